@@ -1,0 +1,137 @@
+# One helper per kind of target, so that warnings, include folders, the
+# precompiled header and test registration are declared once.
+
+set(TRV_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+# Flags every target of the project gets (sanitizers for the asan preset).
+function(trv_common_flags target)
+  target_compile_options(${target} PRIVATE ${TRV_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR})
+  if(TRV_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# trv_library(NAME target [DIR dir] [SOURCES ...] [LINK libs...] [GUI] [OBJECT])
+# A static library (position-independent, so plug-ins can take it in) made of
+# every .cpp of DIR (not recursive) plus SOURCES. GUI links the window part of
+# the toolkit; everything else links wxBase only.
+function(trv_library)
+  cmake_parse_arguments(A "GUI;OBJECT" "NAME;DIR" "SOURCES;LINK;DEFINES" ${ARGN})
+  set(srcs ${A_SOURCES})
+  if(A_DIR)
+    file(GLOB globbed CONFIGURE_DEPENDS ${A_DIR}/*.cpp)
+    list(APPEND srcs ${globbed})
+  endif()
+  if(NOT srcs)
+    # An area whose first sources are still to come: keep the target so that
+    # others can name it.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_empty.cpp)
+    file(WRITE ${empty} "// no sources yet\n")
+    set(srcs ${empty})
+  endif()
+  if(A_OBJECT)
+    add_library(${A_NAME} OBJECT ${srcs})
+  else()
+    add_library(${A_NAME} STATIC ${srcs})
+  endif()
+  trv_common_flags(${A_NAME})
+  if(A_GUI)
+    target_link_libraries(${A_NAME} PUBLIC trv::wxgui)
+    target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+  else()
+    target_link_libraries(${A_NAME} PUBLIC trv::wxbase)
+    target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
+  endif()
+  target_link_libraries(${A_NAME} PUBLIC ${A_LINK} Boost::boost Threads::Threads)
+  if(A_DEFINES)
+    target_compile_definitions(${A_NAME} PUBLIC ${A_DEFINES})
+  endif()
+endfunction()
+
+# trv_program(NAME target SOURCES ... [LINK libs...]) — a program in the staged bin/.
+function(trv_program)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LINK" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  trv_common_flags(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv::wxgui)
+  target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TRV_STAGE_BIN})
+endfunction()
+
+# trv_plugin(NAME target SOURCES ... [LINK libs...]) — a cutter-driver plug-in:
+# a MODULE library in the staged plug-ins folder that exports only its entry points.
+function(trv_plugin)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LINK" ${ARGN})
+  add_library(${A_NAME} MODULE ${A_SOURCES})
+  trv_common_flags(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv::wxgui)
+  set_target_properties(${A_NAME} PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TRV_STAGE_PLUGINS}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_link_options(${A_NAME} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+endfunction()
+
+# trv_test(AREA area [NAME name] [SOURCES ...] [LINK libs...] [GUI])
+# A GoogleTest program. Without SOURCES it takes every tests/<area>/*_test.cpp.
+# Each test is labelled with its area, and with "gui" when it needs a display.
+function(trv_test)
+  cmake_parse_arguments(A "GUI" "AREA;NAME" "SOURCES;LINK" ${ARGN})
+  if(NOT A_NAME)
+    set(A_NAME test_${A_AREA})
+  endif()
+  set(srcs ${A_SOURCES})
+  if(NOT srcs)
+    file(GLOB srcs CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${A_AREA}/*_test.cpp)
+  endif()
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${A_NAME} ${srcs})
+  trv_common_flags(${A_NAME})
+  set(labels ${A_AREA})
+  if(A_GUI)
+    target_link_libraries(${A_NAME} PRIVATE trv_test_support_gui)
+    list(APPEND labels gui)
+  else()
+    target_link_libraries(${A_NAME} PRIVATE trv_test_support)
+  endif()
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gmock)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(${A_NAME}
+    WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+    PROPERTIES LABELS "${labels}"
+      ENVIRONMENT "TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR}"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# trv_fuzz(NAME name AREA area SOURCE file CORPUS dir [LINK libs...])
+# A fuzz target (LLVMFuzzerTestOneInput). Always built as a test that runs the
+# seed corpus; with TRV_FUZZ on a clang build, also as a libFuzzer program.
+function(trv_fuzz)
+  cmake_parse_arguments(A "" "NAME;AREA;SOURCE;CORPUS" "LINK" ${ARGN})
+  add_executable(fuzz_${A_NAME}_corpus ${A_SOURCE})
+  trv_common_flags(fuzz_${A_NAME}_corpus)
+  target_link_libraries(fuzz_${A_NAME}_corpus PRIVATE ${A_LINK} trv_fuzz_corpus_main)
+  set_target_properties(fuzz_${A_NAME}_corpus PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  add_test(NAME fuzz_corpus.${A_NAME} COMMAND fuzz_${A_NAME}_corpus ${A_CORPUS})
+  set_tests_properties(fuzz_corpus.${A_NAME} PROPERTIES LABELS "${A_AREA};fuzz")
+  if(TRV_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(fuzz_${A_NAME} ${A_SOURCE})
+    trv_common_flags(fuzz_${A_NAME})
+    target_compile_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_LINK})
+    set_target_properties(fuzz_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+  endif()
+endfunction()
+
+# trv_bench(NAME name SOURCES ... [LINK libs...]) — a Google Benchmark program.
+function(trv_bench)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LINK" ${ARGN})
+  add_executable(${A_NAME} ${A_SOURCES})
+  trv_common_flags(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv_bench_support benchmark::benchmark)
+  set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
+endfunction()

@@ -1,0 +1,159 @@
+#include "tests/support/test_env.h"
+
+#include <wx/log.h>
+
+#include <atomic>
+#include <clocale>
+#include <cstdlib>
+#include <fstream>
+#include <locale>
+#include <random>
+#include <sstream>
+
+namespace trv::test {
+
+namespace {
+std::atomic<int> g_asserts{0};
+
+void onToolkitAssert(const wxString& file, int line, const wxString& func,
+                     const wxString& cond, const wxString& msg)
+{
+    ++g_asserts;
+    ADD_FAILURE_AT(file.utf8_str().data(), line)
+        << "toolkit assert in " << func.utf8_str().data() << ": " << cond.utf8_str().data()
+        << (msg.empty() ? "" : " — ") << msg.utf8_str().data();
+}
+
+std::filesystem::path envPath(const char* name, const std::filesystem::path& fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::filesystem::path(v) : fallback;
+}
+} // namespace
+
+std::filesystem::path sourceDir()
+{
+    return envPath("TRV_SOURCE_DIR", std::filesystem::current_path());
+}
+
+std::filesystem::path stageDir()
+{
+    return envPath("TRV_STAGE_DIR", sourceDir() / "build" / "stage");
+}
+
+std::filesystem::path fixture(const std::string& relative)
+{
+    return sourceDir() / "tests" / "fixtures" / relative;
+}
+
+int toolkitAssertCount() { return g_asserts.load(); }
+
+void installToolkitAssertHandler() { wxSetAssertHandler(onToolkitAssert); }
+
+// While an ExpectToolkitAssert lives, asserts are counted but are no failures.
+namespace {
+std::atomic<int> g_expecting{0};
+void onExpectedAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
+{
+    ++g_asserts;
+}
+} // namespace
+
+ExpectToolkitAssert::ExpectToolkitAssert() : m_start(g_asserts.load())
+{
+    if (g_expecting++ == 0)
+        wxSetAssertHandler(onExpectedAssert);
+}
+
+ExpectToolkitAssert::~ExpectToolkitAssert()
+{
+    if (--g_expecting == 0)
+        wxSetAssertHandler(onToolkitAssert);
+}
+
+int ExpectToolkitAssert::count() const { return g_asserts.load() - m_start; }
+
+void TempDirTest::SetUp()
+{
+    std::random_device rd;
+    auto base = std::filesystem::temp_directory_path();
+    for (int i = 0; i < 100; ++i) {
+        auto candidate = base / ("trv-test-" + std::to_string(rd()));
+        std::error_code ec;
+        if (std::filesystem::create_directory(candidate, ec)) {
+            m_dir = candidate;
+            break;
+        }
+    }
+    ASSERT_FALSE(m_dir.empty()) << "cannot create a temporary folder";
+    if (const char* h = std::getenv("HOME")) {
+        m_hadHome = true;
+        m_oldHome = h;
+    }
+    std::filesystem::create_directories(m_dir / "home");
+    setenv("HOME", (m_dir / "home").c_str(), 1);
+}
+
+void TempDirTest::TearDown()
+{
+    if (m_hadHome)
+        setenv("HOME", m_oldHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+    if (!m_dir.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(m_dir, ec);
+    }
+}
+
+wxString TempDirTest::wxPath(const std::string& name) const
+{
+    return wxString::FromUTF8(path(name).string());
+}
+
+void TempDirTest::writeFile(const std::filesystem::path& p, const std::string& bytes)
+{
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << "cannot write " << p;
+}
+
+std::string TempDirTest::readFile(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+CommaLocale::CommaLocale()
+{
+    const char* cur = std::setlocale(LC_ALL, nullptr);
+    m_old = cur ? cur : "C";
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE", "nl_NL.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name)) {
+            const std::lconv* lc = std::localeconv();
+            if (lc && lc->decimal_point && std::string(lc->decimal_point) == ",") {
+                m_ok = true;
+                m_name = name;
+                try {
+                    std::locale::global(std::locale(name));
+                } catch (...) {
+                }
+                return;
+            }
+        }
+    }
+    std::setlocale(LC_ALL, m_old.c_str());
+}
+
+CommaLocale::~CommaLocale()
+{
+    if (m_ok) {
+        std::setlocale(LC_ALL, m_old.c_str());
+        std::locale::global(std::locale::classic());
+    }
+}
+
+} // namespace trv::test

@@ -1,0 +1,21 @@
+#pragma once
+// Builds small zip packages for tests (fixture res.pkg / drivers.pkg and the like).
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trv::test {
+
+class ZipBuilder {
+public:
+    // Adds an entry; names use "/" as separator ("languages/English.xml").
+    ZipBuilder& add(const std::string& name, const std::string& bytes);
+    // Writes the zip; false when the file cannot be written.
+    bool write(const std::filesystem::path& file) const;
+private:
+    std::vector<std::pair<std::string, std::string>> m_entries;
+};
+
+} // namespace trv::test
