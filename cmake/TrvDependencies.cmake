@@ -6,7 +6,11 @@
 find_package(wxWidgets 3.2 REQUIRED COMPONENTS xml net base)
 add_library(trv_wxbase INTERFACE)
 target_include_directories(trv_wxbase SYSTEM INTERFACE ${wxWidgets_INCLUDE_DIRS})
-target_compile_definitions(trv_wxbase INTERFACE ${wxWidgets_DEFINITIONS} wxUSE_GUI=0)
+# wx-config adds wxUSE_GUI=0 for the non-GUI set; that definition must not
+# reach window code that links an engine library, so engine libraries set it
+# privately instead (trv_library).
+list(FILTER wxWidgets_DEFINITIONS EXCLUDE REGEX "^wxUSE_GUI=")
+target_compile_definitions(trv_wxbase INTERFACE ${wxWidgets_DEFINITIONS})
 target_compile_options(trv_wxbase INTERFACE ${wxWidgets_CXX_FLAGS})
 target_link_libraries(trv_wxbase INTERFACE ${wxWidgets_LIBRARIES})
 add_library(trv::wxbase ALIAS trv_wxbase)

@@ -41,7 +41,9 @@ function(trv_library)
     target_link_libraries(${A_NAME} PUBLIC trv::wxgui)
     target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
   else()
+    # Engine code: the toolkit's window classes are out of reach on purpose.
     target_link_libraries(${A_NAME} PUBLIC trv::wxbase)
+    target_compile_definitions(${A_NAME} PRIVATE wxUSE_GUI=0)
     target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
   endif()
   target_link_libraries(${A_NAME} PUBLIC ${A_LINK} Boost::boost Threads::Threads)
@@ -99,11 +101,22 @@ function(trv_test)
   endif()
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} GTest::gtest GTest::gmock)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  string(REGEX REPLACE "^test_" "" prefix ${A_NAME})
   gtest_discover_tests(${A_NAME}
+    TEST_PREFIX "${prefix}."
+    TEST_LIST ${A_NAME}_TESTS
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-    PROPERTIES LABELS "${labels}"
-      ENVIRONMENT "TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR}"
     DISCOVERY_TIMEOUT 60)
+  # Discovery flattens list-valued properties, so labels and environment are
+  # set by a script that CTest reads after the discovered tests.
+  set(props ${CMAKE_CURRENT_BINARY_DIR}/${A_NAME}_properties.cmake)
+  file(WRITE ${props}
+    "if(${A_NAME}_TESTS)\n"
+    "  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES\n"
+    "    LABELS \"${labels}\"\n"
+    "    ENVIRONMENT \"TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR}\")\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
 # trv_fuzz(NAME name AREA area SOURCE file CORPUS dir [LINK libs...])

@@ -1,4 +1,6 @@
-// GoogleTest main for tests that open windows (run under xvfb-run).
+// GoogleTest main for tests that open windows (run under xvfb-run). The
+// toolkit's window part is started only when tests run, so that listing the
+// tests (test discovery at build time) needs no display.
 #include "tests/support/test_env.h"
 
 #include <wx/app.h>
@@ -17,6 +19,8 @@ wxIMPLEMENT_APP_NO_MAIN(TestApp);
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise the toolkit (is there a display?)\n");
