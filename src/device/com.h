@@ -1,0 +1,241 @@
+#pragma once
+// trv::Com: one connection to a cutter. The device type chooses the transport: a
+// serial port, a USB device (bulk pipes and control transfers), a TCP socket, a
+// plot file, the printing system, or a spool file for the spooler program. With
+// the spooling flag every write goes into a temporary spool file first, and the
+// file goes to the real transport when the connection closes.
+//
+// Failures never throw: they set the error flag and keep an English text that
+// begins with "Error: " (getErrorText). While the flag is set every write and read
+// is dropped; open clears it. Callers poll isError.
+//
+// Threads: one connection is used by one thread at a time (the cut job's worker,
+// a spooler device thread); every transport keeps its own time limits there.
+// Ownership: the owner closes before destroying; destruction still releases
+// whatever is open (port, USB interface and handle, socket) but sends nothing.
+
+#include "device/comminfo.h"
+
+#include <wx/string.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class wxFile;
+class wxTempFile;
+
+namespace trv {
+
+namespace serial {
+class Serial;
+}
+namespace platform {
+class TcpClient;
+}
+class UsbLib;
+
+class Com {
+public:
+    // Stored as int in the connection and as the configuration key DeviceType.
+    enum DeviceType {
+        deviceNone = 0,        // fresh connection: writes dropped, reads give nothing
+        deviceSerial = 1,      // serial port with line settings
+        deviceUsb = 2,         // USB device by vendor and product id
+        deviceSerialPlain = 3, // serial port opened without line settings; nothing written or read
+        devicePrinter = 4,     // printing system queue named by the port name (raw job through "lp")
+        deviceSpooler = 5,     // spool file left on disk for the spooler client
+        deviceTcp = 6,         // TCP socket to tcpIP:tcpPort
+        deviceGraphtecUsb = 8, // listed only: writes dropped
+        deviceCreationUsb = 9, // output only into the spool file while spooling
+        deviceFile = 10,       // plot file
+    };
+
+    // Asks for the plot file a type-10 connection writes. The window code answers
+    // with a save dialog (main thread only); headless callers give a path.
+    class PlotFileChooser {
+    public:
+        virtual ~PlotFileChooser() = default;
+        // Sets path and returns true, or returns false when the user cancelled.
+        virtual bool choosePlotFile(wxString& path) = 0;
+    };
+
+    // The chooser every connection uses unless it has its own (not owned; it must
+    // outlive the connections). Set once by the window code at start-up.
+    static void setDefaultPlotFileChooser(PlotFileChooser* chooser);
+
+    // usb: the USB calls to use (not owned; tests give a fake). Null: libusb.
+    explicit Com(UsbLib* usb = nullptr);
+    ~Com();
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+
+    // --- settings, taken at the next open ---
+    void setDeviceType(int type) { m_deviceType = type; }
+    int getDeviceType() const { return m_deviceType; }
+    void setPortName(const wxString& name) { m_portName = name; }
+    const wxString& getPortName() const { return m_portName; }
+    void setBaud(int baud) { m_baud = baud; }
+    void setParity(int parity) { m_parity = parity; }       // 0 none, 1 odd, 2 even
+    void setDatabit(int databit) { m_databit = databit; }   // 7 or 8
+    void setStopbit(int stopbit) { m_stopbit = stopbit; }   // 1 or 2
+    void setHandshake(int handshake) { m_handshake = handshake; } // 0 RTS/CTS, 1 XON/XOFF, 2 none
+    void setDTR(int v) { m_dtr = v; } // any non-zero value (also -1) switches the line on
+    void setDSR(int v) { m_dsr = v; }
+    void setRTS(int v) { m_rts = v; }
+    void setCTS(int v) { m_cts = v; }
+    // Leave a serial port's line settings, modem lines and time-outs as they are.
+    void setWindowsSetting(bool v) { m_windowsSetting = v; }
+    void setVendorID(int id) { m_vendorID = id; }
+    void setProductID(int id) { m_productID = id; }
+    // USB endpoint addresses; a USB open replaces them with what the device offers.
+    void setPipes(int in, int out)
+    {
+        m_inPipe = in;
+        m_outPipe = out;
+    }
+    int getInPipe() const { return m_inPipe; }
+    int getOutPipe() const { return m_outPipe; }
+    int getUsbInterface() const { return m_usbInterface; }
+    void setTcpIP(const wxString& host) { m_tcpIP = host; }
+    void setTcpPort(const wxString& port) { m_tcpPort = port; }
+    // Overall limit of a TCP open in milliseconds (15 s by default).
+    void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    void setSpooling(bool v) { m_spoolingFlag = v; }
+    // Nothing reaches the port from now on; never cleared.
+    void enablePreview() { m_previewFlag = true; }
+    // The plot file of a type-10 open: a fixed path (asked no question) or a
+    // chooser of this connection's own (not owned).
+    void setPlotFilePath(const wxString& path) { m_plotFilePath = path; }
+    void setPlotFileChooser(PlotFileChooser* chooser) { m_plotFileChooser = chooser; }
+
+    // Receives each port found by the port list; the record is reused, so a
+    // callback that keeps an entry copies it.
+    void (*portCallback)(COMINFO*) = nullptr;
+
+    // --- queries ---
+    bool isError() const { return m_errorFlag; }
+    const wxString& getErrorText() const { return m_errorText; }
+    bool isSpooling() const { return m_spoolingFlag; }
+    // The spool file of the last open; a type-5 close leaves it for the spooler client.
+    const wxString& getSpoolerName() const { return m_spoolerName; }
+    // The socket of an open TCP connection, null otherwise; the caller may read
+    // through it with a time limit of its own (the camera's frame stream).
+    platform::TcpClient* getTcpSocket() const { return m_tcpSocket.get(); }
+    bool isFile() const { return m_deviceType == deviceFile; }
+    bool isCOM() const { return m_deviceType == deviceSerial; }
+    bool isTCP() const { return m_deviceType == deviceTcp; }
+    bool isPrinter() const { return m_deviceType == devicePrinter; }
+    bool isTrelvicSpooler() const { return m_deviceType == deviceSpooler; }
+    bool isLPT() const { return false; }
+    // Type 2, or a port name ending in "-USB" (which makes the type 2).
+    bool isUSB();
+
+    // --- operations ---
+    // Opens the transport of the device type; false (with the error flag) on failure.
+    bool open();
+    // Sends a spool file, closes the transport and releases everything, also after
+    // an error. False when anything failed since open; the error flag and text then
+    // stay for the caller to see (the next open clears them).
+    bool close();
+
+    // Text output: each character outside ASCII becomes "_"; the text ends at its
+    // first zero character. False when the error flag is set afterwards.
+    bool write(const wxString& text);
+    // The zero-terminated text at data (the C library's multibyte encoding) through
+    // write(wxString); length is not used. Always true.
+    bool write(const char* data, long length);
+    // Exactly n raw bytes. endpoint: the USB endpoint, -1 for the out pipe.
+    void writeBytes(const unsigned char* data, long n, int endpoint = -1);
+
+    // Raw input into buffer (at most n bytes); the number of bytes that came.
+    int read(char* buffer, int n);
+    // Up to 4095 bytes as text, up to the first zero byte.
+    wxString read();
+    // Up to n-1 bytes as text.
+    wxString read(int n);
+    // Raw input; on USB one transfer from endpoint (-1: the in pipe).
+    int readBytes(unsigned char* buffer, long n, int endpoint = -1);
+
+    // One control transfer on the open USB device (1000 ms); the bytes moved or a
+    // negative value; -1 without a device.
+    int sendUSBControlTransfer(uint8_t requestType, uint8_t request, uint16_t value, uint16_t index,
+                               unsigned char* data, uint16_t length, bool flag = false);
+
+    // Serial time-outs of an open type-1 port (unless windowsSetting): standard
+    // reads and writes wait up to 500 ms; while cutting, reads return what is there
+    // and writes wait until the cutter takes the bytes.
+    void setStandardTimeout();
+    void setCuttingTimeout();
+
+    // Sends the spool file to the real transport and deletes it (used by close).
+    // False without a spool file or when sending failed.
+    bool dumpSpoolerToPort();
+    // Sends the file's bytes unchanged; false when it cannot be read or sent.
+    bool writeFile(const wxString& path);
+
+private:
+    void setError(const wxString& text);
+    // Routes raw bytes by device type (the common road of every write).
+    void sendRaw(const unsigned char* data, size_t n, int endpoint);
+    // Sends bytes in 1024-byte pieces, 10 ms apart; stops at the first failure.
+    bool sendPaced(const std::vector<unsigned char>& bytes);
+    void writeOutputStream(const unsigned char* data, size_t n);
+    void usbWrite(const unsigned char* data, size_t n, int endpoint);
+    void serialWrite(const unsigned char* data, size_t n);
+    int socketRead(unsigned char* buffer, size_t n);
+
+    bool openSpoolFile();
+    void openPlotFile();
+    void openSerial();
+    void openUsb();
+    void openTcp();
+    bool openPrinter();
+    bool printSpoolFile();
+    // Releases transports without sending anything.
+    void releaseSerial();
+    void releaseUsb();
+    void releaseSocket(bool graceful);
+    void discardSpoolFile();
+    bool hasOutputStream() const;
+
+    UsbLib* usb();
+
+    // output stream: the spool file or the plot file (written beside its target
+    // and renamed into place by a successful close)
+    std::unique_ptr<wxFile> m_spoolFile;
+    std::unique_ptr<wxTempFile> m_plotFile;
+    bool m_previewFlag = false;
+    bool m_errorFlag = false;
+    bool m_spoolingFlag = false;
+    bool m_windowsSetting = false;
+    int m_dtr = -1, m_dsr = -1, m_rts = -1, m_cts = -1;
+    int m_baud = 9600;
+    int m_parity = 0;
+    int m_databit = 8;
+    int m_stopbit = 1;
+    int m_handshake = 1;
+    int m_deviceType = deviceNone;
+    int m_vendorID = 0;
+    int m_productID = 0;
+    int m_inPipe = 0;
+    int m_outPipe = 0;
+    std::unique_ptr<platform::TcpClient> m_tcpSocket;
+    wxString m_tcpIP;
+    wxString m_tcpPort = "9100";
+    int m_connectTimeoutMs = 15000;
+    wxString m_portName;
+    wxString m_spoolerName;
+    wxString m_errorText;
+    void* m_usbHandle = nullptr;
+    uint8_t m_usbInterface = 0;
+    bool m_usbClaimed = false;
+    wxString m_plotFilePath;
+    PlotFileChooser* m_plotFileChooser = nullptr;
+
+    std::unique_ptr<serial::Serial> m_serial;
+    std::unique_ptr<UsbLib> m_ownUsb;
+    UsbLib* m_usb = nullptr;
+};
+
+} // namespace trv

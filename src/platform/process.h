@@ -1,0 +1,32 @@
+#pragma once
+// Starting helper programs without a shell, and the process-wide signal setting
+// the connections need. Arguments go to the program exactly as given: nothing in
+// them is ever interpreted by a shell.
+
+#include <string>
+#include <vector>
+
+namespace trv::platform {
+
+struct ProgramResult {
+    bool started = false; // false: the program could not be found or started
+    int exitCode = -1;    // the program's exit status; -1 when it did not exit normally
+    std::string output;   // what it wrote to standard output and error (the first 64 KiB)
+    bool ok() const { return started && exitCode == 0; }
+};
+
+// Runs argv[0] (looked up in PATH when it holds no "/") with the remaining
+// arguments, standard input from /dev/null, and waits for it to end. Blocks the
+// calling thread; meant for short helpers such as the printing system's "lp".
+ProgramResult runProgram(const std::vector<std::string>& argv);
+
+// True when a program of that name can be run (an executable file in PATH, or the
+// path itself when the name holds a "/").
+bool findProgram(const std::string& name);
+
+// Makes a write to a connection that the peer has closed fail with an error
+// instead of ending the program with SIGPIPE. Safe to call any number of times
+// from any thread.
+void ignoreBrokenPipe();
+
+} // namespace trv::platform

@@ -1,0 +1,176 @@
+#include "platform/tcpclient.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace trv::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int msUntil(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+}
+
+// Waits for the events until the deadline; false on time-out or failure. Errors
+// and hang-ups count as ready, so that the following call reports them.
+bool waitFor(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        pollfd p{fd, events, 0};
+        int r = ::poll(&p, 1, msUntil(deadline));
+        if (r > 0)
+            return true;
+        if (r == 0 || errno != EINTR)
+            return false;
+    }
+}
+
+Clock::time_point after(int ms)
+{
+    return Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
+} // namespace
+
+TcpClient::~TcpClient()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool TcpClient::connect(const std::string& host, const std::string& service, int timeoutMs)
+{
+    close();
+    m_error.clear();
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || service.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 ||
+        !found) {
+        m_error = "unknown host or port";
+        return false;
+    }
+    const auto deadline = after(timeoutMs);
+    for (addrinfo* a = found; a && m_fd < 0; a = a->ai_next) {
+        int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            m_error = std::strerror(errno);
+            continue;
+        }
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc != 0 && errno == EINPROGRESS) {
+            if (waitFor(fd, POLLOUT, deadline)) {
+                int err = 0;
+                socklen_t len = sizeof err;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+                rc = err == 0 ? 0 : -1;
+                errno = err;
+            } else {
+                errno = ETIMEDOUT;
+            }
+        }
+        if (rc == 0) {
+            int one = 1; // commands are small and must go out at once
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            m_fd = fd;
+        } else {
+            m_error = std::strerror(errno);
+            ::close(fd);
+        }
+    }
+    ::freeaddrinfo(found);
+    return m_fd >= 0;
+}
+
+bool TcpClient::send(const void* data, size_t n, int timeoutMs)
+{
+    if (m_fd < 0)
+        return false;
+    const auto deadline = after(timeoutMs);
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = ::send(m_fd, p + done, n - done, MSG_NOSIGNAL);
+        if (w > 0) {
+            done += static_cast<size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(m_fd, POLLOUT, deadline) || msUntil(deadline) == 0) {
+                m_error = "time-out while the peer took no data";
+                return false;
+            }
+            continue;
+        }
+        m_error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+size_t TcpClient::receive(void* buffer, size_t n, int waitMs)
+{
+    if (m_fd < 0 || n == 0)
+        return 0;
+    const auto deadline = after(waitMs);
+    char* out = static_cast<char*>(buffer);
+    size_t got = 0;
+    while (got < n) {
+        ssize_t r = ::recv(m_fd, out + got, n - got, 0);
+        if (r > 0) {
+            got += static_cast<size_t>(r);
+            continue;
+        }
+        if (r == 0)
+            break; // end of stream: hand over what came
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_error = std::strerror(errno);
+            break;
+        }
+        if (msUntil(deadline) == 0 || !waitFor(m_fd, POLLIN, deadline))
+            break;
+    }
+    return got;
+}
+
+void TcpClient::close(bool graceful, int lingerMs)
+{
+    if (m_fd < 0)
+        return;
+    if (graceful && ::shutdown(m_fd, SHUT_WR) == 0) {
+        const auto deadline = after(lingerMs);
+        char buf[4096];
+        while (waitFor(m_fd, POLLIN, deadline)) {
+            ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+            if (r == 0)
+                break; // the peer has closed as well
+            if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                break;
+            if (msUntil(deadline) == 0)
+                break;
+        }
+    }
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+} // namespace trv::platform

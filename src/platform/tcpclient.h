@@ -1,0 +1,49 @@
+#pragma once
+// A TCP client connection on POSIX sockets, with time limits that hold on any
+// thread: connecting, sending and receiving each wait at most as long as they are
+// told. Writes to a peer that has gone fail with an error and never raise SIGPIPE.
+//
+// Threads: one object is used by one thread at a time.
+
+#include <cstddef>
+#include <string>
+
+namespace trv::platform {
+
+class TcpClient {
+public:
+    TcpClient() = default;
+    // Closes without waiting.
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Connects to host (a name or an IPv4 address) at service (a port number or a
+    // service name), giving up after timeoutMs in all for the connection itself
+    // (looking the name up is the system resolver's business). false on failure,
+    // with error() saying why. An open connection is closed first.
+    bool connect(const std::string& host, const std::string& service, int timeoutMs);
+    bool isConnected() const { return m_fd >= 0; }
+
+    // Sends all n bytes, waiting at most timeoutMs for room while the peer does not
+    // read; true only when every byte was taken.
+    bool send(const void* data, size_t n, int timeoutMs);
+    // Receives up to n bytes, waiting at most waitMs in all; returns early once n
+    // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
+    size_t receive(void* buffer, size_t n, int waitMs);
+
+    // Ends the connection. graceful: first end the sending side and read and drop
+    // what the peer still sends until it closes, at most lingerMs. Closing with
+    // unread input makes the system reset the connection, which can throw away
+    // bytes the peer has not read yet (the tail of a job).
+    void close(bool graceful = false, int lingerMs = 1000);
+
+    const std::string& error() const { return m_error; }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+    std::string m_error;
+};
+
+} // namespace trv::platform

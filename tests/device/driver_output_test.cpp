@@ -1,0 +1,420 @@
+// Command output: each example stream, byte for byte against a golden file in
+// tests/fixtures/driver/, written through a real plot-file port.
+
+#include "driver_test_support.h"
+
+#include "tests/support/fake_cutter.h"
+
+#include <wx/socket.h>
+
+#include <cstdlib>
+#include <regex>
+
+namespace trv::test {
+namespace {
+
+using Script = std::function<void(cDriver&)>;
+
+struct StreamCase {
+    const char* name; // also the golden file's name
+    Keys config;      // definition Config
+    Keys commands;    // definition Commands
+    Keys user;        // config.xml
+    std::string model;
+    Script script;
+};
+
+std::ostream& operator<<(std::ostream& os, const StreamCase& c)
+{
+    return os << c.name;
+}
+
+// open; initialise; speed 30; force 80; up to (10, 5); down to (20, 5) and
+// (20, 15); up to (0, 0); close.
+void standardJob(cDriver& d)
+{
+    d.open();
+    d.initialise();
+    d.setVelocity(30);
+    d.setForce(80);
+    d.toolUpTo(10, 5);
+    d.toolDownTo(20, 5);
+    d.toolDownTo(20, 15);
+    d.toolUpTo(0, 0);
+    d.close();
+}
+
+Keys with(Keys base, const Keys& more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+const Keys kSoftware = {{"UseSoftwareForceSpeed", "1"}};
+
+const StreamCase kStreams[] = {
+    // Axis order and data-stream optimisation.
+    {"absolute_y_first", {}, basicCommands(), with(kSoftware, {{"Rotate90", "0"}}), "", standardJob},
+    {"absolute_optimized", {}, basicCommands(),
+     with(kSoftware, {{"Rotate90", "0"}, {"OptimizeData", "1"}}), "", standardJob},
+    {"rotate90_x_first", {{"SwapAxis", "0"}}, basicCommands(), with(kSoftware, {{"Rotate90", "1"}}), "",
+     standardJob},
+    // With Rotate90 on, SwapAxis 1 writes y first again.
+    {"absolute_y_first", {{"SwapAxis", "1"}}, basicCommands(), with(kSoftware, {{"Rotate90", "1"}}), "",
+     standardJob},
+    {"relative", {{"CoordinateMode", "REL"}}, with(basicCommands(), {{"Cut_Relative", "PR"}}),
+     with(kSoftware, {{"Rotate90", "0"}}), "", standardJob},
+    {"pibot", {{"Language", "PIBOT"}}, basicCommands(), {{"Rotate90", "0"}}, "",
+     [](cDriver& d) {
+         d.open();
+         d.toolUpTo(10.01, 5);
+         d.toolDownTo(20, 5);
+         d.close();
+     }},
+    // Speed and force: sent only with software force and speed, stepped.
+    {"hardware_speed_force", {}, basicCommands(), {}, "", standardJob},
+    {"stepped_speed_force",
+     {{"MinForce", "10"}, {"MaxForce", "400"}, {"StepForce", "10"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"},
+      {"StepSpeed", "1"}},
+     basicCommands(), kSoftware, "",
+     [](cDriver& d) {
+         d.open();
+         for (int f : {5, 10, 95, 500})
+             d.setForce(f);
+         d.setVelocity(50);
+         d.close();
+     }},
+    // A step of 0 used to divide by zero; it now counts as no stepping.
+    {"zero_step",
+     {{"MinForce", "10"}, {"MaxForce", "400"}, {"StepForce", "0"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"},
+      {"StepSpeed", "0"}},
+     basicCommands(), kSoftware, "",
+     [](cDriver& d) {
+         d.open();
+         d.setVelocity(50);
+         d.setForce(80);
+         d.close();
+     }},
+    {"foison_templates", {{"Pens", "2"}},
+     {{"Velocity", "FOISON"}, {"Force", "FOISON"}, {"SelectPen", "FOISON"}, {"Terminator", ";"}}, kSoftware,
+     "",
+     [](cDriver& d) {
+         d.open();
+         for (int s : {20, 9, 10})
+             d.setVelocity(s);
+         d.setForce(80);
+         d.selectPen(2);
+         d.close();
+     }},
+    // Pens: the tool offset (device units) comes with the pen; pens outside
+    // 1..Pens change nothing.
+    {"pens", {{"Pens", "4"}, {"Tool2XOffset", "8"}, {"Tool2YOffset", "4"}},
+     with(basicCommands(), {{"SelectPen", "SP"}}), {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.selectPen(2);
+         d.toolUpTo(10, 5);
+         d.selectPen(5);
+         d.selectPen(0);
+         d.toolUpTo(10, 5);
+         d.close();
+     }},
+    {"skycut_pen", {{"Pens", "4"}}, with(basicCommands(), {{"SelectPen", "SP"}}), {}, "SkyCut D24",
+     [](cDriver& d) {
+         d.open();
+         d.selectPen(2);
+         d.close();
+     }},
+    // Engraving codes around a tool-up move after cutting; with optimisation
+    // the chain's Terminator comes before the first code, giving the same bytes.
+    {"engraving", {}, basicCommands(), {{"Rotate90", "1"}}, "",
+     [](cDriver& d) {
+         d.open();
+         d.setUseEngraving(true);
+         d.setEngravingUptime(100);
+         d.setEngravingDowntime(200);
+         d.toolDownTo(1, 1);
+         d.toolUpTo(10, 5);
+         d.close();
+     }},
+    {"engraving", {}, basicCommands(), {{"Rotate90", "1"}, {"OptimizeData", "1"}}, "",
+     [](cDriver& d) {
+         d.open();
+         d.setUseEngraving(true);
+         d.setEngravingUptime(100);
+         d.setEngravingDowntime(200);
+         d.toolDownTo(1, 1);
+         d.toolUpTo(10, 5);
+         d.close();
+     }},
+    {"chain_closed_by_command", {}, basicCommands(), with(kSoftware, {{"Rotate90", "0"}, {"OptimizeData", "1"}}),
+     "",
+     [](cDriver& d) {
+         d.open();
+         d.toolUpTo(0, 0);
+         d.toolDownTo(1, 0);
+         d.toolDownTo(2, 0);
+         d.setForce(50);
+         d.toolDownTo(3, 0);
+         d.close();
+     }},
+    // Printer-cutter texts: PJL header before StartCmd, reset after EndCmd.
+    {"colour_printer", {{"IsColourPrinter", "1"}},
+     {{"StartCmd", "IN"}, {"EndCmd", "SP0"}, {"Tool_Up", "PU"}, {"Terminator", ";"}}, {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.toolUpTo(1, 1);
+         d.close();
+     }},
+    // Special variants by model name.
+    {"foison_model", {}, basicCommands(), {}, "Foison C24",
+     [](cDriver& d) {
+         d.open();
+         d.moveTo(10, 5);
+         d.moveTo(0, 0);
+         d.close();
+     }},
+    {"new_page_cut_off", {}, with(basicCommands(), {{"Cutoff_Tool", "CO"}}), {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.toolUpTo(0, 0);
+         d.toolDownTo(10, 0);
+         d.newPage(true, 0);
+         d.toolUpTo(5, 0);
+         d.close();
+     }},
+    {"new_page_gap", {}, basicCommands(), {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.toolDownTo(10, 0);
+         d.newPage(false, 40);
+         d.toolUpTo(1, 0);
+         d.close();
+     }},
+    // Terminator "0x20" is a blank; "\" in Initialise is the Terminator.
+    {"blank_terminator", {}, {{"Initialise", "IN\\DF"}, {"Tool_Up", "PU"}, {"Terminator", "0x20"}}, {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.initialise();
+         d.toolUpTo(1, 1);
+         d.close();
+     }},
+    {"single_commands", {},
+     {{"StartCmd", "ST"}, {"EndCmd", "EN"}, {"AfterCutCmd", "AC"}, {"Enable_Laser", "LA"},
+      {"Cutoff_Tool", "CO"}, {"PageFeed", "!PG"}, {"Terminator", ";"}},
+     {}, "",
+     [](cDriver& d) {
+         d.open();
+         d.sendAfterCutCmd();
+         d.enableLaser(1);
+         d.cutOff();
+         d.pageFeed();
+         d.enablePage(false);
+         d.pageFeed(); // disabled: nothing
+         d.close();
+     }},
+};
+
+class DriverStream : public DriverTest, public ::testing::WithParamInterface<StreamCase> {};
+
+TEST_P(DriverStream, MatchesGolden)
+{
+    const StreamCase& c = GetParam();
+    const std::string models = c.model.empty() ? std::string() : plotterXml(c.model);
+    addDefinition("test.xml", definitionXml("Test", c.config, c.commands, models));
+    writeConfig(c.user);
+    auto driver = makeDriver("Test", c.model);
+    c.script(*driver);
+    ASSERT_FALSE(driver->isError()) << driver->getCom()->getErrorText();
+    const std::string expected = readFile(fixture(std::string("driver/") + c.name + ".plt"));
+    EXPECT_EQ(output(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, DriverStream, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<StreamCase>& info) {
+                             return std::string(info.param.name) + "_" + std::to_string(info.index);
+                         });
+
+// --- coordinates -------------------------------------------------------------
+
+class DriverCoordinates : public DriverTest {
+protected:
+    std::unique_ptr<cDriver> relativeDriver(bool relative)
+    {
+        addDefinition("test.xml", definitionXml("Test", {{"CoordinateMode", relative ? "REL" : "ABS"}},
+                                                 basicCommands()));
+        writeConfig({{"Rotate90", "1"}});
+        return makeDriver();
+    }
+
+    // Sum of the pairs of every PU/PD command (x first).
+    static std::pair<long long, long long> sumPairs(const std::string& s)
+    {
+        static const std::regex pair(R"((-?\d+),(-?\d+))");
+        long long x = 0, y = 0;
+        for (auto it = std::sregex_iterator(s.begin(), s.end(), pair); it != std::sregex_iterator(); ++it) {
+            x += std::stoll((*it)[1]);
+            y += std::stoll((*it)[2]);
+        }
+        return {x, y};
+    }
+};
+
+TEST_F(DriverCoordinates, RoundsHalfAwayFromZero)
+{
+    auto d = relativeDriver(false);
+    d->open();
+    d->toolUpTo(0.0125, -0.0125); // 0.5 and -0.5 units
+    d->toolUpTo(0.012, 0);        // 0.48 units
+    d->close();
+    EXPECT_EQ(output(), "PU1,-1;PU0,0;");
+}
+
+// Relative moves used to be truncated differences of unrounded targets: the
+// error piled up, and 10,000 moves of half a unit went nowhere at all.
+TEST_F(DriverCoordinates, RelativeMovesDoNotDrift)
+{
+    auto d = relativeDriver(true);
+    d->open();
+    d->toolUpTo(0, 0);
+    for (int i = 1; i <= 10000; ++i)
+        d->toolDownTo(i * 0.0125, i * 0.0113);
+    d->close();
+    const auto [x, y] = sumPairs(output());
+    // Where the absolute stream ends: R(125 * 40), R(113 * 40).
+    EXPECT_EQ(x, 5000);
+    EXPECT_EQ(y, 4520);
+}
+
+TEST_F(DriverCoordinates, RelativeClosedPathClosesExactly)
+{
+    auto d = relativeDriver(true);
+    d->open();
+    d->toolUpTo(1.0137, 2.0191);
+    const double pts[][2] = {{7.3333, 2.0191}, {7.3333, 9.7777}, {3.1111, 5.5555}, {1.0137, 2.0191}};
+    for (const auto& p : pts)
+        d->toolDownTo(p[0], p[1]);
+    d->close();
+    std::string cuts = output();
+    cuts = cuts.substr(cuts.find("PD"));
+    EXPECT_EQ(sumPairs(cuts), std::make_pair(0LL, 0LL)) << output();
+}
+
+TEST_F(DriverCoordinates, RelativeDisplacementOfHalfAUnitIsWritten)
+{
+    auto d = relativeDriver(true);
+    d->open();
+    d->toolUpTo(0.0125, 0);
+    d->close();
+    EXPECT_EQ(output(), "PU1,0;");
+}
+
+TEST_F(DriverCoordinates, PreviewWritesNothingButTracksPosition)
+{
+    auto d = relativeDriver(false);
+    d->enablePreview();
+    d->open();
+    d->toolUpTo(10, 5);
+    d->toolDownTo(20, 15);
+    d->close();
+    EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+    EXPECT_DOUBLE_EQ(d->getLastMovePoint().x, 10);
+    EXPECT_DOUBLE_EQ(d->getLastCutPoint().y, 15);
+}
+
+// --- ports -----------------------------------------------------------------
+
+TEST_F(DriverTest, FailedOpenSendsNothingAndCloseIsHarmless)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, with(basicCommands(), {{"StartCmd", "ST"}})));
+    auto d = makeDriver();
+    d->getCom()->setPlotFilePath(wxString((dir() / "missing" / "out.plt").string()));
+    d->open();
+    EXPECT_TRUE(d->isError());
+    d->toolUpTo(1, 1);
+    d->close();
+    EXPECT_FALSE(d->isOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir() / "missing"));
+}
+
+// A port error used to leave the port open for good: close returned early.
+TEST_F(DriverTest, CloseReleasesThePortAfterAPortError)
+{
+    wxSocketBase::Initialize();
+    FakeTcpCutter cutter;
+    cutter.failAfter(1);
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    writeConfig({{"DeviceType", "6"}, {"TcpIp", "127.0.0.1"}, {"TcpPort", std::to_string(cutter.port())}});
+    cDriver d(&owner);
+    d.loadDriver("Test", "");
+    d.open();
+    ASSERT_FALSE(d.isError()) << d.getCom()->getErrorText();
+    for (int i = 0; i < 10000 && !d.isError(); ++i)
+        d.toolUpTo(i, i);
+    ASSERT_TRUE(d.isError());
+    d.close();
+    EXPECT_FALSE(d.isOpen());
+    EXPECT_EQ(d.getCom()->getTcpSocket(), nullptr);
+}
+
+// A plot file gets its commands in batches; a caller that writes to the port
+// directly still lands between the commands it came between.
+TEST_F(DriverTest, DirectPortWritesKeepTheirPlaceInABatchedStream)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    auto d = makeDriver();
+    d->open();
+    d->toolUpTo(1, 1);
+    d->getCom()->write(wxString("X;"));
+    d->toolUpTo(2, 2);
+    d->close();
+    EXPECT_EQ(output(), "PU40,40;X;PU80,80;");
+}
+
+// --- "OPOS CAM" --------------------------------------------------------------
+
+class DriverOpos : public DriverTest {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        wxSocketBase::Initialize();
+        addDefinition("test.xml", definitionXml("Test", {}, with(basicCommands(), {{"Cut_Absolute", "PA"}}),
+                                                 plotterXml("OPOS CAM 2")));
+        writeConfig({{"Rotate90", "0"}, {"DeviceType", "6"}, {"TcpIp", "127.0.0.1"},
+                     {"TcpPort", std::to_string(cutter.port())}});
+    }
+    FakeTcpCutter cutter;
+};
+
+// The follow-up move used to take the device units of the "U" command as
+// millimetres (40 times too far); it now goes to the same target.
+TEST_F(DriverOpos, AnsweredMoveFollowsToTheSameTarget)
+{
+    cutter.answer("U,400,200,a;", "0");
+    cDriver d(&owner);
+    d.loadDriver("Test", "OPOS CAM 2");
+    d.open();
+    EXPECT_TRUE(d.moveTo(10, 5));
+    d.close();
+    EXPECT_FALSE(d.isError());
+    const std::string expected = "PA;U,400,200,a;PA;PU200,400;";
+    ASSERT_TRUE(cutter.waitForBytes(expected.size()));
+    EXPECT_EQ(cutter.received(), expected);
+}
+
+// The wait used to have no end: a silent cutter hung the job.
+TEST_F(DriverOpos, SilentCutterEndsWithTheErrorFlag)
+{
+    cDriver d(&owner);
+    d.loadDriver("Test", "OPOS CAM 2");
+    d.setAnswerTimeout(200);
+    d.open();
+    EXPECT_FALSE(d.moveTo(10, 5));
+    EXPECT_TRUE(d.isError());
+    d.close();
+    EXPECT_FALSE(d.isOpen());
+}
+
+} // namespace
+} // namespace trv::test

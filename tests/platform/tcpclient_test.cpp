@@ -1,0 +1,80 @@
+// The TCP client against the fake cutter on 127.0.0.1.
+#include "platform/tcpclient.h"
+
+#include "tests/support/fake_cutter.h"
+#include "tests/support/test_env.h"
+
+#include <csignal>
+
+namespace {
+
+using trv::platform::TcpClient;
+using trv::test::FakeTcpCutter;
+
+TEST(TcpClient, SendsAndReceivesWithinItsLimits)
+{
+    FakeTcpCutter cutter;
+    cutter.answer("OS;", "8\r");
+    TcpClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", std::to_string(cutter.port()), 5000)) << c.error();
+    const std::string job("IN;\0\xff;OS;", 10);
+    EXPECT_TRUE(c.send(job.data(), job.size(), 5000));
+    char buf[16] = {};
+    // Asks for more than comes: returns what came once the limit is over.
+    EXPECT_EQ(c.receive(buf, sizeof buf, 300), 2u);
+    EXPECT_STREQ(buf, "8\r");
+    c.close(true);
+    EXPECT_FALSE(c.isConnected());
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received(), job);
+}
+
+TEST(TcpClient, RefusedAndUnknownTargetsFailWithAReason)
+{
+    TcpClient c;
+    EXPECT_FALSE(c.connect("", "9100", 1000));
+    EXPECT_FALSE(c.error().empty());
+    EXPECT_FALSE(c.connect("127.0.0.1", "", 1000));
+    EXPECT_FALSE(c.connect("127.0.0.1", "1", 1000)); // nothing listens on port 1 here
+    EXPECT_FALSE(c.isConnected());
+}
+
+// Regression guard: writing to a cutter that has reset the connection used to be
+// able to end the whole program with SIGPIPE.
+TEST(TcpClient, WritingToAResetPeerFailsWithoutSigpipe)
+{
+    FakeTcpCutter cutter;
+    TcpClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    ASSERT_TRUE(c.send("IN;", 3, 5000));
+    ASSERT_TRUE(cutter.waitForBytes(3));
+    cutter.disconnect(true);
+    // The fake ignores SIGPIPE for itself; the default action must not be needed.
+    auto old = std::signal(SIGPIPE, SIG_DFL);
+    const std::string block(4096, 'x');
+    bool failed = false;
+    for (int i = 0; i < 10000 && !failed; ++i)
+        failed = !c.send(block.data(), block.size(), 5000);
+    std::signal(SIGPIPE, old);
+    EXPECT_TRUE(failed);
+    EXPECT_FALSE(c.error().empty());
+}
+
+// The fake cutter's stall, which later job tests lean on: it takes exactly the
+// bytes up to the stall, then nothing until it is resumed.
+TEST(TcpClient, StalledCutterTakesNothingMoreUntilResumed)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(4);
+    TcpClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    ASSERT_TRUE(c.send("IN;PU;PD;", 9, 5000));
+    ASSERT_TRUE(cutter.waitForBytes(4));
+    EXPECT_FALSE(cutter.waitForBytes(5, std::chrono::milliseconds(200)));
+    EXPECT_EQ(cutter.received(), "IN;P");
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForBytes(9));
+    EXPECT_EQ(cutter.received(), "IN;PU;PD;");
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+#pragma once
+// Fake cutters for tests: peers that a trv::Com (or anything else that talks to a
+// cutter) can connect to. Each one records every byte it receives, answers
+// scripted queries, and can stall, close or fail in the middle of a job.
+//
+//   FakeTcpCutter cutter;                 // listens on 127.0.0.1, any free port
+//   cutter.answer("OH;", "0,0,1000,500\r");
+//   ... connect to cutter.port(), write, read ...
+//   ASSERT_TRUE(cutter.waitForBytes(12));
+//   EXPECT_EQ(cutter.received(), "IN;PU0,0;...");
+//
+// FakePtyCutter is the same behind a pseudo-terminal: open devicePath() as a
+// serial port.
+//
+// Each fake runs one thread of its own; the test's thread only configures it and
+// reads what it recorded. Waits are bounded so that a broken test fails instead
+// of hanging.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace trv::test {
+
+class FakeCutter {
+public:
+    virtual ~FakeCutter();
+    FakeCutter(const FakeCutter&) = delete;
+    FakeCutter& operator=(const FakeCutter&) = delete;
+
+    // Whenever the bytes received since the last answer contain query, sends reply
+    // to the host. Rules are tried in the order they were given.
+    void answer(const std::string& query, const std::string& reply);
+    // Sends bytes to the host now (an unsolicited status, say).
+    void send(const std::string& bytes);
+
+    // Misbehaviour, triggered once `count` bytes have arrived in all:
+    // stall: stop reading, so that the host's buffers fill and its writes block,
+    //        until resume();
+    // close: end the connection in order (TCP: close; pty: the cutter end goes away);
+    // fail:  end it hard (TCP: reset; pty: hang up as close does).
+    void stallAfter(size_t count);
+    void resume();
+    void closeAfter(size_t count);
+    void failAfter(size_t count);
+    // Ends the current connection now (hard: as fail does) and returns once it is
+    // gone.
+    void disconnect(bool hard = false);
+
+    // Everything received so far, over all connections.
+    std::string received() const;
+    // Waits up to limit for at least count bytes; true when they came.
+    bool waitForBytes(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Waits up to limit until the host has closed its TCP connection (a pty never
+    // reports it: the fake holds the device open itself).
+    bool waitForHostClose(std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Number of connections accepted (TCP) or 1 (pty).
+    int connections() const;
+
+protected:
+    enum class Fault { none, stall, close, fail };
+
+    FakeCutter();
+    // Starts the thread; called by the derived constructor once its descriptors exist.
+    void start();
+    // Stops the thread; called first by the derived destructor.
+    void stop();
+
+    // Hooks run on the fake's thread.
+    virtual int listenFd() const { return -1; }
+    virtual int acceptConnection() { return -1; }
+    // Ends the data connection the way the fault asks.
+    virtual void endConnection(int fd, Fault how) = 0;
+    // The data descriptor at start (pty: the master); -1 for TCP.
+    virtual int initialConnection() { return -1; }
+
+private:
+    void run();
+    void handleInput(const char* data, size_t n);
+    void writeAll(const std::string& bytes);
+    void wake();
+
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::pair<std::string, std::string>> m_rules;
+    std::string m_received;
+    std::string m_pending;
+    std::string m_outgoing;
+    Fault m_fault = Fault::none;
+    size_t m_faultAt = 0;
+    bool m_stalled = false;
+    bool m_hostClosed = false;
+    bool m_stop = false;
+    int m_disconnect = 0; // 1 orderly, 2 hard; cleared by the thread when done
+    int m_connections = 0;
+    int m_conn = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+};
+
+// A cutter on TCP: listens on 127.0.0.1 at a free port, one connection at a time
+// (the next waits until the current one ends).
+class FakeTcpCutter : public FakeCutter {
+public:
+    FakeTcpCutter();
+    ~FakeTcpCutter() override;
+    uint16_t port() const { return m_port; }
+
+protected:
+    int listenFd() const override { return m_listen; }
+    int acceptConnection() override;
+    void endConnection(int fd, Fault how) override;
+
+private:
+    int m_listen = -1;
+    uint16_t m_port = 0;
+};
+
+// A cutter behind a pseudo-terminal: devicePath() is the serial device the host
+// opens. The fake keeps the device side open too, so that the host may close and
+// reopen it without the line hanging up.
+class FakePtyCutter : public FakeCutter {
+public:
+    FakePtyCutter();
+    ~FakePtyCutter() override;
+    const std::string& devicePath() const { return m_path; }
+
+protected:
+    int initialConnection() override { return m_master; }
+    void endConnection(int fd, Fault how) override;
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+};
+
+} // namespace trv::test
