@@ -1,0 +1,49 @@
+#pragma once
+// What the document asks of its main frame. The main frame (src/app) and the
+// work area (src/workarea) sit above the document; they implement these two
+// interfaces so that the document calls them without including their headers.
+// There is no observer mechanism: whoever changes the document calls these.
+//
+// Main thread only. The frame belongs to the toolkit and may destroy itself
+// at any time (closing it); the document keeps a weak reference to
+// getWindow() and stops calling once it is gone.
+
+#include <wx/defs.h>
+
+class WXDLLIMPEXP_FWD_CORE wxWindow;
+class WXDLLIMPEXP_FWD_BASE wxString;
+
+namespace trv {
+
+class cGui;
+class tvWorkArea;
+class DocumentCanvas;
+
+class DocumentFrame {
+public:
+    virtual ~DocumentFrame() = default;
+
+    // The frame as its own class and as a window (for shown-state checks and
+    // the weak reference); neither is ever null.
+    virtual cGui* getGui() = 0;
+    virtual wxWindow* getWindow() = 0;
+
+    // The frame's work area; null while it has none.
+    virtual tvWorkArea* getWorkArea() = 0;
+    virtual DocumentCanvas* getCanvas() = 0;
+
+    // Refill the side panel's size, tile and cutter groups from the document.
+    virtual void refreshSizePanel() = 0;
+    virtual void refreshTilePanel() = 0;
+    virtual void refreshCutterPanel() = 0;
+    // Shows that page of the inline help (the English page when the current
+    // language lacks it).
+    virtual void loadInlineHelpPage(const wxString& page) = 0;
+    // Updates the pane layout, repaints and focuses the work area.
+    virtual void refreshLayout() = 0;
+    // Rebuilds the menu bar; the recent-file entries are read from config.xml
+    // (RecFile1..RecFile5) at that moment.
+    virtual void createMenuBar() = 0;
+};
+
+} // namespace trv
