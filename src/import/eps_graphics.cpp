@@ -1,0 +1,480 @@
+// Graphics state and path construction of cEPSParser: matrices, colours,
+// dashes, the path under construction, arcs, committing and painting.
+#include "import/eps_parser.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace trv {
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kDegToRad = 0.017453292519943295;
+
+bool isFinite(const tvPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// Colour components outside 0..1 are clamped as PostScript does; this also
+// keeps the conversion to an integer defined for any number in the file.
+double unit(double v)
+{
+    return std::fmax(0.0, std::fmin(1.0, v));
+}
+
+// Angle in degrees made non-negative by whole turns. fmod instead of adding
+// 360 in a loop, which would never end for a huge negative angle.
+double nonNegativeDegrees(double a)
+{
+    if (a < 0) {
+        a = std::fmod(a, 360.0);
+        if (a < 0)
+            a += 360.0;
+    }
+    return a;
+}
+
+} // namespace
+
+// --- transformation ---------------------------------------------------------
+
+tvPoint cEPSParser::transformPoint(const tvPoint& p) const
+{
+    double x = p.x;
+    double y = p.y;
+    if (m_ctmInUse) {
+        x = m_ctm[0][0] * p.x + m_ctm[1][0] * p.y + m_ctm[2][0];
+        y = m_ctm[0][1] * p.x + m_ctm[1][1] * p.y + m_ctm[2][1];
+    }
+    return tvPoint(x * kPointToMM, y * kPointToMM);
+}
+
+tvPoint cEPSParser::popPoint()
+{
+    const double y = popOperand();
+    const double x = popOperand();
+    return transformPoint(tvPoint(x, y));
+}
+
+void cEPSParser::doConcat(double a, double b, double c, double d, double e, double f)
+{
+    std::memcpy(m_work, m_base, sizeof m_work);
+    m_work[0][0] = a;
+    m_work[0][1] = b;
+    m_work[1][0] = c;
+    m_work[1][1] = d;
+    m_work[2][0] = e;
+    m_work[2][1] = f;
+    double product[3][3];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            double sum = 0.0;
+            for (int k = 0; k < 3; ++k)
+                sum += m_work[i][k] * m_ctm[k][j];
+            product[i][j] = sum;
+        }
+    std::memcpy(m_ctm, product, sizeof m_ctm);
+    m_ctmInUse = true;
+}
+
+// --- colours ----------------------------------------------------------------
+
+CMYK_color cEPSParser::cmykToColor(double c, double m, double y, double k)
+{
+    c = unit(c);
+    m = unit(m);
+    y = unit(y);
+    k = unit(k);
+    return CMYK_color(static_cast<std::int64_t>(255.0 * (1.0 - c) * (1.0 - k)),
+                      static_cast<std::int64_t>(255.0 * (1.0 - m) * (1.0 - k)),
+                      static_cast<std::int64_t>(255.0 * (1.0 - y) * (1.0 - k)), 0, true, false);
+}
+
+CMYK_color cEPSParser::rgbToColor(double r, double g, double b)
+{
+    return CMYK_color(static_cast<std::int64_t>(unit(r) * 255.0), static_cast<std::int64_t>(unit(g) * 255.0),
+                      static_cast<std::int64_t>(unit(b) * 255.0), 0, true, false);
+}
+
+CMYK_color cEPSParser::readCMYK()
+{
+    if (!isValidArguments(4))
+        return CMYK_color(0, 0, 0, 0, false);
+    const double k = popOperand();
+    const double y = popOperand();
+    const double m = popOperand();
+    const double c = popOperand();
+    return cmykToColor(c, m, y, k);
+}
+
+CMYK_color cEPSParser::readRGB()
+{
+    if (!isValidArguments(3))
+        return CMYK_color(0, 0, 0, 0, false);
+    const double b = popOperand();
+    const double g = popOperand();
+    const double r = popOperand();
+    return rgbToColor(r, g, b);
+}
+
+CMYK_color cEPSParser::readGray()
+{
+    const double g = popOperand();
+    return rgbToColor(g, g, g);
+}
+
+// --- path construction ------------------------------------------------------
+
+void cEPSParser::startPathAt(const tvPoint& p)
+{
+    if (!countNodes(1))
+        return;
+    m_path.moveToPoint(p);
+}
+
+void cEPSParser::appendLine(const tvPoint& p)
+{
+    if (!countNodes(1))
+        return;
+    m_path.lineToPoint(p);
+}
+
+void cEPSParser::appendCurve(const tvPoint& c1, const tvPoint& c2, const tvPoint& end)
+{
+    if (!countNodes(1))
+        return;
+    m_path.curveToPoints(c1, c2, end);
+}
+
+void cEPSParser::doMove()
+{
+    if (!isValidArguments(2))
+        return;
+    const tvPoint p = popPoint();
+    if (!isFinite(p))
+        return; // the transformation overflowed: no usable point
+    m_currentPoint = p;
+    // A move back to the start of the open subpath continues it. Once the
+    // path has been painted or clipped it is no longer open, and a move to
+    // the same start begins the next path (two shapes that start at the same
+    // point are both kept).
+    if (m_segments != 0 && m_pathOpen && m_currentPoint == m_subpathStart)
+        return;
+    if (m_segments != 0)
+        commitPath();
+    arc(2, false, 0, 0, 0, 0, 0);
+    m_path.clear();
+    m_subpathStart = m_currentPoint;
+    m_lastPoint = m_currentPoint;
+    startPathAt(m_currentPoint);
+    m_pathOpen = true;
+    m_segments = 0;
+    ++m_subpathNumber;
+}
+
+void cEPSParser::doLine()
+{
+    if (!isValidArguments(2) || !m_pathOpen)
+        return;
+    const tvPoint p = popPoint();
+    if (!isFinite(p))
+        return;
+    m_currentPoint = p;
+    if (m_currentPoint == m_lastPoint)
+        return;
+    m_lastPoint = m_currentPoint;
+    appendLine(m_currentPoint);
+    ++m_segments;
+}
+
+void cEPSParser::doCurve(long code)
+{
+    if (!isValidArguments(code == 18 ? 6 : 4) || !m_pathOpen)
+        return;
+    tvPoint c1, c2, end;
+    if (code == 18) {
+        end = popPoint();
+        c2 = popPoint();
+        c1 = popPoint();
+    } else if (code == 19) {
+        end = popPoint();
+        c1 = popPoint();
+        c2 = end;
+    } else {
+        end = popPoint();
+        c2 = popPoint();
+        c1 = m_lastPoint;
+    }
+    if (!isFinite(c1) || !isFinite(c2) || !isFinite(end))
+        return;
+    appendCurve(c1, c2, end);
+    m_currentPoint = m_lastPoint = end;
+    ++m_segments;
+}
+
+void cEPSParser::doRectangle()
+{
+    if (!isValidArguments(4))
+        return;
+    if (m_segments != 0)
+        commitPath();
+    m_path.clear();
+    m_pathOpen = true;
+    arc(2, false, 0, 0, 0, 0, 0);
+    const double h = popOperand();
+    const double w = popOperand();
+    const double y = popOperand();
+    const double x = popOperand();
+    const tvPoint p0 = transformPoint(tvPoint(x, y));
+    const tvPoint p1 = transformPoint(tvPoint(x + w, y));
+    const tvPoint p2 = transformPoint(tvPoint(x + w, y + h));
+    const tvPoint p3 = transformPoint(tvPoint(x, y + h));
+    if (!isFinite(p0) || !isFinite(p1) || !isFinite(p2) || !isFinite(p3)) {
+        m_pathOpen = false;
+        return;
+    }
+    if (!countNodes(5))
+        return;
+    m_path.moveToPoint(p0);
+    m_path.lineToPoint(p1);
+    m_path.lineToPoint(p2);
+    m_path.lineToPoint(p3);
+    m_path.lineToPoint(p0);
+    m_subpathStart = m_currentPoint = m_lastPoint = p0;
+    m_segments += 4;
+}
+
+void cEPSParser::doArc(bool clockwise)
+{
+    if (!isValidArguments(5) || !m_pathOpen)
+        return;
+    const double a2 = popOperand();
+    const double a1 = popOperand();
+    const double r = popOperand();
+    const double cy = popOperand();
+    const double cx = popOperand();
+    tvPoint end;
+    arc(1, clockwise, cx, cy, r, a1, a2, &end);
+    if (!isFinite(end) || m_failed)
+        return; // nothing was added
+    m_currentPoint = m_lastPoint = end;
+    ++m_segments;
+}
+
+void cEPSParser::arc(int mode, bool clockwise, double cx, double cy, double r, double a1, double a2,
+                     tvPoint* end)
+{
+    if (mode != 0)
+        m_piecesSinceArc = 0;
+    if (mode == 2) {
+        m_piecesSinceMove = 0;
+        return;
+    }
+    if (end)
+        *end = tvPoint(NAN, NAN);
+    arcPiece(0, clockwise, cx, cy, r, a1, a2, end);
+}
+
+// One arc, or two halves of it while a half sweeps more than 45 degrees.
+// The depth bound keeps an arc over very many turns to a bounded number of
+// pieces (coarser ones beyond it).
+void cEPSParser::arcPiece(int depth, bool clockwise, double cx, double cy, double r, double a1, double a2,
+                          tvPoint* end)
+{
+    if (m_failed)
+        return;
+    const double r1 = nonNegativeDegrees(a1) * kDegToRad;
+    const double r2 = nonNegativeDegrees(a2) * kDegToRad;
+    double half;
+    double mid;
+    if (!clockwise) {
+        const double sweep = r1 > r2 ? 2 * kPi + r2 - r1 : r2 - r1;
+        half = sweep / 2;
+        if (r1 != r2 && half < 1e-6)
+            half = kPi;
+        mid = r1 + half;
+    } else {
+        const double sweep = r2 > r1 ? 2 * kPi + r1 - r2 : r1 - r2;
+        half = sweep / 2;
+        if (r1 != r2 && half < 1e-6)
+            half = kPi;
+        mid = r1 - half;
+    }
+    if (mid < 0)
+        mid += 2 * kPi;
+    else if (mid > 2 * kPi)
+        mid -= 2 * kPi;
+
+    if (half > 0.7853981633974483 && depth < m_limits.arcSplitDepth) {
+        const double midDegrees = mid * 180.0 / kPi;
+        arcPiece(depth + 1, clockwise, cx, cy, r, a1, midDegrees, end);
+        arcPiece(depth + 1, clockwise, cx, cy, r, midDegrees, a2, end);
+        return;
+    }
+
+    const tvPoint start = transformPoint(tvPoint(cx + r * std::cos(r1), cy + r * std::sin(r1)));
+    if (!isFinite(start))
+        return;
+    if (m_piecesSinceMove == 0) {
+        // The first piece after a move or a rectangle replaces the move.
+        if (m_segments != 0)
+            commitPath();
+        m_path.clear();
+        m_subpathStart = m_currentPoint = start;
+        m_pathOpen = true;
+        m_segments = 0;
+        startPathAt(start);
+    } else if (m_piecesSinceArc == 0) {
+        appendLine(start);
+    }
+    if (end)
+        *end = start;
+    if (half == 0)
+        return; // equal angles: no curve
+
+    const double u = r - r * std::cos(half);
+    const double p = r + u / 3;
+    const double q = (4 * u / 3) / std::tan(half) - r * std::sin(half);
+    const double radius = std::hypot(p, q);
+    double phi = std::atan2(q, p);
+    if (clockwise)
+        phi = -phi;
+    const tvPoint c1 = transformPoint(tvPoint(cx + radius * std::cos(mid + phi), cy + radius * std::sin(mid + phi)));
+    const tvPoint c2 = transformPoint(tvPoint(cx + radius * std::cos(mid - phi), cy + radius * std::sin(mid - phi)));
+    const tvPoint e = transformPoint(tvPoint(cx + r * std::cos(r2), cy + r * std::sin(r2)));
+    if (!isFinite(c1) || !isFinite(c2) || !isFinite(e))
+        return;
+    appendCurve(c1, c2, e);
+    ++m_piecesSinceArc;
+    ++m_piecesSinceMove;
+    if (end)
+        *end = e;
+}
+
+void cEPSParser::doClose()
+{
+    if (m_subpathStart == m_currentPoint)
+        return;
+    if (m_segments == 0) {
+        m_path.clear();
+        return;
+    }
+    appendLine(m_subpathStart);
+    m_currentPoint = m_subpathStart;
+}
+
+void cEPSParser::doDropPath()
+{
+    if (m_segments == 0) {
+        m_path.clear();
+        m_pathOpen = false;
+        m_segments = 0;
+        m_subpathNumber = 0;
+        return;
+    }
+    // Only the path this commit adds is taken back: when there is nothing to
+    // commit, the last path of the output belongs to an earlier, painted
+    // shape and stays.
+    const long before = m_committedCount;
+    commitPath();
+    if (m_committedCount != before && m_out && !m_out->empty()) {
+        m_out->pop_back();
+        if (!m_pendingIds.empty())
+            m_pendingIds.pop_back();
+    }
+}
+
+void cEPSParser::doDash()
+{
+    if (m_emptyArraySeen) {
+        m_emptyArraySeen = false;
+        m_dashDown = m_dashUp = 0.0;
+        m_dashPending = false;
+        return;
+    }
+    if (!hasOperands(3))
+        return;
+    popOperand(); // phase
+    m_dashUp = popOperand() * kPointToMM;
+    m_dashDown = popOperand() * kPointToMM;
+    m_dashPending = true;
+}
+
+// --- painting and committing ------------------------------------------------
+
+void cEPSParser::doPaint(bool fill)
+{
+    if (m_segments == 0)
+        return;
+    if (fill) {
+        if (m_pending.set) {
+            m_fill = m_pending;
+            m_pending = CMYK_color(0, 0, 0, 0, false);
+        }
+        m_stroke.set = false;
+        m_fill.set = true;
+        if (!(m_currentPoint == m_subpathStart)) {
+            m_currentPoint = m_subpathStart;
+            appendLine(m_subpathStart);
+        }
+    } else {
+        if (m_pending.set) {
+            m_stroke = m_pending;
+            m_pending = CMYK_color(0, 0, 0, 0, false);
+        }
+        m_stroke.set = true;
+        m_stroke.setContour(true);
+        m_fill.set = false;
+    }
+    commitPath();
+    paintPendingPaths();
+    if (!m_inCompound)
+        m_subpathNumber = 0;
+}
+
+void cEPSParser::commitPath()
+{
+    if (!m_path.isTouched() || !m_out)
+        return;
+    ++m_committedCount;
+    if (m_subpathNumber > 1) {
+        m_path.setStatus(m_path.getStatus() | PathCombined);
+        m_path.setCombineLevel(m_subpathNumber);
+    } else {
+        m_path.setCombineLevel(0);
+    }
+    m_path.setStroke(m_stroke);
+    m_path.setFill(m_fill);
+    if (m_dashPending) {
+        m_path.setDashed(m_dashUp, m_dashDown);
+        m_dashPending = false;
+    }
+    m_path.calculateRange();
+    m_out->push_back(m_path);
+    m_pendingIds.push_back(m_path.getID());
+    m_pathOpen = false;
+    m_path.clear();
+}
+
+// The paths committed since the last painting operator are the last ones of
+// the output, in order (paths are only appended, and "*" takes back only the
+// last), so they are found from the end without searching the whole list.
+void cEPSParser::paintPendingPaths()
+{
+    if (m_out && !m_pendingIds.empty()) {
+        auto it = m_out->end();
+        for (std::size_t i = m_pendingIds.size(); i > 0 && it != m_out->begin();) {
+            --it;
+            --i;
+            if (it->getID() == m_pendingIds[i]) {
+                it->setStroke(m_stroke);
+                it->setFill(m_fill);
+            }
+        }
+    }
+    m_pendingIds.clear();
+}
+
+} // namespace trv

@@ -1,0 +1,316 @@
+// The three operator tables of cEPSParser and the dispatch of operator codes.
+#include "import/eps_parser.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+namespace trv {
+
+namespace {
+
+// Block begins (code 49) and ends (code 50): skipped content such as
+// prologs, patterns, raster data and private application data. The colon
+// belongs to the names that have one.
+#define TRV_EPS_BLOCK_NAMES                                                                     \
+    {"%AI3_BeginPattern:", 49}, {"%AI8_BeginBrushPattern", 49}, {"%AI10_BeginSymbol", 49},      \
+    {"%_%AI5_BeginRaster", 49}, {"%%BeginBinary:", 49}, {"%AI5_BeginRaster", 49},               \
+    {"%AI9_PrivateDataBegin", 49}, {"%AI11_BeginTextDocument", 49}, {"%%BeginProlog", 49},      \
+    {"%%BeginResource:", 49}, {"%%BeginSetup", 49}, {"%%BeginPageSetup", 49},                   \
+    {"%BeginPhotoshop:", 49}, {"%%BeginICCProfile:", 49},                                       \
+    {"%AI3_EndPattern", 50}, {"%AI8_EndBrushPattern", 50}, {"%AI10_EndSymbol", 50},             \
+    {"%_%AI5_EndRaster", 50}, {"%%EndBinary", 50}, {"%AI5_EndRaster", 50},                      \
+    {"%AI9_PrivateDataEnd", 50}, {"%AI11_EndTextDocument", 50}, {"%%EndProlog", 50},            \
+    {"%%EndResource", 50}, {"%%EndSetup", 50}, {"%%EndPageSetup", 50},                          \
+    {"%EndPhotoshop", 50}, {"%%EndICCProfile", 50}
+
+// Files named *.eps or *.ps.
+const cEPSParser::OperatorEntry kTableA[] = {
+    {"%%Trailer", 1}, {"%%EOF", 1}, {"EOF", 1}, {"_E", 1},
+    {"BDC", 2}, {"BMC", 2},
+    {"EMC", 3},
+    {"dup", 4},
+    {"div", 5},
+    {"T", 6}, {"wDocm", 6},
+    {"sc", 7}, {"scale", 7},
+    {"co", 8}, {"ct", 8}, {"cm", 8}, {"concat", 8}, {"@tm", 8}, {"e", 8},
+    {"gs", 9}, {"gsave", 9}, {"q", 9}, {"wGs", 9},
+    {"gr", 10}, {"grestore", 10}, {"Q", 10}, {"wGr", 10},
+    {"tr", 11}, {"translate", 11}, {"wTl", 11},
+    {"u", 12},
+    {"U", 13},
+    {"*u", 14},
+    {"*U", 15},
+    {"m", 16}, {"M", 16}, {"mo", 16}, {"mt", 16}, {"moveto", 16}, {"wMto", 16},
+    {"l", 17}, {"L", 17}, {"li", 17}, {"lt", 17}, {"ln", 17}, {"lineto", 17}, {"wLto", 17},
+    {"bz", 18}, {"c", 18}, {"C", 18}, {"cv", 18}, {"curveto", 18}, {"wCto", 18},
+    {"y", 19}, {"Y", 19},
+    {"v", 20}, {"V", 20},
+    {"a", 22},
+    {"an", 23},
+    {"f", 24}, {"fi", 24}, {"f*", 24}, {"F", 24}, {"ef", 24}, {"er", 24}, {"fill", 24},
+    {"eofill", 24}, {"wCp", 24}, {"wPaintp", 24}, {"wFillp", 24},
+    {"@c", 25}, {"cp", 25}, {"h", 25},
+    {"b", 26}, {"B", 26}, {"b*", 26},
+    {"s", 27}, {"S", 27}, {"stroke", 27}, {"@", 27},
+    {"clp", 28}, {"cl", 28}, {"W", 28},
+    {"k", 29}, {"setcolor", 29}, {"wCMYK", 29},
+    {"K", 30},
+    {"set_fill_color", 33}, {"x", 33},
+    {"set_outline_color", 34},
+    {"Xa", 35},
+    {"XA", 36},
+    {"Xx", 39},
+    {"XX", 40},
+    {"g", 41}, {"wSg", 41},
+    {"G", 42},
+    {"rg", 43}, {"create_rgb_color", 43}, {"rC", 43}, {"rgb", 43}, {"SC", 43},
+    {"setrgbcolor", 43}, {"ACADColor", 43}, {"wSrgb", 43},
+    {"create_cmyk_color", 44}, {"cmyk", 44},
+    {"set_solid_fill", 45},
+    {"set_outline", 46},
+    {"*", 47},
+    {"d", 48},
+    TRV_EPS_BLOCK_NAMES,
+    {"", -1},
+};
+
+// Every other file, decoded PDF content streams included.
+const cEPSParser::OperatorEntry kTableB[] = {
+    {"%%Trailer", 1}, {"Trailer", 1}, {"%%EOF", 1}, {"EOF", 1}, {"_E", 1},
+    {"BDC", 2}, {"BMC", 2},
+    {"EMC", 3},
+    {"dup", 4},
+    {"div", 5},
+    {"scale", 7},
+    {"concat", 8}, {"cm", 8},
+    {"q", 9},
+    {"Q", 10},
+    {"translate", 11},
+    {"u", 12},
+    {"U", 13},
+    {"*u", 14},
+    {"*U", 15},
+    {"m", 16}, {"mo", 16}, {"li", 16},
+    {"l", 17}, {"L", 17}, {"ln", 17},
+    {"c", 18}, {"C", 18}, {"cv", 18},
+    {"y", 19}, {"Y", 19},
+    {"v", 20}, {"V", 20},
+    {"re", 21},
+    {"f", 24}, {"f*", 24}, {"F", 24},
+    {"h", 25},
+    {"b", 26}, {"B", 26}, {"b*", 26},
+    {"B*", 27}, {"S", 27}, {"s", 27},
+    {"W", 28},
+    {"k", 29}, {"sc", 29},
+    {"K", 30}, {"SC", 30},
+    {"scn", 31},
+    {"SCN", 32},
+    {"x", 33}, {"X", 33},
+    {"Xa", 35}, {"pf", 35},
+    {"XA", 36},
+    {"Xk", 37},
+    {"XK", 38},
+    {"Xx", 39},
+    {"XX", 40},
+    {"g", 41},
+    {"G", 42},
+    {"rgb", 43}, {"rg", 43},
+    {"cmyk", 44},
+    {"*", 47},
+    {"d", 48},
+    TRV_EPS_BLOCK_NAMES,
+    {"", -1},
+};
+
+// Skip mode: only the names that end a skipped block (or start another).
+const cEPSParser::OperatorEntry kTableC[] = {
+    {"BDC", 2}, {"BMC", 2},
+    {"EMC", 3},
+    TRV_EPS_BLOCK_NAMES,
+    {"", -1},
+};
+
+#undef TRV_EPS_BLOCK_NAMES
+
+using NameMap = std::unordered_map<std::string, long>;
+
+// Built once; the first entry of a name wins, as in a search in table order.
+NameMap buildMap(const cEPSParser::OperatorEntry* table)
+{
+    NameMap map;
+    for (; table->code != -1; ++table)
+        map.emplace(table->name, table->code);
+    return map;
+}
+
+} // namespace
+
+const cEPSParser::OperatorEntry* cEPSParser::getTable(Table table)
+{
+    switch (table) {
+    case TableA: return kTableA;
+    case TableB: return kTableB;
+    default: return kTableC;
+    }
+}
+
+long cEPSParser::lookupOperator(Table table, std::string_view name)
+{
+    static const NameMap maps[3] = {buildMap(kTableA), buildMap(kTableB), buildMap(kTableC)};
+    // Longer names are never operators; this also keeps huge tokens cheap.
+    if (name.empty() || name.size() >= sizeof(OperatorEntry::name))
+        return 0;
+    const NameMap& map = maps[table == TableA ? 0 : table == TableB ? 1 : 2];
+    const auto it = map.find(std::string(name));
+    return it == map.end() ? 0 : it->second;
+}
+
+void cEPSParser::execute(long code)
+{
+    switch (code) {
+    case 1: // end of document: handled by the main loop
+    case 4:
+    case 5:
+    case 12:
+    case 13:
+        break;
+    case 2:
+    case 50:
+        m_skipMode = false;
+        break;
+    case 3:
+    case 49:
+        m_skipMode = true;
+        break;
+    case 6:
+        std::copy(&m_base[0][0], &m_base[0][0] + 9, &m_ctm[0][0]);
+        m_ctmInUse = false;
+        break;
+    case 7:
+        if (isValidArguments(3)) {
+            setFill(readRGB());
+        } else if (isValidArguments(2)) {
+            const double sy = popOperand();
+            const double sx = popOperand();
+            doConcat(sx, 0, 0, sy, 0, 0);
+        }
+        break;
+    case 8:
+        if (isValidArguments(6)) {
+            const double f = popOperand();
+            const double e = popOperand();
+            const double d = popOperand();
+            const double c = popOperand();
+            const double b = popOperand();
+            const double a = popOperand();
+            doConcat(a, b, c, d, e, f);
+        }
+        break;
+    case 9:
+        if (m_matrixStack.size() >= m_limits.matrixStack) {
+            fail(wxString::Format("The graphics states are nested more than %lu deep; the import was stopped.",
+                                  static_cast<unsigned long>(m_limits.matrixStack)));
+            break;
+        }
+        m_matrixStack.emplace_back();
+        std::copy(&m_ctm[0][0], &m_ctm[0][0] + 9, &m_matrixStack.back().m[0][0]);
+        break;
+    case 10:
+        if (!m_matrixStack.empty()) {
+            std::copy(&m_matrixStack.back().m[0][0], &m_matrixStack.back().m[0][0] + 9, &m_ctm[0][0]);
+            m_matrixStack.pop_back();
+        }
+        break;
+    case 11:
+        if (isValidArguments(2)) {
+            const double ty = popOperand();
+            const double tx = popOperand();
+            doConcat(1, 0, 0, 1, tx, ty);
+        }
+        break;
+    case 14:
+        ++m_compoundDepth;
+        m_inCompound = true;
+        break;
+    case 15:
+        if (--m_compoundDepth <= 0) {
+            m_inCompound = false;
+            m_subpathNumber = 0;
+        }
+        break;
+    case 16: doMove(); break;
+    case 17: doLine(); break;
+    case 18:
+    case 19:
+    case 20: doCurve(code); break;
+    case 21: doRectangle(); break;
+    case 22: doArc(false); break;
+    case 23: doArc(true); break;
+    case 24:
+    case 26: doPaint(true); break;
+    case 25: doClose(); break;
+    case 27: doPaint(false); break;
+    case 28:
+        m_pathOpen = false;
+        m_path.clear();
+        break;
+    case 29: setFill(readCMYK()); break;
+    case 30: setStroke(readCMYK()); break;
+    case 31:
+        setFill(isValidArguments(4) ? readCMYK() : readRGB());
+        break;
+    case 32:
+        setStroke(isValidArguments(4) ? readCMYK() : readRGB());
+        break;
+    case 33:
+    case 34:
+        if (hasOperands(1)) {
+            popOperand(); // tint
+            (code == 33 ? m_fill : m_stroke) = readCMYK();
+        }
+        break;
+    case 35: setFill(readRGB()); break;
+    case 36: setStroke(readRGB()); break;
+    case 37:
+    case 38:
+        if (hasOperands(2)) {
+            popOperand();
+            popOperand();
+            (code == 37 ? m_fill : m_stroke) = readCMYK();
+        }
+        break;
+    case 39:
+    case 40:
+        if (hasOperands(2)) {
+            const double type = popOperand();
+            popOperand(); // tint
+            (code == 39 ? m_fill : m_stroke) = type == 0 ? readCMYK() : readRGB();
+        }
+        break;
+    case 41:
+        if (hasOperands(1))
+            setFill(readGray());
+        break;
+    case 42:
+        if (hasOperands(1))
+            setStroke(readGray());
+        break;
+    case 43: m_pending = readRGB(); break;
+    case 44: m_pending = readCMYK(); break;
+    case 45:
+        m_fill = m_pending;
+        m_pending = CMYK_color(0, 0, 0, 0, false);
+        break;
+    case 46:
+        m_stroke = m_pending;
+        m_pending = CMYK_color(0, 0, 0, 0, false);
+        break;
+    case 47: doDropPath(); break;
+    case 48: doDash(); break;
+    default:
+        break;
+    }
+}
+
+} // namespace trv

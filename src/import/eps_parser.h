@@ -1,0 +1,321 @@
+#pragma once
+// The PostScript interpreter of the EPS/PS/AI import.
+//
+// This is not a PostScript implementation: it reads page content as a flat
+// sequence of tokens, collects the numbers in front of each operator name on
+// an operand stack, looks the name up in one of three fixed operator tables
+// and lets the operator act on a small graphics state (transformation,
+// colours, dash) and the path under construction. Procedures, dictionaries,
+// strings and every name that is not in the tables are passed over.
+//
+// Output: committed paths are appended, in file order, to the path list the
+// caller hands to interpret(); coordinates are millimetres (PostScript points
+// × 25.4 / 72), y pointing up as in the file. Colours hold red, green and
+// blue (0..255) in c, m and y and 0 in k. The caller owns that list and may
+// move its paths into the document afterwards; paths of the list that were
+// there before the call are never touched.
+//
+// Threads: one parser is used by one thread (the import's worker). Only
+// requestStop(), getProgress() and getHeartbeat() may be called from another
+// thread while interpret() runs.
+//
+// Bad input: the reader never trusts the file. Lines are read in bounded
+// chunks without splitting tokens, numbers that are not finite read as 0,
+// and the work of one import is bounded (see Limits); when a bound is
+// reached interpret() stops, keeps what it has produced and returns false
+// with an English text in getError().
+
+#include "model/cmyk_color.h"
+#include "model/list.h"
+#include "model/path.h"
+#include "model/point.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace trv {
+
+class cEPSParser {
+public:
+    // A colour declared in the file's header comments (%%CMYKCustomColor and
+    // friends), matched by name against the body's lines.
+    struct _DocumentColor {
+        CMYK_color color;         // r, g, b (0..255) in c, m, y; set flag 1 for CMYK declarations
+        double values[4] = {0, 0, 0, 0}; // the numbers as read (c m y k, or r g b)
+        std::string name;         // from the first "(" on, parentheses included; at most 255 bytes
+    };
+
+    // One saved transformation of the matrix stack (gsave / q).
+    struct _Matrix {
+        double m[3][3];
+    };
+
+    // The three operator tables: A for files named *.eps / *.ps, B for every
+    // other file (including decoded PDF streams), C while skip mode is on.
+    enum Table { TableA = 0, TableB = 1, TableC = 2 };
+
+    struct OperatorEntry {
+        char name[32];
+        long code; // -1 ends a table
+    };
+
+    // Bounds of one import. The defaults leave room for large sign designs
+    // (an 11 MB file with 20,000 curved shapes uses a small part of them).
+    struct Limits {
+        // Operands nobody takes stay on the stack; beyond this depth the
+        // oldest are discarded (no operator reaches deeper than 6).
+        std::size_t operandStack = 4096;
+        // Saved transformations (unbalanced gsave); more ends the import.
+        std::size_t matrixStack = 1024;
+        // Operators executed per import; more ends the import.
+        std::uint64_t operators = 50'000'000;
+        // Nodes created per import (moves, lines, curves); more ends the import.
+        std::uint64_t nodes = 4'000'000;
+        // Halvings of one arc: at most 2^arcSplitDepth curve pieces per arc.
+        int arcSplitDepth = 8;
+        // "Missing required arguments" messages logged per import.
+        int argumentMessages = 100;
+    };
+
+    // Sizes of the line buffer: a read takes at most kReadSize - 1 bytes.
+    static constexpr std::size_t kLineBufferSize = 41472;
+    static constexpr std::size_t kReadSize = 40960;
+
+    // PostScript points to millimetres.
+    static constexpr double kPointToMM = 0.35277777777777775;
+
+    cEPSParser();
+    cEPSParser(const cEPSParser&) = delete;
+    cEPSParser& operator=(const cEPSParser&) = delete;
+
+    // --- set-up by the importer (before interpret) -------------------------
+    // The file being read: its lower-cased name chooses Table A (".eps",
+    // ".ps") or Table B.
+    void setParsePath(const wxString& path) { m_parsePath = path; }
+    const wxString& getParsePath() const { return m_parsePath; }
+    static Table tableForPath(const wxString& path);
+    // The input is the decoded content of a PDF-based file: "[" and "]" are
+    // then no token delimiters.
+    void setDecoded(bool decoded) { m_decoded = decoded; }
+    // The file contains "/ct/concat": "ct" (Table A) concatenates a matrix
+    // instead of drawing a curve.
+    void setConcatSeen(bool seen) { m_concatSeen = seen; }
+    void setDocumentColors(const std::list<_DocumentColor>& colors) { m_documentColors = colors; }
+    const std::list<_DocumentColor>& getDocumentColors() const { return m_documentColors; }
+    void setLimits(const Limits& limits) { m_limits = limits; }
+    const Limits& getLimits() const { return m_limits; }
+
+    // --- running -----------------------------------------------------------
+    // Interprets stream from its current position to the end, an
+    // end-of-document name, a stop request or an exceeded bound, appending
+    // the committed paths to paths. Returns false only when a bound was
+    // exceeded (getError() says which); the paths read up to there stay in
+    // the list. The stream is not closed. Any earlier state of this parser
+    // is reset first.
+    bool interpret(std::FILE* stream, tvList<cPath>& paths);
+    // Asks a running interpret() to end before its next token. Any thread.
+    // The request stays until the parser is destroyed.
+    void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
+    bool isStopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
+    // Percentage (0..100) of the input consumed (100 once interpret() has
+    // returned), and the number of bytes consumed, which grows while the
+    // reader makes progress (for a stall watch). Updated once per line read,
+    // not per token. Any thread.
+    long getProgress() const { return m_progress.load(std::memory_order_relaxed); }
+    std::uint64_t getHeartbeat() const { return m_heartbeat.load(std::memory_order_relaxed); }
+
+    // --- results -----------------------------------------------------------
+    // Paths committed by the last interpret() (also those later dropped by "*").
+    long getCommittedCount() const { return m_committedCount; }
+    // Why the last interpret() ended early; empty when it did not.
+    const wxString& getError() const { return m_error; }
+
+    // --- tokenizer ---------------------------------------------------------
+    // Positions the tokenizer at stream's current position with empty state;
+    // interpret() calls it itself. For tests of the tokenizer alone.
+    void startInput(std::FILE* stream);
+    // Reads one filtered line of at most n - 1 bytes into buffer (zero
+    // terminated): kept are letters, digits, space and % , . + - _ ( ) [ ] < >
+    // * : ; @ /; tab, form feed and NUL become spaces; everything else is
+    // dropped. A line ends at CR or LF (runs of them are consumed). Returns
+    // nullptr only when the input ended before any byte was read, so a last
+    // line without a line break is returned. When cut is given it tells
+    // whether the read stopped at the size limit inside a line. Runs the
+    // colour-name match on lines that contain "/Name" or "(" and ")".
+    char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
+    // The next token (zero-terminated, inside the line buffer; valid until the
+    // next call), or nullptr at the end of the input.
+    const char* nextToken();
+    const char* getToken() const { return m_token; }
+    // Pushes the numbers in front of the next operator name, skips strings,
+    // and returns the name's code in table (Table C in skip mode); 0 for an
+    // unknown name, 1 at the end of the input.
+    long nextOperator(Table table);
+    // True when the numbers directly in front of the operator are at least n;
+    // otherwise logs and returns false.
+    bool isValidArguments(int n);
+    // Reads a whole token as a number, "," or "." as the decimal point,
+    // independent of the locale. Anything that is not wholly a finite number
+    // gives 0.
+    static double toNumber(std::string_view text);
+    // Sets the pending colour to the first document colour (name longer than
+    // two bytes) that occurs in line. Returns whether one did.
+    bool matchColorName(const char* line);
+    // The code of name in table (whole-name match, first entry wins), 0 when
+    // it is not there. "ct" is not resolved here (see setConcatSeen).
+    static long lookupOperator(Table table, std::string_view name);
+    static const OperatorEntry* getTable(Table table);
+
+    const std::deque<double>& getOperands() const { return m_operands; }
+    long getNumberCount() const { return m_numberCount; }
+    bool isSkipMode() const { return m_skipMode; }
+    bool isEmptyArraySeen() const { return m_emptyArraySeen; }
+
+    // --- graphics state ----------------------------------------------------
+    // Maps a point in user space through the current transformation (when
+    // one is in use) and converts it to millimetres.
+    tvPoint transformPoint(const tvPoint& p) const;
+    // Takes y, then x from the operand stack and transforms them.
+    tvPoint popPoint();
+    // Runs one operator code (1..50) on the state; other codes do nothing.
+    void execute(long code);
+    // Commits the current path to the output when it has been touched.
+    void commitPath();
+    // Gives the paths committed since the last painting operator the
+    // current stroke and fill colours.
+    void paintPendingPaths();
+    // Adds an arc of radius r around (cx, cy) from a1 to a2 (degrees, user
+    // space) as cubic pieces to the current path. mode 1 starts an arc,
+    // mode 0 is one half of a split arc, mode 2 only resets the counters.
+    // Returns the arc's end point (transformed) in end.
+    void arc(int mode, bool clockwise, double cx, double cy, double r, double a1, double a2,
+             tvPoint* end = nullptr);
+
+    // Colour conversions of the import: CMYK (0..1) to r, g, b 0..255
+    // (truncated, set flag 1); RGB and gray (0..1) likewise. Components
+    // outside 0..1 are clamped to it.
+    static CMYK_color cmykToColor(double c, double m, double y, double k);
+    static CMYK_color rgbToColor(double r, double g, double b);
+
+    const CMYK_color& getFillColor() const { return m_fill; }
+    const CMYK_color& getStrokeColor() const { return m_stroke; }
+    const CMYK_color& getPendingColor() const { return m_pending; }
+    bool isTransformationInUse() const { return m_ctmInUse; }
+    const double (&getCurrentMatrix() const)[3][3] { return m_ctm; }
+    std::size_t getMatrixStackDepth() const { return m_matrixStack.size(); }
+    const cPath& getCurrentPath() const { return m_path; }
+    bool isPathOpen() const { return m_pathOpen; }
+    long getSegmentCount() const { return m_segments; }
+    long getSubpathNumber() const { return m_subpathNumber; }
+    bool isDashPending() const { return m_dashPending; }
+
+private:
+    void resetState();
+    void fail(const wxString& text);
+    bool countNodes(std::uint64_t n);
+    void updateProgress();
+    bool readChunk(std::size_t keep);
+    void pushOperand(double value);
+    double popOperand();
+    bool hasOperands(std::size_t n) const { return m_operands.size() >= n; }
+    void skipString();
+    bool isDelimiter(unsigned char c) const;
+
+    // operator groups
+    void doConcat(double a, double b, double c, double d, double e, double f);
+    void doMove();
+    void doLine();
+    void doCurve(long code);
+    void doRectangle();
+    void doArc(bool clockwise);
+    void doClose();
+    void doPaint(bool fill);
+    void doDropPath();
+    void doDash();
+    CMYK_color readCMYK();
+    CMYK_color readRGB();
+    CMYK_color readGray();
+    void setFill(const CMYK_color& c) { m_fill = c; }
+    void setStroke(const CMYK_color& c) { m_stroke = c; }
+    void startPathAt(const tvPoint& p);
+    void appendLine(const tvPoint& p);
+    void appendCurve(const tvPoint& c1, const tvPoint& c2, const tvPoint& end);
+    void arcPiece(int depth, bool clockwise, double cx, double cy, double r, double a1, double a2,
+                  tvPoint* end);
+
+    // set-up
+    wxString m_parsePath;
+    bool m_decoded = false;
+    bool m_concatSeen = false;
+    std::list<_DocumentColor> m_documentColors;
+    Limits m_limits;
+
+    // input
+    std::FILE* m_stream = nullptr;
+    std::vector<char> m_line;    // kLineBufferSize bytes
+    std::size_t m_lineLength = 0; // bytes of the current chunk
+    std::size_t m_linePos = 0;    // where the next token search starts
+    bool m_lineCut = false;       // the chunk stopped inside a line
+    bool m_inputEnded = false;
+    bool m_droppingToken = false; // inside a token longer than a chunk
+    const char* m_token = nullptr;
+    long m_inputStart = 0;        // stream position at startInput
+    long m_inputLength = -1;      // bytes from there to the end; -1 unknown
+    std::uint64_t m_consumed = 0;
+
+    // progress and stop, shared with the main thread
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<long> m_progress{0};
+    std::atomic<std::uint64_t> m_heartbeat{0};
+
+    // tokenizer and operators
+    std::deque<double> m_operands;
+    long m_numberCount = 0;
+    bool m_skipMode = false;
+    bool m_emptyArraySeen = false;
+    const char* m_currentName = nullptr; // the operator token being executed
+    std::uint64_t m_operatorCount = 0;
+    int m_argumentMessages = 0;
+
+    // graphics state
+    double m_work[3][3];
+    double m_base[3][3];
+    double m_ctm[3][3];
+    bool m_ctmInUse = false;
+    std::deque<_Matrix> m_matrixStack;
+    cPath m_path;
+    bool m_pathOpen = false;
+    long m_segments = 0;
+    tvPoint m_subpathStart;
+    tvPoint m_currentPoint;
+    tvPoint m_lastPoint;
+    CMYK_color m_fill;
+    CMYK_color m_stroke;
+    CMYK_color m_pending;
+    double m_dashDown = 0.0;
+    double m_dashUp = 0.0;
+    bool m_dashPending = false;
+    long m_compoundDepth = 0;
+    bool m_inCompound = false;
+    long m_subpathNumber = 0;
+    std::vector<std::uint64_t> m_pendingIds; // committed since the last painting operator
+    int m_piecesSinceArc = 0;
+    int m_piecesSinceMove = 0;
+
+    // output
+    tvList<cPath>* m_out = nullptr;
+    long m_committedCount = 0;
+    std::uint64_t m_nodeCount = 0;
+    bool m_failed = false;
+    wxString m_error;
+};
+
+} // namespace trv

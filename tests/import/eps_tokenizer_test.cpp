@@ -1,0 +1,329 @@
+// Tokens, numbers, operator tables and the operator search of the
+// PostScript interpreter.
+#include "tests/import/eps_test_util.h"
+#include "tests/support/test_env.h"
+
+#include <string>
+#include <vector>
+
+namespace trv::test {
+namespace {
+
+std::string tokens(const std::string& text, bool decoded)
+{
+    cEPSParser parser;
+    parser.setDecoded(decoded);
+    std::FILE* f = memoryFile(text);
+    parser.startInput(f);
+    std::string out;
+    while (const char* t = parser.nextToken()) {
+        if (!out.empty())
+            out += '|';
+        out += t;
+    }
+    std::fclose(f);
+    return out;
+}
+
+// --- tokens -----------------------------------------------------------------
+
+struct TokenCase {
+    const char* name;
+    const char* input;
+    bool decoded;
+    const char* expected;
+};
+
+class EpsTokens : public ::testing::TestWithParam<TokenCase> {};
+
+TEST_P(EpsTokens, SplitsAsExpected)
+{
+    const TokenCase& c = GetParam();
+    EXPECT_EQ(tokens(c.input, c.decoded), c.expected) << "input: " << c.input;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
+    TokenCase{"plain", "1 2 moveto\n", false, "1|2|moveto"},
+    TokenCase{"runs_of_delimiters_and_line_ends", "  a   b\r\n\r\nc\rd\n", false, "a|b|c|d"},
+    TokenCase{"empty_lines_passed_over", "\n\n  \n\nx\n", false, "x"},
+    // Tab, form feed and NUL are PostScript white space: they separate.
+    TokenCase{"tab_separates_numbers", "100\t200 m\n", false, "100|200|m"},
+    TokenCase{"form_feed_separates", "1\f2\n", false, "1|2"},
+    TokenCase{"filtered_characters_dropped", "{1 2} !x#y=z\\w\n", false, "1|2|xyzw"},
+    TokenCase{"bytes_above_127_dropped", "Gr\xfcn\n", false, "Grn"},
+    TokenCase{"brackets_delimit_in_postscript", "[6 3] 0 d\n", false, "6|3|0|d"},
+    TokenCase{"brackets_belong_to_tokens_in_decoded_pdf", "[6 3] 0 d\n", true, "[6|3]|0|d"},
+    TokenCase{"last_line_without_line_break_is_read", "0 0 m\n10 10 l", false, "0|0|m|10|10|l"},
+    TokenCase{"comment_names_are_tokens", "%%EOF\n", false, "%%EOF"},
+    TokenCase{"empty_input", "", false, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A line longer than one read (40959 bytes) is read in pieces; no token may
+// be cut at a piece boundary.
+TEST(EpsTokenizer, LongLineNeverSplitsAToken)
+{
+    std::string line;
+    while (line.size() < 3 * cEPSParser::kReadSize)
+        line += "123.4567 ";
+    const std::string all = tokens(line + "m\n", false);
+    std::size_t count = 0;
+    std::size_t pos = 0;
+    for (;;) {
+        const std::size_t bar = all.find('|', pos);
+        const std::string t = all.substr(pos, bar == std::string::npos ? std::string::npos : bar - pos);
+        if (bar == std::string::npos) {
+            EXPECT_EQ(t, "m");
+            break;
+        }
+        ASSERT_EQ(t, "123.4567") << "token " << count;
+        ++count;
+        pos = bar + 1;
+    }
+    EXPECT_EQ(count, line.size() / 9);
+}
+
+// A token longer than a whole read is no number and no name: it is dropped
+// whole, and the tokens after it are read as usual.
+TEST(EpsTokenizer, OverlongTokenIsDroppedWhole)
+{
+    const std::string huge(100000, '7');
+    PSRun run("0 0 m " + huge + " 72 0 l 0 72 l S\n");
+    ASSERT_EQ(run.paths.size(), 1u);
+    EXPECT_EQ(nodes(run.path(0)), "m 0 0 l 72 0 l 0 72");
+}
+
+TEST(EpsTokenizer, EmptyArrayOnALineIsNoted)
+{
+    cEPSParser parser;
+    std::FILE* f = memoryFile("1 2\n[ ] 0 d\n");
+    parser.startInput(f);
+    parser.nextToken();
+    EXPECT_FALSE(parser.isEmptyArraySeen());
+    parser.nextToken();
+    parser.nextToken();
+    EXPECT_TRUE(parser.isEmptyArraySeen());
+    std::fclose(f);
+}
+
+TEST(EpsTokenizer, ProgressReachesTheEndAndHeartbeatCountsBytes)
+{
+    const std::string text = "0 0 m 72 0 l 0 72 l f\n% a comment\n";
+    PSRun run(text);
+    EXPECT_EQ(run.parser.getProgress(), 100);
+    EXPECT_EQ(run.parser.getHeartbeat(), text.size());
+}
+
+TEST(EpsTokenizer, StopRequestEndsBeforeTheNextToken)
+{
+    PSRun run("0 0 m 72 0 l 0 72 l f\n", "test.eps", [](cEPSParser& p) { p.requestStop(); });
+    EXPECT_TRUE(run.ok);
+    EXPECT_TRUE(run.paths.empty());
+}
+
+// --- numbers ----------------------------------------------------------------
+
+struct NumberCase {
+    const char* text;
+    double expected;
+};
+
+class EpsNumbers : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(EpsNumbers, ReadsWholeTokens)
+{
+    EXPECT_EQ(cEPSParser::toNumber(GetParam().text), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsNumbers, ::testing::Values(
+    NumberCase{"12", 12}, NumberCase{"-3.5", -3.5}, NumberCase{".5", 0.5}, NumberCase{"5.", 5},
+    NumberCase{"-.25", -0.25}, NumberCase{"+2", 2}, NumberCase{"1e3", 1000},
+    NumberCase{"1,5", 1.5},      // "," is a decimal point too
+    NumberCase{"2]", 0},         // not wholly a number
+    NumberCase{"1.5.2", 0}, NumberCase{"null", 0}, NumberCase{"-", 0}, NumberCase{"", 0},
+    NumberCase{"0x10", 0}, NumberCase{"16#FF", 0},
+    // Not finite: never a coordinate.
+    NumberCase{"1e999", 0}, NumberCase{"-1e999", 0}, NumberCase{"nan", 0}, NumberCase{"-nan", 0},
+    NumberCase{"inf", 0}, NumberCase{"-infinity", 0}));
+
+TEST(EpsNumbers, IndependentOfTheLocale)
+{
+    CommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "no locale with a decimal comma on this machine";
+    EXPECT_EQ(cEPSParser::toNumber("1.5"), 1.5);
+    EXPECT_EQ(cEPSParser::toNumber("1,5"), 1.5);
+}
+
+// --- operator tables --------------------------------------------------------
+
+struct LookupCase {
+    cEPSParser::Table table;
+    const char* name;
+    long code;
+};
+
+class EpsOperatorTables : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(EpsOperatorTables, FindsTheCode)
+{
+    const LookupCase& c = GetParam();
+    EXPECT_EQ(cEPSParser::lookupOperator(c.table, c.name), c.code)
+        << "table " << "ABC"[c.table] << " name " << c.name;
+}
+
+constexpr auto A = cEPSParser::TableA;
+constexpr auto B = cEPSParser::TableB;
+constexpr auto C = cEPSParser::TableC;
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsOperatorTables, ::testing::Values(
+    LookupCase{A, "moveto", 16}, LookupCase{A, "m", 16}, LookupCase{B, "m", 16},
+    LookupCase{A, "li", 17}, LookupCase{B, "li", 16}, // the tables disagree on "li"
+    LookupCase{A, "re", 0}, LookupCase{B, "re", 21},
+    LookupCase{A, "a", 22}, LookupCase{A, "an", 23}, LookupCase{B, "a", 0},
+    LookupCase{A, "SC", 43}, LookupCase{B, "SC", 30},
+    LookupCase{A, "sc", 7}, LookupCase{B, "sc", 29},
+    LookupCase{A, "ct", 8}, LookupCase{B, "ct", 0},
+    LookupCase{A, "T", 6}, LookupCase{B, "T", 0},
+    LookupCase{A, "%%Trailer", 1}, LookupCase{A, "Trailer", 0}, LookupCase{B, "Trailer", 1},
+    LookupCase{B, "scn", 31}, LookupCase{B, "Xk", 37}, LookupCase{A, "set_solid_fill", 45},
+    LookupCase{A, "d", 48}, LookupCase{B, "*", 47},
+    LookupCase{A, "%%BeginProlog", 49}, LookupCase{B, "%%EndProlog", 50},
+    LookupCase{A, "%%BeginResource:", 49}, LookupCase{A, "%%BeginResource", 0},
+    LookupCase{C, "BDC", 2}, LookupCase{C, "EMC", 3}, LookupCase{C, "%AI5_EndRaster", 50},
+    LookupCase{C, "m", 0}, LookupCase{C, "%%EOF", 0},
+    LookupCase{A, "m1", 0}, LookupCase{A, "M", 16}, LookupCase{A, "", 0}, LookupCase{A, "mo ", 0}));
+
+TEST(EpsOperatorTables, EveryTableEndsAndHoldsShortNames)
+{
+    for (auto t : {A, B, C}) {
+        const cEPSParser::OperatorEntry* e = cEPSParser::getTable(t);
+        int n = 0;
+        for (; e->code != -1; ++e, ++n) {
+            EXPECT_GE(e->code, 1);
+            EXPECT_LE(e->code, 50);
+            EXPECT_LT(std::string(e->name).size(), 32u);
+        }
+        EXPECT_GT(n, 0);
+    }
+}
+
+// "ct" concatenates only when the file defines "/ct/concat"; otherwise it is
+// a curve.
+TEST(EpsOperatorTables, CtFollowsTheFile)
+{
+    const std::string text = "1 0 0 1 72 0 ct 0 0 m 72 0 l 72 72 l S\n";
+    PSRun concat(text, "t.eps", [](cEPSParser& p) { p.setConcatSeen(true); });
+    ASSERT_EQ(concat.paths.size(), 1u);
+    EXPECT_EQ(nodes(concat.path(0)), "m 72 0 l 144 0 l 144 72");
+    PSRun curve("9 9 m " + text, "t.eps");
+    ASSERT_EQ(curve.paths.size(), 2u);
+    EXPECT_EQ(nodes(curve.path(0)), "m 9 9 c 1 0 0 1 72 0");
+    EXPECT_EQ(nodes(curve.path(1)), "m 0 0 l 72 0 l 72 72");
+}
+
+// --- the operator search: numbers and strings in front of a name -------------
+
+// Strings are skipped exactly: from the first "(" to the ")" that balances
+// it, over as many tokens as it takes; the numbers around them stay.
+struct StringCase {
+    const char* name;
+    const char* prefix;
+};
+
+class EpsStrings : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(EpsStrings, SkipsExactlyTheString)
+{
+    PSRun run(std::string(GetParam().prefix) + " 10 20 m 30 40 l S\n0 0 m 5 0 l S\n");
+    EXPECT_EQ(dump(run.paths), "fill - stroke 0,0,0/contour : m 10 20 l 30 40\n"
+                               "fill - stroke 0,0,0/contour : m 0 0 l 5 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsStrings, ::testing::Values(
+    StringCase{"one_token", "(Black)"},
+    StringCase{"several_tokens", "(Black Ink 2)"},
+    StringCase{"nested_parentheses", "(a (b) c)"},
+    StringCase{"two_strings_in_a_row", "(x) (y z)"},
+    StringCase{"empty_string", "()"},
+    StringCase{"between_numbers", "10 (Black)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EpsStrings, UnclosedStringRunsToTheEnd)
+{
+    PSRun run("0 0 m 72 0 l (never closed 0 72 l S\n10 10 m 20 20 l S\n");
+    EXPECT_TRUE(run.ok);
+    EXPECT_TRUE(run.paths.empty());
+}
+
+// Operands that an operator does not take stay on the stack for the next.
+TEST(EpsOperatorSearch, FailedArgumentCheckLeavesTheOperands)
+{
+    PSRun run("0.2 m g 0 0 m 72 0 l 0 72 l f\n");
+    ASSERT_EQ(run.paths.size(), 1u);
+    EXPECT_EQ(color(run.path(0).getFill()), "51,51,51");
+}
+
+TEST(EpsOperatorSearch, NumberBeforeTheEndIsPushed)
+{
+    cEPSParser parser;
+    std::FILE* f = memoryFile("1 2 3");
+    parser.startInput(f);
+    parser.nextToken();
+    EXPECT_EQ(parser.nextOperator(cEPSParser::TableA), 1);
+    EXPECT_EQ(parser.getOperands().size(), 3u);
+    EXPECT_EQ(parser.getNumberCount(), 3);
+    std::fclose(f);
+}
+
+// --- skip mode and the end of the document ------------------------------------
+
+struct BlockCase {
+    const char* name;
+    const char* input;
+    const char* file;
+    std::size_t paths;
+};
+
+class EpsBlocks : public ::testing::TestWithParam<BlockCase> {};
+
+TEST_P(EpsBlocks, DrawsOnlyOutsideSkippedBlocks)
+{
+    PSRun run(GetParam().input, GetParam().file);
+    EXPECT_EQ(run.paths.size(), GetParam().paths) << dump(run.paths);
+}
+
+#define TRI " 0 0 m 72 0 l 0 72 l f "
+INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
+    BlockCase{"prolog_is_skipped", "%%BeginProlog\n" TRI "\n%%EndProlog\n" TRI "\n", "t.eps", 1},
+    BlockCase{"resource_needs_its_colon", "%%BeginResource\n" TRI "\n%%BeginResource:\n" TRI "\n%%EndResource\n", "t.eps", 1},
+    BlockCase{"after_emc_until_bdc", "EMC" TRI "BDC" TRI, "t.pdf", 1},
+    BlockCase{"end_of_document", TRI "%%EOF" TRI, "t.eps", 1},
+    BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup %%EOF %%EndSetup" TRI, "t.eps", 1},
+    BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
+    BlockCase{"trailer_is_a_plain_name_in_table_a", TRI "Trailer" TRI, "t.ps", 2},
+    BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+#undef TRI
+
+// --- colour names from the header comments -------------------------------------
+
+TEST(EpsColorNames, ANamedColourBecomesTheNextPaintColour)
+{
+    auto setup = [](cEPSParser& p) {
+        cEPSParser::_DocumentColor spot;
+        spot.color = CMYK_color(200, 10, 10, 0, true);
+        spot.name = "(Spot Red)";
+        cEPSParser::_DocumentColor shortName;
+        shortName.color = CMYK_color(1, 1, 1, 0, true);
+        shortName.name = "()"; // too short to match anything
+        p.setDocumentColors({shortName, spot});
+    };
+    PSRun run("0 0 m 72 0 l 0 72 l\n(Spot Red) 0 1 1 0 1 x\nf\n0 0 m 10 0 l 0 10 l () 0 1 1 0 1 x f\n", "t.eps", setup);
+    ASSERT_EQ(run.paths.size(), 2u);
+    EXPECT_EQ(color(run.path(0).getFill()), "200,10,10");
+    EXPECT_EQ(color(run.path(1).getFill()), "255,0,0"); // "x" set the fill; no name matched
+    EXPECT_FALSE(run.parser.getPendingColor().set);
+}
+
+} // namespace
+} // namespace trv::test
