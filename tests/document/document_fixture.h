@@ -110,8 +110,8 @@ protected:
             return true;
         }();
         (void)handlers;
-        m_oldName = wxTheApp->GetAppName();
-        wxTheApp->SetAppName("Trelvic2");
+        m_oldName = wxAppConsole::GetInstance()->GetAppName();
+        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
         auto& paths = wxStandardPaths::Get();
         m_oldPrefix = paths.GetInstallPrefix();
         setPrefix(dir() / "prefix");
@@ -127,7 +127,7 @@ protected:
     {
         docs.clear();
         wxStandardPaths::Get().SetInstallPrefix(m_oldPrefix);
-        wxTheApp->SetAppName(m_oldName);
+        wxAppConsole::GetInstance()->SetAppName(m_oldName);
         TempDirTest::TearDown();
     }
 
