@@ -37,33 +37,6 @@ std::string u8(const wxString& s) { return std::string(s.utf8_str()); }
 
 // Offset of the first byte that breaks strict UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF), or npos.
-std::size_t badUtf8At(const std::string& bytes)
-{
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    for (std::size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        std::size_t len = 0;
-        std::uint32_t cp = 0;
-        std::uint32_t min = 0;
-        if (c < 0x80) { ++i; continue; }
-        if ((c & 0xE0) == 0xC0) { len = 2; cp = c & 0x1F; min = 0x80; }
-        else if ((c & 0xF0) == 0xE0) { len = 3; cp = c & 0x0F; min = 0x800; }
-        else if ((c & 0xF8) == 0xF0) { len = 4; cp = c & 0x07; min = 0x10000; }
-        else return i;
-        if (i + len > n)
-            return i;
-        for (std::size_t k = 1; k < len; ++k) {
-            if ((s[i + k] & 0xC0) != 0x80)
-                return i;
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return i;
-        i += len;
-    }
-    return std::string::npos;
-}
 
 fs::path resDir() { return trv::test::sourceDir() / "resources" / "res"; }
 fs::path helpDir() { return trv::test::sourceDir() / "resources" / "help"; }
@@ -161,7 +134,7 @@ TEST(DefaultConfig, IsWellFormedUtf8UnderTheRootConfig)
 {
     const auto& cfg = defaultConfig();
     ASSERT_FALSE(cfg.bytes.empty()) << "resources/res/default_config.xml is missing or empty";
-    EXPECT_EQ(badUtf8At(cfg.bytes), std::string::npos) << "not UTF-8 from byte " << badUtf8At(cfg.bytes);
+    EXPECT_EQ(trv::test::firstInvalidUtf8(cfg.bytes), std::string::npos) << "not UTF-8 from byte " << trv::test::firstInvalidUtf8(cfg.bytes);
     ASSERT_TRUE(cfg.parsed) << "default_config.xml is not well-formed XML";
     EXPECT_EQ(cfg.rootName, "Config");
     EXPECT_EQ(wxString(cfg.encoding).Upper(), wxS("UTF-8")) << "the XML declaration names " << cfg.encoding;

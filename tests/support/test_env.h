@@ -15,6 +15,10 @@ std::filesystem::path sourceDir();
 std::filesystem::path stageDir();
 std::filesystem::path fixture(const std::string& relative);
 
+// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
+// Returns the offset of the first bad byte, or npos when all is well.
+std::size_t firstInvalidUtf8(const std::string& bytes);
+
 // Number of toolkit asserts seen since the program started. The assert handler
 // turns each one into a test failure; a test that provokes one on purpose can
 // use ExpectToolkitAssert to take it back.
