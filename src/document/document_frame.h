@@ -44,6 +44,19 @@ public:
     // Rebuilds the menu bar; the recent-file entries are read from config.xml
     // (RecFile1..RecFile5) at that moment.
     virtual void createMenuBar() = 0;
+
+    // --- Used by the colour, layer and geometry operations -----------------
+    // Defaults stand for a frame without these controls (no size panel, no
+    // object manager, the view flags' configured defaults).
+    // Enables or disables the size group's controls (nothing while the scale
+    // is locked).
+    virtual void enableSizePanel(bool enable) {}
+    // Rebuilds the object manager's tree from the document, when the frame
+    // has an object manager.
+    virtual void rebuildObjectManager() {}
+    // View flags: ViewUpward (off by default) and Rotate90 (on by default).
+    virtual bool isViewUpward() const { return false; }
+    virtual bool isRotate90() const { return true; }
 };
 
 } // namespace trv

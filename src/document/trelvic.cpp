@@ -163,6 +163,9 @@ void cTrelvic::clearDocument()
     imagePaths.clear();
     if (selection)
         selection->clearRegmarks();
+    // Colour list, then layers (with their tiles and weed lines) and the
+    // all-layers mirror state (layers.cpp).
+    clearColorsAndLayers();
     layers.clear();
     imageScale = tvPoint(1.0, 1.0);
     pluginDriver.clear();

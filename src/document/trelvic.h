@@ -23,6 +23,7 @@
 #include "model/point.h"
 #include "model/range.h"
 
+#include <wx/any.h>
 #include <wx/string.h>
 
 #include <array>
@@ -173,6 +174,23 @@ public:
     void setLanguage(const wxString& name) { language = name; }
     // <resources folder>/res.pkg.
     static wxString getResourcePackagePath();
+
+    // --- Control values by window id (control_values.cpp) -------------------
+    // The main frame, the side panel and the dialogs address their controls
+    // by window id: the first window with the id among all open top-level
+    // windows (in the order of their creation, each searched depth first).
+    // Codes, value types and kinds: widgets/window_values.h (ReadCode,
+    // WriteCode). Lengths cross between millimetres and the display unit only
+    // when convert is true; lengths and percentages are written with
+    // getDecimals() decimals, lengths with getUnitString(). No window with
+    // the id: get yields the integer 0, the others do nothing. get never
+    // yields a non-finite number. Main thread only.
+    wxAny get(long id, int type, bool convert) const;
+    void set(long id, const wxAny& value, int type, bool convert) const;
+    void enable(long id, bool on) const;
+    // Shows or hides; the parent's layout is not redone.
+    void show(long id, bool on) const;
+    // --- end of control values ------------------------------------------------
 
     // --- Accessors ---------------------------------------------------------
     cSelection* getSelection() const { return selection.get(); }
@@ -332,6 +350,291 @@ private:
     wxString localeName;
     bool localeNameSet = false;
     wxString pluginsFolder;
+
+    // =====================================================================
+    // Colours, layers, path selection and image geometry (layers.cpp,
+    // geometry.cpp). Lengths in millimetres, angles in degrees. Main thread
+    // only; the cutting job's worker calls the transforms and range
+    // functions while the main thread waits. Whoever changes colours or
+    // paths calls updateActivePaths, getCurrentLayer and updateImageRange.
+    // =====================================================================
+public:
+    // --- Colours -------------------------------------------------------------
+    // One entry per distinct fill and per distinct stroke colour of the image
+    // paths, ids 1, 2, 4, ... in order of first use. Switching an entry with
+    // _color::setActive is how the colour bar chooses the current layer.
+    tvList<_color>& getColorList() { return colorList; }
+    int getColorCount() const { return static_cast<int>(colorList.size()); }
+    // 0 without image paths or colours.
+    int getActiveColorCount() const;
+    bool areAllColorsActive() const { return getActiveColorCount() == getColorCount(); }
+    // Some entry has the colour's c, m, y, k, exactly this contour flag and
+    // (isActiveColor) is active.
+    bool isActiveColor(const CMYK_color& colour, bool contour) const;
+    bool hasColorEntry(const CMYK_color& colour, bool contour) const;
+    // Some entry has the colour's c, m, y, k (fill or stroke entry).
+    bool hasDocumentColor(const CMYK_color& colour) const;
+    // Exactly the entries whose id belongs to layerId become active.
+    void activateLayerColors(const UInt256& layerId);
+    // Rebuilds the list from the image paths, every entry active. The id
+    // space holds 256 single bits: the 256th and later distinct colours
+    // share the last bit, so they switch together but no path loses its
+    // colour.
+    void createColorList();
+
+    // --- Paths and selection -------------------------------------------------
+    // PathActive on exactly the image paths whose fill is an active fill
+    // colour or whose stroke is an active stroke colour.
+    void updateActivePaths();
+    // Selects (PathSelected) or deselects every active path; the selection
+    // range and size cover the paths selected by this call.
+    void selectAll(bool on);
+    void invertSelection();
+    // Image paths that are both active and selected.
+    int getSelectedCount() const;
+    static bool hasPathStatus(const tvList<cPath>& paths, std::uint64_t mask);
+    static bool hasDashedPaths(const tvList<cPath>& paths) { return hasPathStatus(paths, PathDashed); }
+    // Sets (on) or clears PathAuxiliary on every image path and registration
+    // mark whose transformed range overlaps range (image coordinates).
+    void markPathsInRange(bool on, const tvRange& range);
+    // Ends a pick or drag state of the work area; nothing outside one.
+    void cancelSelection();
+    // Asks for a new colour for the selected paths (the toolkit's colour
+    // dialog) and applies it with applySelectedColor. False when nothing is
+    // selected or the dialog was cancelled.
+    bool changeSelectedColor();
+    // Gives every selected path the colour (red, green, blue, each 0..255;
+    // k and flags of the last selected path's colour), rebuilds colours and
+    // layers and keeps the previously active colours and the new one active.
+    // Nothing happens when no active path is selected.
+    void applySelectedColor(std::int64_t red, std::int64_t green, std::int64_t blue);
+    tvRange getSelectionRange() const { return selectionRange; }
+    tvPoint getSelectionSize() const { return selectionSize; }
+    // Not every document colour is active.
+    bool isPartialColors() const { return partialColors; }
+
+    // --- Layers ----------------------------------------------------------------
+    using LayerIterator = tvList<_layer>::iterator;
+    // The layer of the active colours, created (with tiles, weed lines, the
+    // document's rotation and the recorded mirror state) when missing; a new
+    // layer also updates the paths and the image range.
+    LayerIterator getCurrentLayer();
+    // The layer with that id, created (init, rotation, mirror record only)
+    // when missing.
+    LayerIterator getLayer(const UInt256& id);
+    // Recomputes every layer's image range and tiles (free tiles dropped),
+    // then returns to the current one.
+    void updateAllLayers();
+    void setFitArea(bool on);
+    // The current layer's fit-area flag.
+    bool getLayerFitArea();
+    // Mirrors the current layer alone (its own mirror) or, with every colour
+    // active, every layer without an own mirror, including layers made
+    // later: the state is recorded once (isMirrorAllLayers) instead of
+    // making a layer for each colour combination.
+    void toggleMirror();
+    // The recorded all-layers mirror state that new layers take. The native
+    // document keeps it so that reopened designs mirror the same way.
+    bool isMirrorAllLayers() const { return mirrorAllLayers; }
+    void setMirrorAllLayers(bool on) { mirrorAllLayers = on; }
+    // The current layer's weed lines.
+    cWeedlines* getWeedlines();
+    // Empties the colour list and the layer list (with their tiles and weed
+    // lines) and forgets the all-layers mirror state.
+    void clearColorsAndLayers();
+    // This document as its layers' tile grids and weed lines see it.
+    LayerHost* getLayerHost() { return &layerHost; }
+
+    // --- Transforms ------------------------------------------------------------
+    // m := a x m (row-major 3x3; the factor multiplied last acts first on a
+    // row vector).
+    static void multiplyMatrix(double m[9], const double a[9]);
+    // Document point to image point: about the rotation centre rotated, then
+    // scaled per axis (scale), then, with mirror and a mirrored current
+    // layer (not in Sketch mode), mirrored about the image range's vertical
+    // middle line. Flags of the result are 0.
+    tvPoint transformPoint(const tvPoint& p, bool mirror = true, bool scale = true);
+    // Image point back to document coordinates (the full transform
+    // inverted). A transform that cannot be inverted (the document refuses
+    // zero scales, so only a broken state) gives the point unchanged.
+    tvPoint inverseTransformPoint(const tvPoint& p);
+    tvPoint toDocumentPoint(const tvPoint& p) { return inverseTransformPoint(p); }
+    // Both corners of the image range in document coordinates, min first,
+    // not re-ordered.
+    tvRange getDocumentImageRange();
+    tvPoint getNodePoint(const cNode& n) { return transformPoint(n.getPoint(), true, true); }
+    tvPoint getNodeBez1(const cNode& n) { return transformPoint(n.getBez1(), true, true); }
+    tvPoint getNodeBez2(const cNode& n) { return transformPoint(n.getBez2(), true, true); }
+
+    // --- Rotation and scale ----------------------------------------------------
+    // Stores the angle (folded once into 0..360: -90 -> 270, 450 -> 90, 360
+    // -> 0) as the document's and the current layer's rotation, recomputes
+    // the image range and, with refresh, fits the work area. Nothing happens
+    // without image paths or for an angle or centre that is not finite.
+    void setRotation(bool refresh, double degrees, const tvPoint& centre);
+    double getRotation() const { return rotation; }
+    tvPoint getRotationCentre() const { return rotationCentre; }
+    std::array<double, 9> getRotationMatrix() const { return rotationMatrix; }
+    // The image range at another angle; changes the matrix only (the caller
+    // ends with setRotation).
+    tvRange getRotatedImageRange(double degrees);
+    // After the current layer changed: the layer's rotation, the image scale
+    // turned with it (90 or 270 degrees apart), the range and tiles.
+    void applyLayerRotation(bool keepSelection);
+    void swapImageScale() { std::swap(imageScale.x, imageScale.y); }
+    // Image scale := ScaleFactorX/Y percent. A percentage that is not a
+    // positive finite number becomes 0.1 (stored back): a zero scale could
+    // not be inverted.
+    void applyScaleFactor();
+    // Scales the design to this image size (width, height). Refused (false,
+    // nothing changed) when a size or the unscaled design size is zero or
+    // not finite on either axis.
+    bool setImageSize(const tvPoint& size);
+    bool setImageDimensions(double width, double height) { return setImageSize(tvPoint(width, height)); }
+    bool setImageSizeFromFrameRange();
+    // Size of the design (rotated, mirrored) without the image scale unless
+    // withScale.
+    tvPoint getUnscaledImageSize(bool withScale);
+    tvPoint getImageSize() const;
+    tvRange getFrameRange() const { return frameRange; }
+    void setFrameRange(const tvRange& r) { frameRange = r; }
+    tvRange getImportFrameRange() const { return importFrameRange; }
+    void setImportFrameRange(const tvRange& r) { importFrameRange = r; }
+    bool isRotatedForOutput() const { return rotatedForOutput; }
+    void setRotatedForOutput(bool on) { rotatedForOutput = on; }
+
+    // --- Ranges ----------------------------------------------------------------
+    // Recomputes the image range (unmirrored, then normalised), the frame
+    // range and, with tiles, the current layer's tile grid; fits the work
+    // area. False, nothing changed, without image paths.
+    bool updateImageRange(bool tiles);
+    // The image range as it would be now, not stored.
+    tvRange calculateImageRange();
+    // The transformed range of the counted paths: all, or with activeOnly
+    // the active ones that are neither auxiliary nor printed marks. Paths
+    // without nodes have no extent and do not count. {0, 0, 0, 0} when none
+    // counts. The third argument is not used.
+    tvRange calculatePathsRange(const tvList<cPath>& paths, bool activeOnly, bool unused = false);
+    // The transformed range of one path, curve extremes included, grown by
+    // 0.01 on every side unless PathTightRange. A path without nodes gives
+    // cPath::emptyRange().
+    tvRange getPathRange(const cPath& path);
+    // Widens range by the cubic p0 (start), p1, p2 (controls), p3 (end).
+    static void extendRangeByCurve(tvRange& range, const tvPoint& p0, const tvPoint& p1, const tvPoint& p2,
+                                   const tvPoint& p3)
+    {
+        cPath::extendRangeByCurve(range, p0, p1, p2, p3);
+    }
+    // Each sign-module path becomes one tile of the current layer (at most
+    // the grid's 1023; more refuse the grid).
+    void setSignModuleTiles();
+    // The image range (or a path's range) as the cutter sees it while the
+    // paths are rotated for output with ViewUpward and Rotate90 on: turned by
+    // -90 degrees. Otherwise unchanged.
+    tvRange getOutputImageRange();
+    tvRange getOutputPathRange(const cPath& path);
+
+    // --- Helpers ---------------------------------------------------------------
+    static void extendRange(tvRange& a, const tvRange& b);
+    static tvRange normalizeRange(const tvRange& r) { return tvRange::setMinMaxRange(r); }
+    // Inclusive tests: a lies inside b; a contains b; a and b overlap.
+    static bool isRangeInside(const tvRange& a, const tvRange& b);
+    static bool containsRange(const tvRange& a, const tvRange& b) { return isRangeInside(b, a); }
+    static bool rangesOverlap(const tvRange& a, const tvRange& b);
+    static bool isPointInRange(const tvPoint& p, const tvRange& r) { return cPath::isPointInRange(p, r); }
+    // box = {min x, min y, max x, max y}.
+    static bool isInsideBox(const double p[2], const double box[4]);
+    // {min x, min y, max x, max y} of two window corners.
+    static std::array<std::int64_t, 4> orderCorners(std::int64_t x1, std::int64_t y1, std::int64_t x2,
+                                                    std::int64_t y2);
+    static tvPoint interpolatePoint(const tvPoint& t, const tvPoint& p, const tvPoint& q);
+    static double interpolateValue(double t, double a, double b) { return a + (b - a) * t; }
+    // Half away from zero (tvRange::round).
+    static double roundToDecimals(double value, int decimals) { return tvRange::round(value, decimals); }
+    static double ceilToStep(double value, double step);
+    // Horner's rule over c[0..degree]; 0 for a negative degree.
+    static double evaluatePolynomial(double x, int degree, const double c[]);
+    static double bezierValue(double t, double p0, double p1, double p2, double p3)
+    {
+        return cPath::bezierValue(t, p0, p1, p2, p3);
+    }
+    // Power-basis coefficients (a0..a3 per axis, image coordinates) of the
+    // segment that ends at node, which must be a node of path.
+    void getSegmentCoefficients(const cPath& path, cPath::NodeList::const_iterator node, double x[4], double y[4]);
+    // Roots of a1 + 2 a2 t + 3 a3 t^2: 2 (written to roots) or 0.
+    static int solveSegmentDerivative(const double a[4], double roots[2]);
+    // Line p1-p2 against line p3-p4: 1 (out written), 2 parallel, 0 when
+    // segmentsOnly and the segments do not reach each other.
+    static int intersectSegments(bool segmentsOnly, tvPoint& out, const tvPoint& p1, const tvPoint& p2,
+                                 const tvPoint& p3, const tvPoint& p4);
+    // Crossings of the segment with the range's edges (bottom, right, top,
+    // left), 0 to 4.
+    static int intersectSegmentWithRange(tvPoint out[4], const tvPoint& from, const tvPoint& to,
+                                         const tvRange& range);
+    // The default tile size for the media (roll less head position, at least
+    // the margins plus 1), one decimal.
+    tvPoint getTileSize() const;
+
+private:
+    // The LayerHost face of the document (forwards to its members).
+    class LayerHostLink final : public LayerHost {
+    public:
+        explicit LayerHostLink(cTrelvic& d) : doc(d) {}
+        tvRange getImageRange() const override;
+        tvPoint getImageSize() const override;
+        tvPoint getSegmSize() const override;
+        tvPoint getTileOverlap() const override;
+        double getMaxWeedFrameDistance() const override;
+        double getMountingFrameDistance() const override;
+        bool isUseMountingFrame() const override;
+        bool getCurrentFitArea() const override;
+        bool isViewUpward() const override;
+        tvList<cPath>& getImagePaths() override;
+        tvPoint transformPoint(const tvPoint& p, bool mirror, bool scale) override;
+        tvPoint toDocumentPoint(const tvPoint& p) override;
+
+    private:
+        cTrelvic& doc;
+    };
+
+    // The composed transform of transformPoint as one matrix, and what it
+    // was made from. Every point of every range goes through it, so the
+    // current layer (a search of the layer list and of the colours) is only
+    // looked up again when the layer stamp moved, and the matrix only
+    // recomposed when an input (scale, skip-scale flag, centre, rotation
+    // matrix) differs. The layer's mirror flag and the image range are read
+    // at each call, so their changes (also the temporary unmirroring inside
+    // updateImageRange) need no invalidation.
+    struct TransformCache {
+        std::uint64_t layerStamp = 0;
+        _layer* layer = nullptr; // current layer when layerStamp was read
+        bool composed = false;
+        tvPoint scale;
+        tvPoint centre;
+        bool skipScale = false;
+        std::array<double, 9> rotation{};
+        std::array<double, 9> withScale{};    // centre, rotation, scale
+        std::array<double, 9> withoutScale{}; // centre, rotation
+    };
+    // The matrix transformPoint(p, mirror, scale) applies.
+    std::array<double, 9> currentMatrix(bool mirror, bool scale);
+    _layer* cachedCurrentLayer();
+    bool frameViewUpward() const;
+    bool frameRotate90() const;
+    void fitWorkArea();
+    // Image range of the counted paths (layer's fit area), the marks the
+    // layer uses and the sign modules; not stored. With refreshActive the
+    // paths' PathActive bits are brought up to date in the same walk.
+    tvRange measureImageRange(_layer& layer, bool refreshActive = false);
+    // Whether a path's fill or stroke is an active colour of the right kind;
+    // the test holds a table of the active entries made when it was made.
+    std::function<bool(const cPath&)> activePathTest() const;
+
+    tvList<_color> colorList;
+    bool mirrorAllLayers = false;
+    LayerHostLink layerHost{*this};
+    TransformCache transformCache;
+    // === end of colours, layers, path selection and image geometry ========
 };
 
 } // namespace trv

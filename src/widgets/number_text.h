@@ -1,0 +1,44 @@
+#pragma once
+// Numbers as people type them into fields and as fields show them.
+//
+// Reading takes the number at the start of a text and ignores what follows
+// (a unit such as "mm", the inch sign, a percent sign). Leading blanks and a
+// sign are allowed. Only a number that a double holds exactly as a finite
+// value counts: "nan", "inf", a text without digits and a number too large or
+// too small for a double give no value, so a field can never hand a
+// non-finite number to the program. Reading and writing are independent of
+// the C and C++ locales.
+//
+// Any thread; no state.
+
+#include <wx/string.h>
+
+#include <optional>
+
+namespace trv {
+
+// Which characters separate the whole part from the fraction.
+enum class DecimalMark {
+    PointOrComma, // "12,5" and "12.5" are both twelve and a half
+    PointOnly,    // "12,5" reads as 12
+};
+
+// The number at the start of text ("12,5", " 12.5 mm", "1.0000 \"",
+// "150.00 %", "-3", "1e3"); nothing when it holds none or the number is not
+// a finite double.
+std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark = DecimalMark::PointOrComma);
+
+// The same after every occurrence of suffix was removed and the ends trimmed
+// (an empty suffix removes nothing).
+std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxString& suffix,
+                                              DecimalMark mark = DecimalMark::PointOrComma);
+
+// The decimal whole number at the start of text ("12", " -7 pcs"); nothing
+// when it holds none or it does not fit a long.
+std::optional<long> readLeadingInteger(const wxString& text);
+
+// value with exactly `decimals` digits after a "." (decimals clamped to
+// 0..17), rounded to nearest; "nan", "inf" and "-inf" for those values.
+wxString formatFixed(double value, int decimals);
+
+} // namespace trv

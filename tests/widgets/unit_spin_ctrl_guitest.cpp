@@ -1,0 +1,228 @@
+// The spin control with a unit: what it shows, what typed text becomes, when
+// it tells the dialog about a change, and that it never holds a value it
+// does not show or a non-finite one.
+
+#include "tests/support/test_env.h"
+#include "tests/widgets/control_kinds.h"
+#include "widgets/unit_spin_ctrl.h"
+
+#include <wx/spinbutt.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace trv::test {
+namespace {
+
+class UnitSpin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        spin = new tvUnitSpinCtrl(frame.panel, 7001, wxS("mm"), 0.0, 1000.0, 12.5, 0.5, 2);
+        spin->Bind(wxEVT_SPINCTRLDOUBLE, [this](wxSpinDoubleEvent& e) {
+            changes.push_back(e.GetValue());
+            EXPECT_EQ(e.GetId(), 7001);
+            EXPECT_EQ(e.GetEventObject(), spin);
+        });
+    }
+    void TearDown() override { closeAllWindows(); }
+
+    void type(const wxString& text) { spin->getTextCtrl()->ChangeValue(text); }
+    void key(int code)
+    {
+        wxKeyEvent e(wxEVT_KEY_DOWN);
+        e.m_keyCode = code;
+        spin->getTextCtrl()->ProcessWindowEvent(e);
+    }
+    void arrow(bool up)
+    {
+        wxSpinEvent e(up ? wxEVT_SPIN_UP : wxEVT_SPIN_DOWN, spin->getSpinButton()->GetId());
+        e.SetEventObject(spin->getSpinButton());
+        spin->getSpinButton()->ProcessWindowEvent(e);
+    }
+
+    ControlFrame frame;
+    tvUnitSpinCtrl* spin = nullptr;
+    std::vector<double> changes;
+};
+
+TEST_F(UnitSpin, ShowsTheNumberWithItsUnit)
+{
+    EXPECT_EQ(spin->getText(), "12.50 mm");
+    spin->setSuffix(wxS("\""));
+    spin->setDigits(4);
+    EXPECT_EQ(spin->getText(), "12.5000 \"");
+    spin->setSuffix(wxString());
+    EXPECT_EQ(spin->getText(), "12.5000");
+    EXPECT_TRUE(changes.empty()) << "the program's own changes are not announced";
+}
+
+struct TypedRow {
+    const char* name;
+    const char* typed;
+    const char* suffix;
+    double expected; // the value after Enter
+    const char* shownAfter;
+};
+
+void PrintTo(const TypedRow& r, std::ostream* os) { *os << r.name; }
+
+class UnitSpinTyped : public UnitSpin, public ::testing::WithParamInterface<TypedRow> {};
+
+TEST_P(UnitSpinTyped, EnterCommitsWhatWasTyped)
+{
+    const TypedRow& r = GetParam();
+    spin->setSuffix(wxString::FromUTF8(r.suffix));
+    type(wxString::FromUTF8(r.typed));
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, spin->getTextCtrl()->GetId());
+    enter.SetEventObject(spin->getTextCtrl());
+    spin->getTextCtrl()->ProcessWindowEvent(enter);
+    EXPECT_DOUBLE_EQ(spin->getValue(), r.expected);
+    EXPECT_EQ(std::string(spin->getText().utf8_str()), r.shownAfter);
+}
+
+const TypedRow kTypedRows[] = {
+    {"Comma", "13,5", "mm", 13.5, "13.50 mm"},
+    {"PointWithUnit", "13.5 mm", "mm", 13.5, "13.50 mm"},
+    {"InchSign", "1.0000 \"", "\"", 1.0, "1.00 \""},
+    {"Percent", "150.00 %", "%", 150.0, "150.00 %"},
+    {"RoundedToDigits", "12.346", "mm", 12.35, "12.35 mm"},
+    {"ClampedToMax", "5000", "mm", 1000.0, "1000.00 mm"},
+    {"ClampedToMin", "-3", "mm", 0.0, "0.00 mm"},
+    {"WordsRestoreTheValue", "abc", "mm", 12.5, "12.50 mm"},
+    {"EmptyRestoresTheValue", "", "mm", 12.5, "12.50 mm"},
+    {"NaNRestoresTheValue", "nan mm", "mm", 12.5, "12.50 mm"},
+    {"InfinityRestoresTheValue", "inf", "mm", 12.5, "12.50 mm"},
+    {"OverflowRestoresTheValue", "1e999", "mm", 12.5, "12.50 mm"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, UnitSpinTyped, ::testing::ValuesIn(kTypedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UnitSpin, TypedTextWaitsForCommitThenAnnouncesOnce)
+{
+    type(wxS("20"));
+    EXPECT_EQ(spin->getValue(), 12.5) << "typing alone changes nothing yet";
+    EXPECT_EQ(spin->getText(), "20");
+    EXPECT_TRUE(spin->commitText());
+    EXPECT_FALSE(spin->commitText()) << "the same value again is no change";
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_EQ(changes[0], 20.0);
+}
+
+TEST_F(UnitSpin, LosingTheFocusCommits)
+{
+    type(wxS("33,25"));
+    wxFocusEvent lost(wxEVT_KILL_FOCUS, spin->getTextCtrl()->GetId());
+    spin->getTextCtrl()->ProcessWindowEvent(lost);
+    EXPECT_EQ(spin->getValue(), 33.25);
+    EXPECT_EQ(changes, std::vector<double>{33.25});
+}
+
+TEST_F(UnitSpin, ArrowsAndKeysStepByTheIncrementWithinTheRange)
+{
+    arrow(true);
+    EXPECT_EQ(spin->getValue(), 13.0);
+    arrow(false);
+    arrow(false);
+    EXPECT_EQ(spin->getValue(), 12.0);
+    key(WXK_UP);
+    EXPECT_EQ(spin->getValue(), 12.5);
+    key(WXK_PAGEDOWN);
+    EXPECT_EQ(spin->getValue(), 7.5);
+    spin->setValue(999.8);
+    key(WXK_UP);
+    EXPECT_EQ(spin->getValue(), 1000.0);
+    key(WXK_UP);
+    EXPECT_EQ(spin->getValue(), 1000.0) << "no step past the maximum";
+    EXPECT_EQ(changes, (std::vector<double>{13.0, 12.5, 12.0, 12.5, 7.5, 1000.0}));
+}
+
+TEST_F(UnitSpin, AStepStartsFromTheTypedNumber)
+{
+    type(wxS("40,5 mm"));
+    arrow(true);
+    EXPECT_EQ(spin->getValue(), 41.0);
+    EXPECT_EQ(changes, std::vector<double>{41.0});
+}
+
+TEST_F(UnitSpin, OtherKeysAreTyping)
+{
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = 'A';
+    spin->getTextCtrl()->ProcessWindowEvent(e);
+    EXPECT_TRUE(e.GetSkipped());
+    EXPECT_EQ(spin->getValue(), 12.5);
+}
+
+TEST_F(UnitSpin, RefusesWhatItCannotHold)
+{
+    EXPECT_FALSE(spin->setValue(std::numeric_limits<double>::quiet_NaN()));
+    EXPECT_FALSE(spin->setValue(std::numeric_limits<double>::infinity()));
+    EXPECT_EQ(spin->getValue(), 12.5);
+    spin->setRange(5.0, 1.0); // reversed: ignored
+    spin->setRange(0.0, std::numeric_limits<double>::infinity());
+    EXPECT_EQ(spin->getMax(), 1000.0);
+    spin->setIncrement(-1.0);
+    spin->setIncrement(0.0);
+    EXPECT_EQ(spin->getIncrement(), 0.5);
+    spin->setDigits(99);
+    EXPECT_EQ(spin->getDigits(), 10);
+}
+
+TEST_F(UnitSpin, ANarrowerRangeOrFewerDigitsMoveTheValue)
+{
+    spin->setRange(0.0, 10.0);
+    EXPECT_EQ(spin->getValue(), 10.0);
+    EXPECT_EQ(spin->getText(), "10.00 mm");
+    spin->setValue(3.14159);
+    spin->setDigits(1);
+    EXPECT_EQ(spin->getValue(), 3.1);
+    EXPECT_EQ(spin->getText(), "3.1 mm");
+    EXPECT_TRUE(changes.empty());
+}
+
+// Property: whatever value is set, the control holds exactly what it shows,
+// so reading the shown text gives the held value back.
+TEST_F(UnitSpin, HoldsWhatItShows)
+{
+    std::mt19937 rng(2026);
+    std::uniform_real_distribution<double> values(-2000.0, 2000.0);
+    spin->setRange(-1500.0, 1500.0);
+    for (int digits = 0; digits <= 6; ++digits) {
+        spin->setDigits(digits);
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_TRUE(spin->setValue(values(rng)));
+            const double held = spin->getValue();
+            EXPECT_GE(held, -1500.0);
+            EXPECT_LE(held, 1500.0);
+            EXPECT_EQ(spin->parseText(spin->getText()), held) << spin->getText();
+            EXPECT_EQ(spin->formatValue(held), spin->getText());
+        }
+    }
+}
+
+TEST_F(UnitSpin, TwoStepCreationAndSizing)
+{
+    auto* late = new tvUnitSpinCtrl;
+    ASSERT_TRUE(late->Create(frame.panel, wxID_ANY, wxS("cm"), -10.0, 10.0, 2.0, 0.1, 3));
+    EXPECT_EQ(late->getText(), "2.000 cm");
+    const wxSize best = late->GetBestSize();
+    EXPECT_GT(best.x, late->getSpinButton()->GetBestSize().x);
+    late->SetSize(best);
+    EXPECT_EQ(late->getTextCtrl()->GetSize().x + late->getSpinButton()->GetSize().x, best.x);
+}
+
+TEST_F(UnitSpin, DisablingTheControlDisablesItsParts)
+{
+    spin->Enable(false);
+    EXPECT_FALSE(spin->getTextCtrl()->IsEnabled());
+    EXPECT_FALSE(spin->getSpinButton()->IsEnabled());
+    spin->Enable(true);
+    EXPECT_TRUE(spin->getTextCtrl()->IsEnabled());
+}
+
+} // namespace
+} // namespace trv::test
