@@ -1,0 +1,54 @@
+// trv::cCut: the head moves. Every move of a run passes here, so this is
+// where the run mode decides whether a move is counted, sent or recorded.
+#include "cut/cut.h"
+
+#include "cut/preview_sink.h"
+#include "device/driver.h"
+
+namespace trv {
+
+void cCut::moveTo(double x, double y)
+{
+    if (m_counting) {
+        ++m_stepCount;
+        return;
+    }
+    m_stepsDone.fetch_add(1, std::memory_order_relaxed);
+    m_driver->toolUpTo(x, y);
+    // The move is not repeated: the port drops every write after an error,
+    // and the run stops at its next check of the cancel flag.
+    if (m_driver->isError())
+        m_cancel.store(true);
+    if (m_preview)
+        recordPreviewPoint(m_driver->getLastMovePoint(), previewPoint::kPreviewMove);
+}
+
+void cCut::lineTo(double x, double y)
+{
+    if (m_counting) {
+        ++m_stepCount;
+        return;
+    }
+    m_stepsDone.fetch_add(1, std::memory_order_relaxed);
+    m_driver->toolDownTo(x, y);
+    if (m_driver->isError())
+        m_cancel.store(true);
+    if (m_preview)
+        recordPreviewPoint(m_driver->getLastCutPoint(), previewPoint::kPreviewCut);
+}
+
+void cCut::recordPreviewPoint(const tvPoint& where, std::int64_t flags)
+{
+    previewPoint p;
+    p.point = tvPoint(where.x, where.y);
+    p.point.flags = flags;
+    p.color = m_currentColor;
+    if (!m_previewPanel)
+        m_previewPoints.push_back(p);
+    else if (flags == previewPoint::kPreviewCut)
+        m_previewPanel->addCutPoint(p);
+    else
+        m_previewPanel->addMovePoint(p);
+}
+
+} // namespace trv
