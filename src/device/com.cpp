@@ -348,6 +348,18 @@ bool Com::close()
         if (!m_spoolFile->Close())
             setError(textWrite);
         m_spoolFile.reset();
+        // ---- spooler hand-over ----------------------------------------------
+        // The spooler client (trv::spooler::setFilename, sendJob) takes the file
+        // left here, packs it into a job archive and uploads it; the job id it
+        // writes stands for the file's size, so the spooler would accept a
+        // short file as a whole job. Only a complete job is left: a spool file
+        // whose writing failed, or the empty one of a preview, is removed, so
+        // that it can never become a job and no temporary file stays behind.
+        if (m_errorFlag || m_previewFlag) {
+            wxLogNull quiet;
+            wxRemoveFile(m_spoolerName);
+        }
+        // ---- end of the spooler hand-over -------------------------------------
     }
     releaseSocket(!m_errorFlag);
     m_plotFile.reset();

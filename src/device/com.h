@@ -236,6 +236,29 @@ private:
     std::unique_ptr<serial::Serial> m_serial;
     std::unique_ptr<UsbLib> m_ownUsb;
     UsbLib* m_usb = nullptr;
+
+    // ---- port list (implemented in port_list.cpp; see port_list.h) ----
+public:
+    // Reports every port a cutter may hang on to portCallback, in this order:
+    // serial ports, USB devices, "TCP/IP", attached Summa cutters ("Summa-USB 1"
+    // to "Summa-USB 4"). Without a callback nothing is reported. Blocks while it
+    // reads the device folders and probes the USB bus.
+    void enumeratePorts();
+    // The USB part of the list: one "usb#vid_xxxx&pid_xxxx#name" entry per
+    // attached device, without hubs, network and serial adapters.
+    void enumerateMacUSB();
+    // A Summa cutter of that unit (1 to 4; 0 counts as 1) is attached and free.
+    bool isSummaAvailable(int unit);
+    // A device with these ids is attached and can be opened (it is closed again).
+    bool isUSBVendorFound(int vendor, int product);
+    bool isGraphtecAvailable() const { return false; }
+    bool isCreationAvailable() const { return false; }
+    // Where the list looks (not owned; must outlive the calls). Null: the system.
+    void setPortListSources(const struct PortListSources* sources) { m_portListSources = sources; }
+
+private:
+    const PortListSources* m_portListSources = nullptr;
+    // ---- end of port list ----
 };
 
 } // namespace trv

@@ -448,6 +448,44 @@ private:
     bool m_batching = false;
     std::string m_batch;
     std::vector<cPath*> m_markedPaths;
+
+    // ---- read-back from the cutter: media size and status (driver_readback.cpp) ----
+public:
+    // Reads the loaded media size and stores it through the owner's
+    // setRollSize (mm). The first way that applies: the plug-in named by
+    // PluginDriver (over its own connection; one that cannot tell lets the
+    // others run), the "BD:50" exchange, the exchange of Special "Trelvic",
+    // or Output_Hardclip + Terminator, asked up to 4 times over this
+    // driver's port or through the spooler program. Opens the driver where
+    // it talks to the port and closes it afterwards, also when the caller
+    // had opened it. A cutter's answer is stored only when it is complete
+    // and gives sizes above 0; otherwise the roll size stays as it was.
+    // True when a size was stored. Blocks the calling thread: up to 4 x
+    // (ReadoffTimer + the port's read time-out), or the answer wait of the
+    // exchanges (setReadoffTimeout).
+    bool pollVinylSize();
+    // Writes Status + Terminator and returns the answer after 50 ms, lower-
+    // cased; "Foison" models answer with one code: "free;", "moving;" or
+    // empty. Empty when the definition has no Status command.
+    wxString readStatus();
+    // The spooler program's answer to the read-off query
+    // ("<PluginDriver>#<Output_Hardclip><Terminator>" for the device
+    // SpoolerTarget). Empty when the port is not the spooler port, and when
+    // the spooler cannot be reached (the user is told through the owner).
+    wxString pollSpooler();
+    // The read-off can work with this definition and port.
+    bool canPollVinylSize();
+    // A manual entry of the media size is to be offered.
+    bool hasManualReadoff();
+    bool skipVinylSizePoll() const { return false; }
+    // Longest wait of the "BD:50" and Special exchanges for the cutter's
+    // answer, in ms (21 s by default).
+    void setReadoffTimeout(int ms) { m_readoffTimeoutMs = ms; }
+
+private:
+    struct Readback; // the read-off's steps, in driver_readback.cpp
+    int m_readoffTimeoutMs = 21000;
+    // ---- end of read-back ----
 };
 
 } // namespace trv

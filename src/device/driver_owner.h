@@ -69,6 +69,14 @@ public:
     virtual void setFitArea(bool on) {}
     // Recomputes the image range (and the tiles when withTiles).
     virtual void updateImageRange(bool withTiles) {}
+
+    // ---- the roll size, for the media-size read-off (driver_readback.cpp) ----
+    // The loaded media in mm, as kept under RollSizeX (x) and RollSizeY (y).
+    // The read-off reads it and writes back what the cutter answered; one axis
+    // may stay as it was. Default: no document, nothing kept.
+    virtual tvPoint getRollSize() const { return {}; }
+    virtual void setRollSize(const tvPoint& size) {}
+    // ---- end of the roll size ----
 };
 
 } // namespace trv
