@@ -1,0 +1,403 @@
+#include "import/plt_parser.h"
+
+#include "import/eps_parser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+// Bytes between two progress reports: often enough for a dialog, rarely
+// enough not to slow a large file down.
+constexpr std::size_t kReportEvery = 1 << 16;
+// Characters of one coordinate text that are used.
+constexpr std::size_t kMaxNumberText = 63;
+
+} // namespace
+
+const CMYK_color cPLTParser::kPens[kPenCount] = {
+    CMYK_color(0, 0, 0, 0, true),       CMYK_color(0, 0, 255, 0, true),
+    CMYK_color(255, 0, 0, 0, true),     CMYK_color(0, 255, 0, 0, true),
+    CMYK_color(255, 0, 255, 0, true),   CMYK_color(255, 255, 0, 0, true),
+    CMYK_color(0, 255, 255, 0, true),   CMYK_color(175, 151, 120, 0, true),
+};
+
+cPLTParser::cPLTParser()
+{
+    setCommandNames(dialectHPGL);
+}
+
+CMYK_color cPLTParser::getPenColor(int index)
+{
+    return kPens[std::clamp(index, 0, kPenCount - 1)];
+}
+
+void cPLTParser::setResolution(double unitsPerMM)
+{
+    if (std::isfinite(unitsPerMM) && unitsPerMM > 0)
+        m_resolution = unitsPerMM;
+}
+
+void cPLTParser::setCommandNames(Dialect dialect)
+{
+    m_dialect = dialect;
+    if (dialect == dialectDMPL) {
+        m_commands[0] = "A";
+        m_commands[1] = "R";
+        m_commands[2] = "U";
+        m_commands[3] = "D";
+        m_commands[4] = "S";
+        m_separator = ',';
+        m_terminator = ' ';
+    } else {
+        m_commands[0] = "PA";
+        m_commands[1] = "PR";
+        m_commands[2] = "PU";
+        m_commands[3] = "PD";
+        m_commands[4] = "SP";
+        m_separator = ',';
+        m_terminator = ';';
+    }
+    std::fill(std::begin(m_commandStart), std::end(m_commandStart), false);
+    for (const std::string& name : m_commands)
+        m_commandStart[static_cast<unsigned char>(name[0])] = true;
+}
+
+bool cPLTParser::detectFormatBytes(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    const std::string_view head = bytes.substr(0, 64);
+    setCommandNames(dialectHPGL);
+    bool recognised = false;
+    for (const char* name : {"IN", "PA", "PR", "PU", "PD"})
+        if (head.find(name) != std::string_view::npos)
+            recognised = true;
+    if (head.find("EC") != std::string_view::npos || head.find(";:") != std::string_view::npos
+        || head.find('@') != std::string_view::npos) {
+        setCommandNames(dialectDMPL);
+        recognised = true;
+    }
+    return recognised;
+}
+
+bool cPLTParser::readFile(const wxString& path, std::string& bytes)
+{
+    std::FILE* f = std::fopen(path.fn_str(), "rb");
+    if (!f) {
+        m_error = "The file cannot be opened: " + path;
+        return false;
+    }
+    // Sized once from the file's length; the loop also copes with files
+    // whose length cannot be asked.
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
+    std::rewind(f);
+    bool tooLarge = length > 0 && static_cast<unsigned long long>(length) > m_limits.fileBytes;
+    if (length > 0 && !tooLarge)
+        bytes.reserve(static_cast<std::size_t>(length));
+    std::vector<char> chunk(1 << 16);
+    while (!tooLarge) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
+        if (got == 0)
+            break;
+        if (bytes.size() + got > m_limits.fileBytes) {
+            tooLarge = true;
+            break;
+        }
+        bytes.append(chunk.data(), got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (tooLarge) {
+        m_error = wxString::Format("The file is larger than %llu MB.",
+                                   static_cast<unsigned long long>(m_limits.fileBytes >> 20));
+        return false;
+    }
+    if (failed) {
+        m_error = "The file cannot be read: " + path;
+        return false;
+    }
+    return true;
+}
+
+bool cPLTParser::detectFormat(const wxString& path)
+{
+    std::string bytes;
+    m_error.clear();
+    // Only the head is needed, but a file that cannot be read whole cannot
+    // be imported either.
+    if (!readFile(path, bytes))
+        return false;
+    return detectFormatBytes(bytes);
+}
+
+bool cPLTParser::parse(const wxString& path)
+{
+    m_paths.clear();
+    m_error.clear();
+    std::string bytes;
+    if (!readFile(path, bytes))
+        return false;
+    return parseBytes(bytes);
+}
+
+bool cPLTParser::parseBytes(std::string_view bytes)
+{
+    m_paths.clear();
+    m_error.clear();
+    if (bytes.size() > m_limits.fileBytes) {
+        m_error = wxString::Format("The file is larger than %llu MB.",
+                                   static_cast<unsigned long long>(m_limits.fileBytes >> 20));
+        return false;
+    }
+    if (!detectFormatBytes(bytes)) {
+        m_error = "The file is neither HP-GL nor DMPL.";
+        return false;
+    }
+    run(bytes);
+    return !m_stopped;
+}
+
+void cPLTParser::newPath()
+{
+    m_path = cPath();
+}
+
+bool cPLTParser::countNode()
+{
+    if (++m_nodes <= m_limits.nodes)
+        return true;
+    if (!m_stopped) {
+        m_stopped = true;
+        m_error = wxString::Format("The plot file has more than %llu points; the rest was left out.",
+                                   static_cast<unsigned long long>(m_limits.nodes));
+    }
+    return false;
+}
+
+void cPLTParser::report()
+{
+    if (m_progress && m_pos >= m_nextReport) {
+        m_progress(m_pos, m_data.size());
+        m_nextReport = m_pos + kReportEvery;
+    }
+}
+
+void cPLTParser::run(std::string_view bytes)
+{
+    m_data = bytes;
+    m_pos = 0;
+    m_nextReport = 0;
+    m_nodes = 0;
+    m_stopped = false;
+    m_pen = penUp;
+    m_mode = modeAbsolute;
+    m_penIndex = 0;
+    m_hasSegments = false;
+    m_startPending = false;
+    m_position = tvPoint(0, 0);
+    m_penUpPoint = tvPoint(0, 0);
+    newPath();
+
+    if (m_dialect == dialectDMPL) {
+        // Some DMPL writers put a header before "END"; the drawing follows
+        // the byte after it.
+        const std::size_t end = bytes.find("END");
+        if (end != std::string_view::npos)
+            m_pos = std::min(bytes.size(), end + 4);
+    }
+
+    while (!m_stopped) {
+        const int c = get();
+        report();
+        if (c < 0 || c == 0xFF)
+            break;
+        if (isCommandStart(c)) {
+            std::string command(1, static_cast<char>(c));
+            if (m_dialect == dialectHPGL) {
+                const int second = get();
+                if (second >= 0)
+                    command += static_cast<char>(second);
+            }
+            if (command == m_commands[2]) {
+                m_pen = penUp;
+                readCoordinates();
+            } else if (command == m_commands[3]) {
+                m_pen = penDown;
+                readCoordinates();
+            } else if (command == m_commands[0]) {
+                m_mode = modeAbsolute;
+                readCoordinates();
+            } else if (command == m_commands[1]) {
+                m_mode = modeRelative;
+                readCoordinates();
+            } else if (command == m_commands[4]) {
+                // A new pen ends the path; the next one starts afresh, so
+                // that no segment is handed over twice.
+                endPath();
+                newPath();
+                const int digit = get();
+                const int value = isDigit(digit) ? digit - '0' : 0;
+                m_penIndex = std::clamp(value - 1, 0, kPenCount - 1);
+                readCoordinates();
+            }
+        }
+        skipToCommand();
+    }
+    endPath();
+    if (m_progress)
+        m_progress(m_data.size(), m_data.size());
+    m_data = std::string_view();
+}
+
+void cPLTParser::skipToCommand()
+{
+    while (true) {
+        const int c = peek();
+        if (c < 0 || isCommandStart(c))
+            return;
+        get();
+    }
+}
+
+bool cPLTParser::isNumberAhead()
+{
+    const int c = peek();
+    if (isSign(c) || isDigit(c))
+        return true;
+    if (c < 0 || isCommandStart(c) || c == m_terminator)
+        return false;
+    while (true) {
+        const int b = get();
+        if (b < 0)
+            return false;
+        if (isSign(b) || isDigit(b)) {
+            unget();
+            return true;
+        }
+        if (isCommandStart(b)) {
+            unget();
+            return false;
+        }
+    }
+}
+
+tvPoint cPLTParser::readPoint()
+{
+    std::string x, y;
+    while (true) {
+        const int b = get();
+        if (b < 0 || b == m_separator || b == ' ')
+            break;
+        if (b == '\r' || b == '\n')
+            continue;
+        if (x.size() < kMaxNumberText)
+            x += static_cast<char>(b);
+    }
+    while (true) {
+        const int b = get();
+        if (b < 0)
+            break;
+        if (b == m_separator || b == m_terminator || b == ' ' || isCommandStart(b)) {
+            unget();
+            break;
+        }
+        if (b == '\r' || b == '\n')
+            continue;
+        if (y.size() < kMaxNumberText)
+            y += static_cast<char>(b);
+    }
+    double vx = cEPSParser::toNumber(x);
+    double vy = cEPSParser::toNumber(y);
+    if (vx != 0)
+        vx /= m_resolution;
+    if (vy != 0)
+        vy /= m_resolution;
+    return tvPoint(vx, vy);
+}
+
+void cPLTParser::readCoordinates()
+{
+    int c = peek();
+    if (isCommandStart(c))
+        return;
+    if (c == ' ') {
+        get();
+        c = peek();
+        if (!isSign(c) && !isDigit(c)) {
+            unget();
+            return;
+        }
+    }
+    while (!m_stopped) {
+        if (!isNumberAhead())
+            return;
+        if (isCommandStart(peek()))
+            return;
+        const tvPoint point = readPoint();
+        const tvPoint previous = m_position;
+        if (m_mode == modeAbsolute) {
+            m_position = point;
+        } else {
+            m_position.x += point.x;
+            m_position.y += point.y;
+        }
+        if (m_pen == penUp) {
+            m_startPending = true;
+            m_penUpPoint = m_position;
+        } else {
+            if (m_startPending) {
+                m_startPending = false;
+                endPath();
+                newPath();
+                if (!countNode())
+                    return;
+                m_path.moveToPoint(m_penUpPoint);
+            } else if (m_path.getNodes().empty()) {
+                // Pen down without a pen-up coordinate before (at the start
+                // of the file, or after a pen change): the line starts where
+                // the pen is.
+                if (!countNode())
+                    return;
+                m_path.moveToPoint(previous);
+            }
+            if (!countNode())
+                return;
+            m_path.lineToPoint(m_position);
+            m_hasSegments = true;
+        }
+        if (peek() == '\r')
+            get();
+        if (peek() == '\n')
+            get();
+        const int next = peek();
+        if (next == ' ' || next == m_separator)
+            get();
+        else
+            return;
+    }
+}
+
+void cPLTParser::endPath()
+{
+    if (!m_hasSegments)
+        return;
+    m_hasSegments = false;
+    m_path.calculateRange();
+    if (m_path.getStatus() & PathOpen)
+        m_path.setStroke(getPenColor(m_penIndex));
+    else
+        m_path.setFill(getPenColor(m_penIndex));
+    // Every caller starts a new path next, so the finished one can move.
+    m_paths.push_back(std::move(m_path));
+    m_path = cPath();
+}
+
+} // namespace trv

@@ -1,0 +1,299 @@
+#include "import/svg_parser.h"
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/zstream.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+bool finite(const tvPoint& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+// The colour a paint gives a path: its own for colour paints; for a
+// gradient the colour of its first stop (the cutter needs one colour).
+CMYK_color paintColor(const svgPaint& paint)
+{
+    svgColor c = paint.color;
+    if (paint.gradient && !paint.gradient->stops.empty())
+        c = paint.gradient->stops.front().color;
+    return CMYK_color(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, 0, true, false);
+}
+
+// Reads an open file whole into bytes: 0 done, 1 a read failed, 2 it holds
+// more than limit bytes. The buffer is sized once from the file's length.
+int readWhole(std::FILE* f, std::size_t limit, std::string& bytes)
+{
+    long length = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0)
+        length = std::ftell(f);
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return 1;
+    if (length > 0) {
+        if (static_cast<unsigned long>(length) > limit)
+            return 2;
+        bytes.reserve(static_cast<std::size_t>(length));
+    }
+    std::vector<char> chunk(1 << 16);
+    while (true) {
+        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
+        if (got == 0)
+            break;
+        if (bytes.size() + got > limit)
+            return 2;
+        bytes.append(chunk.data(), got);
+    }
+    return std::ferror(f) ? 1 : 0;
+}
+
+bool endsWithSvgz(const wxString& name)
+{
+    return name.Lower().EndsWith(".svgz");
+}
+
+} // namespace
+
+long cSVGParser::getMessageId() const
+{
+    switch (m_outcome) {
+    case Outcome::NoShapes:
+    case Outcome::BadCompression:
+        return TEXT_NO_SHAPES;
+    default:
+        return 0;
+    }
+}
+
+int cSVGParser::fail(Outcome outcome, const wxString& message)
+{
+    m_paths.clear();
+    m_outcome = outcome;
+    m_message = message;
+    return 0;
+}
+
+bool cSVGParser::isCompressed(const std::string& bytes, bool allowZlib)
+{
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1f
+        && static_cast<unsigned char>(bytes[1]) == 0x8b)
+        return true;
+    if (allowZlib && bytes.size() >= 2) {
+        const unsigned cmf = static_cast<unsigned char>(bytes[0]);
+        const unsigned flg = static_cast<unsigned char>(bytes[1]);
+        return (cmf & 0x0f) == 8 && (cmf >> 4) <= 7 && ((cmf << 8) | flg) % 31 == 0;
+    }
+    return false;
+}
+
+bool cSVGParser::inflate(const std::string& in, std::string& out, std::size_t cap, bool& tooLarge,
+                         wxString& error)
+{
+    tooLarge = false;
+    out.clear();
+    // The toolkit reports damaged data through its log; here it is a result.
+    wxLogNull quiet;
+    wxMemoryInputStream source(in.data(), in.size());
+    wxZlibInputStream zin(source, wxZLIB_AUTO);
+    std::vector<char> chunk(1 << 16);
+    while (true) {
+        zin.Read(chunk.data(), chunk.size());
+        const std::size_t got = zin.LastRead();
+        if (got > 0) {
+            if (out.size() + got > cap) {
+                tooLarge = true;
+                out.clear();
+                error = wxString::Format("The compressed file expands to more than %zu MB.", cap >> 20);
+                return false;
+            }
+            out.append(chunk.data(), got);
+        }
+        const wxStreamError state = zin.GetLastError();
+        if (state == wxSTREAM_EOF)
+            break;
+        if (state != wxSTREAM_NO_ERROR) {
+            out.clear();
+            error = "The compressed data is damaged.";
+            return false;
+        }
+        if (got == 0) {
+            // No progress and no end: a stream that stalls is damaged.
+            out.clear();
+            error = "The compressed data is damaged.";
+            return false;
+        }
+    }
+    return true;
+}
+
+int cSVGParser::import(const wxString& path)
+{
+    m_paths.clear();
+    m_message.clear();
+    m_truncated = false;
+    m_outcome = Outcome::Read;
+
+    std::FILE* f = std::fopen(path.fn_str(), "rb");
+    if (!f)
+        return fail(Outcome::CannotOpen, "The file cannot be opened: " + path);
+    std::string bytes;
+    const int state = readWhole(f, m_limits.fileBytes, bytes);
+    std::fclose(f);
+    if (state == 2)
+        return fail(Outcome::TooLarge,
+                    wxString::Format("The file is larger than %zu MB.", m_limits.fileBytes >> 20));
+    if (state == 1)
+        return fail(Outcome::CannotOpen, "The file cannot be read: " + path);
+    return importBytes(std::move(bytes), path);
+}
+
+int cSVGParser::importBytes(std::string bytes, const wxString& name)
+{
+    m_paths.clear();
+    m_message.clear();
+    m_truncated = false;
+    m_outcome = Outcome::Read;
+
+    if (bytes.size() > m_limits.fileBytes)
+        return fail(Outcome::TooLarge,
+                    wxString::Format("The file is larger than %zu MB.", m_limits.fileBytes >> 20));
+
+    std::string text;
+    if (isCompressed(bytes, endsWithSvgz(name))) {
+        bool tooLarge = false;
+        wxString error;
+        if (!inflate(bytes, text, m_limits.inflatedBytes, tooLarge, error))
+            return fail(tooLarge ? Outcome::TooLarge : Outcome::BadCompression, error);
+        bytes.clear();
+        bytes.shrink_to_fit();
+    } else {
+        text = std::move(bytes);
+    }
+
+    std::unique_ptr<svgImage> image = svgReader::parse(text.data(), "mm", kDpi, m_limits.reader);
+    text.clear();
+    text.shrink_to_fit();
+
+    if (image->shapes.empty())
+        return fail(Outcome::NoShapes, "The file holds no shape that can be cut.");
+    m_truncated = image->truncated;
+    if (m_truncated)
+        m_message = wxString::FromUTF8(image->message);
+
+    convert(*image);
+    image.reset();
+    removeDegenerate();
+    turnUpright();
+    return 1;
+}
+
+void cSVGParser::convert(const svgImage& image)
+{
+    for (const svgShape& shape : image.shapes) {
+        for (const svgPath& sp : shape.paths) {
+            const std::size_t n = sp.pointCount();
+            if (n < 1)
+                continue;
+            cPath path;
+            const float* p = sp.pts.data();
+            bool ok = true;
+            path.moveTo(p[0], p[1]);
+            for (std::size_t i = 1; i + 2 < n; i += 3) {
+                const float* c = p + i * 2;
+                path.curveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
+            }
+            // A coordinate that overflowed (huge numbers times huge scales)
+            // has no place on the media: the path is left out.
+            for (const cNode& node : path.getNodes())
+                if (!finite(node.getPoint()) || !finite(node.getBez1()) || !finite(node.getBez2()))
+                    ok = false;
+            if (!ok)
+                continue;
+
+            if (shape.fill.kind != svgPaintNone)
+                path.setFill(paintColor(shape.fill));
+            if (shape.stroke.kind != svgPaintNone) {
+                path.setFill(CMYK_color(0, 0, 0, 0, false, false));
+                path.setStroke(paintColor(shape.stroke));
+            }
+            // Dash numbers come as written in the file; 90 of them make a
+            // millimetre here.
+            if (shape.dash1 != 0 && shape.dash2 != 0)
+                path.setDashed(shape.dash2 / 90.0, shape.dash1 / 90.0);
+            path.calculateRange();
+            m_paths.push_back(std::move(path));
+        }
+    }
+}
+
+void cSVGParser::removeDegenerate()
+{
+    // A path that never leaves its first point (end points and control
+    // points alike) cuts nothing. A closed curve that returns to its start
+    // through control points elsewhere is a real shape and stays.
+    for (auto it = m_paths.begin(); it != m_paths.end();) {
+        const auto& nodes = it->getNodes();
+        bool degenerate = true;
+        if (!nodes.empty()) {
+            const tvPoint first = nodes.front().getPoint();
+            for (const cNode& n : nodes) {
+                if (!(n.getPoint() == first) || !(n.getBez1() == first) || !(n.getBez2() == first)) {
+                    degenerate = false;
+                    break;
+                }
+            }
+        }
+        it = degenerate ? m_paths.erase(it) : std::next(it);
+    }
+}
+
+tvRange cSVGParser::getRange() const
+{
+    tvRange r = cPath::emptyRange();
+    bool first = true;
+    for (const cPath& p : m_paths) {
+        const tvRange pr = p.getRange();
+        if (first) {
+            r = pr;
+            first = false;
+            continue;
+        }
+        r.min.x = std::fmin(r.min.x, pr.min.x);
+        r.min.y = std::fmin(r.min.y, pr.min.y);
+        r.max.x = std::fmax(r.max.x, pr.max.x);
+        r.max.y = std::fmax(r.max.y, pr.max.y);
+    }
+    return r;
+}
+
+void cSVGParser::turnUpright()
+{
+    if (m_paths.empty())
+        return;
+    // SVG's y runs down, the document's up: mirror inside the drawing's own
+    // range so that it stays where it was.
+    const tvRange r = getRange();
+    const double sum = r.min.y + r.max.y;
+    auto flip = [sum](tvPoint p) {
+        p.y = sum - p.y;
+        return p;
+    };
+    for (cPath& path : m_paths) {
+        for (cNode& n : path.getNodes()) {
+            const tvPoint b1 = n.getBez1();
+            const tvPoint b2 = n.getBez2();
+            n.setPoint(flip(n.getPoint()));
+            n.setBez1(flip(b1));
+            n.setBez2(flip(b2));
+        }
+        path.calculateRange();
+    }
+}
+
+} // namespace trv

@@ -1,0 +1,284 @@
+// The plot-file import: HP-GL and DMPL examples, pens, relative moves,
+// separators, the faults of pen changes, and plot files written by our own
+// command output read back.
+
+#include "import/plt_parser.h"
+
+#include "tests/device/driver_test_support.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+namespace trv::test {
+namespace {
+
+std::string number(double v)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%g", std::fabs(v) < 1e-9 ? 0.0 : v);
+    return buffer;
+}
+
+// "open 0,0,255: 2.5,5 7.5,10 | closed ..." with the pen colour of the
+// fill (closed) or stroke (open).
+std::string describe(const tvList<cPath>& paths)
+{
+    std::ostringstream s;
+    bool firstPath = true;
+    for (const cPath& p : paths) {
+        if (!firstPath)
+            s << " | ";
+        firstPath = false;
+        const bool open = p.isStatus(PathOpen);
+        const CMYK_color c = open ? p.getStroke() : p.getFill();
+        s << (open ? "open " : "closed ") << c.c << "," << c.m << "," << c.y << ":";
+        for (const cNode& n : p.getNodes())
+            s << " " << (n.isMove() ? "" : "-") << number(n.getPoint().x) << "," << number(n.getPoint().y);
+    }
+    return s.str();
+}
+
+struct PlotCase {
+    const char* name;
+    const char* input;
+    const char* paths; // describe() of the result; a move node is written bare, a line with "-"
+};
+
+std::ostream& operator<<(std::ostream& os, const PlotCase& c)
+{
+    return os << c.name;
+}
+
+class PlotFile : public ::testing::TestWithParam<PlotCase> {};
+
+TEST_P(PlotFile, Paths)
+{
+    const PlotCase& c = GetParam();
+    cPLTParser parser;
+    ASSERT_TRUE(parser.parseBytes(c.input)) << parser.getError();
+    EXPECT_EQ(describe(parser.getPaths()), c.paths);
+}
+
+const PlotCase kPlots[] = {
+    // HP-GL
+    {"closed_square_in_pen_0", "IN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;",
+     "closed 0,0,0: 0,0 -100,0 -100,100 -0,100 -0,0"},
+    {"two_open_paths", "IN;PU100,100;PD200,100;PU300,300;PD400,300;",
+     "open 0,0,0: 2.5,2.5 -5,2.5 | open 0,0,0: 7.5,7.5 -10,7.5"},
+    {"pen_3_is_red", "IN;SP3;PU0,0;PD400,0;", "open 255,0,0: 0,0 -10,0"},
+    {"pen_0_is_pen_1", "IN;SP0;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"pen_2_is_blue", "IN;SP2;PU0,0;PD400,0;", "open 0,0,255: 0,0 -10,0"},
+    // Pen 9 used to index past the eight pen colours.
+    {"pen_9_is_clamped_to_the_last_pen", "IN;SP9;PU0,0;PD400,0;", "open 175,151,120: 0,0 -10,0"},
+    {"relative_moves_add_up", "IN;PR;PU100,0;PD100,0;", "open 0,0,0: 2.5,0 -5,0"},
+    {"relative_then_absolute", "IN;PR;PU100,100;PD100,0;PA;PD0,0;", "open 0,0,0: 2.5,2.5 -5,2.5 -0,0"},
+    {"pen_up_without_coordinates_continues", "IN;PU0,0;PD400,0;PU;PD400,400;",
+     "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"blanks_separate_coordinates", "IN;PU0 0;PD10 20 30 40;", "open 0,0,0: 0,0 -0.25,0.5 -0.75,1"},
+    {"line_breaks_inside_a_command", "IN;PU0,0;PD400,0,\r\n400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    // Between commands 0xFF is garbage like any other byte; read where a
+    // command is expected it ends the file.
+    {"byte_ff_between_commands_is_skipped", "IN;PU0,0;PD400,0;\xffPD0,400;", "open 0,0,0: 0,0 -10,0 -0,10"},
+    {"byte_ff_first_ends_the_file", "\xffIN;PU0,0;PD400,0;", ""},
+    {"other_commands_are_passed_over", "IN;VS30;FS80;IP0,0,4000,4000;PU0,0;PD400,0;LBtext\x03;",
+     "open 0,0,0: 0,0 -10,0"},
+    {"numbers_that_cannot_be_read_are_zero", "IN;PU0,0;PD1e999,400;", "open 0,0,0: 0,0 -0,10"},
+    // Pen down before any pen up: the line used to have no start node.
+    {"pen_down_first_starts_at_the_origin", "IN;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    // A pen change used to hand the same segments over twice.
+    {"pen_change_starts_a_new_path", "IN;SP1;PU0,0;PD400,0;SP2;PD400,400;",
+     "open 0,0,0: 0,0 -10,0 | open 0,0,255: 10,0 -10,10"},
+    // DMPL
+    {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
+    {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
+     "closed 0,0,0: 10,10 -30,10 -30,30 -10,30 -10,10"},
+    {"dmpl_pen_select", ";: S3 U0,0 D400,0 ", "open 255,0,0: 0,0 -10,0"},
+    {"dmpl_header_before_end", "@ header END U0,0 D400,0 ", "open 0,0,0: 0,0 -10,0"},
+    {"at_sign_makes_hpgl_text_dmpl", "@IN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Examples, PlotFile, ::testing::ValuesIn(kPlots),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DetectCase {
+    const char* name;
+    const char* head;
+    bool recognised;
+    int dialect;
+};
+
+std::ostream& operator<<(std::ostream& os, const DetectCase& c)
+{
+    return os << c.name;
+}
+
+class PlotDetect : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(PlotDetect, Dialect)
+{
+    const DetectCase& c = GetParam();
+    cPLTParser parser;
+    EXPECT_EQ(parser.detectFormatBytes(c.head), c.recognised);
+    if (c.recognised) {
+        EXPECT_EQ(parser.getDialect(), c.dialect);
+    }
+}
+
+const DetectCase kDetects[] = {
+    {"hpgl_init", "IN;", true, cPLTParser::dialectHPGL},
+    {"hpgl_pen_down", "\xEF\xBB\xBFPD10,10;", true, cPLTParser::dialectHPGL},
+    {"dmpl_start", ";:H A", true, cPLTParser::dialectDMPL},
+    {"dmpl_unit", "ECN", true, cPLTParser::dialectDMPL},
+    {"not_a_plot_file", "<svg></svg>", false, 0},
+    {"empty", "", false, 0},
+    // Only the first 64 characters count.
+    {"command_too_late", "..............................................................................IN",
+     false, 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Heads, PlotDetect, ::testing::ValuesIn(kDetects),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PlotFileLimits, UnrecognisedFileGivesNoPaths)
+{
+    cPLTParser parser;
+    EXPECT_FALSE(parser.parseBytes("hello world"));
+    EXPECT_TRUE(parser.getPaths().empty());
+    EXPECT_FALSE(parser.getError().empty());
+}
+
+TEST(PlotFileLimits, NodeLimitStopsAndKeepsWhatWasRead)
+{
+    std::string text = "IN;PU0,0;PD";
+    for (int i = 0; i < 1000; ++i)
+        text += std::to_string(i) + ",0,";
+    text += "0,0;";
+    cPLTParser parser;
+    cPLTParser::Limits limits;
+    limits.nodes = 100;
+    parser.setLimits(limits);
+    EXPECT_FALSE(parser.parseBytes(text));
+    EXPECT_FALSE(parser.getError().empty());
+    ASSERT_EQ(parser.getPaths().size(), 1u);
+    EXPECT_EQ(parser.getPaths().front().getNodes().size(), 100u);
+}
+
+TEST(PlotFileLimits, ResolutionThatIsNoNumberIsIgnored)
+{
+    cPLTParser parser;
+    parser.setResolution(0);
+    parser.setResolution(std::nan(""));
+    EXPECT_EQ(parser.getResolution(), 40.0);
+    parser.setResolution(100);
+    ASSERT_TRUE(parser.parseBytes("IN;PU0,0;PD1000,0;"));
+    EXPECT_EQ(describe(parser.getPaths()), "open 0,0,0: 0,0 -10,0");
+}
+
+TEST(PlotFileLimits, ProgressReachesTheEnd)
+{
+    std::uint64_t last = 0, total = 0;
+    cPLTParser parser;
+    parser.setProgressSink([&](std::uint64_t done, std::uint64_t all) {
+        EXPECT_GE(done, last);
+        last = done;
+        total = all;
+    });
+    ASSERT_TRUE(parser.parseBytes("IN;PU0,0;PD400,0;"));
+    EXPECT_EQ(last, total);
+}
+
+class PlotFileOnDisk : public TempDirTest {};
+
+TEST_F(PlotFileOnDisk, FixtureWithPensAndGarbage)
+{
+    cPLTParser parser;
+    ASSERT_TRUE(parser.parse(wxString(fixture("import/plt/two_pens.plt").string()))) << parser.getError();
+    EXPECT_EQ(describe(parser.getPaths()),
+              "closed 0,0,0: 0,0 -50,0 -50,25 -0,25 -0,0 | open 255,0,0: 10,5 -40,5 -40,20");
+}
+
+TEST_F(PlotFileOnDisk, MissingFileFails)
+{
+    cPLTParser parser;
+    EXPECT_FALSE(parser.detectFormat(wxPath("none.plt")));
+    EXPECT_FALSE(parser.parse(wxPath("none.plt")));
+    EXPECT_FALSE(parser.getError().empty());
+}
+
+// --- plot files written by our own command output -------------------------------------------
+
+struct ReadBackCase {
+    const char* name;
+    const char* definition; // file of resources/drivers/
+    const char* manufacturer;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadBackCase& c)
+{
+    return os << c.name;
+}
+
+class PlotReadBack : public DriverTest, public ::testing::WithParamInterface<ReadBackCase> {};
+
+TEST_P(PlotReadBack, SameGeometry)
+{
+    const ReadBackCase& c = GetParam();
+    std::ifstream in(sourceDir() / "resources" / "drivers" / c.definition, std::ios::binary);
+    ASSERT_TRUE(in) << c.definition;
+    addDefinition(c.definition, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    // The cutter's axes as the definition sets them, x written first.
+    writeConfig({{"Rotate90", "1"}});
+
+    // A square and a triangle, in millimetres on the media.
+    const std::vector<std::vector<tvPoint>> design = {
+        {{10, 10}, {60, 10}, {60, 35}, {10, 35}, {10, 10}},
+        {{80.5, 12.25}, {100, 40}, {70.025, 40}},
+    };
+    {
+        auto driver = makeDriver(c.manufacturer);
+        driver->open();
+        driver->initialise();
+        for (const auto& line : design) {
+            driver->toolUpTo(line[0].x, line[0].y);
+            for (std::size_t i = 1; i < line.size(); ++i)
+                driver->toolDownTo(line[i].x, line[i].y);
+        }
+        driver->toolUpTo(0, 0);
+        driver->close();
+        ASSERT_FALSE(driver->isError());
+    }
+
+    cPLTParser parser;
+    ASSERT_TRUE(parser.parse(wxPath("out.plt"))) << parser.getError() << "\n" << output();
+    ASSERT_EQ(parser.getPaths().size(), design.size()) << output();
+    auto path = parser.getPaths().begin();
+    for (const auto& line : design) {
+        ASSERT_EQ(path->getNodes().size(), line.size()) << output();
+        auto node = path->getNodes().begin();
+        for (const tvPoint& p : line) {
+            // One plotter unit is 0.025 mm.
+            EXPECT_NEAR(node->getPoint().x, p.x, 0.0125) << output();
+            EXPECT_NEAR(node->getPoint().y, p.y, 0.0125) << output();
+            ++node;
+        }
+        ++path;
+    }
+}
+
+const ReadBackCase kReadBacks[] = {
+    {"hpgl", "generic_hpgl.xml", "Generic HP-GL"},
+    {"dmpl", "generic_dmpl.xml", "Generic DMPL"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, PlotReadBack, ::testing::ValuesIn(kReadBacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,454 @@
+// The transfer file: a known document against a golden file, reading it
+// back, flags, rounding to micrometres, and damaged or hostile files.
+
+#include "import/vec_transfer.h"
+
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <limits>
+
+namespace trv::test {
+namespace {
+
+std::string readBytes(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string field(std::int64_t v)
+{
+    std::string s(8, '\0');
+    for (int i = 0; i < 8; ++i)
+        s[i] = static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xff);
+    return s;
+}
+
+std::string fields(std::initializer_list<std::int64_t> values)
+{
+    std::string s;
+    for (std::int64_t v : values)
+        s += field(v);
+    return s;
+}
+
+// The document of tests/fixtures/import/vec/known_document.vec.
+struct KnownDocument {
+    std::vector<CMYK_color> colors = {CMYK_color(255, 0, 0, 0), CMYK_color(0, 0, 255, 0)};
+    tvList<cPath> paths;
+    tvList<cPath> marks;
+
+    KnownDocument()
+    {
+        cPath square;
+        square.moveTo(0, 0);
+        square.lineTo(10, 0);
+        square.lineTo(10, 10);
+        square.lineTo(0, 10);
+        square.lineTo(0, 0);
+        square.setFill(CMYK_color(255, 0, 0, 0));
+        square.calculateRange();
+        paths.push_back(square);
+
+        cPath dashed;
+        dashed.moveTo(0, 0);
+        dashed.lineTo(5, 0);
+        dashed.lineTo(5, 12.3456);
+        dashed.setStroke(CMYK_color(0, 0, 255, 0));
+        dashed.setDashed(1, 1);
+        dashed.calculateRange();
+        paths.push_back(dashed);
+
+        cPath curve;
+        curve.moveTo(0, 0);
+        curve.curveTo(-0.0004, -0.0016, 3, 4, 0, 0);
+        curve.setFill(CMYK_color(0, 255, 0, 0));
+        curve.calculateRange();
+        paths.push_back(curve);
+
+        paths.push_back(cPath()); // no nodes: no record
+
+        cPath mark;
+        mark.moveTo(100, 100);
+        mark.lineTo(105, 100);
+        mark.lineTo(105, 105);
+        mark.lineTo(100, 100);
+        mark.setStroke(CMYK_color(0, 0, 0, 0));
+        mark.calculateRange();
+        marks.push_back(mark);
+    }
+};
+
+std::filesystem::path golden()
+{
+    return fixture("import/vec/known_document.vec");
+}
+
+class VecFile : public TempDirTest {};
+
+TEST_F(VecFile, KnownDocumentMatchesTheGoldenFile)
+{
+    KnownDocument doc;
+    cVecTransfer vec;
+    ASSERT_FALSE(vec.write(wxPath("out.vec"), doc.colors, doc.paths, doc.marks, false)) << vec.getError();
+    const std::string written = readFile(path("out.vec"));
+    const std::string expected = readBytes(golden());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "the bytes differ from known_document.vec";
+    // No temporary file is left beside it.
+    EXPECT_FALSE(std::filesystem::exists(path("out.vec.part")));
+}
+
+TEST_F(VecFile, GoldenFileReadsBack)
+{
+    cVecTransfer vec;
+    ASSERT_EQ(vec.read(wxString(golden().string())), cVecTransfer::ReadOk) << vec.getError();
+    const auto& c = vec.getContent();
+    ASSERT_EQ(c.colors.size(), 2u);
+    ASSERT_EQ(c.imagePaths.size(), 4u); // the mark has no mark flag: it comes back as a path
+    EXPECT_TRUE(c.regmarks.empty());
+
+    auto it = c.imagePaths.begin();
+    // The square: a move and four lines, filled red, closed.
+    EXPECT_EQ(it->getNodes().size(), 5u);
+    EXPECT_TRUE(it->getFill().set);
+    EXPECT_EQ(it->getFill().c, 255);
+    EXPECT_FALSE(it->isStatus(PathOpen));
+    ++it;
+    // The open path: a move, a zero-length curve, two lines; dashed 1 / 1;
+    // 12.3456 mm came back as 12.346.
+    ASSERT_EQ(it->getNodes().size(), 4u);
+    EXPECT_TRUE(std::next(it->getNodes().begin())->isCurve());
+    EXPECT_TRUE(it->isStatus(PathOpen));
+    EXPECT_TRUE(it->isStatus(PathDashed));
+    EXPECT_EQ(it->getDashedUpLength(), 1.0);
+    EXPECT_EQ(it->getStroke().y, 255);
+    EXPECT_DOUBLE_EQ(it->getNodes().back().getPoint().y, 12.346);
+    ++it;
+    // The colour index the writer gives an unlisted colour is no colour here.
+    EXPECT_FALSE(it->getFill().set);
+    EXPECT_FALSE(it->getStroke().set);
+}
+
+TEST_F(VecFile, UnwritableFileIsReportedAsFailure)
+{
+    // Used to report success, and the drawing program was started on a
+    // file that was never written.
+    KnownDocument doc;
+    cVecTransfer vec;
+    EXPECT_TRUE(vec.write(wxPath("no/such/folder/out.vec"), doc.colors, doc.paths, doc.marks, true));
+    EXPECT_FALSE(vec.getError().empty());
+}
+
+TEST_F(VecFile, FailedWriteKeepsTheOldFile)
+{
+    std::filesystem::create_directory(path("taken.vec.part")); // the temporary name cannot be created
+    writeFile(path("taken.vec"), "old");
+    KnownDocument doc;
+    cVecTransfer vec;
+    EXPECT_TRUE(vec.write(wxPath("taken.vec"), doc.colors, doc.paths, doc.marks, false));
+    EXPECT_EQ(readFile(path("taken.vec")), "old");
+}
+
+TEST(VecWrite, ActiveOnlyCountsExactlyTheRecordsWritten)
+{
+    KnownDocument doc;
+    doc.paths.front().getStatus() |= PathActive;
+    // The mark is not active either: it is left out and not counted.
+    const std::string bytes = cVecTransfer::encode(doc.colors, doc.paths, doc.marks, true);
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(bytes), cVecTransfer::ReadOk) << vec.getError();
+    EXPECT_EQ(vec.getContent().imagePaths.size(), 1u);
+    std::int64_t count = 0;
+    std::memcpy(&count, bytes.data() + 24 + 2 * 24, 8);
+    EXPECT_EQ(count, 1);
+}
+
+TEST(VecWrite, NoColoursGivesIndexZero)
+{
+    KnownDocument doc;
+    const std::string bytes = cVecTransfer::encode({}, doc.paths, {}, false);
+    std::int64_t n = -1, index = -1;
+    std::memcpy(&n, bytes.data() + 16, 8);
+    std::memcpy(&index, bytes.data() + 32 + 8, 8); // the first record's colour index
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(index, 0);
+}
+
+TEST(VecWrite, PointsAsTheDocumentShowsThem)
+{
+    tvList<cPath> paths;
+    cPath p;
+    p.moveTo(1, 2);
+    p.lineTo(3, 4);
+    p.calculateRange();
+    paths.push_back(p);
+    const std::string bytes = cVecTransfer::encode({}, paths, {}, false,
+                                                   [](const tvPoint& q) { return tvPoint(q.x + 10, q.y * 2); });
+    EXPECT_EQ(bytes.substr(32 + 16, 16), fields({11000, 4000}));
+}
+
+TEST(VecWrite, CombinedPathsCarryTheCombinedFlag)
+{
+    tvList<cPath> paths;
+    for (int i = 0; i < 3; ++i) {
+        cPath p;
+        p.moveTo(i, 0);
+        p.lineTo(i, 1);
+        p.lineTo(i + 1, 1);
+        p.lineTo(i, 0);
+        p.setCombineLevel(i == 0 ? 0 : 1);
+        p.calculateRange();
+        paths.push_back(p);
+    }
+    const std::string bytes = cVecTransfer::encode({}, paths, {}, false);
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(bytes), cVecTransfer::ReadOk);
+    for (const cPath& p : vec.getContent().imagePaths)
+        EXPECT_TRUE(p.isStatus(PathCombined));
+}
+
+// --- micrometre rounding ------------------------------------------------------------------
+
+struct RoundCase {
+    const char* name;
+    double mm;
+    std::int64_t file;
+};
+
+std::ostream& operator<<(std::ostream& os, const RoundCase& c)
+{
+    return os << c.name;
+}
+
+class VecRounding : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(VecRounding, FileUnit)
+{
+    EXPECT_EQ(cVecTransfer::toFileUnit(GetParam().mm), GetParam().file);
+}
+
+const RoundCase kRounding[] = {
+    {"small_negative_is_zero", -0.0004, 0},
+    {"negative_rounds_toward_zero", -0.0016, -1},
+    {"whole_negative_millimetre", -1.0, -999},
+    {"positive_rounds_half_up", 12.3456, 12346},
+    {"half_a_micrometre", 0.0005, 1},
+    {"zero", 0.0, 0},
+    {"not_a_number_is_zero", std::nan(""), 0},
+    {"infinity_is_zero", std::numeric_limits<double>::infinity(), 0},
+    {"huge_is_clamped", 1e300, 9200000000000000000LL},
+    {"huge_negative_is_clamped", -1e300, -9200000000000000000LL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, VecRounding, ::testing::ValuesIn(kRounding),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- reading: flags ----------------------------------------------------------------------------
+
+// A file with one colour (10, 20, 30) and the given path records.
+std::string fileWith(std::initializer_list<std::string> records)
+{
+    std::string s = fields({cVecTransfer::kMagic, 1, 1, 10, 20, 30, static_cast<std::int64_t>(records.size())});
+    for (const std::string& r : records)
+        s += r;
+    return s;
+}
+
+// A closed triangle record with flags and colour index.
+std::string triangle(std::int64_t flags, std::int64_t color = 0)
+{
+    return fields({flags, color, 0, 0, 3, 0, 1000, 0, 0, 1000, 1000, 0, 0, 0});
+}
+
+TEST(VecRead, MarkFlagMakesARegistrationMark)
+{
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(fileWith({triangle(VecRegmark | VecClosed)})), cVecTransfer::ReadOk);
+    EXPECT_EQ(vec.getContent().regmarks.size(), 1u);
+    EXPECT_TRUE(vec.getContent().imagePaths.empty());
+}
+
+TEST(VecRead, ForcedFillIsFilledAndOpenAfterFinishing)
+{
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(fileWith({triangle(VecForcedFill)})), cVecTransfer::ReadOk);
+    auto& paths = vec.getContent().imagePaths;
+    ASSERT_EQ(paths.size(), 1u);
+    EXPECT_TRUE(paths.front().getFill().set);
+    EXPECT_EQ(paths.front().getFill().m, 20);
+    cVecTransfer::finishPaths(paths);
+    EXPECT_TRUE(paths.front().isStatus(PathOpen));
+}
+
+TEST(VecRead, CombinedRunTakesInTheNextPath)
+{
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(fileWith({triangle(VecClosed), triangle(VecCombined), triangle(VecClosed),
+                                      triangle(VecClosed)})),
+              cVecTransfer::ReadOk);
+    std::vector<bool> combined;
+    for (const cPath& p : vec.getContent().imagePaths)
+        combined.push_back(p.isStatus(PathCombined));
+    EXPECT_EQ(combined, (std::vector<bool>{true, true, true, false}));
+}
+
+struct PlaceCase {
+    const char* name;
+    std::int64_t flags;
+    std::size_t image, modules, marks;
+    std::uint64_t status; // bits expected on the placed path
+};
+
+std::ostream& operator<<(std::ostream& os, const PlaceCase& c)
+{
+    return os << c.name;
+}
+
+class VecPlace : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(VecPlace, WhereThePathGoes)
+{
+    const PlaceCase& c = GetParam();
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(fileWith({triangle(c.flags)})), cVecTransfer::ReadOk);
+    const auto& content = vec.getContent();
+    EXPECT_EQ(content.imagePaths.size(), c.image);
+    EXPECT_EQ(content.signModules.size(), c.modules);
+    EXPECT_EQ(content.regmarks.size(), c.marks);
+    const cPath& p = !content.imagePaths.empty() ? content.imagePaths.front()
+                     : !content.signModules.empty() ? content.signModules.front()
+                                                     : content.regmarks.front();
+    EXPECT_EQ(p.getStatus() & c.status, c.status);
+}
+
+const PlaceCase kPlaces[] = {
+    {"plain", VecClosed, 1, 0, 0, 0},
+    {"printed_mark", VecPrintedMark, 1, 0, 0, PathPrintedRegmark},
+    {"sign_module", VecSignModule, 0, 1, 0, 0},
+    {"mark", VecRegmark, 0, 0, 1, 0},
+    {"cut_off", VecCutOff, 1, 0, 0, PathCutOff},
+    {"forced_fill_wins_over_mark", VecForcedFill | VecRegmark, 1, 0, 0, PathReordered},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flags, VecPlace, ::testing::ValuesIn(kPlaces),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ColorCase {
+    const char* name;
+    std::int64_t flags, index;
+    bool fill, stroke;
+};
+
+std::ostream& operator<<(std::ostream& os, const ColorCase& c)
+{
+    return os << c.name;
+}
+
+class VecColor : public ::testing::TestWithParam<ColorCase> {};
+
+TEST_P(VecColor, ColourSlot)
+{
+    const ColorCase& c = GetParam();
+    cVecTransfer vec;
+    ASSERT_EQ(vec.readBytes(fileWith({triangle(c.flags, c.index)})), cVecTransfer::ReadOk);
+    const cPath& p = vec.getContent().imagePaths.front();
+    EXPECT_EQ(p.getFill().set, c.fill);
+    EXPECT_EQ(p.getStroke().set, c.stroke);
+}
+
+const ColorCase kColors[] = {
+    {"closed_is_fill", VecClosed, 0, true, false},
+    {"stroke_flag_wins", VecClosed | VecStroke, 0, false, true},
+    {"fill_flag_without_closed", VecFill, 0, true, false},
+    {"neither_is_stroke", 0, 0, false, true},
+    {"no_colour", VecClosed, -1, false, false},
+    // Outside the table: used to read beyond it.
+    {"index_past_the_table", VecClosed, 1, false, false},
+    {"negative_index", VecClosed, -7, false, false},
+    {"printed_mark_ignores_the_index", VecClosed | VecPrintedMark, 0, false, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Flags, VecColor, ::testing::ValuesIn(kColors),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- reading: foreign, damaged and hostile files -----------------------------------------------
+
+struct BadCase {
+    const char* name;
+    std::string bytes;
+    int result;
+};
+
+std::ostream& operator<<(std::ostream& os, const BadCase& c)
+{
+    return os << c.name;
+}
+
+class VecBad : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(VecBad, Refused)
+{
+    cVecTransfer vec;
+    EXPECT_EQ(vec.readBytes(GetParam().bytes), GetParam().result);
+    EXPECT_TRUE(vec.getContent().imagePaths.empty());
+    EXPECT_TRUE(vec.getContent().colors.empty());
+}
+
+const BadCase kBad[] = {
+    {"wrong_magic", fields({0x02E70455, 1, 0, 0}), cVecTransfer::ReadNotTransfer},
+    {"version_2", fields({cVecTransfer::kMagic, 2, 0, 0}), cVecTransfer::ReadNotTransfer},
+    {"empty", "", cVecTransfer::ReadNotTransfer},
+    {"header_cut_short", fields({cVecTransfer::kMagic, 1}), cVecTransfer::ReadUnreadable},
+    {"colour_count_beyond_the_file", fields({cVecTransfer::kMagic, 1, 1LL << 60, 0}), cVecTransfer::ReadUnreadable},
+    {"negative_colour_count", fields({cVecTransfer::kMagic, 1, -1, 0}), cVecTransfer::ReadUnreadable},
+    {"path_count_beyond_the_file", fields({cVecTransfer::kMagic, 1, 0, 1LL << 60}), cVecTransfer::ReadUnreadable},
+    {"node_count_beyond_the_file", fields({cVecTransfer::kMagic, 1, 0, 1, 0, -1, 0, 0, 1LL << 60}),
+     cVecTransfer::ReadUnreadable},
+    {"record_cut_short", fields({cVecTransfer::kMagic, 1, 0, 2, 0, -1, 0, 0, 0}), cVecTransfer::ReadUnreadable},
+    {"curve_node_cut_short", fields({cVecTransfer::kMagic, 1, 0, 1, 0, -1, 0, 0, 1, 1, 5, 5}),
+     cVecTransfer::ReadUnreadable},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, VecBad, ::testing::ValuesIn(kBad),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VecRead, EveryCutOfTheGoldenFileIsRefusedOrWhole)
+{
+    const std::string whole = readBytes(golden());
+    ASSERT_FALSE(whole.empty());
+    for (std::size_t n = 0; n < whole.size(); ++n) {
+        cVecTransfer vec;
+        const int result = vec.readBytes(std::string_view(whole).substr(0, n));
+        // Ending right after the colours is a file without paths.
+        if (result == cVecTransfer::ReadOk)
+            EXPECT_TRUE(vec.getContent().imagePaths.empty()) << n;
+        else
+            EXPECT_TRUE(result == cVecTransfer::ReadUnreadable || result == cVecTransfer::ReadNotTransfer) << n;
+    }
+}
+
+TEST(VecRead, NodeLimitRefusesTheFile)
+{
+    cVecTransfer vec;
+    cVecTransfer::Limits limits;
+    limits.nodes = 5;
+    vec.setLimits(limits);
+    EXPECT_EQ(vec.readBytes(fileWith({triangle(VecClosed), triangle(VecClosed)})), cVecTransfer::ReadUnreadable);
+}
+
+TEST_F(VecFile, MissingFileCannotBeOpened)
+{
+    cVecTransfer vec;
+    EXPECT_EQ(vec.read(wxPath("none.vec")), cVecTransfer::ReadCannotOpen);
+}
+
+} // namespace
+} // namespace trv::test
