@@ -404,6 +404,8 @@ private:
     bool pushLevel();
     void popLevel();
     void parseAttributes(const char** attr);
+    template <typename OwnAttribute>
+    void parseAttributes(const char** attr, OwnAttribute&& own);
     bool parseAttribute(const char* name, const char* value);
     void parseStyle(const char* s);
     void applyClass(std::string_view name);
@@ -422,6 +424,8 @@ private:
     void arcTo(float* cpx, float* cpy, const float* args, bool relative);
     void addPath(bool closed);
     void addShape();
+    void finishShape(bool closed);
+    void addEllipse(float cx, float cy, float rx, float ry);
     void parsePathData(const char* s);
     void parseRect(const char** attr);
     void parseCircle(const char** attr);
@@ -863,14 +867,22 @@ void Reader::popLevel()
         --m_top;
 }
 
-void Reader::parseAttributes(const char** attr)
+// Hands each attribute that is neither a style nor a common one to
+// own(name, value).
+template <typename OwnAttribute>
+void Reader::parseAttributes(const char** attr, OwnAttribute&& own)
 {
     for (int i = 0; attr[i]; i += 2) {
         if (std::strcmp(attr[i], "style") == 0)
             parseStyle(attr[i + 1]);
-        else
-            parseAttribute(attr[i], attr[i + 1]);
+        else if (!parseAttribute(attr[i], attr[i + 1]))
+            own(attr[i], attr[i + 1]);
     }
+}
+
+void Reader::parseAttributes(const char** attr)
+{
+    parseAttributes(attr, [](const char*, const char*) {});
 }
 
 void Reader::parseStyle(const char* s)
@@ -1588,24 +1600,20 @@ void Reader::addShape()
 void Reader::parseRect(const char** attr)
 {
     float x = 0, y = 0, w = 0, h = 0, rx = -1, ry = -1;
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-        } else if (!parseAttribute(attr[i], attr[i + 1])) {
-            if (std::strcmp(attr[i], "x") == 0)
-                x = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "y") == 0)
-                y = toPixels(attr[i + 1], Axis::Y);
-            else if (std::strcmp(attr[i], "width") == 0)
-                w = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "height") == 0)
-                h = toPixels(attr[i + 1], Axis::Y);
-            else if (std::strcmp(attr[i], "rx") == 0)
-                rx = std::fabs(toPixels(attr[i + 1], Axis::X));
-            else if (std::strcmp(attr[i], "ry") == 0)
-                ry = std::fabs(toPixels(attr[i + 1], Axis::Y));
-        }
-    }
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "x") == 0)
+            x = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "y") == 0)
+            y = toPixels(value, Axis::Y);
+        else if (std::strcmp(name, "width") == 0)
+            w = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "height") == 0)
+            h = toPixels(value, Axis::Y);
+        else if (std::strcmp(name, "rx") == 0)
+            rx = std::fabs(toPixels(value, Axis::X));
+        else if (std::strcmp(name, "ry") == 0)
+            ry = std::fabs(toPixels(value, Axis::Y));
+    });
     if (rx < 0 && ry > 0)
         rx = ry;
     if (ry < 0 && rx > 0)
@@ -1640,59 +1648,46 @@ void Reader::parseRect(const char** attr)
         lineTo(x, y + ry);
         cubicTo(x, y + ry * k, x + rx * k, y, x + rx, y);
     }
-    addPath(true);
-    resetPath();
-    addShape();
+    finishShape(true);
 }
 
 void Reader::parseCircle(const char** attr)
 {
     float cx = 0, cy = 0, r = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-        } else if (!parseAttribute(attr[i], attr[i + 1])) {
-            if (std::strcmp(attr[i], "cx") == 0)
-                cx = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "cy") == 0)
-                cy = toPixels(attr[i + 1], Axis::Y);
-            else if (std::strcmp(attr[i], "r") == 0)
-                r = std::fabs(toPixels(attr[i + 1], Axis::Other));
-        }
-    }
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "cx") == 0)
+            cx = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "cy") == 0)
+            cy = toPixels(value, Axis::Y);
+        else if (std::strcmp(name, "r") == 0)
+            r = std::fabs(toPixels(value, Axis::Other));
+    });
     if (!(r > 0.0f))
         return;
-    m_elementPaths.clear();
-    resetPath();
-    moveTo(cx + r, cy);
-    cubicTo(cx + r, cy + r * kKappa90, cx + r * kKappa90, cy + r, cx, cy + r);
-    cubicTo(cx - r * kKappa90, cy + r, cx - r, cy + r * kKappa90, cx - r, cy);
-    cubicTo(cx - r, cy - r * kKappa90, cx - r * kKappa90, cy - r, cx, cy - r);
-    cubicTo(cx + r * kKappa90, cy - r, cx + r, cy - r * kKappa90, cx + r, cy);
-    addPath(true);
-    resetPath();
-    addShape();
+    addEllipse(cx, cy, r, r);
 }
 
 void Reader::parseEllipse(const char** attr)
 {
     float cx = 0, cy = 0, rx = 0, ry = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-        } else if (!parseAttribute(attr[i], attr[i + 1])) {
-            if (std::strcmp(attr[i], "cx") == 0)
-                cx = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "cy") == 0)
-                cy = toPixels(attr[i + 1], Axis::Y);
-            else if (std::strcmp(attr[i], "rx") == 0)
-                rx = std::fabs(toPixels(attr[i + 1], Axis::X));
-            else if (std::strcmp(attr[i], "ry") == 0)
-                ry = std::fabs(toPixels(attr[i + 1], Axis::Y));
-        }
-    }
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "cx") == 0)
+            cx = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "cy") == 0)
+            cy = toPixels(value, Axis::Y);
+        else if (std::strcmp(name, "rx") == 0)
+            rx = std::fabs(toPixels(value, Axis::X));
+        else if (std::strcmp(name, "ry") == 0)
+            ry = std::fabs(toPixels(value, Axis::Y));
+    });
     if (!(rx > 0.0f) || !(ry > 0.0f))
         return;
+    addEllipse(cx, cy, rx, ry);
+}
+
+// A closed ellipse outline of four cubic quarter arcs, made a shape of its own.
+void Reader::addEllipse(float cx, float cy, float rx, float ry)
+{
     m_elementPaths.clear();
     resetPath();
     moveTo(cx + rx, cy);
@@ -1700,73 +1695,69 @@ void Reader::parseEllipse(const char** attr)
     cubicTo(cx - rx * kKappa90, cy + ry, cx - rx, cy + ry * kKappa90, cx - rx, cy);
     cubicTo(cx - rx, cy - ry * kKappa90, cx - rx * kKappa90, cy - ry, cx, cy - ry);
     cubicTo(cx + rx * kKappa90, cy - ry, cx + rx, cy - ry * kKappa90, cx + rx, cy);
-    addPath(true);
-    resetPath();
-    addShape();
+    finishShape(true);
 }
 
 void Reader::parseLine(const char** attr)
 {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-        } else if (!parseAttribute(attr[i], attr[i + 1])) {
-            if (std::strcmp(attr[i], "x1") == 0)
-                x1 = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "y1") == 0)
-                y1 = toPixels(attr[i + 1], Axis::Y);
-            else if (std::strcmp(attr[i], "x2") == 0)
-                x2 = toPixels(attr[i + 1], Axis::X);
-            else if (std::strcmp(attr[i], "y2") == 0)
-                y2 = toPixels(attr[i + 1], Axis::Y);
-        }
-    }
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "x1") == 0)
+            x1 = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "y1") == 0)
+            y1 = toPixels(value, Axis::Y);
+        else if (std::strcmp(name, "x2") == 0)
+            x2 = toPixels(value, Axis::X);
+        else if (std::strcmp(name, "y2") == 0)
+            y2 = toPixels(value, Axis::Y);
+    });
     m_elementPaths.clear();
     resetPath();
     moveTo(x1, y1);
     lineTo(x2, y2);
-    addPath(false);
-    resetPath();
-    addShape();
+    finishShape(false);
 }
 
 void Reader::parsePoly(const char** attr, bool closed)
 {
     m_elementPaths.clear();
     resetPath();
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-        } else if (!parseAttribute(attr[i], attr[i + 1]) && std::strcmp(attr[i], "points") == 0) {
-            resetPath();
-            const char* s = attr[i + 1];
-            float pair[2];
-            int count = 0;
-            int pairs = 0;
-            while (*s && !m_stopped) {
-                if (isNumberStart(*s)) {
-                    const char* end = s;
-                    const float v = readNumber(s, &end);
-                    if (end == s) {
-                        ++s;
-                        continue;
-                    }
-                    s = end;
-                    pair[count++] = v;
-                    if (count == 2) {
-                        if (pairs++ == 0)
-                            moveTo(pair[0], pair[1]);
-                        else
-                            lineTo(pair[0], pair[1]);
-                        count = 0;
-                    }
-                } else {
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "points") != 0)
+            return;
+        resetPath();
+        const char* s = value;
+        float pair[2];
+        int count = 0;
+        int pairs = 0;
+        while (*s && !m_stopped) {
+            if (isNumberStart(*s)) {
+                const char* end = s;
+                const float v = readNumber(s, &end);
+                if (end == s) {
                     ++s;
+                    continue;
                 }
+                s = end;
+                pair[count++] = v;
+                if (count == 2) {
+                    if (pairs++ == 0)
+                        moveTo(pair[0], pair[1]);
+                    else
+                        lineTo(pair[0], pair[1]);
+                    count = 0;
+                }
+            } else {
+                ++s;
             }
         }
-    }
+    });
+    finishShape(closed);
+}
+
+// Ends the element's outline and turns the element's paths into a shape.
+void Reader::finishShape(bool closed)
+{
     addPath(closed);
     resetPath();
     addShape();
@@ -1774,31 +1765,25 @@ void Reader::parsePoly(const char** attr, bool closed)
 
 void Reader::parseSVG(const char** attr)
 {
-    for (int i = 0; attr[i]; i += 2) {
-        if (std::strcmp(attr[i], "style") == 0) {
-            parseStyle(attr[i + 1]);
-            continue;
-        }
-        if (parseAttribute(attr[i], attr[i + 1]))
-            continue;
-        if (std::strcmp(attr[i], "width") == 0) {
-            m_image->width = toPixels(attr[i + 1], Axis::X);
-        } else if (std::strcmp(attr[i], "height") == 0) {
-            m_image->height = toPixels(attr[i + 1], Axis::Y);
-        } else if (std::strcmp(attr[i], "viewBox") == 0) {
+    parseAttributes(attr, [&](const char* name, const char* value) {
+        if (std::strcmp(name, "width") == 0) {
+            m_image->width = toPixels(value, Axis::X);
+        } else if (std::strcmp(name, "height") == 0) {
+            m_image->height = toPixels(value, Axis::Y);
+        } else if (std::strcmp(name, "viewBox") == 0) {
             float v[4];
             int count = 0;
-            const char* s = attr[i + 1];
+            const char* s = value;
             while (*s && count < 4) {
                 while (*s == '%' || *s == ',' || *s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')
                     ++s;
                 if (!*s)
                     break;
                 const char* end = s;
-                const float value = readNumber(s, &end);
+                const float number = readNumber(s, &end);
                 if (end == s)
                     break;
-                v[count++] = value;
+                v[count++] = number;
                 s = end;
             }
             if (count == 4) {
@@ -1807,8 +1792,7 @@ void Reader::parseSVG(const char** attr)
                 m_viewWidth = v[2];
                 m_viewHeight = v[3];
             }
-        } else if (std::strcmp(attr[i], "preserveAspectRatio") == 0) {
-            const char* value = attr[i + 1];
+        } else if (std::strcmp(name, "preserveAspectRatio") == 0) {
             if (std::strstr(value, "none")) {
                 m_alignKind = 0;
             } else {
@@ -1828,7 +1812,7 @@ void Reader::parseSVG(const char** attr)
                 m_alignKind = std::strstr(value, "slice") ? 2 : 1;
             }
         }
-    }
+    });
 }
 
 void Reader::parseGradient(const char** attr, bool radial)

@@ -6,6 +6,7 @@
 #include "driver_test_support.h"
 
 #include "device/driver_plugin_base_list.h"
+#include "tests/support/stub_driver_plugin.h"
 #include "tests/support/zip_builder.h"
 
 namespace trv::test {
@@ -212,63 +213,15 @@ TEST_F(DriverDefinition, BrokenConfigChangesNothing)
 
 // --- plug-in ----------------------------------------------------------------------
 
-class FakePlugin : public driverPluginBase {
-public:
-    FakePlugin(const char* name, double resolution) : driverPluginBase(nullptr), m_name(name), m_res(resolution) {}
-    std::map<std::string, std::string> commands;
-
-    void init() override {}
-    wxString getName() const override { return m_name; }
-    wxString getAttributesTabName() const override { return {}; }
-    wxString getSetupTabName() const override { return {}; }
-    void setTool(int) override {}
-    void setCropmarks(wxString) override {}
-    void setMachine(wxString) override {}
-    void setSpecialDriverParameter(wxString) override {}
-    bool hasAttributesPanel() override { return false; }
-    bool hasSetupPanel() override { return false; }
-    bool hasPerforatedCut(unsigned long) override { return false; }
-    wxString getCommand(wxString key) const override
-    {
-        auto it = commands.find(key.ToStdString());
-        return it == commands.end() ? wxString() : wxString(it->second);
-    }
-    double getResolution() override { return m_res; }
-    wxPanel* createSetupPanel(wxWindow*) override { return nullptr; }
-    void destroySetupPanel() override {}
-    wxString getSetupParameters() override { return {}; }
-    void loadSetupConfig(void*) override {}
-    void saveSetupConfig(void*) override {}
-    wxPanel* createAttributesPanel(wxWindow*) override { return nullptr; }
-    void destroyAttributesPanel() override {}
-    wxXmlNode* exportAttributesAsXML() override { return nullptr; }
-    wxXmlNode* exportAttributesAsXML(unsigned long) override { return nullptr; }
-    void importAttributesFromXML(wxXmlNode*) override {}
-    void importAttributesFromXML(wxXmlNode*, unsigned long) override {}
-    void loadAttributesConfig() override {}
-    void saveAttributesConfig() override {}
-    void useAttributesDialog(bool) override {}
-    wxString getAttributesParameters(unsigned long) override { return {}; }
-    void connectEventHandler(wxEvtHandler*) override {}
-    void loadAttributesSetting(unsigned long) override {}
-    void saveAttributesSetting(unsigned long) override {}
-    void setSpoolerDevice(wxString) override {}
-    bool pollVinylSize(double&, double&, bool) override { return false; }
-
-private:
-    wxString m_name;
-    double m_res;
-};
-
 TEST_F(DriverDefinition, PluginCommandsAndResolutionComeLast)
 {
     addDefinition("c_roland.xml", definitionXml("Roland", {{"PluginDriver", "Roland"}},
                                                 {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}},
                                                 plotterXml("GX-24")));
     writeConfig({{"XResolution", "0.05"}});
-    FakePlugin other("Summa", 0.1);
+    StubDriverPlugin other("Summa", 0.1);
     other.commands["Tool_Up"] = "WRONG";
-    FakePlugin roland("Roland", 0.01);
+    StubDriverPlugin roland("Roland", 0.01);
     roland.commands = {{"Tool_Up", "U"}, {"Emulation", "1"}};
     driverPluginBaseList list;
     list.Append(&other);
@@ -284,7 +237,7 @@ TEST_F(DriverDefinition, PluginCommandsAndResolutionComeLast)
     EXPECT_EQ(d.getLanguage(), cDriver::langDMPL);
 
     // A plug-in resolution of 0 keeps the one before it.
-    FakePlugin broken("Roland", 0);
+    StubDriverPlugin broken("Roland", 0);
     driverPluginBaseList only;
     only.Append(&broken);
     owner.plugins = &only;

@@ -3,12 +3,13 @@
 // status query, and when the read-off is offered at all.
 
 #include "driver_test_support.h"
+#include "tmpdir_redirect.h"
 
 #include "device/driver_plugin_base_list.h"
-#include "plugins/common/driver_plugin_base.h"
 
 #include "tests/support/fake_cutter.h"
 #include "tests/support/fake_spooler.h"
+#include "tests/support/stub_driver_plugin.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -33,61 +34,14 @@ public:
 };
 
 // A plug-in that reads the media size over a connection of its own.
-class SizePlugin : public driverPluginBase {
+class SizePlugin : public StubDriverPlugin {
 public:
-    SizePlugin(const wxString& name, bool canTell, double width, double height)
-        : driverPluginBase(nullptr), m_name(name), m_canTell(canTell), m_width(width), m_height(height)
+    SizePlugin(const wxString& name, bool canTell, double w, double h) : StubDriverPlugin(name, 0.025)
     {
+        canTellSize = canTell;
+        width = w;
+        height = h;
     }
-    int polls = 0;
-    bool askedFromSpooler = false;
-
-    bool pollVinylSize(double& width, double& height, bool fromSpooler) override
-    {
-        ++polls;
-        askedFromSpooler = fromSpooler;
-        width = m_width;
-        height = m_height;
-        return m_canTell;
-    }
-    wxString getName() const override { return m_name; }
-    double getResolution() override { return 0.025; }
-    wxString getCommand(wxString) const override { return wxString(); }
-
-    void init() override {}
-    wxString getAttributesTabName() const override { return wxString(); }
-    wxString getSetupTabName() const override { return wxString(); }
-    void setTool(int) override {}
-    void setCropmarks(wxString) override {}
-    void setMachine(wxString) override {}
-    void setSpecialDriverParameter(wxString) override {}
-    bool hasAttributesPanel() override { return false; }
-    bool hasSetupPanel() override { return false; }
-    bool hasPerforatedCut(unsigned long) override { return false; }
-    wxPanel* createSetupPanel(wxWindow*) override { return nullptr; }
-    void destroySetupPanel() override {}
-    wxString getSetupParameters() override { return wxString(); }
-    void loadSetupConfig(void*) override {}
-    void saveSetupConfig(void*) override {}
-    wxPanel* createAttributesPanel(wxWindow*) override { return nullptr; }
-    void destroyAttributesPanel() override {}
-    wxXmlNode* exportAttributesAsXML() override { return nullptr; }
-    wxXmlNode* exportAttributesAsXML(unsigned long) override { return nullptr; }
-    void importAttributesFromXML(wxXmlNode*) override {}
-    void importAttributesFromXML(wxXmlNode*, unsigned long) override {}
-    void loadAttributesConfig() override {}
-    void saveAttributesConfig() override {}
-    void useAttributesDialog(bool) override {}
-    wxString getAttributesParameters(unsigned long) override { return wxString(); }
-    void connectEventHandler(wxEvtHandler*) override {}
-    void loadAttributesSetting(unsigned long) override {}
-    void saveAttributesSetting(unsigned long) override {}
-    void setSpoolerDevice(wxString) override {}
-
-private:
-    wxString m_name;
-    bool m_canTell;
-    double m_width, m_height;
 };
 
 Keys with(Keys base, const Keys& more)
@@ -397,19 +351,11 @@ protected:
     {
         Readback::SetUp();
         // Spool files of the port would land here.
-        std::filesystem::create_directories(path("tmp"));
-        const char* old = std::getenv("TMPDIR");
-        m_hadTmp = old != nullptr;
-        if (old)
-            m_oldTmp = old;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        m_tmp.redirect(path("tmp"));
     }
     void TearDown() override
     {
-        if (m_hadTmp)
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        m_tmp.restore();
         Readback::TearDown();
     }
 
@@ -425,8 +371,7 @@ protected:
     FakeSpooler spooler;
 
 private:
-    bool m_hadTmp = false;
-    std::string m_oldTmp;
+    TmpDirRedirect m_tmp;
 };
 
 struct SpoolerCase {

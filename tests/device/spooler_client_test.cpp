@@ -7,6 +7,7 @@
 #include "device/spooler_protocol.h"
 #include "tests/support/fake_spooler.h"
 #include "tests/support/test_env.h"
+#include "tmpdir_redirect.h"
 
 #include <wx/utils.h>
 #include <wx/wfstream.h>
@@ -56,20 +57,12 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        std::filesystem::create_directories(path("tmp"));
         std::filesystem::create_directories(path("data"));
-        const char* old = std::getenv("TMPDIR");
-        m_hadTmp = old != nullptr;
-        if (old)
-            m_oldTmp = old;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        m_tmp.redirect(path("tmp"));
     }
     void TearDown() override
     {
-        if (m_hadTmp)
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        m_tmp.restore();
         TempDirTest::TearDown();
     }
 
@@ -97,8 +90,7 @@ protected:
     FakeSpooler fake;
 
 private:
-    bool m_hadTmp = false;
-    std::string m_oldTmp;
+    trv::test::TmpDirRedirect m_tmp;
 };
 
 // ---------------------------------------------------------------- cutter list

@@ -7,6 +7,7 @@
 
 #include "tests/support/fake_spooler.h"
 #include "tests/support/test_env.h"
+#include "tmpdir_redirect.h"
 
 #include <wx/filefn.h>
 
@@ -26,19 +27,11 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        std::filesystem::create_directories(path("tmp"));
-        const char* old = std::getenv("TMPDIR");
-        m_hadTmp = old != nullptr;
-        if (old)
-            m_oldTmp = old;
-        ::setenv("TMPDIR", path("tmp").c_str(), 1);
+        m_tmp.redirect(path("tmp"));
     }
     void TearDown() override
     {
-        if (m_hadTmp)
-            ::setenv("TMPDIR", m_oldTmp.c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        m_tmp.restore();
         TempDirTest::TearDown();
     }
 
@@ -54,8 +47,7 @@ protected:
     FakeSpooler fake;
 
 private:
-    bool m_hadTmp = false;
-    std::string m_oldTmp;
+    trv::test::TmpDirRedirect m_tmp;
 };
 
 TEST_F(SpoolerHandOver, SpoolFileOfTheClosedPortBecomesTheJob)
