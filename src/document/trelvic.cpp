@@ -1,6 +1,7 @@
 #include "document/trelvic.h"
 
 #include "device/drivers_modular_core.h"
+#include "document/design_readers.h"
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
 #include "document/translations.h"

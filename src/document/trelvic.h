@@ -16,6 +16,7 @@
 // waits; nothing else runs off the main thread.
 
 #include "document/config_file.h"
+#include "document/design_readers.h"
 #include "document/metrics_type.h"
 #include "model/layer.h"
 #include "model/list.h"
@@ -95,6 +96,10 @@ public:
     // Where user messages go; the default shows an OK message box.
     void setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
     void setDriverLookup(DriverLookup lookup) { driverLookup = std::move(lookup); }
+    // The importers the open dispatch hands files to (see design_readers.h).
+    // Without them only native documents open.
+    void setDesignReaders(std::unique_ptr<DesignReaders> readers) { designReaders = std::move(readers); }
+    DesignReaders* getDesignReaders() const { return designReaders.get(); }
     // Canonical name of the application's locale ("en_GB"); the first start
     // picks the language whose LangCode contains it. Defaults to the current
     // toolkit locale's name, empty without one.
@@ -347,6 +352,7 @@ private:
     ObjectManagerFactory objectManagerFactory;
     MessageSink messageSink;
     DriverLookup driverLookup;
+    std::unique_ptr<DesignReaders> designReaders;
     wxString localeName;
     bool localeNameSet = false;
     wxString pluginsFolder;
