@@ -24,6 +24,7 @@ namespace trv {
 
 class cTiles;
 class cWeedlines;
+class TileView;
 
 // What a layer's tile grid and weed lines ask of the document that owns the
 // layer. Lengths in millimetres. Main thread only (the cutting job's worker
@@ -53,6 +54,36 @@ public:
     // mirror) and back.
     virtual tvPoint transformPoint(const tvPoint& p, bool mirror, bool scale) = 0;
     virtual tvPoint toDocumentPoint(const tvPoint& p) = 0;
+
+    // --- Used by the tile grid's editing and saved copies ------------------
+    // Defaults stand for a document without a window.
+    // The window that shows the grid (mouse positions, split line); null
+    // without one, and the mouse operations then find and change nothing.
+    virtual TileView* getTileView() { return nullptr; }
+    // Border drags move one tile alone: Shift is held at this moment, or the
+    // second tool word has bit 0x8.
+    virtual bool isSingleTileDrag() const { return false; }
+    // Recomputes the image range and, with tiles, the current layer's tile
+    // grid. Without a drawing there is nothing to recompute.
+    virtual void updateImageRange(bool tiles) {}
+    // Power-basis coefficients (a0..a3 per axis, image coordinates) of the
+    // segment of path that ends at node. The default takes every point
+    // through transformPoint(p, true, true); toDocumentPoint must be its
+    // inverse, an affine map.
+    virtual void getSegmentCoefficients(const cPath& path, cPath::NodeList::const_iterator node, double x[4],
+                                        double y[4]);
+
+    // --- Used by the weed-line tools -----------------------------------------
+    // The document's two tool words as the main frame's tool selection
+    // writes them. A document without tool state keeps none: reads give 0.
+    virtual std::uint64_t getToolModeA() const { return 0; }
+    virtual std::uint64_t getToolModeB() const { return 0; }
+    virtual void setToolModeA(std::uint64_t) {}
+    virtual void setToolModeB(std::uint64_t) {}
+    // Shift is held at this moment.
+    virtual bool isShiftDown() const { return false; }
+    // The image range as it would be now, not stored.
+    virtual tvRange calculateImageRange() { return getImageRange(); }
 
 protected:
     LayerHost() = default;

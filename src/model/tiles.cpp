@@ -1,24 +1,38 @@
 #include "model/tiles.h"
 
+#include "model/tile_support.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace trv {
 
-namespace {
+using tiles_detail::nearlyEqual;
+using tiles_detail::normalized;
+using tiles_detail::overlaps;
 
-bool nearlyEqual(double a, double b)
+// The default for a host without its own: every point through the forward
+// transform, the cubic expanded from its Bernstein form.
+void LayerHost::getSegmentCoefficients(const cPath& path, cPath::NodeList::const_iterator node, double x[4],
+                                       double y[4])
 {
-    const double d = a - b;
-    return d > -cTiles::kTolerance && d < cTiles::kTolerance;
+    const auto prev = path.getNodes().getPrevious(node);
+    const tvPoint p[4] = {
+        transformPoint(prev->getPoint(), true, true),
+        node->isLine() ? transformPoint(prev->getPoint(), true, true) : transformPoint(node->getBez1(), true, true),
+        node->isLine() ? transformPoint(node->getPoint(), true, true) : transformPoint(node->getBez2(), true, true),
+        transformPoint(node->getPoint(), true, true),
+    };
+    // B(t) = sum of the points weighted by (1, 3, 3, 1) t^k (1 - t)^(3 - k).
+    static constexpr double basis[4][4] = {{1, 0, 0, 0}, {-3, 3, 0, 0}, {3, -6, 3, 0}, {-1, 3, -3, 1}};
+    for (int power = 0; power < 4; ++power) {
+        x[power] = y[power] = 0.0;
+        for (int k = 0; k < 4; ++k) {
+            x[power] += basis[power][k] * p[k].x;
+            y[power] += basis[power][k] * p[k].y;
+        }
+    }
 }
-
-tvRange normalized(const tvRange& r)
-{
-    return tvRange::setMinMaxRange(r);
-}
-
-} // namespace
 
 cTiles::cTiles(LayerHost* document) : doc(document) {}
 
@@ -26,8 +40,12 @@ cTiles::~cTiles() = default;
 
 long cTiles::allocate()
 {
+    // value-initialised: zero ranges, states 0
     ranges = std::make_unique<tvRange[]>(kCapacity);
-    states = std::make_unique<std::int64_t[]>(kCapacity); // value-initialised: 0
+    states = std::make_unique<std::int64_t[]>(kCapacity);
+    savedRanges = std::make_unique<tvRange[]>(kCapacity);
+    savedStates = std::make_unique<std::int64_t[]>(kCapacity);
+    savedValid = false;
     return 0;
 }
 
@@ -35,12 +53,18 @@ long cTiles::release()
 {
     ranges.reset();
     states.reset();
+    savedRanges.reset();
+    savedStates.reset();
+    savedValid = false;
     return 0;
 }
 
 void cTiles::setTileCount(long n)
 {
     count = std::clamp<long>(n, 0, kCapacity - 1);
+    // The caller's tiles replace whatever grid was refused before.
+    refusal = GridRefusal::None;
+    updateExcludedStates();
 }
 
 tvPoint cTiles::getMaxPoint(int mode) const
@@ -77,7 +101,15 @@ tvRange cTiles::getTileRange(int i, int mode, bool viewUpward, bool rotate90) co
     }
 }
 
-void cTiles::refuseGrid(const tvRange& imageRange)
+GridRefusal cTiles::takeRefusalNotice()
+{
+    if (refusalNoticed)
+        return GridRefusal::None;
+    refusalNoticed = true;
+    return refusal;
+}
+
+void cTiles::refuseGrid(const tvRange& imageRange, GridRefusal why)
 {
     if (!ranges)
         return;
@@ -85,7 +117,8 @@ void cTiles::refuseGrid(const tvRange& imageRange)
     ranges[0] = normalized(imageRange);
     states[0] = TileExcluded;
     maxPoint = ranges[0].max;
-    gridRefused = true;
+    refusal = why == GridRefusal::None ? GridRefusal::TooManyTiles : why;
+    refusalNoticed = false;
 }
 
 void cTiles::calculateTiles()
@@ -100,10 +133,10 @@ void cTiles::calculateTiles()
 
     count = 1;
     std::fill_n(states.get(), kCapacity, 0);
-    gridRefused = false;
+    refusal = GridRefusal::None;
     const tvRange ir = doc->getImageRange();
     if (!std::isfinite(s0.x) || !std::isfinite(s0.y)) {
-        refuseGrid(ir);
+        refuseGrid(ir, GridRefusal::TooManyTiles);
         return;
     }
 
@@ -146,7 +179,7 @@ void cTiles::calculateTiles()
     // grid of kCapacity tiles or more cannot be held: one excluded tile
     // stands for the design instead of whatever tile 0 held before.
     if (!(tx > 0) || !(ty > 0)) {
-        refuseGrid(ir);
+        refuseGrid(ir, GridRefusal::SegmentTooSmall);
         return;
     }
     // At least one tile per axis: a design narrower than 0.005 mm rounds to
@@ -154,7 +187,7 @@ void cTiles::calculateTiles()
     const double colsReal = std::max(1.0, std::ceil(s.x / tx));
     const double rowsReal = std::max(1.0, std::ceil(s.y / ty));
     if (!(colsReal * rowsReal < kCapacity)) {
-        refuseGrid(ir);
+        refuseGrid(ir, GridRefusal::TooManyTiles);
         return;
     }
     const int cols = static_cast<int>(colsReal);
@@ -193,7 +226,7 @@ void cTiles::calculateTiles()
         const double p = ranges[n - 1].min.y + segY - 2 * ovY - 2 * w - mounting;
         for (int i = 0; i < count; ++i) {
             if (ranges[i].min.y <= p && p <= ranges[i].max.y) {
-                splitRow(i, p);
+                insertRow(i, p);
                 break;
             }
         }
@@ -206,16 +239,33 @@ void cTiles::calculateTiles()
             if (ranges[i].min.x <= p && p <= ranges[i].max.x) {
                 // Skip the tile the split inserted; a refused split (full
                 // grid) leaves the tile as it is.
-                if (splitTile(i, p))
+                if (insertTile(i, p))
                     ++i;
             }
         }
     }
+    updateExcludedStates();
 }
 
 bool cTiles::splitRow(int i, double y)
 {
-    if (!ranges || i < 0 || i >= count)
+    if (!insertRow(i, y))
+        return false;
+    updateExcludedStates();
+    return true;
+}
+
+bool cTiles::splitTile(int i, double x)
+{
+    if (!insertTile(i, x))
+        return false;
+    updateExcludedStates();
+    return true;
+}
+
+bool cTiles::insertRow(int i, double y)
+{
+    if (!isLive(i))
         return false;
     const double rowY = ranges[i].min.y;
     const double top = ranges[i].max.y;
@@ -245,9 +295,9 @@ bool cTiles::splitRow(int i, double y)
     return true;
 }
 
-bool cTiles::splitTile(int i, double x)
+bool cTiles::insertTile(int i, double x)
 {
-    if (!ranges || i < 0 || i >= count)
+    if (!isLive(i))
         return false;
     if (count + 1 >= kCapacity)
         return false;
@@ -271,6 +321,408 @@ bool cTiles::splitTile(int i, double x)
     }
     count += 1;
     return true;
+}
+
+// --- Excluded tiles ----------------------------------------------------------
+
+void cTiles::updateExcludedStates()
+{
+    if (!ranges || !doc)
+        return;
+    if (isGridRefused()) {
+        // The stand-in for a grid that could not be made is never cut.
+        if (count >= 1)
+            states[0] = TileExcluded;
+        return;
+    }
+    const bool rowNeighbours = countSameRowPairs() > 0;
+    const bool columnNeighbours = countSameColumnPairs() > 0;
+    const tvPoint segm = doc->getSegmSize();
+    tvPoint limit(tvRange::round(segm.x, 1), tvRange::round(segm.y, 1));
+    if (doc->isViewUpward())
+        std::swap(limit.x, limit.y);
+    for (int i = 0; i < count; ++i) {
+        const tvRange& t = ranges[i];
+        double w = t.max.x - t.min.x;
+        double h = t.max.y - t.min.y;
+        if (rowNeighbours)
+            w += getOverlapX(i);
+        if (columnNeighbours)
+            h += getOverlapY(i);
+        w = tvRange::round(w, 1);
+        h = tvRange::round(h, 1);
+        if (w > limit.x || h > limit.y)
+            states[i] = (states[i] | TileExcluded) & ~static_cast<std::int64_t>(TileSelected);
+        else
+            states[i] &= ~static_cast<std::int64_t>(TileExcluded);
+    }
+}
+
+// --- Overlaps ------------------------------------------------------------------
+
+double cTiles::getOverlapMinX(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    const double ov = doc->getTileOverlap().x;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.x, doc->getImageRange().min.x) ? 0.0 : ov;
+}
+
+double cTiles::getOverlapMaxX(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    const double ov = doc->getTileOverlap().x;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x) ? 0.0 : ov;
+}
+
+double cTiles::getOverlapMinY(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    const double ov = doc->getTileOverlap().y;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.y, doc->getImageRange().min.y) ? 0.0 : ov;
+}
+
+double cTiles::getOverlapMaxY(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    const double ov = doc->getTileOverlap().y;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y) ? 0.0 : ov;
+}
+
+double cTiles::getOverlapX(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    double total = 0.0;
+    if (!nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x))
+        total = getOverlapMaxX(i) + getOverlapMinX(i);
+    if (doc->isUseMountingFrame())
+        total += 2 * doc->getMountingFrameDistance();
+    return total;
+}
+
+double cTiles::getOverlapY(int i) const
+{
+    if (!isLive(i) || !doc)
+        return 0.0;
+    double total = 0.0;
+    if (!nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y))
+        total = getOverlapMaxY(i) + getOverlapMinY(i);
+    if (doc->isUseMountingFrame())
+        total += 2 * doc->getMountingFrameDistance();
+    return total;
+}
+
+// --- Grid queries ----------------------------------------------------------------
+
+int cTiles::countSameRowPairs() const
+{
+    if (!ranges || count <= 1)
+        return 0;
+    int n = 0;
+    for (long i = 0; i + 1 < count; ++i)
+        if (nearlyEqual(ranges[i + 1].min.y, ranges[i].min.y))
+            ++n;
+    return n;
+}
+
+int cTiles::countSameColumnPairs() const
+{
+    if (!ranges || count <= 1)
+        return 0;
+    int n = 0;
+    for (long i = 0; i + 1 < count; ++i)
+        if (nearlyEqual(ranges[i + 1].min.x, ranges[i].min.x))
+            ++n;
+    return n;
+}
+
+int cTiles::findOffsetRow(int i) const
+{
+    if (!isLive(i))
+        return 0;
+    for (int k = i + 1; k < count; ++k) {
+        if (nearlyEqual(ranges[k].min.y, ranges[i].min.y))
+            continue;
+        // The first tile of the following row decides.
+        return nearlyEqual(ranges[k].min.y, ranges[i].max.y) ? 0 : k;
+    }
+    return 0;
+}
+
+int cTiles::findOffsetNext(int i) const
+{
+    if (!isLive(i))
+        return 0;
+    for (int k = i + 1; k < count; ++k) {
+        if (nearlyEqual(ranges[k].min.x, ranges[i].min.x))
+            continue;
+        return nearlyEqual(ranges[k].min.x, ranges[i].max.x) ? 0 : k;
+    }
+    return 0;
+}
+
+bool cTiles::hasAlignedBorder(int k, int r) const
+{
+    if (!isLive(r) || r + 1 >= count || k <= 0)
+        return false;
+    for (int t = k; t < count; ++t) {
+        if (nearlyEqual(ranges[t].max.x, ranges[r].max.x))
+            return true;
+        if (ranges[r].max.x - ranges[t].max.x < -kTolerance)
+            return false; // tile t already reaches past it
+    }
+    return false;
+}
+
+// --- Merging -------------------------------------------------------------------------
+
+void cTiles::removeTile(int i)
+{
+    for (long j = i; j + 1 < count; ++j) {
+        ranges[j] = ranges[j + 1];
+        states[j] = states[j + 1];
+    }
+    --count;
+}
+
+void cTiles::removeEmptyTiles()
+{
+    if (!ranges)
+        return;
+    // A tile that moves into place i is not examined again.
+    for (int i = 0; i < count && count > 2; ++i) {
+        const tvRange& t = ranges[i];
+        if (nearlyEqual(t.max.y, t.min.y) || nearlyEqual(t.max.x, t.min.x))
+            removeTile(i);
+    }
+}
+
+bool cTiles::mergeWithNext(int i)
+{
+    if (!isLive(i) || i + 1 >= count || !doc)
+        return false;
+    // An overlapping or separated pair is first made to touch.
+    if (findOffsetNext(i) != 0)
+        ranges[i].max.x = ranges[i + 1].min.x;
+    removeTile(i + 1);
+    if (i + 1 < count && !nearlyEqual(ranges[i + 1].min.x, doc->getImageRange().min.x))
+        ranges[i].max.x = ranges[i + 1].min.x;
+    else
+        ranges[i].max.x = maxPoint.x;
+    removeEmptyTiles();
+    updateExcludedStates();
+    return true;
+}
+
+bool cTiles::mergeRow(int i)
+{
+    if (!isLive(i) || !doc)
+        return false;
+    const int k = findOffsetRow(i);
+    if (k != 0) {
+        ranges[i].max.y = ranges[k].min.y;
+    } else {
+        const double y0 = ranges[i].min.y;
+        const double y1 = ranges[i].max.y;
+        const tvRange r = ranges[i];
+        int a = 0;
+        while (i + a < count && nearlyEqual(ranges[i + a].min.y, y0))
+            ++a;
+        int b = 0;
+        for (int j = i; j < count; ++j)
+            if (nearlyEqual(ranges[j].min.y, y1))
+                ++b;
+        // The row above must follow directly with as many tiles.
+        if (a != b || i + 2 * a > count)
+            return false;
+        for (int t = 0; t < a; ++t)
+            ranges[i + t].max.y = ranges[i + t + a].max.y;
+        for (long j = i + a; j + a < count; ++j) {
+            ranges[j] = ranges[j + a];
+            states[j] = states[j + a];
+        }
+        states[i] = 0;
+        count -= a;
+        // Tiles that ended where the upper row started now reach the next
+        // tile above them (or the image's top).
+        const double top = doc->getImageRange().max.y;
+        for (int j = 0; j < count; ++j) {
+            if (ranges[j].max.y != y1)
+                continue;
+            double newTop = top;
+            for (int l = j; l < count; ++l) {
+                if (ranges[l].min.y > ranges[j].max.y && ranges[l].min.x <= r.min.x && ranges[l].max.x >= r.max.x) {
+                    newTop = ranges[l].min.y;
+                    break;
+                }
+            }
+            ranges[j].max.y = newTop;
+        }
+    }
+    removeEmptyTiles();
+    updateExcludedStates();
+    return true;
+}
+
+// --- Saved copies ----------------------------------------------------------------------
+
+void cTiles::saveTiles()
+{
+    if (!ranges)
+        return;
+    std::copy_n(ranges.get(), kCapacity, savedRanges.get());
+    std::copy_n(states.get(), kCapacity, savedStates.get());
+    savedCount = count;
+    savedRefusal = refusal;
+    freeTiles.clear();
+    if (doc)
+        doc->updateImageRange(true);
+    savedValid = true;
+}
+
+void cTiles::restoreTiles()
+{
+    if (!ranges || !savedValid)
+        return;
+    std::copy_n(savedRanges.get(), kCapacity, ranges.get());
+    std::copy_n(savedStates.get(), kCapacity, states.get());
+    count = savedCount;
+    refusal = savedRefusal;
+    if (doc)
+        doc->updateImageRange(false);
+    savedValid = false;
+    updateExcludedStates();
+}
+
+void cTiles::saveFreeTiles()
+{
+    savedFreeTiles.clear();
+    for (const tvRange& r : freeTiles)
+        savedFreeTiles.push_back(r);
+}
+
+void cTiles::restoreFreeTiles()
+{
+    freeTiles.clear();
+    for (const tvRange& r : savedFreeTiles)
+        freeTiles.push_back(r);
+}
+
+// --- Selection ---------------------------------------------------------------------------
+
+bool cTiles::areAllSelected() const
+{
+    if (!ranges)
+        return true;
+    for (long i = 0; i < count; ++i)
+        if (!(states[i] & TileExcluded) && !(states[i] & TileSelected))
+            return false;
+    return true;
+}
+
+void cTiles::selectAll()
+{
+    if (!ranges)
+        return;
+    for (long i = 0; i < count; ++i)
+        if (!(states[i] & TileExcluded))
+            states[i] = TileSelected;
+}
+
+void cTiles::selectNone()
+{
+    if (!ranges)
+        return;
+    for (long i = 0; i < count; ++i)
+        if (!(states[i] & TileExcluded))
+            states[i] = 0;
+}
+
+// --- Paths in tiles ------------------------------------------------------------------------
+
+namespace {
+
+// How many samples the path test takes: t from 0 in steps of 0.001 while
+// below 0.999, the steps accumulated as the loop adds them.
+int countPathSamples()
+{
+    int n = 0;
+    for (double t = 0.0; t < 0.999; t += 0.001)
+        ++n;
+    return n;
+}
+
+const int kPathSamples = countPathSamples();
+
+double horner(double t, const double c[4])
+{
+    return ((c[3] * t + c[2]) * t + c[1]) * t + c[0];
+}
+
+} // namespace
+
+bool cTiles::isPathInTile(tvList<cPath>::const_iterator path, const tvRange& tile) const
+{
+    const tvRange t = normalized(tile);
+    if (!overlaps(path->getRange(), t))
+        return false;
+    const cPath::NodeList& nodes = path->getNodes();
+    if (nodes.empty() || !doc)
+        return false;
+    double x[4];
+    double y[4];
+    doc->getSegmentCoefficients(*path, nodes.begin(), x, y);
+
+    // The segment lies inside the hull of its control points, and the
+    // inverse transform is affine, so every sample lies inside the hull
+    // taken back to document coordinates (up to rounding, which the margin
+    // covers). A hull inside the tile means every sample counts, a hull
+    // apart from it that none does: both give the samples' own answer
+    // without taking them.
+    const tvPoint control[4] = {
+        {x[0], y[0]},
+        {x[0] + x[1] / 3.0, y[0] + y[1] / 3.0},
+        {x[0] + 2.0 * x[1] / 3.0 + x[2] / 3.0, y[0] + 2.0 * y[1] / 3.0 + y[2] / 3.0},
+        {x[0] + x[1] + x[2] + x[3], y[0] + y[1] + y[2] + y[3]},
+    };
+    tvRange hull;
+    double magnitude = 0.0;
+    bool finite = true;
+    for (int c = 0; c < 4; ++c) {
+        const tvPoint p = doc->toDocumentPoint(control[c]);
+        finite = finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(control[c].x)
+                 && std::isfinite(control[c].y);
+        if (c == 0)
+            hull = tvRange(p, p);
+        hull.min.x = std::min(hull.min.x, p.x);
+        hull.min.y = std::min(hull.min.y, p.y);
+        hull.max.x = std::max(hull.max.x, p.x);
+        hull.max.y = std::max(hull.max.y, p.y);
+        magnitude = std::max({magnitude, std::abs(p.x), std::abs(p.y), std::abs(control[c].x),
+                              std::abs(control[c].y)});
+    }
+    if (finite) {
+        const double margin = 1e-6 + magnitude * 1e-12;
+        if (hull.min.x - margin >= t.min.x && hull.max.x + margin <= t.max.x && hull.min.y - margin >= t.min.y
+            && hull.max.y + margin <= t.max.y)
+            return kPathSamples >= 999;
+        if (hull.max.x + margin < t.min.x || hull.min.x - margin > t.max.x || hull.max.y + margin < t.min.y
+            || hull.min.y - margin > t.max.y)
+            return false;
+    }
+
+    int inside = 0;
+    for (double s = 0.0; s < 0.999; s += 0.001) {
+        // A point inside the tile, borders included; a NaN point never is.
+        const tvPoint p = doc->toDocumentPoint(tvPoint(horner(s, x), horner(s, y)));
+        if (p.x >= t.min.x && p.x <= t.max.x && p.y >= t.min.y && p.y <= t.max.y)
+            ++inside;
+    }
+    return inside >= 999;
 }
 
 } // namespace trv

@@ -1,12 +1,18 @@
 // The tile grid of a layer: the grid examples (wide design, the weed-frame
 // margin, exact multiples), the corrections that split the last row and
-// column, the grids that cannot be made, splits at capacity, the coordinate
-// modes, and the covering property over random sizes.
+// column, the grids that cannot be made, splits and merges, overlaps, the
+// saved copies, the selection, the excluded state kept without painting,
+// the coordinate modes, the path-in-tile test and the covering property
+// over random sizes.
 #include "model/tiles.h"
+
+#include "tiles_test_host.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -15,56 +21,12 @@ namespace {
 using trv::cTiles;
 using trv::tvPoint;
 using trv::tvRange;
+using tiles_test::GridHost;
+using tiles_test::expectRange;
+using tiles_test::makeOffsetGrid;
 
-// A document with an image range and the tile settings, nothing else.
-class GridHost : public trv::LayerHost {
-public:
-    tvRange range;
-    tvPoint segm{500, 600};
-    tvPoint overlap{10, 10};
-    double weedFrame = 5;
-    double mounting = 0;
-    bool useMounting = false;
-    bool viewUpward = false;
-    trv::tvList<trv::cPath> paths;
+class Tiles : public tiles_test::GridFixture {};
 
-    tvRange getImageRange() const override { return range; }
-    tvPoint getImageSize() const override { return {range.max.x - range.min.x, range.max.y - range.min.y}; }
-    tvPoint getSegmSize() const override { return segm; }
-    tvPoint getTileOverlap() const override { return overlap; }
-    double getMaxWeedFrameDistance() const override { return weedFrame; }
-    double getMountingFrameDistance() const override { return mounting; }
-    bool isUseMountingFrame() const override { return useMounting; }
-    bool getCurrentFitArea() const override { return true; }
-    bool isViewUpward() const override { return viewUpward; }
-    trv::tvList<trv::cPath>& getImagePaths() override { return paths; }
-    tvPoint transformPoint(const tvPoint& p, bool, bool) override { return p; }
-    // Image = document shifted by (100, 0), so that mode 2 is visible.
-    tvPoint toDocumentPoint(const tvPoint& p) override { return {p.x - 100, p.y}; }
-};
-
-class Tiles : public ::testing::Test {
-protected:
-    Tiles() : tiles(&host) { tiles.allocate(); }
-
-    void layOut(double width, double height)
-    {
-        host.range = tvRange(tvPoint(0, 0), tvPoint(width, height));
-        tiles.calculateTiles();
-    }
-    tvRange tile(int i) const { return tiles.getTileRanges()[i]; }
-
-    GridHost host;
-    cTiles tiles;
-};
-
-void expectRange(const tvRange& r, double x0, double y0, double x1, double y1)
-{
-    EXPECT_NEAR(r.min.x, x0, 1e-9);
-    EXPECT_NEAR(r.min.y, y0, 1e-9);
-    EXPECT_NEAR(r.max.x, x1, 1e-9);
-    EXPECT_NEAR(r.max.y, y1, 1e-9);
-}
 
 TEST_F(Tiles, WideDesignGetsThreeColumnsWithOverlapSteps)
 {
@@ -142,6 +104,7 @@ TEST_F(Tiles, DesignThatRoundsToZeroWidthStillHasOneTile)
 struct RefusedCase {
     const char* name;
     double segmX, segmY, weedFrame, width, height;
+    trv::GridRefusal why;
 };
 void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -162,14 +125,27 @@ TEST_P(TilesRefused, OneExcludedTileCoversTheImage)
     expectRange(tile(0), -5, -5, c.width - 5, c.height - 5);
     EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);
     EXPECT_TRUE(tiles.isGridRefused());
+    EXPECT_EQ(tiles.getGridRefusal(), c.why);
+    // The main frame tells the user once per refusal.
+    EXPECT_EQ(tiles.takeRefusalNotice(), c.why);
+    EXPECT_EQ(tiles.takeRefusalNotice(), trv::GridRefusal::None);
+    // Nothing the grid does afterwards lets the stand-in tile be cut.
+    tiles.updateExcludedStates();
+    tiles.selectNone();
+    EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Grids, TilesRefused,
-                         ::testing::Values(RefusedCase{"too_many_tiles", 500, 600, 5, 50000, 20000},
-                                           RefusedCase{"exactly_1024", 500, 600, 5, 470 * 32, 570 * 32},
-                                           RefusedCase{"segment_eaten_by_margins", 30, 600, 5, 1000, 300},
-                                           RefusedCase{"zero_segment", 0, 0, 0, 1000, 300},
-                                           RefusedCase{"nan_segment", NAN, 600, 5, 1000, 300}),
+                         ::testing::Values(RefusedCase{"too_many_tiles", 500, 600, 5, 50000, 20000,
+                                                       trv::GridRefusal::TooManyTiles},
+                                           RefusedCase{"exactly_1024", 500, 600, 5, 470 * 32, 570 * 32,
+                                                       trv::GridRefusal::TooManyTiles},
+                                           RefusedCase{"segment_eaten_by_margins", 30, 600, 5, 1000, 300,
+                                                       trv::GridRefusal::SegmentTooSmall},
+                                           RefusedCase{"zero_segment", 0, 0, 0, 1000, 300,
+                                                       trv::GridRefusal::SegmentTooSmall},
+                                           RefusedCase{"nan_segment", NAN, 600, 5, 1000, 300,
+                                                       trv::GridRefusal::SegmentTooSmall}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tiles, RecomputingAfterARefusalClearsTheFlag)
@@ -182,6 +158,23 @@ TEST_F(Tiles, RecomputingAfterARefusalClearsTheFlag)
     EXPECT_FALSE(tiles.isGridRefused());
     EXPECT_EQ(tiles.getTileCount(), 3);
     EXPECT_EQ(tiles.getTileStates()[0], 0);
+}
+
+TEST_F(Tiles, TilesSetByTheCallerReplaceARefusedGridAndAreChecked)
+{
+    host.segm = tvPoint(0, 0);
+    layOut(1000, 300);
+    ASSERT_TRUE(tiles.isGridRefused());
+    host.segm = tvPoint(500, 600);
+    // As sign modules or a document fill them: one tile too wide to cut.
+    tiles.getTileRanges()[0] = tvRange(tvPoint(0, 0), tvPoint(600, 100));
+    tiles.getTileRanges()[1] = tvRange(tvPoint(600, 0), tvPoint(700, 100));
+    tiles.getTileStates()[0] = trv::TileSelected;
+    tiles.getTileStates()[1] = trv::TileExcluded;
+    tiles.setTileCount(2);
+    EXPECT_FALSE(tiles.isGridRefused());
+    EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);
+    EXPECT_EQ(tiles.getTileStates()[1], 0);
 }
 
 TEST_F(Tiles, SplitTileOfTheLastTileTakesTheRowAndTheMaximumX)
@@ -255,6 +248,270 @@ TEST_F(Tiles, ReleasedGridGivesNothingAndComputesNothing)
     expectRange(tiles.getTileRange(0, 0, false, false), 0, 0, 0, 0);
     EXPECT_FALSE(tiles.splitTile(0, 10));
 }
+
+TEST_F(Tiles, OverlapsArePerSideAndNoneOnTheImageEdges)
+{
+    layOut(1000, 595); // two rows of three; tile 1 in the middle of the lower row
+    struct Case {
+        int tile;
+        double minX, maxX, minY, maxY, x, y;
+    };
+    const Case cases[] = {
+        {1, 10, 10, 0, 10, 20, 10},
+        {5, 10, 0, 10, 0, 0, 0}, // the upper right corner tile
+        {-1, 0, 0, 0, 0, 0, 0},
+        {6, 0, 0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tile);
+        EXPECT_EQ(tiles.getOverlapMinX(c.tile), c.minX);
+        EXPECT_EQ(tiles.getOverlapMaxX(c.tile), c.maxX);
+        EXPECT_EQ(tiles.getOverlapMinY(c.tile), c.minY);
+        EXPECT_EQ(tiles.getOverlapMaxY(c.tile), c.maxY);
+        EXPECT_EQ(tiles.getOverlapX(c.tile), c.x);
+        EXPECT_EQ(tiles.getOverlapY(c.tile), c.y);
+    }
+    host.useMounting = true;
+    host.mounting = 15;
+    EXPECT_EQ(tiles.getOverlapX(1), 50);
+    EXPECT_EQ(tiles.getOverlapX(5), 30);
+}
+
+
+TEST_F(Tiles, GridQueriesFindOffsetRowsAndNeighbours)
+{
+    layOut(1000, 595);
+    EXPECT_EQ(tiles.countSameRowPairs(), 4);
+    EXPECT_EQ(tiles.countSameColumnPairs(), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(tiles.findOffsetRow(i), 0) << i;
+    for (int i : {0, 1, 3, 4})
+        EXPECT_EQ(tiles.findOffsetNext(i), 0) << "the next tile starts at its edge: " << i;
+
+    makeOffsetGrid(host, tiles);
+    EXPECT_EQ(tiles.findOffsetRow(0), 2);
+    EXPECT_EQ(tiles.findOffsetRow(3), 0);
+    EXPECT_EQ(tiles.findOffsetNext(0), 1) << "tile 1 starts inside tile 0";
+    EXPECT_FALSE(tiles.hasAlignedBorder(2, 0)) << "tile 3 reaches past x = 100 first";
+    EXPECT_TRUE(tiles.hasAlignedBorder(2, 1));
+    EXPECT_FALSE(tiles.hasAlignedBorder(0, 1)) << "k = 0 means no offset row";
+    EXPECT_FALSE(tiles.hasAlignedBorder(2, 3)) << "the last tile";
+    EXPECT_EQ(tiles.findOffsetRow(-1), 0);
+    EXPECT_EQ(tiles.findOffsetRow(4), 0);
+}
+
+TEST_F(Tiles, RemoveEmptyTilesKeepsTwoAndRemovesOneAtATime)
+{
+    layOut(940, 300); // the last column has zero width
+    tiles.removeEmptyTiles();
+    ASSERT_EQ(tiles.getTileCount(), 2);
+    expectRange(tile(1), 470, 0, 940, 300);
+
+    tiles.getTileRanges()[1].max.x = 470; // empty, but only two tiles are left
+    tiles.removeEmptyTiles();
+    EXPECT_EQ(tiles.getTileCount(), 2);
+}
+
+TEST_F(Tiles, MergeWithNextReachesTheMaximumAndIsExcludedAtOnce)
+{
+    layOut(1000, 300);
+    ASSERT_FALSE(tiles.mergeWithNext(2)) << "the last tile has no next tile";
+    ASSERT_FALSE(tiles.mergeWithNext(-1));
+    ASSERT_TRUE(tiles.mergeWithNext(1));
+    ASSERT_EQ(tiles.getTileCount(), 2);
+    expectRange(tile(1), 470, 0, 1000, 300);
+    // 530 mm do not fit a 500 mm segment. The state used to follow only the
+    // next paint, so a cut started without one cut the oversized tile.
+    EXPECT_EQ(tiles.getTileStates()[1], trv::TileExcluded);
+    EXPECT_EQ(tiles.getTileStates()[0], 0);
+}
+
+TEST_F(Tiles, MergeWithNextMakesAnOverlappingPairTouchFirst)
+{
+    makeOffsetGrid(host, tiles);
+    ASSERT_TRUE(tiles.mergeWithNext(0));
+    ASSERT_EQ(tiles.getTileCount(), 3);
+    // The row's last tile merged: the tile reaches the grid's maximum x.
+    expectRange(tile(0), 0, 0, 200, 50);
+    expectRange(tile(1), 0, 60, 50, 100);
+}
+
+TEST_F(Tiles, MergeRowJoinsTwoRowsOfEqualLength)
+{
+    layOut(1000, 595);
+    ASSERT_TRUE(tiles.splitTile(3, 200)); // the upper row now has four tiles
+    EXPECT_FALSE(tiles.mergeRow(0));
+    EXPECT_EQ(tiles.getTileCount(), 7);
+
+    layOut(1000, 595);
+    ASSERT_TRUE(tiles.mergeRow(0));
+    ASSERT_EQ(tiles.getTileCount(), 3);
+    expectRange(tile(0), 0, 0, 470, 595);
+    expectRange(tile(2), 940, 0, 1000, 595);
+    EXPECT_FALSE(tiles.mergeRow(7));
+}
+
+TEST_F(Tiles, MergeRowOverAGapClosesIt)
+{
+    makeOffsetGrid(host, tiles);
+    ASSERT_TRUE(tiles.mergeRow(0));
+    expectRange(tile(0), 0, 0, 100, 60);
+    EXPECT_EQ(tiles.getTileCount(), 4);
+}
+
+TEST_F(Tiles, SavedGridComesBackOnceAndTheFreeTilesAreDropped)
+{
+    layOut(1000, 300);
+    tiles.restoreTiles(); // nothing saved: nothing happens
+    EXPECT_EQ(host.rangeUpdates, 0);
+    ASSERT_TRUE(tiles.splitTile(0, 200));
+    tiles.getTileStates()[0] = trv::TileSelected;
+    tiles.getFreeTiles().push_back(tvRange(tvPoint(1, 1), tvPoint(50, 50)));
+
+    tiles.saveTiles();
+    EXPECT_TRUE(tiles.getFreeTiles().empty());
+    EXPECT_EQ(host.rangeUpdates, 1);
+    EXPECT_EQ(tiles.getTileCount(), 3) << "the document recomputed the grid";
+
+    tiles.restoreTiles();
+    ASSERT_EQ(tiles.getTileCount(), 4);
+    expectRange(tile(0), 0, 0, 200, 300);
+    EXPECT_EQ(tiles.getTileStates()[0], trv::TileSelected);
+    EXPECT_EQ(host.rangeUpdates, 2);
+
+    tiles.setTileCount(1);
+    tiles.restoreTiles();
+    EXPECT_EQ(tiles.getTileCount(), 1) << "a saved grid is restored once";
+}
+
+TEST_F(Tiles, SavedFreeTilesAreCopies)
+{
+    auto& free = tiles.getFreeTiles();
+    free.push_back(tvRange(tvPoint(0, 0), tvPoint(10, 10)));
+    free.push_back(tvRange(tvPoint(20, 0), tvPoint(30, 10)));
+    tiles.saveFreeTiles();
+    free.front().max.x = 99;
+    free.pop_back();
+    tiles.restoreFreeTiles();
+    ASSERT_EQ(free.size(), 2u);
+    EXPECT_EQ(free.front().max.x, 10);
+    EXPECT_EQ(free.back().min.x, 20);
+}
+
+TEST_F(Tiles, SelectionLeavesExcludedTilesAlone)
+{
+    layOut(1000, 300);
+    host.segm.x = 450; // tiles 0 and 1 (480 and 490 with overlaps) no longer fit
+    tiles.getTileStates()[1] = trv::TileSelected;
+    tiles.updateExcludedStates();
+    const std::int64_t* states = tiles.getTileStates();
+    EXPECT_EQ(states[0], trv::TileExcluded);
+    EXPECT_EQ(states[1], trv::TileExcluded) << "an excluded tile loses its selection";
+    EXPECT_EQ(states[2], 0);
+    EXPECT_FALSE(tiles.areAllSelected());
+    tiles.selectAll();
+    EXPECT_EQ(states[2], trv::TileSelected);
+    EXPECT_EQ(states[0], trv::TileExcluded);
+    EXPECT_TRUE(tiles.areAllSelected());
+    tiles.selectNone();
+    EXPECT_EQ(states[2], 0);
+    EXPECT_EQ(states[1], trv::TileExcluded);
+
+    host.segm.x = 40; // every tile excluded
+    tiles.updateExcludedStates();
+    EXPECT_TRUE(tiles.areAllSelected());
+    host.segm.x = 500;
+    tiles.updateExcludedStates();
+    EXPECT_EQ(states[0], 0) << "a tile that fits again is no longer excluded";
+}
+
+// --- Paths in tiles -----------------------------------------------------------
+
+// The test as the samples decide it, for comparison.
+bool sampledPathInTile(GridHost& host, const trv::cPath& path, const tvRange& tile)
+{
+    const tvRange t = tvRange::setMinMaxRange(tile);
+    const tvRange pr = path.getRange();
+    if (!(t.min.y <= pr.max.y && t.max.y >= pr.min.y && t.min.x <= pr.max.x && t.max.x >= pr.min.x))
+        return false;
+    if (path.getNodes().empty())
+        return false;
+    double x[4];
+    double y[4];
+    host.getSegmentCoefficients(path, path.getNodes().begin(), x, y);
+    int inside = 0;
+    double s = 0;
+    do {
+        auto eval = [s](const double c[4]) { return ((c[3] * s + c[2]) * s + c[1]) * s + c[0]; };
+        const tvPoint p = host.toDocumentPoint(tvPoint(eval(x), eval(y)));
+        if (p.x >= t.min.x && p.x <= t.max.x && p.y >= t.min.y && p.y <= t.max.y)
+            ++inside;
+        s += 0.001;
+    } while (s < 0.999);
+    return inside >= 999;
+}
+
+// A path whose first node is a curve from the last node's point.
+trv::cPath curvePath(const tvPoint& from, const tvPoint& c1, const tvPoint& c2, const tvPoint& to)
+{
+    trv::cPath p;
+    p.addNode(trv::NodeCurve, to, c1, c2);
+    p.addNode(trv::NodeLine, from, from, from);
+    p.setRange(tvRange(tvPoint(-1e6, -1e6), tvPoint(1e6, 1e6)));
+    return p;
+}
+
+TEST_F(Tiles, PathInsideTheTileIsDecidedWithoutSampling)
+{
+    host.paths.push_back(curvePath({10, 10}, {20, 40}, {60, 40}, {90, 10}));
+    const tvRange tile(tvPoint(0, 0), tvPoint(100, 100));
+    host.inverseCalls = 0;
+    EXPECT_TRUE(tiles.isPathInTile(host.paths.begin(), tile));
+    EXPECT_LE(host.inverseCalls, 4);
+    EXPECT_TRUE(sampledPathInTile(host, host.paths.front(), tile));
+
+    // A segment apart from the tile: no sample can count.
+    host.paths.front() = curvePath({110, 10}, {120, 40}, {160, 40}, {190, 10});
+    host.inverseCalls = 0;
+    EXPECT_FALSE(tiles.isPathInTile(host.paths.begin(), tile));
+    EXPECT_LE(host.inverseCalls, 4);
+
+    // A range that misses the tile, and a path without nodes.
+    host.paths.front().setRange(tvRange(tvPoint(200, 200), tvPoint(300, 300)));
+    EXPECT_FALSE(tiles.isPathInTile(host.paths.begin(), tile));
+    host.paths.push_back(trv::cPath());
+    host.paths.back().setRange(tile);
+    EXPECT_FALSE(tiles.isPathInTile(std::next(host.paths.begin()), tile));
+}
+
+// Control points outside the tile do not decide: the samples do, whether
+// the curve stays inside, touches the border or leaves it.
+class TilesPathInTile : public Tiles, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(TilesPathInTile, GivesTheSampledResult)
+{
+    std::mt19937 rng(GetParam());
+    std::uniform_real_distribution<double> coord(-20.0, 120.0);
+    const tvRange tile(tvPoint(0, 0), tvPoint(100, 100));
+    int agreed = 0;
+    for (int n = 0; n < 200; ++n) {
+        host.paths.clear();
+        const tvPoint from(coord(rng), coord(rng));
+        const tvPoint to(coord(rng), coord(rng));
+        host.paths.push_back(curvePath(from, {coord(rng), coord(rng)}, {coord(rng), coord(rng)}, to));
+        const bool expected = sampledPathInTile(host, host.paths.front(), tile);
+        EXPECT_EQ(tiles.isPathInTile(host.paths.begin(), tile), expected) << "case " << n;
+        agreed += expected ? 1 : 0;
+    }
+    // The curve from the tile's corner along its edge lies on the border:
+    // every sample counts.
+    host.paths.clear();
+    host.paths.push_back(curvePath({0, 0}, {0, 30}, {0, 60}, {0, 100}));
+    EXPECT_TRUE(tiles.isPathInTile(host.paths.begin(), tile));
+    EXPECT_GT(agreed, 0) << "the random cases must reach both answers";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TilesPathInTile, ::testing::Range(1u, 5u));
 
 // For any image and segment the grid covers the image exactly: every tile
 // lies inside it, no tile reaches past the step, and the areas add up.
