@@ -1,7 +1,7 @@
 #include "document/document_driver_owner.h"
 
 #include "document/trelvic.h"
-#include "model/selection.h"
+#include "document/selection.h"
 
 namespace trv {
 

@@ -8,7 +8,7 @@
 
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
-#include "model/selection.h"
+#include "document/selection.h"
 #include "model/tiles.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
-#include "model/selection.h"
+#include "document/selection.h"
 #include "model/tiles.h"
 
 #include <wx/colordlg.h>
@@ -349,9 +349,10 @@ cTrelvic::LayerIterator cTrelvic::getLayer(const UInt256& id)
     const LayerIterator layer = std::prev(layers.end());
     layer->init(id, &layerHost);
     layer->setRotation(rotation);
-    // Mirroring with every colour active is recorded once and reaches the
-    // layers made afterwards here.
+    // Mirroring with every colour active, and marks used on every layer,
+    // are recorded once and reach the layers made afterwards here.
     layer->setMirror(mirrorAllLayers);
+    layer->setRegmark(regmarkAllLayers);
     return layer;
 }
 
@@ -448,6 +449,7 @@ void cTrelvic::clearColorsAndLayers()
     colorList.clear();
     layers.clear();
     mirrorAllLayers = false;
+    regmarkAllLayers = 0;
     transformCache.layer = nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
 #include "document/translations.h"
-#include "model/selection.h"
+#include "document/selection.h"
 #include "model/xml.h"
 
 #include <wx/bitmap.h>

@@ -36,6 +36,8 @@
 class WXDLLIMPEXP_FWD_HTML wxHtmlHelpController;
 class WXDLLIMPEXP_FWD_CORE wxBitmap;
 class WXDLLIMPEXP_FWD_CORE wxWindow;
+class WXDLLIMPEXP_FWD_BASE wxInputStream;
+class WXDLLIMPEXP_FWD_XML wxXmlNode;
 
 namespace trv {
 
@@ -425,8 +427,8 @@ public:
     // document's rotation and the recorded mirror state) when missing; a new
     // layer also updates the paths and the image range.
     LayerIterator getCurrentLayer();
-    // The layer with that id, created (init, rotation, mirror record only)
-    // when missing.
+    // The layer with that id, created (init, rotation, the mirror and mark
+    // records only) when missing.
     LayerIterator getLayer(const UInt256& id);
     // Recomputes every layer's image range and tiles (free tiles dropped),
     // then returns to the current one.
@@ -446,7 +448,7 @@ public:
     // The current layer's weed lines.
     cWeedlines* getWeedlines();
     // Empties the colour list and the layer list (with their tiles and weed
-    // lines) and forgets the all-layers mirror state.
+    // lines) and forgets the all-layers mirror and mark states.
     void clearColorsAndLayers();
     // This document as its layers' tile grids and weed lines see it.
     LayerHost* getLayerHost() { return &layerHost; }
@@ -598,6 +600,19 @@ private:
         tvList<cPath>& getImagePaths() override;
         tvPoint transformPoint(const tvPoint& p, bool mirror, bool scale) override;
         tvPoint toDocumentPoint(const tvPoint& p) override;
+        // Tile editing (tiles_host.cpp).
+        TileView* getTileView() override;
+        bool isSingleTileDrag() const override;
+        void updateImageRange(bool tiles) override;
+        void getSegmentCoefficients(const cPath& path, cPath::NodeList::const_iterator node, double x[4],
+                                    double y[4]) override;
+        // Weed-line tools (weedlines_host.cpp).
+        std::uint64_t getToolModeA() const override;
+        std::uint64_t getToolModeB() const override;
+        void setToolModeA(std::uint64_t bits) override;
+        void setToolModeB(std::uint64_t bits) override;
+        bool isShiftDown() const override;
+        tvRange calculateImageRange() override;
 
     private:
         cTrelvic& doc;
@@ -641,6 +656,238 @@ private:
     LayerHostLink layerHost{*this};
     TransformCache transformCache;
     // === end of colours, layers, path selection and image geometry ========
+
+    // =====================================================================
+    // Registration-mark masks of the layers (regmarks.cpp). Mark i of the
+    // selection's list is used on a layer when bit 2^i of the layer's
+    // regmark mask is set; the masks hold 256 bits.
+    // =====================================================================
+public:
+    // The bit of mark index (zero past the 256th mark).
+    static UInt256 regmarkBit(std::size_t index);
+    static bool isRegmarkBitSet(const UInt256& mask, std::size_t index);
+    // Marks used on every layer, including layers made later: bit i set or
+    // clear here is set or clear on a layer when it is made. Recorded once
+    // instead of making a layer for every colour combination; the native
+    // document keeps it. setRegmarkAllLayers records only (the layers'
+    // masks are stored with them).
+    const UInt256& getRegmarkAllLayers() const { return regmarkAllLayers; }
+    void setRegmarkAllLayers(const UInt256& marks) { regmarkAllLayers = marks; }
+    // Sets or clears the bit of mark index on every layer and in the
+    // recorded state.
+    void setRegmarkBitAllLayers(std::size_t index, bool used);
+    // Mark index of count marks is leaving the list: on every layer and in
+    // the recorded state, the bits of the marks behind it move down by one
+    // (bit j takes bit j + 1 for j = index .. count - 1).
+    void removeRegmarkBit(std::size_t index, std::size_t count);
+
+private:
+    UInt256 regmarkAllLayers = 0;
+    // === end of registration-mark masks ===================================
+
+    // =====================================================================
+    // Opening, importing and saving designs (open_save.cpp, prepare_paths.cpp)
+    // and the native document ".tvpro2" (native_document.cpp). Main thread
+    // only; the plug-in calls run on the same thread.
+    // =====================================================================
+public:
+    // Text numbers of the messages of opening and saving.
+    static constexpr long TEXT_NO_IMPORT_FILE = 343;
+    static constexpr long TEXT_NOT_NATIVE_FILE = 561;     // root element is not "Trelvic"
+    static constexpr long TEXT_NO_IMAGE_DATA = 562;       // the file holds no image path
+    static constexpr long TEXT_NATIVE_DAMAGED = 563;      // refused, the open design kept
+    static constexpr long TEXT_SAVE_FAILED = 564;         // followed by the path and the reason
+    static constexpr long TEXT_OPEN_FAILED = 565;         // followed by the path
+    static constexpr long TEXT_TRANSFER_KEPT_ASIDE = 566; // followed by the new name
+    static constexpr long TEXT_TILES_DROPPED = 567;       // a layer's stored tiles were too many
+    static constexpr long TEXT_DUPLICATE_LAYER = 568;     // a layer id stood twice in the file
+
+    // Bounds of the native reader: files, paths and nodes beyond them are
+    // refused as damaged before anything of the open design changes.
+    struct NativeLimits {
+        std::uint64_t fileBytes = 512u << 20;
+        std::uint64_t paths = 4'000'000;     // all runs together
+        std::uint64_t nodes = 16'000'000;    // all paths together
+    };
+    void setNativeLimits(const NativeLimits& limits) { nativeLimits = limits; }
+
+    // The open dialog's filter: every format the dispatch reads.
+    static wxString getOpenFilter();
+    // Shows the open dialog (in ConstantOpenFilePath when it is set, else
+    // at RecentPath) and returns the chosen full path; empty when cancelled.
+    // On OK RecentPath and the file path become the choice. message and
+    // flags are not used.
+    wxString openFileDialog(const wxString& message, const wxString& filter, long flags);
+    // Loads the file into the document by its (lower-cased) extension:
+    // ".tvpro2" native, ".tv" old format, ".dmpl"/".plt"/".hpgl"/".dmp"
+    // plot files, ".vec" the transfer file, ".svg"/".svgz", anything else
+    // PostScript. False, nothing changed, when no file is at the path; false
+    // also when the reader failed (the user has been told: by the reader,
+    // or with TEXT_OPEN_FAILED).
+    bool openFile(const wxString& path, bool showProgress);
+    // The import command: reads the keyboard (Ctrl sends the design to the
+    // drawing program, Shift opens the dialog in the Import folder), else
+    // takes the transfer file or the newest file of the Import folder.
+    // False when the design was sent to the drawing program instead.
+    bool importDesign();
+    // The same with the modifier keys given (tests, callers that know them).
+    bool importDesign(bool ctrlHeld, bool shiftHeld);
+    // The drawing program's transfer file: <documents folder>/tvtransfer.vec.
+    static wxString getTransferFilePath();
+    // The bare name of the most recently modified plain file of the folder
+    // (ties: the one listed first); empty when there is none.
+    static wxString findNewestImportFile(const wxString& folder);
+    // Prepares a loaded design: colours, ranges, scale, import actions,
+    // recent files, one layer per colour plus the layer of all colours,
+    // inner and combined paths, panels. keepStored keeps the colour list and
+    // tiles just read (native documents). False without image paths.
+    bool finishImport(bool keepStored);
+    // PathCombined on every image path that shares its fill or its stroke
+    // with another image path whose range holds it or lies in it.
+    void markCombinedPaths();
+    // The same for one path against the others (pairs found on the way).
+    void markCombinedPath(tvList<cPath>::iterator path);
+    // Clears PathCombined everywhere, then markCombinedPaths.
+    void updateCombinedPaths();
+    // PathInner on every closed path of the list that carries PathActive,
+    // when it lies inside an odd number of the active image paths (a
+    // horizontal scan through its middle, counted as the weed lines count
+    // crossings); cleared otherwise. Paths without PathActive keep the bit.
+    // Document coordinates; candidates are found by a sweep, so the work
+    // grows with the paths a scan line meets, not with all pairs.
+    void markInnerPaths(tvList<cPath>& paths);
+    // Shows the save dialog and writes the native document; true when the
+    // file was written (false when cancelled or the write failed, the user
+    // having been told).
+    bool saveDocumentAs();
+    // Writes the native document to path; on failure tells the user (the
+    // old file stays as it was) and returns false.
+    bool saveDocument(const wxString& path);
+
+    // --- native document ------------------------------------------------------
+    // Writes the whole document to path (a temporary file beside it, renamed
+    // into place). False when the file could not be written: the old file is
+    // untouched, the reason is in the log; the caller tells the user.
+    bool writeDocument(const wxString& path);
+    // The same with the plug-ins whose attribute sets go into the paths.
+    bool writeDocument(const wxString& path, const driverPluginBaseList& plugins);
+    // Replaces the document with the file's content. The whole file is read
+    // and checked first: a file that is not a native document, is damaged or
+    // exceeds the bounds leaves the open design as it was. The user is told
+    // of every refusal. True when a design was loaded.
+    bool readDocument(const wxString& path);
+    bool readDocument(const wxString& path, const driverPluginBaseList& plugins);
+    // The same from a stream (read completely); name is shown in messages.
+    bool readDocument(wxInputStream& in, const wxString& name, const driverPluginBaseList& plugins);
+    // Appends one path per element of the run of siblings that starts at
+    // first (nothing when first is not a "Path" element), numbering them
+    // from 1. Values that do not read count as 0 here; readDocument checks
+    // them before it calls this.
+    void importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths);
+    // Text parsers of the native document, independent of the locale: ","
+    // and "." both act as decimal separator. Text that does not read gives 0.
+    static double xmlGetDouble(const wxString& text);
+    static int xmlGetInt(const wxString& text);
+    static unsigned long xmlGetLong(const wxString& text);
+    static CMYK_color xmlGetColor(const wxString& text);
+    static tvRange xmlGetRange(const wxString& text);
+    static tvPoint xmlGetPoint(const wxString& text);
+    // Shows one text to the user through the message sink.
+    void notifyUser(const wxString& text) const { showMessage(text); }
+
+private:
+    void importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths, const driverPluginBaseList* plugins);
+    // Turns the current layer by 90 degrees, as the frame's rotate command.
+    void rotateDesign90();
+    void tellOpenFailed(const wxString& path) const;
+    // The old format's "bildsize:width,height" line scales the design.
+    void applySizeLine(const wxString& path);
+
+    NativeLimits nativeLimits;
+    // The open dialog's filter index, for the run of the program.
+    static int openFilterIndex;
+    // === end of opening, importing and saving =============================
+
+    // =====================================================================
+    // Output orientation (output_orientation.cpp), start nodes
+    // (start_nodes.cpp), EPS export (eps_export.cpp) and duplicate paths
+    // (duplicate_paths.cpp). Lengths in millimetres, main thread only.
+    // =====================================================================
+public:
+    // --- Output orientation -----------------------------------------------------
+    // A cutter needs the layer's rotation in the coordinates themselves. Every
+    // command that sends the design to a cutter calls rotatePathsForOutput
+    // before it builds its job and restorePathsRotation when the job is over.
+    //
+    // rotatePathsForOutput turns, about the document origin by the current
+    // layer's rotation, every image path (all layers), every sign-module path
+    // (they count for the image range, which must not mix turned and unturned
+    // geometry), the current layer's weed lines and every registration mark;
+    // with the frame's ViewUpward and Rotate90 both on it also gives the
+    // current layer's tiles and free tiles a quarter turn ((x, y) -> (y, -x)).
+    // The document and layer rotation are then 0 and the image range is
+    // recomputed without tiles. A second call before the restore does nothing,
+    // and so does Sketch mode. A document without a main frame (the engine
+    // used without windows) turns its paths and leaves its tiles, as the view
+    // flags are off there.
+    void rotatePathsForOutput();
+    // Turns everything back by the kept angle, restores the layer and document
+    // rotation (centre (0, 0)) and the kept tiles. Nothing outside output
+    // orientation. Callers keep the frame's view flags unchanged in between.
+    void restorePathsRotation();
+    // p turned about (0, 0), counter-clockwise for a positive angle; flags 0.
+    static tvPoint rotatePoint(double radians, const tvPoint& p);
+
+    // --- Start nodes ------------------------------------------------------------
+    // Rotates the node order of every closed path of the list (not open, not
+    // PathTightRange, with nodes) so that it starts at its lowest node, or at
+    // its highest with PathInner; heights are the transformed end points
+    // (getNodePoint). Ties go to the earliest node; a path whose heights are
+    // all undefined stays. The shape does not change. hasBladeOffset has no
+    // effect.
+    void OptimizeNodeOrder(tvList<cPath>& paths, bool hasBladeOffset);
+    double getImageRelativeY(double y) const { return y - imageRange.min.y; }
+    // |b - a|; 0 when the square is not above 0 (also for NaN).
+    static double getDistance(double a, double b);
+    static double getPointDistance(const tvPoint& p, const tvPoint& q);
+
+    // --- EPS export ---------------------------------------------------------------
+    // Writes every image path, untransformed and in millimetres as stored,
+    // with Illustrator 3/5 painting operators ("k", "K", "m", "l", "c", "s",
+    // "f", "*u", "*U") and an empty prolog; the box is the image range. The
+    // file is written beside the target and renamed into place: false, the
+    // old file untouched and no temporary file left, when it cannot be
+    // written (the reason is in the log; the caller tells the user).
+    bool exportEPS(const wxString& path);
+    // The file's text as exportEPS writes it.
+    std::string formatEPS();
+
+    // --- Duplicate paths --------------------------------------------------------
+    // Asks a Yes/No question; true for Yes. The default shows a message box
+    // over the main frame.
+    using QuestionSink = std::function<bool(const wxString& text, const wxString& caption)>;
+    void setQuestionSink(QuestionSink sink) { questionSink = std::move(sink); }
+    // Finds every image path that repeats an earlier path's geometry with a
+    // matching colour (a set fill or stroke of the later path equal to the
+    // earlier path's fill or stroke, that one being set), asks whether to
+    // delete them and, on Yes, deletes them. Ranges and views are not
+    // updated. Returns the number deleted.
+    int removeDuplicates();
+    // Equal node counts and, node by node, equal end and control points
+    // (x and y exactly; kinds and flags not compared).
+    static bool isSameGeometry(const cPath& a, const cPath& b);
+    // The same for two positions of the image path list; false for a
+    // position past its end.
+    bool isSameGeometry(std::size_t a, std::size_t b) const;
+
+private:
+    // Turns the image paths, sign modules, the current layer's weed lines and
+    // the marks by degrees about (0, 0) and recomputes their ranges.
+    void turnOutputPaths(double degrees);
+    bool askQuestion(const wxString& text, const wxString& caption) const;
+
+    QuestionSink questionSink;
+    // === end of output orientation, start nodes, export and duplicates ====
 };
 
 } // namespace trv

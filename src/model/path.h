@@ -19,6 +19,8 @@
 #include <cstdint>
 #include <memory>
 
+class wxXmlNode;
+
 namespace trv {
 
 // Bits of a path's status word. A bit not listed is not used by paths.
@@ -188,6 +190,12 @@ public:
     tvPoint getSegmentPoint(NodeList::const_iterator node, double t) const;
     // Euclidean distance; 0 when the squared distance is not above 0.
     static double distance(const tvPoint& a, const tvPoint& b);
+
+    // --- native document (native_format.cpp) --------------------------------
+    // A new "Path" element (no parent, owned by the caller) with id, status,
+    // fill, stroke, range, glevel, clevel, the eight attrib_ attributes when
+    // the path owns attributes, and a "Nodes" child with one "Node" per node.
+    wxXmlNode* exportToXML() const;
 
 private:
     int leftmostTurn() const;

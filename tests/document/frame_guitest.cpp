@@ -2,7 +2,7 @@
 // frame is shown, shut-down after the frame has destroyed itself, pictures.
 
 #include "app/gui.h"
-#include "tests/document/document_fixture.h"
+#include "tests/app/frame_fixture.h"
 #include "workarea/work_area.h"
 
 #include <wx/bitmap.h>
@@ -14,27 +14,8 @@
 namespace trv::test {
 namespace {
 
-class Frame : public DocumentTest {
+class Frame : public FrameTest {
 protected:
-    void SetUp() override
-    {
-        DocumentTest::SetUp();
-        static bool png = [] {
-            wxImage::AddHandler(new wxPNGHandler);
-            return true;
-        }();
-        (void)png;
-    }
-
-    void TearDown() override
-    {
-        // Frames left open by a failing test go before the documents do.
-        for (wxWindow* w : wxTopLevelWindows)
-            w->Destroy();
-        wxTheApp->ProcessIdle();
-        DocumentTest::TearDown();
-    }
-
     cTrelvic& makeFramedDoc()
     {
         cTrelvic& d = makeDoc();
@@ -46,9 +27,10 @@ protected:
     {
         std::vector<wxString> labels;
         wxMenu* file = gui->GetMenuBar()->GetMenu(0);
+        // Entries read "<n> <path>".
         for (int i = 0; i < 5; ++i)
-            if (wxMenuItem* item = file->FindItem(wxID_FILE1 + i))
-                labels.push_back(item->GetItemLabelText());
+            if (wxMenuItem* item = file->FindItem(ID_RECENT_FILE1 + i))
+                labels.push_back(item->GetItemLabelText().AfterFirst(' '));
         return labels;
     }
 

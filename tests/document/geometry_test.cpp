@@ -3,7 +3,7 @@
 // the zero scales they refuse; path ranges with curve extremes; the image
 // range property over random designs and transforms; the cached matrix
 // following every change; the numeric helpers.
-#include "model/selection.h"
+#include "document/selection.h"
 #include "model/tiles.h"
 #include "tests/document/document_fixture.h"
 

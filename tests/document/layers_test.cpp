@@ -2,7 +2,7 @@
 // from the drawing, the current layer following the active colours, the
 // active and selected bits, mirroring (recorded once instead of a layer per
 // colour combination) and recolouring.
-#include "model/selection.h"
+#include "document/selection.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/document/document_fixture.h"

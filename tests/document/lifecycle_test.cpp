@@ -1,6 +1,6 @@
 // The document's start-up, reset and shut-down without windows.
 
-#include "model/selection.h"
+#include "document/selection.h"
 #include "tests/document/document_fixture.h"
 
 #include "device/driver_plugin_base_list.h"

@@ -1,0 +1,389 @@
+// Opening, importing and saving designs: the open dialog and its filter, the
+// dispatch of a file to its reader by extension, the old ".tv" format's size
+// line, the import command (transfer file, newest file of the Import
+// folder), the preparation after every load, and the save dialog.
+
+#include "document/trelvic.h"
+
+#include "document/document_canvas.h"
+#include "document/document_frame.h"
+#include "document/selection.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+
+#include <wx/dir.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/stdpaths.h>
+#include <wx/textfile.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace trv {
+
+int cTrelvic::openFilterIndex = 0;
+
+namespace {
+
+const wxString kTransferFileName = wxS("tvtransfer.vec");
+
+bool endsWithAny(const wxString& lower, std::initializer_list<const char*> endings)
+{
+    for (const char* e : endings)
+        if (lower.EndsWith(e))
+            return true;
+    return false;
+}
+
+std::filesystem::path toPath(const wxString& s)
+{
+    return std::filesystem::path(s.utf8_string());
+}
+
+} // namespace
+
+wxString cTrelvic::getOpenFilter()
+{
+    return wxString(wxS("All supported formats | *.tv;*.TV;*.tv;*.tvpro2;*.eps;*.ps;*.epsf;*.epi;*.epsi;*.ai;*.plt;*.hpgl;"
+               "*.dmpl;*.dmp;*.rtf;*.txt;*.dxf;*.pdf;*.vec"))
+           + wxS(";*.svg;*.svgz") + wxS("|Trelvic (.tv)|*.tv;*.TV;*.tv") + wxS("|Trelvic Pro 2(.tvpro2)|*.tvpro2")
+           + wxS("|AI - Adobe Illustrator (.ai)|*.ai")
+           + wxS("|EPS - Encapsulated postscript (.eps)|*.eps;*.ps;*.epsf;*.epi;*.epsi")
+           + wxS("|PS - Postscript (.ps)|*.ps") + wxS("|PDF - Portable document format (.pdf)|*.pdf")
+           + wxS("|SVG - Scalable Vector Graphics (.svg)|*.svg;*.svgz")
+           + wxS("|HPGL (.plt)|*.plt;*.hpgl;*.dmpl;*.dmp");
+}
+
+wxString cTrelvic::openFileDialog(const wxString&, const wxString& filter, long)
+{
+    const wxString start = constantOpenFilePath.length() < 2 ? recentPath : constantOpenFilePath;
+    wxWindow* parent = frameAlive() ? frameLink->getWindow() : nullptr;
+    wxFileDialog dialog(parent, wxString(), start, start, filter, wxFD_OPEN);
+    dialog.SetFilterIndex(openFilterIndex);
+    wxString result;
+    if (dialog.ShowModal() == wxID_OK) {
+        openFilterIndex = dialog.GetFilterIndex();
+        result = dialog.GetPath();
+        recentPath = result;
+        fileName = recentPath;
+    }
+    return result;
+}
+
+void cTrelvic::tellOpenFailed(const wxString& path) const
+{
+    showMessage(_TR(TEXT_OPEN_FAILED) + wxS("\n") + path);
+}
+
+bool cTrelvic::openFile(const wxString& path, bool showProgress)
+{
+    wxFileName name(path);
+    name.MakeAbsolute();
+    const wxString full = name.GetFullPath();
+    if (!wxFileName::FileExists(full))
+        return false;
+
+    DocumentCanvas* canvas = (!sketchMode && frameAlive()) ? frameLink->getCanvas() : nullptr;
+    if (canvas)
+        canvas->enableRefresh(false);
+    const wxString previousFile = fileName;
+    fileName = full;
+
+    // Every reader is given the path as passed; only the extension test
+    // ignores case.
+    const wxString lower = path.Lower();
+    DesignReaders* readers = designReaders.get();
+    bool ok = false;
+    if (lower.EndsWith(".tvpro2")) {
+        ok = readDocument(path); // runs finishImport itself
+    } else if (!readers) {
+        tellOpenFailed(path); // no importers in this program
+    } else if (lower.EndsWith(".tv")) {
+        ok = readers->readPostScript(*this, path, showProgress) && finishImport(false);
+        if (ok) {
+            applySizeLine(path);
+            updateImageRange(true);
+        }
+    } else if (endsWithAny(lower, {".dmpl", ".plt", ".hpgl", ".dmp"})) {
+        ok = readers->readPlotFile(*this, path, 40.0) && finishImport(false);
+        if (ok)
+            updateImageRange(true);
+    } else if (lower.EndsWith(".vec")) {
+        ok = readers->readTransfer(*this, path) == 1; // runs finishImport itself
+        if (ok)
+            updateImageRange(true);
+    } else if (endsWithAny(lower, {".svg", ".svgz"})) {
+        ok = readers->readSvg(*this, path) == 1 && finishImport(false);
+        if (ok)
+            updateCombinedPaths();
+    } else {
+        ok = readers->readPostScript(*this, path, showProgress) && finishImport(false);
+    }
+
+    if (!ok) {
+        // The failed file is not the design shown; the readers have told
+        // the user why.
+        fileName = previousFile;
+        if (canvas && frameAlive())
+            canvas->enableRefresh(true);
+    }
+    return ok;
+}
+
+void cTrelvic::applySizeLine(const wxString& path)
+{
+    wxLogNull quiet; // a file that is not text has no size line
+    wxTextFile text;
+    if (!text.Open(path))
+        return;
+    for (wxString line = text.GetFirstLine(); !text.Eof(); line = text.GetNextLine()) {
+        if (!line.Contains(wxS("bildsize:")))
+            continue;
+        const wxString value = line.AfterFirst(':').BeforeFirst(':');
+        double width = 0.0;
+        double height = 0.0;
+        // Sizes that do not read leave the imported size.
+        if (value.BeforeFirst(',').Strip(wxString::both).ToCDouble(&width)
+            && value.AfterFirst(',').BeforeFirst(',').Strip(wxString::both).ToCDouble(&height))
+            setImageDimensions(width, height);
+        return;
+    }
+}
+
+wxString cTrelvic::getTransferFilePath()
+{
+    return wxStandardPaths::Get().GetDocumentsDir() + wxFileName::GetPathSeparator() + kTransferFileName;
+}
+
+bool cTrelvic::importDesign()
+{
+    const bool ctrl = wxGetKeyState(WXK_CONTROL) || wxGetKeyState(WXK_RAW_CONTROL);
+    return importDesign(ctrl, wxGetKeyState(WXK_SHIFT));
+}
+
+bool cTrelvic::importDesign(bool ctrlHeld, bool shiftHeld)
+{
+    const wxString sep = wxFileName::GetPathSeparator();
+    if (ctrlHeld) {
+        // Sending the design to the drawing program is the main frame's
+        // command; nothing is opened.
+        return false;
+    }
+    if (shiftHeld) {
+        const wxString saved = constantOpenFilePath;
+        if (constantOpenFilePath.empty())
+            constantOpenFilePath = userDataPath + sep + wxS("Import") + sep;
+        const wxString chosen = openFileDialog(wxString(), getOpenFilter(), 0);
+        if (!chosen.empty())
+            openFile(chosen, true);
+        constantOpenFilePath = saved;
+        return true;
+    }
+
+    const wxString transfer = getTransferFilePath();
+    if (wxFileName::FileExists(transfer)) {
+        if (openFile(transfer, true)) {
+            wxLogNull quiet;
+            wxRemoveFile(transfer);
+            return true;
+        }
+        // A transfer file that does not read would stand in the way of
+        // every later import: it is kept aside, never deleted.
+        const wxString aside = transfer + wxS(".bad");
+        std::error_code ec;
+        std::filesystem::rename(toPath(transfer), toPath(aside), ec);
+        if (ec) {
+            wxLogError("The transfer file %s cannot be renamed to %s: %s", transfer, aside,
+                       wxString::FromUTF8(ec.message()));
+            return true;
+        }
+        showMessage(_TR(TEXT_TRANSFER_KEPT_ASIDE) + wxS("\n") + aside);
+        return true;
+    }
+
+    wxString folder = userDataPath + sep + wxS("Import");
+    if (importFlag & IMPORT_NEWEST_FROM_OPEN_FOLDER)
+        folder = constantOpenFilePath;
+    const wxString name = findNewestImportFile(folder);
+    if (!name.empty())
+        openFile(folder + sep + name, true);
+    if (name.length() <= 2)
+        showMessage(_TR(TEXT_NO_IMPORT_FILE));
+    return true;
+}
+
+wxString cTrelvic::findNewestImportFile(const wxString& folder)
+{
+    wxLogNull quiet; // a missing folder holds no design
+    if (folder.empty() || !wxDir::Exists(folder))
+        return wxString();
+    wxDir dir(folder);
+    if (!dir.IsOpened())
+        return wxString();
+    const wxString sep = wxFileName::GetPathSeparator();
+    wxString best;
+    time_t bestTime = 0;
+    bool first = true;
+    wxString entry;
+    for (bool more = dir.GetFirst(&entry, wxEmptyString, wxDIR_FILES); more; more = dir.GetNext(&entry)) {
+        const wxFileName file(folder + sep + entry);
+        if (!file.IsOk() || !file.FileExists()) {
+            if (first)
+                return wxString();
+            continue;
+        }
+        const time_t modified = file.GetModificationTime().GetTicks();
+        if (first || modified > bestTime) {
+            best = entry;
+            bestTime = modified;
+        }
+        first = false;
+    }
+    return best;
+}
+
+// --- After loading -----------------------------------------------------------------
+
+bool cTrelvic::finishImport(bool keepStored)
+{
+    if (!hasPaths())
+        return false;
+
+    if (sketchMode) {
+        createColorList();
+        markCombinedPaths();
+        imageRange = calculatePathsRange(imagePaths, false);
+        updateImageRange(true);
+        return true;
+    }
+
+    DocumentCanvas* canvas = frameAlive() ? frameLink->getCanvas() : nullptr;
+    if (canvas)
+        canvas->enableRefresh(true);
+
+    partialColors = false;
+    positionMode = false;
+    if (!useLockedScale)
+        scaleFactor = tvPoint(100.0, 100.0);
+    rotation = 0.0;
+    savedRotation = 0.0;
+    if (!keepStored)
+        createColorList();
+    for (cPath& p : imagePaths)
+        p.setDirection(false);
+
+    imageRange = calculatePathsRange(imagePaths, false);
+    for (const cPath& p : signModules)
+        if (!p.getNodes().empty())
+            extendRange(imageRange, getPathRange(p));
+    if (selection) {
+        const UInt256 used = getCurrentLayer()->getRegmark();
+        std::size_t index = 0;
+        for (const cPath& mark : selection->getRegmarks()) {
+            if (isRegmarkBitSet(used, index++) && !mark.getNodes().empty())
+                extendRange(imageRange, getPathRange(mark));
+        }
+    }
+    frameRange = imageRange;
+    importFrameRange = imageRange;
+
+    markCombinedPaths();
+    getCurrentLayer();
+    updateImageRange(!keepStored);
+    if (useLockedScale)
+        applyScaleFactor();
+    if (canvas && frameAlive())
+        canvas->zoomToFit();
+
+    if (importFlag & IMPORT_ROTATE_90)
+        rotateDesign90();
+    if (importFlag & IMPORT_MIRROR)
+        toggleMirror();
+
+    addRecentFile();
+    if (!signModules.empty())
+        setFitArea(false);
+    if (frameAlive())
+        frameLink->refreshSizePanel();
+    applyLayerRotation(false);
+    resetToolMode();
+    if (frameAlive()) {
+        frameLink->refreshTilePanel();
+        frameLink->refreshCutterPanel();
+        frameLink->refreshLayout();
+        frameLink->loadInlineHelpPage(wxS("index.htm"));
+        frameLink->rebuildObjectManager();
+    }
+
+    // One layer per colour, and the inner paths of each colour among the
+    // paths of that colour alone.
+    for (_color& c : colorList) {
+        for (_color& other : colorList)
+            other.setActive(false);
+        c.setActive(true);
+        getCurrentLayer();
+        const CMYK_color value = c.getCMYK();
+        for (cPath& p : imagePaths) {
+            p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+            if (p.getFill() == value || p.getStroke() == value)
+                p.getStatus() |= PathActive;
+        }
+        markInnerPaths(imagePaths);
+    }
+    for (cPath& p : imagePaths)
+        p.getStatus() |= PathActive;
+    for (_color& c : colorList)
+        c.setActive(true);
+    applyLayerRotation(false);
+    return true;
+}
+
+void cTrelvic::rotateDesign90()
+{
+    if (imagePaths.empty())
+        return;
+    cancelSelection();
+    swapImageScale();
+    const LayerIterator layer = getCurrentLayer();
+    setRotation(true, layer->getRotation() + 90.0, tvPoint(0.0, 0.0));
+    if (cWeedlines* weed = layer->getWeedlines())
+        weed->clear();
+    if (cTiles* tiles = layer->getTiles()) {
+        tiles->allocate();
+        tiles->setTileCount(1);
+        tiles->getFreeTiles().clear();
+    }
+    updateImageRange(true);
+    if (frameAlive()) {
+        frameLink->refreshSizePanel();
+        frameLink->refreshLayout();
+    }
+}
+
+// --- Saving ------------------------------------------------------------------------
+
+bool cTrelvic::saveDocumentAs()
+{
+    const wxString start = constantSaveFilePath.length() >= 2 ? constantSaveFilePath : recentPath;
+    const wxString folder = wxFileName(start).GetPath(wxPATH_GET_VOLUME);
+    wxWindow* parent = frameAlive() ? frameLink->getWindow() : nullptr;
+    wxFileDialog dialog(parent, wxString(), folder, wxString(), wxS("Trelvic (*.tvpro2) |*.tvpro2"),
+                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return false;
+    return saveDocument(dialog.GetPath());
+}
+
+bool cTrelvic::saveDocument(const wxString& path)
+{
+    if (writeDocument(path))
+        return true;
+    showMessage(_TR(TEXT_SAVE_FAILED) + wxS("\n") + path);
+    return false;
+}
+
+} // namespace trv

@@ -1,0 +1,141 @@
+// Output orientation: before a cut the current layer's rotation is written
+// into the coordinates of the drawing, afterwards it is taken back out. See
+// the block "Output orientation" in trelvic.h for the contract.
+
+#include "document/trelvic.h"
+
+#include "document/selection.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace trv {
+
+namespace {
+
+// Degrees per radian, as the stored angles have always been converted.
+constexpr double kDegreesPerRadian = 57.29577951308233;
+
+// The quarter turn (x, y) -> (y, -x) of a tile, written so that minimum and
+// maximum stay in order.
+tvRange quarterTurn(const tvRange& r)
+{
+    return tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x));
+}
+
+void turnPath(cPath& path, double radians)
+{
+    for (cNode& n : path.getNodes()) {
+        // All three are read before any is stored: for move and line nodes
+        // the control-point getters give the end point.
+        const tvPoint end = n.getPoint();
+        const tvPoint bez1 = n.getBez1();
+        const tvPoint bez2 = n.getBez2();
+        n.setPoint(cTrelvic::rotatePoint(radians, end));
+        n.setBez1(cTrelvic::rotatePoint(radians, bez1));
+        n.setBez2(cTrelvic::rotatePoint(radians, bez2));
+    }
+    path.calculateRange();
+}
+
+void turnPaths(tvList<cPath>& paths, double radians)
+{
+    for (cPath& p : paths)
+        turnPath(p, radians);
+}
+
+} // namespace
+
+tvPoint cTrelvic::rotatePoint(double radians, const tvPoint& p)
+{
+    const double c = std::cos(radians);
+    const double s = std::sin(radians);
+    return tvPoint(p.x * c - p.y * s, p.x * s + p.y * c);
+}
+
+void cTrelvic::turnOutputPaths(double degrees)
+{
+    const double radians = degrees / kDegreesPerRadian;
+    turnPaths(imagePaths, radians);
+    turnPaths(signModules, radians);
+    if (cWeedlines* weedlines = getCurrentLayer()->getWeedlines())
+        turnPaths(weedlines->getPaths(), radians);
+    if (selection)
+        turnPaths(selection->getRegmarks(), radians);
+}
+
+void cTrelvic::rotatePathsForOutput()
+{
+    // Sketch mode never cuts. Without a frame (the engine without windows)
+    // the paths still turn, so that what is cut is what the layer shows.
+    if (rotatedForOutput || sketchMode)
+        return;
+
+    _layer& layer = *getCurrentLayer();
+    savedRotation = layer.getRotation();
+    turnOutputPaths(savedRotation);
+
+    if (frameViewUpward() && frameRotate90()) {
+        cTiles* tiles = layer.getTiles();
+        tvRange* ranges = tiles->getTileRanges();
+        const long count = ranges ? tiles->getTileCount() : 0;
+        savedTileRanges.clear();
+        for (long i = 0; i < count; ++i)
+            savedTileRanges.push_back(ranges[i]);
+        savedTileMaxPoint = tiles->getMaxPoint(0);
+        tiles->saveFreeTiles();
+        for (long i = 0; i < count; ++i)
+            ranges[i] = quarterTurn(ranges[i]);
+        // While turned, the maximum corner is the largest corner of the
+        // turned tiles, as the grid computation would set it.
+        if (count > 0) {
+            tvPoint corner = ranges[0].max;
+            for (long i = 1; i < count; ++i) {
+                corner.x = std::max(corner.x, ranges[i].max.x);
+                corner.y = std::max(corner.y, ranges[i].max.y);
+            }
+            tiles->setMaxPoint(tvPoint(corner.x, corner.y));
+        }
+        for (tvRange& r : tiles->getFreeTiles())
+            r = quarterTurn(r);
+    }
+
+    // setRotation also zeroes the layer's rotation and recomputes the image
+    // range without the tiles; the layer is zeroed here too for a document
+    // without image paths, which setRotation leaves alone.
+    setRotation(false, 0.0, tvPoint(0.0, 0.0));
+    getCurrentLayer()->setRotation(0.0);
+    rotatedForOutput = true;
+}
+
+void cTrelvic::restorePathsRotation()
+{
+    if (!rotatedForOutput || sketchMode)
+        return;
+    rotatedForOutput = false;
+
+    double back = std::fmod(0.0 - savedRotation, 360.0);
+    if (back == 360.0)
+        back = 0.0;
+    turnOutputPaths(back);
+
+    _layer& layer = *getCurrentLayer();
+    layer.setRotation(savedRotation);
+    setRotation(true, savedRotation, tvPoint(0.0, 0.0));
+
+    if (frameViewUpward() && frameRotate90()) {
+        cTiles* tiles = layer.getTiles();
+        if (tvRange* ranges = tiles->getTileRanges()) {
+            const long count = tiles->getTileCount();
+            long i = 0;
+            for (auto it = savedTileRanges.begin(); it != savedTileRanges.end() && i < count; ++it, ++i)
+                ranges[i] = *it;
+        }
+        tiles->setMaxPoint(tvPoint(savedTileMaxPoint.x, savedTileMaxPoint.y));
+        tiles->restoreFreeTiles();
+    }
+}
+
+} // namespace trv

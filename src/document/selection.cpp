@@ -1,0 +1,500 @@
+#include "document/selection.h"
+
+#include "document/trelvic.h"
+#include "model/tile_view.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+
+#include <wx/debug.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <set>
+
+namespace trv {
+
+namespace {
+
+// The stroke of a new mark: set, not a contour colour, all components 0.
+const CMYK_color kMarkStroke(0, 0, 0, 0, true, false);
+
+// A mark lies inside the image range when its nodes do: the range the
+// document measures adds a small margin to every path, and a mark whose
+// corner sits on the image range's corner must still count as inside.
+constexpr double kInsideTolerance = 0.011;
+
+bool isNear(double a, double b)
+{
+    return std::fabs(a - b) < 1.0;
+}
+
+// A closed straight outline through the points (relative to c), starting
+// with a move.
+cPath makeOutline(const tvPoint& c, std::initializer_list<tvPoint> points)
+{
+    cPath path;
+    bool first = true;
+    for (const tvPoint& p : points) {
+        if (first)
+            path.moveTo(c.x + p.x, c.y + p.y);
+        else
+            path.lineTo(c.x + p.x, c.y + p.y);
+        first = false;
+    }
+    return path;
+}
+
+// The shape of a new mark centred on c with half sizes hx, hy, for the
+// normalised image range d.
+cPath markShape(const tvPoint& c, double hx, double hy, const tvRange& d, bool forced)
+{
+    const std::initializer_list<tvPoint> diamond{{0, -hy}, {hx, 0}, {0, hy}, {-hx, 0}, {0, -hy}};
+    if (forced)
+        return makeOutline(c, diamond);
+    const bool left = isNear(c.x, d.min.x);
+    const bool right = isNear(c.x, d.max.x);
+    const bool bottom = isNear(c.y, d.min.y);
+    const bool top = isNear(c.y, d.max.y);
+    // Corners: a right triangle with its right angle on the corner and legs
+    // along both edges into the design.
+    if (left && top)
+        return makeOutline(c, {{0, 0}, {hx, 0}, {0, -hy}, {0, 0}});
+    if (right && top)
+        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, -hy}, {0, 0}});
+    if (left && bottom)
+        return makeOutline(c, {{0, 0}, {hx, 0}, {0, hy}, {0, 0}});
+    if (right && bottom)
+        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, hy}, {0, 0}});
+    // Edges: one side on the edge, the apex pointing into the design.
+    if (right)
+        return makeOutline(c, {{0, hy}, {-hx, 0}, {0, -hy}, {0, hy}});
+    if (left)
+        return makeOutline(c, {{0, hy}, {hx, 0}, {0, -hy}, {0, hy}});
+    if (top)
+        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, -hy}, {-hx, 0}});
+    if (bottom)
+        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, hy}, {-hx, 0}});
+    return makeOutline(c, diamond);
+}
+
+bool liesInside(const tvRange& mark, const tvRange& image)
+{
+    tvRange grown = image;
+    grown.min.x -= kInsideTolerance;
+    grown.min.y -= kInsideTolerance;
+    grown.max.x += kInsideTolerance;
+    grown.max.y += kInsideTolerance;
+    return cTrelvic::isRangeInside(mark, grown);
+}
+
+tvRange roundedRange(const tvRange& r)
+{
+    return tvRange(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
+                   tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
+}
+
+std::int64_t truncated(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    constexpr double kLimit = 9.2e18;
+    return static_cast<std::int64_t>(std::clamp(v, -kLimit, kLimit));
+}
+
+} // namespace
+
+cSelection::cSelection(cTrelvic* document) : doc(document)
+{
+    modifiers = [] {
+        const wxMouseState state = wxGetMouseState();
+        return Modifiers{state.ShiftDown(), state.ControlDown()};
+    };
+}
+
+cSelection::~cSelection() = default;
+
+double cSelection::setMarkSize(double size)
+{
+    markSize = size;
+    halfMarkSize = size / 2.0;
+    return halfMarkSize;
+}
+
+// --- Helpers ---------------------------------------------------------------------
+
+cTrelvic& cSelection::document() const
+{
+    wxASSERT_MSG(doc, "the mark tools need a document");
+    return *doc;
+}
+
+cSelection::Modifiers cSelection::currentModifiers() const
+{
+    return modifiers ? modifiers() : Modifiers{};
+}
+
+bool cSelection::isFreePlacement() const
+{
+    // Shift inverts the placing tool's own setting.
+    const bool tool = (document().getToolModeB() & kFreePlacementTool) != 0;
+    return tool != currentModifiers().shift;
+}
+
+const TileView* cSelection::tileView() const
+{
+    return document().getLayerHost()->getTileView();
+}
+
+tvPoint cSelection::screenToModel(double x, double y) const
+{
+    const TileView* view = tileView();
+    return view ? view->screenToModel(x, y) : tvPoint(x, y);
+}
+
+tvPoint cSelection::screenToDesign(double x, double y) const
+{
+    return document().inverseTransformPoint(screenToModel(x, y));
+}
+
+tvPoint cSelection::getPickMargin(bool asIs) const
+{
+    const double h = halfMarkSize;
+    if (asIs)
+        return tvPoint(h, h);
+    const tvPoint scale = document().getImageScale();
+    return tvPoint(h / scale.x, h / scale.y);
+}
+
+tvRange cSelection::pickSquare(const tvPoint& p) const
+{
+    // The square is the mark as it will appear in the image: half the mark
+    // size on each side, so that a mark has the configured size whatever the
+    // image scale (its design size is then divided by the scale).
+    const tvPoint m = getPickMargin(true);
+    const tvPoint lo(p.x - m.x, p.y - m.y);
+    const tvPoint hi(p.x + m.x, p.y + m.y);
+    const TileView* view = tileView();
+    if (!view)
+        return tvRange(lo, hi);
+    // Window y runs down: the corners swap rows, which the users of the
+    // square do not mind (they take its centre or normalise it).
+    return tvRange(view->modelToScreen(lo), view->modelToScreen(hi));
+}
+
+tvList<cPath>::iterator cSelection::findRegmarkAt(std::int64_t x, std::int64_t y)
+{
+    const tvPoint q = screenToDesign(static_cast<double>(x), static_cast<double>(y));
+    const tvRange point(q, q);
+    return std::find_if(marks.begin(), marks.end(),
+                        [&](const cPath& m) { return cTrelvic::rangesOverlap(m.getRange(), point); });
+}
+
+void cSelection::updateRangeAfterChange(const tvPoint& before)
+{
+    cTrelvic& d = document();
+    d.updateImageRange(false);
+    const tvPoint after = d.getUnscaledImageSize(true);
+    if (after.x != before.x || after.y != before.y)
+        d.updateImageRange(true);
+}
+
+// --- The mark tools -------------------------------------------------------------
+
+bool cSelection::hitTile(tvRange& out, std::int64_t x, std::int64_t y)
+{
+    tvPoint p = screenToModel(static_cast<double>(x), static_cast<double>(y));
+    if (!isFreePlacement()) {
+        // Snap to the border under the point: the first tile that the pick
+        // square meets lies below a horizontal border and left of a vertical
+        // one (or is the image edge's own tile).
+        const cTiles* tiles = document().getCurrentLayer()->getTiles();
+        const int code = tiles->hitTest(static_cast<long>(x), static_cast<long>(y), pickSize);
+        const bool horizontal =
+            code == cTiles::HitLowerBorder || code == cTiles::HitImageTop || code == cTiles::HitImageBottom;
+        const bool vertical =
+            code == cTiles::HitRightBorder || code == cTiles::HitImageRight || code == cTiles::HitImageLeft;
+        if (horizontal || vertical) {
+            int index = -1;
+            tiles->getTileAt(static_cast<long>(x), static_cast<long>(y), &index, horizontal ? 2 : 1, pickSize);
+            if (index >= 0) {
+                const tvRange tile = tiles->getTileRange(index, 0, false, true);
+                if (horizontal)
+                    p.y = code == cTiles::HitImageBottom ? tile.min.y : tile.max.y;
+                else
+                    p.x = code == cTiles::HitImageLeft ? tile.min.x : tile.max.x;
+            }
+        }
+    }
+    out = pickSquare(p);
+    return true;
+}
+
+bool cSelection::hitWeedline(tvRange& out, std::int64_t x, std::int64_t y)
+{
+    cTrelvic& d = document();
+    cWeedlines* weedlines = d.getWeedlines();
+    if (!weedlines || weedlines->getPaths().empty())
+        return false;
+    if (isFreePlacement())
+        return true;
+    const auto found = weedlines->findAt(static_cast<long>(x), static_cast<long>(y), pickSize);
+    if (found == weedlines->getPaths().end())
+        return true;
+    const cPath* line = &*found;
+    if (!line->isStatus(kWeedlineHorizontal | kWeedlineVertical))
+        return true;
+    tvPoint p = screenToModel(static_cast<double>(x), static_cast<double>(y));
+    if (!cTrelvic::rangesOverlap(tvRange(p, p), d.getImageRange()))
+        return true;
+    // A weed line runs along its first node's y (horizontal) or x
+    // (vertical), in image coordinates like p.
+    const tvPoint first = d.transformPoint(line->getNodes().front().getPoint());
+    if (line->isStatus(kWeedlineHorizontal))
+        p.y = first.y;
+    if (line->isStatus(kWeedlineVertical))
+        p.x = first.x;
+    out = pickSquare(p);
+    return true;
+}
+
+bool cSelection::updateHighlight(std::int64_t x, std::int64_t y)
+{
+    tvRange r;
+    hitTile(r, x, y);
+    const bool weedline = hitWeedline(r, x, y);
+    const double midX = (r.min.x + r.max.x) / 2.0;
+    const double midY = (r.min.y + r.max.y) / 2.0;
+    const std::int64_t mx = truncated(midX);
+    const std::int64_t my = truncated(midY);
+    highlight = {{{mx, truncated(r.min.y)},
+                  {truncated(r.max.x), my},
+                  {mx, truncated(r.max.y)},
+                  {truncated(r.min.x), my},
+                  {mx, truncated(r.min.y)}}};
+    return weedline;
+}
+
+void cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
+{
+    cTrelvic& d = document();
+    // A mask has no bit for a mark past the 256th: such a mark could never
+    // be used, so it is not placed.
+    if (marks.size() >= 256)
+        return;
+    const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+
+    tvRange r;
+    hitTile(r, x, y);
+    hitWeedline(r, x, y);
+    r = cTrelvic::normalizeRange(tvRange(screenToDesign(r.min.x, r.min.y), screenToDesign(r.max.x, r.max.y)));
+    const tvPoint c((r.min.x + r.max.x) / 2.0, (r.min.y + r.max.y) / 2.0);
+    const double hx = r.max.x - c.x;
+    const double hy = r.max.y - c.y;
+
+    cPath mark = markShape(c, hx, hy, image, forced);
+    mark.setStroke(kMarkStroke);
+    mark.calculateRange();
+    mark.setStatus(PathUserRegmark);
+
+    // Refused marks are decided before the mark joins the list, so that a
+    // refusal leaves the list and every mask as they were.
+    const bool inside = liesInside(d.getPathRange(mark), image);
+    if (!forced && !inside) {
+        if (!d.getSignModules().empty() || !isFreePlacement())
+            return;
+    }
+
+    marks.push_back(std::move(mark));
+    const std::size_t index = marks.size() - 1;
+    setRegmarkUsed(index, true);
+    if (d.areAllColorsActive())
+        setRegmarkUsedAllLayers(index, true);
+    // A mark outside lets the image range grow, and the tiles with it.
+    d.updateImageRange(!inside);
+}
+
+bool cSelection::clickRegmark(std::int64_t x, std::int64_t y, bool forced)
+{
+    cTrelvic& d = document();
+    const tvPoint before = d.getUnscaledImageSize(true);
+    const auto hit = findRegmarkAt(x, y);
+    if (hit == marks.end())
+        return true;
+
+    const Modifiers keys = currentModifiers();
+    if (forced || keys.ctrl || keys.shift) {
+        const auto index = static_cast<std::size_t>(std::distance(marks.begin(), hit));
+        d.removeRegmarkBit(index, marks.size());
+        marks.erase(hit);
+        updateRangeAfterChange(before);
+        return true;
+    }
+    if (isRegmarkUsed(static_cast<std::size_t>(std::distance(marks.begin(), hit))))
+        toggleRegmarkAt(x, y);
+    return true;
+}
+
+bool cSelection::toggleRegmarkAt(std::int64_t x, std::int64_t y)
+{
+    cTrelvic& d = document();
+    const tvPoint before = d.getUnscaledImageSize(true);
+    const auto hit = findRegmarkAt(x, y);
+    if (hit == marks.end())
+        return false;
+    const auto index = static_cast<std::size_t>(std::distance(marks.begin(), hit));
+    setRegmarkUsed(index, !isRegmarkUsed(index));
+    updateRangeAfterChange(before);
+    return true;
+}
+
+bool cSelection::isRegmarkAt(std::int64_t x, std::int64_t y)
+{
+    return !marks.empty() && findRegmarkAt(x, y) != marks.end();
+}
+
+void cSelection::clickCorners(bool forced, const tvRange& window)
+{
+    const std::int64_t x0 = truncated(window.min.x);
+    const std::int64_t y0 = truncated(window.min.y);
+    const std::int64_t x1 = truncated(window.max.x);
+    const std::int64_t y1 = truncated(window.max.y);
+    const std::array<std::array<std::int64_t, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    for (const auto& corner : corners) {
+        clickRegmark(corner[0], corner[1], true);
+        addRegmark(corner[0], corner[1], forced);
+    }
+}
+
+// --- Used state ------------------------------------------------------------------
+
+void cSelection::setRegmarkUsed(std::size_t index, bool used)
+{
+    const UInt256 bit = cTrelvic::regmarkBit(index);
+    if (bit == 0)
+        return;
+    const auto layer = document().getCurrentLayer();
+    const UInt256 mask = layer->getRegmark();
+    layer->setRegmark(used ? (mask | bit) : (mask & ~bit));
+}
+
+bool cSelection::isRegmarkUsed(std::size_t index)
+{
+    return cTrelvic::isRegmarkBitSet(document().getCurrentLayer()->getRegmark(), index);
+}
+
+void cSelection::setRegmarkUsedAllLayers(std::size_t index, bool used)
+{
+    // Recorded once for the layers made later instead of making a layer for
+    // every combination of colours.
+    document().setRegmarkBitAllLayers(index, used);
+}
+
+void cSelection::useAllRegmarks()
+{
+    UInt256 mask = 0;
+    for (std::size_t i = 0; i < marks.size(); ++i)
+        mask |= cTrelvic::regmarkBit(i);
+    document().getCurrentLayer()->setRegmark(mask);
+    document().updateImageRange(false);
+}
+
+void cSelection::useNoRegmarks()
+{
+    document().getCurrentLayer()->setRegmark(0);
+    document().updateImageRange(false);
+}
+
+// --- Corner marks ----------------------------------------------------------------
+
+bool cSelection::detectRegmarks(bool tag, int* found, double size)
+{
+    cTrelvic& d = document();
+    constexpr std::uint64_t kNone = std::numeric_limits<std::uint64_t>::max();
+    std::array<std::uint64_t, 4> ids{kNone, kNone, kNone, kNone};
+    int count = 0;
+    if (found)
+        *found = 0;
+    const tvRange image = d.getImageRange();
+    const double s = size;
+    // The corners in search order, each with its box.
+    const std::array<tvRange, 4> boxes{{
+        {{image.min.x - 1, image.min.y - 1}, {image.min.x + s + 1, image.min.y + s - 1}},
+        {{image.min.x - 1, image.max.y - 1}, {image.min.x + s + 1, image.max.y + s + 1}},
+        {{image.max.x - 1, image.max.y - 1}, {image.max.x + s + 1, image.max.y + s + 1}},
+        {{image.max.x - 1, image.min.y - 1}, {image.max.x + s + 1, image.min.y + s + 1}},
+    }};
+
+    auto qualifies = [&](const cPath& p, const tvRange& box) {
+        if (p.getNodes().empty())
+            return false;
+        const tvRange r = d.getPathRange(p);
+        const double w = std::fabs(r.max.x - r.min.x);
+        return roundedRange(r).unionRange(roundedRange(box)) && w >= s - kCornerWidthTolerance
+               && w <= s + kCornerWidthTolerance;
+    };
+    auto take = [&](cPath& p, std::size_t corner) {
+        ++count;
+        ids[corner] = p.getID();
+        if (tag)
+            p.getStatus() |= PathAuxiliary;
+        else
+            p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+    };
+
+    for (std::size_t corner = 0; corner < boxes.size(); ++corner) {
+        const tvRange& box = boxes[corner];
+        for (cPath& p : d.getImagePaths())
+            if (qualifies(p, box)) {
+                take(p, corner);
+                break;
+            }
+        // A mark found here names the corner rather than a design path.
+        for (cPath& m : marks)
+            if (!m.isStatus(PathPrintedRegmark) && qualifies(m, box)) {
+                take(m, corner);
+                break;
+            }
+    }
+
+    if (found)
+        *found = count;
+    if (count < 4)
+        return false;
+    return std::set<std::uint64_t>(ids.begin(), ids.end()).size() == 4;
+}
+
+void cSelection::clearMarkFlags()
+{
+    for (cPath& m : marks)
+        m.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+}
+
+void cSelection::markCornerPaths(double size)
+{
+    cTrelvic& d = document();
+    const tvRange i = d.getImageRange();
+    const double s = size;
+    const std::array<tvRange, 4> boxes{{
+        {{i.min.x - 1, i.min.y - 1}, {i.min.x + s, i.min.y + s}},
+        {{i.min.x - 1, i.max.y - s}, {i.min.x + s, i.max.y + 1}},
+        {{i.max.x - s, i.max.y - s}, {i.max.x + 1, i.max.y + 1}},
+        {{i.max.x - s, i.min.y - 1}, {i.max.x + 1, i.min.y + s}},
+    }};
+    for (cPath& p : d.getImagePaths()) {
+        if (p.getNodes().empty())
+            continue;
+        const tvRange r = d.getPathRange(p);
+        const auto holds = [&](const tvRange& box) { return cTrelvic::isRangeInside(r, box); };
+        if (std::any_of(boxes.begin(), boxes.end(), holds))
+            p.getStatus() |= PathAuxiliary;
+    }
+    d.setFitArea(true);
+    d.updateImageRange(false);
+    d.updateActivePaths();
+}
+
+} // namespace trv

@@ -1,0 +1,310 @@
+#include "model/native_format.h"
+
+#include "model/path.h"
+
+#include <wx/xml/xml.h>
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+namespace trv::native {
+
+namespace {
+
+// Longest text a number, point, range or colour can take in a sound file:
+// a range of four "%f" values of the largest double (309 digits each; a
+// path never measured holds one).
+constexpr std::size_t kTextBuffer = 1400;
+
+void appendDouble(std::string& out, double value)
+{
+    if (!std::isfinite(value))
+        value = 0.0;
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    out.append(buf, res.ec == std::errc() ? res.ptr : buf);
+}
+
+wxString fromAscii(const std::string& s)
+{
+    return wxString::FromAscii(s.data(), s.size());
+}
+
+std::string_view trim(std::string_view t)
+{
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t'))
+        t.remove_suffix(1);
+    return t;
+}
+
+// Calls field(token) for each ";"-separated token (an empty token between
+// two ";" counts); false when there are more than maxFields or one fails.
+template <typename Field>
+bool forEachField(std::string_view text, int maxFields, Field field)
+{
+    int n = 0;
+    for (;;) {
+        const std::size_t cut = text.find(';');
+        if (++n > maxFields)
+            return false;
+        if (!field(n - 1, text.substr(0, cut)))
+            return false;
+        if (cut == std::string_view::npos)
+            return true;
+        text.remove_prefix(cut + 1);
+    }
+}
+
+template <typename T, typename Parse>
+bool readVia(const wxString& text, T& out, Parse parse)
+{
+    char buf[kTextBuffer];
+    if (!toAscii(text, buf, sizeof buf))
+        return false;
+    const auto v = parse(std::string_view(buf));
+    if (!v)
+        return false;
+    out = *v;
+    return true;
+}
+
+} // namespace
+
+wxString formatDouble(double value)
+{
+    std::string s;
+    appendDouble(s, value);
+    return fromAscii(s);
+}
+
+wxString formatInteger(std::int64_t value)
+{
+    return fromAscii(std::to_string(value));
+}
+
+wxString formatUnsigned(std::uint64_t value)
+{
+    return fromAscii(std::to_string(value));
+}
+
+wxString formatRange(const tvRange& r)
+{
+    std::string s;
+    appendDouble(s, r.min.x);
+    s += ';';
+    appendDouble(s, r.max.x);
+    s += ';';
+    appendDouble(s, r.min.y);
+    s += ';';
+    appendDouble(s, r.max.y);
+    return fromAscii(s);
+}
+
+wxString formatPoint(const tvPoint& p)
+{
+    std::string s;
+    appendDouble(s, p.x);
+    s += ';';
+    appendDouble(s, p.y);
+    return fromAscii(s);
+}
+
+wxString formatColor(const CMYK_color& c)
+{
+    return fromAscii(std::to_string(c.set ? 1 : 0) + ';' + std::to_string(c.c) + ';' + std::to_string(c.m) + ';'
+                     + std::to_string(c.y) + ';' + std::to_string(c.k));
+}
+
+wxString formatMask(const UInt256& value)
+{
+    return fromAscii(toDecimalString(value));
+}
+
+bool toAscii(const wxString& text, char* buf, std::size_t size)
+{
+    if (text.length() >= size)
+        return false;
+    std::size_t n = 0;
+    for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
+        const wxUniChar ch = *it;
+        if (!ch.IsAscii() || ch.GetValue() == 0)
+            return false;
+        buf[n++] = static_cast<char>(ch.GetValue());
+    }
+    buf[n] = '\0';
+    return true;
+}
+
+std::optional<double> parseDouble(std::string_view text)
+{
+    text = trim(text);
+    if (text.empty())
+        return 0.0;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    if (text.empty() || text.size() >= kTextBuffer)
+        return std::nullopt;
+    // One decimal separator, either kind; nothing but a plain number
+    // (from_chars also knows "nan" and "inf", which the check below refuses).
+    char buf[kTextBuffer];
+    std::size_t separators = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (ch == ',' || ch == '.') {
+            ch = '.';
+            ++separators;
+        }
+        buf[i] = ch;
+    }
+    if (separators > 1)
+        return std::nullopt;
+    double value = 0.0;
+    const auto res = std::from_chars(buf, buf + text.size(), value, std::chars_format::general);
+    if (res.ec != std::errc() || res.ptr != buf + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text)
+{
+    text = trim(text);
+    if (text.empty())
+        return 0;
+    if (text.front() == '+')
+        text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value, 10);
+    if (res.ec != std::errc() || res.ptr != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+namespace {
+
+// n ";"-separated numbers into v (missing ones stay 0).
+bool parseNumbers(std::string_view text, double* v, int n)
+{
+    return forEachField(text, n, [&](int i, std::string_view t) {
+        const auto d = parseDouble(t);
+        if (d)
+            v[i] = *d;
+        return d.has_value();
+    });
+}
+
+} // namespace
+
+std::optional<tvRange> parseRange(std::string_view text)
+{
+    double v[4] = {0, 0, 0, 0};
+    if (!parseNumbers(text, v, 4))
+        return std::nullopt;
+    return tvRange(tvPoint(v[0], v[2]), tvPoint(v[1], v[3]));
+}
+
+std::optional<tvPoint> parsePoint(std::string_view text)
+{
+    double v[2] = {0, 0};
+    if (!parseNumbers(text, v, 2))
+        return std::nullopt;
+    return tvPoint(v[0], v[1]);
+}
+
+std::optional<CMYK_color> parseColor(std::string_view text)
+{
+    std::int64_t v[5] = {0, 0, 0, 0, 0};
+    const bool ok = forEachField(text, 5, [&](int i, std::string_view t) {
+        const auto n = parseInteger(t);
+        if (n)
+            v[i] = *n;
+        return n.has_value();
+    });
+    if (!ok)
+        return std::nullopt;
+    CMYK_color c(v[1], v[2], v[3], v[4], v[0] != 0, false);
+    return c;
+}
+
+std::optional<UInt256> parseMask(std::string_view text)
+{
+    text = trim(text);
+    if (text.empty())
+        return UInt256(0);
+    return parseUInt256(text);
+}
+
+bool readDouble(const wxString& text, double& out)
+{
+    return readVia(text, out, parseDouble);
+}
+
+bool readInteger(const wxString& text, std::int64_t& out)
+{
+    return readVia(text, out, parseInteger);
+}
+
+bool readRange(const wxString& text, tvRange& out)
+{
+    return readVia(text, out, parseRange);
+}
+
+bool readPoint(const wxString& text, tvPoint& out)
+{
+    return readVia(text, out, parsePoint);
+}
+
+bool readColor(const wxString& text, CMYK_color& out)
+{
+    return readVia(text, out, parseColor);
+}
+
+bool readMask(const wxString& text, UInt256& out)
+{
+    return readVia(text, out, parseMask);
+}
+
+} // namespace trv::native
+
+namespace trv {
+
+wxXmlNode* cPath::exportToXML() const
+{
+    static const wxString kPath = wxS("Path"), kNodes = wxS("Nodes"), kNode = wxS("Node");
+    auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, kPath);
+    e->AddAttribute(wxS("id"), native::formatUnsigned(id));
+    e->AddAttribute(wxS("status"), native::formatUnsigned(status));
+    e->AddAttribute(wxS("fill"), native::formatColor(fill));
+    e->AddAttribute(wxS("stroke"), native::formatColor(stroke));
+    e->AddAttribute(wxS("range"), native::formatRange(range));
+    e->AddAttribute(wxS("glevel"), native::formatInteger(groupLevel));
+    e->AddAttribute(wxS("clevel"), native::formatInteger(combineLevel));
+    if (attributes) {
+        const pathAttribute& a = *attributes;
+        e->AddAttribute(wxS("attrib_force"), native::formatInteger(a.getForce()));
+        e->AddAttribute(wxS("attrib_speed"), native::formatInteger(a.getSpeed()));
+        e->AddAttribute(wxS("attrib_numlaps"), native::formatInteger(a.getNumLaps()));
+        e->AddAttribute(wxS("attrib_toolpreset"), a.getToolPreset());
+        e->AddAttribute(wxS("attrib_pen"), native::formatInteger(a.getPen()));
+        e->AddAttribute(wxS("attrib_pounceup"), native::formatDouble(a.getPounceUp()));
+        e->AddAttribute(wxS("attrib_pouncedown"), native::formatDouble(a.getPounceDown()));
+        e->AddAttribute(wxS("attrib_pause"), native::formatInteger(a.getPause()));
+    }
+    auto* nodesElement = new wxXmlNode(wxXML_ELEMENT_NODE, kNodes);
+    e->AddChild(nodesElement);
+    native::ChildAppender out(nodesElement);
+    for (const cNode& n : nodes) {
+        auto* ne = new wxXmlNode(wxXML_ELEMENT_NODE, kNode);
+        ne->AddAttribute(wxS("status"), native::formatInteger(n.getStatus()));
+        ne->AddAttribute(wxS("point"), native::formatPoint(n.getPoint()));
+        // Move and line nodes keep no control points: both are the end point.
+        ne->AddAttribute(wxS("bez1"), native::formatPoint(n.getBez1()));
+        ne->AddAttribute(wxS("bez2"), native::formatPoint(n.getBez2()));
+        out.append(ne);
+    }
+    return e;
+}
+
+} // namespace trv
