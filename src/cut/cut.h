@@ -321,6 +321,251 @@ public:
     // and cancels the run; none leaves the thread.
     void* Entry() override;
 
+    // === Steps, tile sizes (steps.cpp) and the path output pipeline
+    // === (path_output.cpp) ==================================================
+public:
+    // --- placing tiles and steps on the material (mm) ---
+
+    // Length the tile takes along the roll: its x extent, plus the grid
+    // overlaps on both sides (not for colour, object or free tiles), plus
+    // the weed-frame margins on the sides it has them, plus both mounting
+    // frame margins.
+    double getTileLength(std::list<cTile>::iterator tile);
+    // The same across the roll (y).
+    double getTileWidth(std::list<cTile>::iterator tile);
+    // Narrows range to the tile's current step (its x and y step indices)
+    // when the job cuts in steps and returns which of the tile's sides the
+    // step touches (StepEdge bits; kAllEdges when not stepping, range
+    // unchanged). range and fullRange both come in as the tile's full range,
+    // size is its extent and step the step size (getStepSize). Steps after
+    // the first reach back by StepByStepOverlap. A step size that is not
+    // above 0 (or NaN) makes the whole rest one last step, so that a caller
+    // walking the steps always reaches the end.
+    int getStepRange(std::list<cTile>::iterator tile, tvRange& range, const tvRange& fullRange,
+                     const tvPoint& size, const tvPoint& step);
+    // Printed size of grid tile t (width, height) with its weed margins and
+    // overlaps, in output orientation.
+    tvPoint getTileSize(std::uint64_t tile);
+    // Size of one step: what the roll leaves beyond the origin, limited by
+    // StepByStepLength and StepByStepWidth when cutting in steps, plus
+    // 0.5 mm on each axis.
+    tvPoint getStepSize() const;
+    // Whether the job can be cut with its step size. Cutting in steps needs
+    // room on the roll beyond the origin on both axes: with the origin at or
+    // beyond the roll's end (or no roll size at all) the steps would be
+    // half a millimetre or run backwards. False with the message to show
+    // the user; the cut routine asks before it sends anything.
+    bool checkStepSize(wxString& message) const;
+
+    // Step edges: the sides of a tile that a step touches.
+    enum StepEdge : int {
+        StepEdgeMinY = 1,
+        StepEdgeMaxX = 2,
+        StepEdgeMaxY = 4,
+        StepEdgeMinX = 8,
+        kAllEdges = 15,
+    };
+
+    // --- the path output pipeline (job millimetres in, media mm out) ---
+
+    // Cuts lap `lap` (counting down from the laps to 1) of the path inside
+    // the clip range (job coordinates): flattened, closed, blade offset,
+    // started at its best point (a closed path in the middle of a segment),
+    // over-cut on the last lap, dashed, open paths alternating their
+    // direction from lap to lap, with the perfect-cut lead-in on the first
+    // lap. Changes the path's node order (orientation) for the job's copy.
+    void cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int64_t lap);
+    // Pen up: the next visible segment starts with a tool-up move.
+    void clipSegment();
+    // Cuts the segment from b to a, clipped to range: what lies outside is
+    // not cut, a segment that enters starts with a tool-up move to where it
+    // enters (when the pen is up), one that leaves is cut to where it leaves
+    // (the range grown by the blade offset) and lifts the pen. a and b may be
+    // moved to the clip points.
+    void clipSegment(tvPoint& a, tvPoint& b, const tvRange& range);
+    // Whether some part of the segment b-a lies in range.
+    bool isSegmentVisible(const tvPoint& a, const tvPoint& b, const tvRange& range) const;
+    // Moves p to where the segment p-q enters range; the number of border
+    // crossings (0: p stays).
+    static int clipToEntry(const tvPoint& q, tvPoint& p, const tvRange& range);
+    // Moves p to where the segment p-q leaves range; the number of crossings.
+    static int clipToExit(const tvPoint& q, tvPoint& p, const tvRange& range);
+    // Tool-up move to b, or to where b-a enters the range (grown by the
+    // blade offset).
+    void clipMoveTo(tvPoint& a, tvPoint& b, const tvRange& range);
+    // Cut to a, or to where b-a leaves the range (grown by the blade offset);
+    // true when it left.
+    bool clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range);
+    // The point with the measured registration (rotation about the contour
+    // cut origin, then scale) where the mode applies it; else unchanged.
+    tvPoint applyRegistration(const tvPoint& p) const;
+    // Job x / y to media millimetres: from the current tile's corner, plus
+    // its weed margin and the start offset.
+    double toMediaX(double x) const;
+    double toMediaY(double y) const;
+    // Weed-frame margin in front of tile t along / across the roll (mm).
+    double getWeedMarginX(std::int64_t tile) const;
+    double getWeedMarginY(std::int64_t tile) const;
+
+protected:
+    // --- run state of the tile output ---
+    // The tile being cut: its number and its whole range (also while one of
+    // its steps is cut, so that steps keep their place in the tile).
+    void setCurrentTile(std::int64_t number, const tvRange& range)
+    {
+        m_currentTile = number;
+        m_currentTileRange = range;
+    }
+    const tvRange& getCurrentTileRange() const { return m_currentTileRange; }
+    // The path being cut is dashed with these lengths (mm).
+    void setDashed(bool on) { m_dashed = on; }
+    bool isDashed() const { return m_dashed; }
+    void setDashLengths(double down, double up)
+    {
+        m_dashDown = down;
+        m_dashUp = up;
+    }
+    // 0 or 90 degrees: the direction most segments of the design run in.
+    void setMainDirection(double degrees) { m_mainDirection = degrees; }
+    // The kinds of tile a run cuts (set by the cut routine).
+    void setSpecialTiles(bool on) { m_specialTiles = on; }
+    void setObjectTiles(bool on) { m_objectTiles = on; }
+    void setFreeTiles(bool on) { m_freeTiles = on; }
+
+private:
+    // Overlap of grid tile t on one side (mm): the grid's tile overlap,
+    // 0 on a side that lies on the design's border.
+    double getTileOverlap(std::int64_t tile, int side) const;
+    // The weed-frame margin of getWeedMarginX (alongX) or getWeedMarginY.
+    double getWeedMargin(std::int64_t tile, bool alongX) const;
+
+    tvRange m_currentTileRange;
+    bool m_dashed = false;
+    // Clipper state: the next visible segment starts with a tool-up move;
+    // the next lap of an open path runs backwards.
+    bool m_penUp = true;
+    bool m_lapBackwards = false;
+    // === end of steps and path output =========================================
+
+    // === Path ordering and the job frame (path_order.cpp) ====================
+public:
+    // The design's range in output orientation: the document's image range,
+    // turned (x, y) -> (y, -x) and normalised when ViewUpward is set. A zero
+    // range without a document.
+    tvRange getOutputRange() const;
+    // Document point -> job frame, the frame in which paths are sorted,
+    // flattened, offset and clipped: about the centre rotation origin turned
+    // (-90 degrees with ViewUpward) and scaled by the image scale, then
+    // mirrored about the middle of the output range when the current layer
+    // is mirrored, then flipped in y about that middle unless Rotate90 is on.
+    // Flags of the result are 0. With the matrix off the point comes back
+    // as it is, flags included.
+    tvPoint transformPoint(const tvPoint& p) const;
+    // The job-frame end point, first and second control point of a node
+    // (for move and line nodes all three are the end point).
+    tvPoint getJobPoint(cPath::NodeList::const_iterator node) const;
+    tvPoint getJobBez1(cPath::NodeList::const_iterator node) const;
+    tvPoint getJobBez2(cPath::NodeList::const_iterator node) const;
+
+    // Orders the job's paths by position (SortPaths, SortXY, SortBackwards,
+    // SortInnerObjectsFirst), in zig-zag bands with SortZigZag, and reverses
+    // the list. Nothing without SortPaths. Every position and tie follows
+    // the job's merge order (see path_order.h), so the same settings always
+    // give the same order.
+    void sortPaths();
+    // Regroups paths by the document's colours when SortByColor is on: for
+    // each colour of the colour list in order, the paths whose key colour
+    // (the fill when set, else the stroke) equals it, in their current
+    // order. A path whose key colour is no colour of the list is not cut; a
+    // path matching several entries is kept once, with the first.
+    void groupPathsByColor(tvList<cPath>& paths);
+    // 90 when more segments of the job's paths run exactly in +y (within
+    // 0.01 degrees, document coordinates) than in +x, else 0; 0 in a
+    // measuring run. The caller stores the result as the main direction.
+    double getMainDirection();
+    // Forms bands over the (already sorted) path list: strips across the
+    // sorting axis (byY: y) that span the whole image range, and re-sorts
+    // each band of two or more paths along the other axis, alternating the
+    // direction from band to band, moving it to the front of the list.
+    void sortZigZag(bool byY);
+    // Low (x) and high (y) end along the sorting axis of the band range
+    // widened by every active path that meets it.
+    tvPoint getBandExtent(bool byY, tvRange band) const;
+    // Narrower tiles first (x extent) when SortTiles is on; equal widths
+    // keep their order.
+    void sortTiles();
+    std::list<cTile>& getTiles() { return m_tiles; }
+    // === end of path ordering =================================================
+
+    // === Tile output (tile_output.cpp) ======================================
+public:
+    // Cuts everything of one tile, or of one step of it: every job path that
+    // belongs to the tile (starting at first and going once round the list),
+    // each with its own attributes, pauses and laps, a cut-off marker as a
+    // line across the roll; then the layer's weed lines, the registration
+    // marks used on it, the weed frame and the mounting frame. range is the
+    // tile or step in job coordinates, tile its position in the tile list,
+    // edges the StepEdge bits of the tile's sides the step touches. False
+    // when the run was cancelled (after a lap, or while a pause waited).
+    bool cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile, int edges);
+    // Cuts the sides of range named in edges (all four, closed, with
+    // kAllEdges) as frame lines, with the blade offset and, on lap 1 of a
+    // closed frame, the over-cut. Neither clipped nor registered. Nothing in
+    // a counting or measuring run.
+    void cutFrame(const tvRange& range, int edges, int lap);
+    // Feeds the material past tile `tile` (its length and the tile distance)
+    // and starts a new page. Only for modes 0 and 2; nothing after the last
+    // tile unless EndPosition is on, nothing in counting or measuring runs.
+    void feedTile(int tile, int mode);
+    // Only logs: the start of a path is chosen by the path output.
+    void optimizeStartAngle(tvList<cPath>::iterator path, const tvRange& range);
+
+    // The operator pauses of paths with their own attributes. On the main
+    // thread the run shows them itself through the driver's question
+    // interface; a run on any other thread hands them to the main thread and
+    // waits until answerPendingPause has shown them, or until the run is
+    // cancelled. The main thread's polling loop calls answerPendingPause:
+    // it shows the pause a run is waiting for and lets the run go on; false
+    // when none was waiting.
+    bool answerPendingPause();
+    bool isPausePending() const;
+
+protected:
+    // For colour tile number `tile` (0..255), the position of its colour in
+    // the document's colour list.
+    void setColorIndex(std::int64_t tile, int colorIndex);
+    // The tile being cut in document coordinates: an object tile cuts only
+    // the paths lying wholly inside it.
+    void setCurrentTileViewRange(const tvRange& range) { m_currentTileViewRange = range; }
+    // The plug-ins asked for the attribute texts of paths with their own
+    // attributes; null (the default) asks the document's loaded plug-ins.
+    void setCutterPlugins(const class driverPluginBaseList* plugins) { m_cutterPlugins = plugins; }
+
+private:
+    struct PauseHandOver;
+    static std::shared_ptr<PauseHandOver> makePauseHandOver();
+    // Shows pause text textId; false when the run was cancelled meanwhile.
+    bool pauseForOperator(long textId);
+    // Sends the attribute text of set `set` of every plug-in serving the
+    // driver.
+    void sendPluginAttributes(std::uint64_t set);
+    // Reads blade offset and over-cut of the tool preset `name`: the user's
+    // tool_presets.xml, else the presets of the cutter's driver definition.
+    void applyToolPreset(const wxString& name);
+    // The cut-off line across the roll at the path's left edge.
+    void cutOffLine(const cPath& path);
+    // The colour of colour tile `tile` (position in the tile list); false
+    // when it has none.
+    bool getTileColor(int tile, CMYK_color& color);
+
+    int m_colorIndices[256] = {};
+    tvRange m_currentTileViewRange;
+    const driverPluginBaseList* m_cutterPlugins = nullptr;
+    // The hand-over of pauses to the main thread (owned; held by pointer so
+    // that this header needs no thread primitives).
+    std::shared_ptr<PauseHandOver> m_pause = makePauseHandOver();
+    // === end of tile output ===================================================
+
 protected:
     // --- run state, set by the runs -------------------------------------------
     // A dry run: moves become preview points, the driver is in preview.

@@ -1,0 +1,376 @@
+// trv::cCut: the path output pipeline. One lap of one path becomes a point
+// list in the job frame (curves flattened, closed, blade offset, best start,
+// over-cut, dashes, lap direction), and the clipper turns its segments into
+// the tool-up and cutting moves that lie in the tile or step being cut, with
+// the measured registration applied and placed on the media.
+#include "cut/cut.h"
+
+#include "cut/closed_outline.h"
+#include "cut/geometry.h"
+#include "cut/point_flags.h"
+#include "cut/recursivebezier.h"
+#include "document/trelvic.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace trv {
+
+namespace {
+
+constexpr double kTolerance = 0.001;
+// Flattening tolerance of the cutting job: 0.5 / 10 = 0.05 mm.
+constexpr double kApproximationScale = 10.0;
+// A closed outline whose ends lie further apart than this gets a closing
+// point.
+constexpr double kClosingGap = 0.005;
+// Turns above this are corners for the blade offset (degrees).
+constexpr double kCornerThreshold = 30.0;
+constexpr double kDegreesPerRadian = 57.29577951308233;
+// Start costs: no segment found yet, and a segment that starts on a blade
+// offset point (never a start).
+constexpr double kNoCost = 100000;
+constexpr double kBladeOffsetCost = 10000;
+
+bool near(const tvPoint& a, const tvPoint& b)
+{
+    return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
+}
+
+double distance(const tvPoint& a, const tvPoint& b)
+{
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// Where the segment from-to crosses the range's border, in side order
+// (minimum y, maximum x, maximum y, minimum x). A crossing at a corner is
+// found on both of its sides; it counts once, so that a segment through a
+// corner is clipped like any other.
+int borderCrossings(tvPoint out[4], const tvPoint& from, const tvPoint& to, const tvRange& range)
+{
+    tvPoint found[4];
+    const int n = cTrelvic::intersectSegmentWithRange(found, from, to, range);
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        bool seen = false;
+        for (int j = 0; j < count && !seen; ++j)
+            seen = near(found[i], out[j]);
+        if (!seen)
+            out[count++] = found[i];
+    }
+    return count;
+}
+
+tvRange grown(const tvRange& r, double by)
+{
+    if (!(by > 0))
+        return r;
+    return tvRange(tvPoint(r.min.x - by, r.min.y - by), tvPoint(r.max.x + by, r.max.y + by));
+}
+
+// Cost of starting a closed path with the segment p-q: how far its direction
+// lies from the main direction (degrees).
+double startCost(const tvPoint& p, const tvPoint& q, double mainDirection)
+{
+    const double angle = std::atan2(q.y - p.y, q.x - p.x) * kDegreesPerRadian;
+    return std::fabs(angle - mainDirection);
+}
+
+// Starts a closed list at its first vertex, in list order, whose outgoing
+// segment runs nearest the main direction; returns that cost (kNoCost when
+// no segment counts). Blade-offset points are never a start. When no vertex
+// reaches the cost (NaN coordinates) the list stays as it is.
+double chooseStart(tvList<tvPoint>& points, double mainDirection)
+{
+    if (points.size() < 2)
+        return kNoCost;
+    double best = kNoCost;
+    for (auto p = points.begin(), q = std::next(p); q != points.end(); ++p, ++q)
+        if (!(p->flags & PointBladeOffset))
+            best = std::min(best, startCost(*p, *q, mainDirection));
+    const bool found = rotateClosedUntil(points, [&](const tvList<tvPoint>& l) {
+        const tvPoint& first = l.front();
+        const double cost =
+            (first.flags & PointBladeOffset) ? kBladeOffsetCost : startCost(first, *std::next(l.begin()), mainDirection);
+        return cost == best;
+    });
+    // The start is taken over by the closing point, which repeats it.
+    if (found)
+        points.front() = points.back();
+    return best;
+}
+
+// The path's points in the job frame, curves flattened, repeats removed,
+// a closed outline closed. False when the run was cancelled meanwhile.
+template <typename Job>
+bool buildPoints(Job& job, const cPath& path, recursivebezier& flattener, bool closed, tvList<tvPoint>& out)
+{
+    out.clear();
+    const cPath::NodeList& nodes = path.getNodes();
+    if (nodes.empty())
+        return true;
+    // Paths made by the program (frames, marks, weed lines) keep every
+    // vertex a corner for the blade offset.
+    const bool tight = path.isStatus(PathTightRange);
+    auto node = nodes.begin();
+    tvPoint first = job.getJobPoint(node);
+    first.flags = 0;
+    out.push_back(first);
+    for (auto prev = node++; node != nodes.end(); prev = node++) {
+        if (job.isCancelled())
+            return false;
+        if (node->isLine() || tight) {
+            tvPoint p = job.getJobPoint(node);
+            p.flags = tight ? std::int64_t{PointCorner} : 0;
+            out.push_back(p);
+        } else if (node->isCurve()) {
+            const tvPoint p0 = job.getJobPoint(prev);
+            const tvPoint c1 = job.getJobBez1(node);
+            const tvPoint c2 = job.getJobBez2(node);
+            const tvPoint p3 = job.getJobPoint(node);
+            flattener.flatten(out, p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y);
+        }
+        // A move inside the path adds no point: the outline runs on.
+    }
+    out.unique([](const tvPoint& a, const tvPoint& b) { return a == b; });
+    if (closed && distance(out.front(), out.back()) > kClosingGap) {
+        tvPoint close(out.front().x, out.front().y);
+        close.flags = tight ? std::int64_t{PointCorner} : 0;
+        out.push_back(close);
+    }
+    return true;
+}
+
+} // namespace
+
+void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int64_t lap)
+{
+    cPath& p = *path;
+    recursivebezier flattener;
+    flattener.approximation_scale(kApproximationScale);
+
+    if (lap == m_laps || !m_switchOpenPathsLap) {
+        clipSegment();
+        m_lapBackwards = false;
+    }
+    const bool closed = !p.isStatus(PathOpen);
+    const bool tight = p.isStatus(PathTightRange);
+
+    // Both orientations of a closed path; an open path is the same in both.
+    tvList<tvPoint> a;
+    tvList<tvPoint> b;
+    p.setDirection(true);
+    if (!buildPoints(*this, p, flattener, closed, a))
+        return;
+    if (!m_dashed && m_bladeOffset != 0)
+        cGeometry::bladeOffset(a, m_bladeOffset, closed, kCornerThreshold);
+    p.setDirection(false);
+    if (!buildPoints(*this, p, flattener, closed, b))
+        return;
+    if (!m_dashed && m_bladeOffset != 0)
+        cGeometry::bladeOffset(b, m_bladeOffset, closed, kCornerThreshold);
+
+    if (closed && !m_dashed) {
+        const double bestB = chooseStart(b, m_mainDirection);
+        const double bestA = chooseStart(a, m_mainDirection);
+        // On equal costs the second orientation stays.
+        if (bestB > bestA)
+            b = a;
+        // Start in the middle of the first segment, so that the knife
+        // meets its own start on a straight stretch, not at a corner.
+        if (!m_usePerfectCut && b.size() >= 2) {
+            auto second = std::next(b.begin());
+            const tvPoint middle = cTrelvic::interpolatePoint(tvPoint(0.5, 0.5), b.front(), *second);
+            b.insert(second, middle);
+            b.front().flags = PointCut;
+            rotateClosedForward(b);
+        }
+    }
+    if (closed && lap == 1)
+        cGeometry::overcut(b, m_pathOverlap);
+    if (m_dashed)
+        cGeometry::dash(b, m_dashDown, m_dashUp);
+    if (m_switchOpenPathsLap && m_lapBackwards)
+        b.reverse();
+
+    // The perfect cut comes in from below the start point on its first lap.
+    if (lap == m_laps && m_usePerfectCut && !tight && !b.empty()) {
+        tvPoint to(b.front().x, b.front().y);
+        tvPoint from(to.x, to.y - m_perfectCutLength);
+        clipSegment(to, from, range);
+    }
+
+    CMYK_color color = p.getFill().set ? p.getFill() : p.getStroke();
+    if (tight) {
+        color.set = false;
+        color.c = 255;
+        color.m = color.y = color.k = 0;
+    }
+    for (auto q = b.begin(), prev = q; q != b.end(); prev = q++) {
+        if (q == b.begin())
+            continue;
+        if (m_preview)
+            m_currentColor = color;
+        if (q->flags & PointMove) {
+            clipSegment();
+            continue;
+        }
+        // The clipper moves its points to the border crossings: it works on
+        // copies, so that the next segment still starts where the path runs
+        // and not where this one left the tile.
+        tvPoint to = *q;
+        tvPoint from = *prev;
+        clipSegment(to, from, range);
+    }
+
+    if (!closed && m_switchOpenPathsLap)
+        m_lapBackwards = !m_lapBackwards;
+}
+
+// --- the clipper ----------------------------------------------------------------------
+
+void cCut::clipSegment()
+{
+    m_penUp = true;
+}
+
+void cCut::clipSegment(tvPoint& a, tvPoint& b, const tvRange& range)
+{
+    if (!isSegmentVisible(a, b, range)) {
+        m_penUp = true;
+        return;
+    }
+    if (m_penUp)
+        clipMoveTo(a, b, range);
+    m_penUp = clipLineTo(a, b, range);
+    if (m_penUp) {
+        a.x = b.x;
+        a.y = b.y;
+    }
+}
+
+bool cCut::isSegmentVisible(const tvPoint& a, const tvPoint& b, const tvRange& range) const
+{
+    if (cTrelvic::isPointInRange(a, range))
+        return true;
+    tvPoint p = b;
+    const tvPoint q = a;
+    if (clipToEntry(q, p, range) == 0)
+        return false;
+    clipToExit(q, p, range);
+    return distance(p, b) > kTolerance;
+}
+
+int cCut::clipToEntry(const tvPoint& q, tvPoint& p, const tvRange& range)
+{
+    tvPoint hit[4];
+    const int n = borderCrossings(hit, p, q, range);
+    if (n == 1)
+        p = hit[0];
+    else if (n == 2)
+        p = distance(hit[1], p) < distance(hit[0], p) ? hit[1] : hit[0];
+    return n;
+}
+
+int cCut::clipToExit(const tvPoint& q, tvPoint& p, const tvRange& range)
+{
+    tvPoint hit[4];
+    const int n = borderCrossings(hit, p, q, range);
+    if (n == 1)
+        p = hit[0];
+    else if (n == 2)
+        p = distance(hit[0], p) < kTolerance || distance(hit[1], p) > distance(hit[0], p) ? hit[1] : hit[0];
+    return n;
+}
+
+void cCut::clipMoveTo(tvPoint& a, tvPoint& b, const tvRange& range)
+{
+    // Blade-offset corners just outside the tile still belong to it.
+    const tvRange r = grown(range, m_bladeOffset);
+    if (!cTrelvic::isPointInRange(b, r))
+        clipToEntry(a, b, r);
+    const tvPoint at = applyRegistration(b);
+    moveTo(toMediaX(at.x), toMediaY(at.y));
+}
+
+bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
+{
+    const tvRange r = grown(range, m_bladeOffset);
+    if (cTrelvic::isPointInRange(a, r)) {
+        const tvPoint at = applyRegistration(a);
+        lineTo(toMediaX(at.x), toMediaY(at.y));
+        b.x = a.x;
+        b.y = a.y;
+        return false;
+    }
+    clipToExit(a, b, r);
+    const tvPoint at = applyRegistration(b);
+    lineTo(toMediaX(at.x), toMediaY(at.y));
+    return true;
+}
+
+// --- registration and media placement --------------------------------------------------
+
+tvPoint cCut::applyRegistration(const tvPoint& p) const
+{
+    if (!m_registration.appliesMeasuredTransform())
+        return p;
+    const tvPoint o = m_contourCutRotationOrigin;
+    const double angle = std::fmod(m_contourCutAngle, 360.0) / kDegreesPerRadian;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    // Row vectors: the factor multiplied last acts first, so the matrices go
+    // in from the last step (back to the origin) to the first (to it).
+    double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const double back[9] = {1, 0, 0, 0, 1, 0, o.x, o.y, 1};
+    const double scale[9] = {m_contourCutScale.x, 0, 0, 0, m_contourCutScale.y, 0, 0, 0, 1};
+    const double rotate[9] = {c, s, 0, -s, c, 0, 0, 0, 1};
+    const double there[9] = {1, 0, 0, 0, 1, 0, -o.x, -o.y, 1};
+    cTrelvic::multiplyMatrix(m, back);
+    cTrelvic::multiplyMatrix(m, scale);
+    cTrelvic::multiplyMatrix(m, rotate);
+    cTrelvic::multiplyMatrix(m, there);
+    return tvPoint(p.x * m[0] + p.y * m[3] + m[6], p.x * m[1] + p.y * m[4] + m[7]);
+}
+
+double cCut::toMediaX(double x) const
+{
+    return x - m_currentTileRange.min.x + getWeedMarginX(m_currentTile) + m_startOffset.x;
+}
+
+double cCut::toMediaY(double y) const
+{
+    return y - m_currentTileRange.min.y + getWeedMarginY(m_currentTile) + m_startOffset.y;
+}
+
+double cCut::getWeedMarginX(std::int64_t tile) const
+{
+    return getWeedMargin(tile, true);
+}
+
+double cCut::getWeedMarginY(std::int64_t tile) const
+{
+    return getWeedMargin(tile, false);
+}
+
+double cCut::getWeedMargin(std::int64_t tile, bool alongX) const
+{
+    if (!m_weedFrame)
+        return 0;
+    if (m_specialTiles)
+        return m_weedFrameDistance;
+    if (!m_tileSet)
+        return 0;
+    // The weed frame lies in front of the tiles at the design's minimum
+    // side only.
+    const int index = tile < 0 || tile > INT_MAX ? -1 : static_cast<int>(tile);
+    const tvPoint tileMin = m_tileSet->getTileRange(index, 1, m_viewUpward, m_rotate90).min;
+    const tvPoint designMin = getOutputRange().min;
+    const double d = alongX ? tileMin.x - designMin.x : tileMin.y - designMin.y;
+    return d > -kTolerance && d < kTolerance ? m_weedFrameDistance : 0;
+}
+
+} // namespace trv
