@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace trv {
 
@@ -397,8 +398,17 @@ void cEPSParser::doDash()
     if (!hasOperands(3))
         return;
     popOperand(); // phase
-    m_dashUp = popOperand() * kPointToMM;
-    m_dashDown = popOperand() * kPointToMM;
+    // Dash lengths are in user space like the coordinates: a PDF drawn at a
+    // tenth of a point (0.1 0 0 0.1 0 0 cm) dashes [60 30] for 6 and 3 points.
+    double scale = 1.0;
+    if (m_ctmInUse)
+        scale = std::sqrt(std::fabs(m_ctm[0][0] * m_ctm[1][1] - m_ctm[0][1] * m_ctm[1][0]));
+    const double up = popOperand() * scale * kPointToMM;
+    const double down = popOperand() * scale * kPointToMM;
+    if (!std::isfinite(up) || !std::isfinite(down))
+        return;
+    m_dashUp = up;
+    m_dashDown = down;
     m_dashPending = true;
 }
 
@@ -452,8 +462,9 @@ void cEPSParser::commitPath()
         m_dashPending = false;
     }
     m_path.calculateRange();
-    m_out->push_back(m_path);
     m_pendingIds.push_back(m_path.getID());
+    // Moved, not copied: the nodes are allocated once per import.
+    m_out->push_back(std::move(m_path));
     m_pathOpen = false;
     m_path.clear();
 }

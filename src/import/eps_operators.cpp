@@ -108,7 +108,9 @@ const cEPSParser::OperatorEntry kTableB[] = {
     {"SCN", 32},
     {"x", 33}, {"X", 33},
     {"Xa", 35}, {"pf", 35},
-    {"XA", 36},
+    // PDF's own stroke colour from three numbers: without it every RGB
+    // stroke of a PDF came in black.
+    {"XA", 36}, {"RG", 36},
     {"Xk", 37},
     {"XK", 38},
     {"Xx", 39},

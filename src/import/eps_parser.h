@@ -15,9 +15,14 @@
 // move its paths into the document afterwards; paths of the list that were
 // there before the call are never touched.
 //
-// Threads: one parser is used by one thread (the import's worker). Only
+// Whole files: parse() (eps_import.cpp) imports a file into the document:
+// PDF-based files decoded first, the header's colours, the body found, the
+// interpreter run on a worker thread, the result moved into the document.
+//
+// Threads: the interpreter is used by one thread (the import's worker). Only
 // requestStop(), getProgress() and getHeartbeat() may be called from another
-// thread while interpret() runs.
+// thread while interpret() runs; parse() is called on the main thread and
+// waits for its worker.
 //
 // Bad input: the reader never trusts the file. Lines are read in bounded
 // chunks without splitting tokens, numbers that are not finite read as 0,
@@ -36,12 +41,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <exception>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace trv {
+
+class cTrelvic;
+class ProgressSink;
 
 class cEPSParser {
 public:
@@ -93,6 +103,8 @@ public:
     static constexpr double kPointToMM = 0.35277777777777775;
 
     cEPSParser();
+    // An importer of whole files into doc (see parse); doc must outlive it.
+    explicit cEPSParser(cTrelvic& doc);
     cEPSParser(const cEPSParser&) = delete;
     cEPSParser& operator=(const cEPSParser&) = delete;
 
@@ -217,7 +229,69 @@ public:
     long getSubpathNumber() const { return m_subpathNumber; }
     bool isDashPending() const { return m_dashPending; }
 
+    // --- importing a whole file into the document (eps_import.cpp) ------------
+    // What the import's waiting main thread needs of the program around it.
+    // Tests replace them; an empty member takes the program's own.
+    struct ImportHooks {
+        // Shows the percentage while the worker runs (only with useGauge and
+        // not in Sketch mode). Null: the program's progress dialog.
+        ProgressSink* progress = nullptr;
+        // Called between two looks at the worker. Default: the toolkit's
+        // pending events are handled, user input excepted.
+        std::function<void()> yield;
+        // A steady clock in milliseconds, for the stall watch.
+        std::function<std::int64_t()> clockMs;
+        // Tells the user a text. Default: the document's message sink.
+        std::function<void(const wxString&)> tell;
+        // Switches the work area's repainting (back on after a failed import).
+        std::function<void(bool)> enableRefresh;
+        // The longest wait between two looks at the worker.
+        int pollMs = 20;
+    };
+    // Translated texts of the import.
+    static constexpr long TEXT_PROGRESS_TITLE = 82;
+    static constexpr long TEXT_NOTHING_READ = 371;
+    static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
+    // A worker whose input has not moved for this long is stopped.
+    static constexpr std::int64_t kStallMs = 8000;
+    // Paths whose range has a shorter diagonal are too small to cut.
+    static constexpr double kSmallestDiagonal = 0.1;
+
+    // Whether parse shows the progress dialog (default true).
+    void useGauge(bool show) { m_showGauge = show; }
+    void setImportHooks(ImportHooks hooks) { m_hooks = std::move(hooks); }
+    // Imports the file into the document, on the calling (main) thread: a
+    // PDF-based file is first decoded into a temporary file of its streams;
+    // a worker reads the file while this thread shows the progress and
+    // waits. When at least one path was committed, the document is cleared
+    // and then holds the imported paths (paths smaller than 0.1 mm removed)
+    // and true is returned. When nothing was read (also when the worker had
+    // to be stopped), the user is told (text 371), the open design stays as
+    // it was and false is returned. When a bound of Limits cut the import
+    // short, what was read is taken and the user is told (text 621). False
+    // without telling anyone when the worker cannot be started.
+    bool parse(const wxString& path);
+
+    // The worker's parts, also used alone by tests (any one thread):
+    // Reads the file into getImportedPaths(): header colours, body start,
+    // interpreter. False only when it cannot be opened or is empty.
+    bool readFile(const wxString& path);
+    // Fills the document colours from the header comments of the file.
+    void readDocumentColors(const wxString& path);
+    // Where the page content of the file starts (bytes); also notes
+    // "/ct/concat" and the creators that ask for render method 1. Leaves the
+    // stream at an unspecified position.
+    long findBodyStart(std::FILE* stream);
+    bool isRenderMethodOne() const { return m_renderMethodOne; }
+    tvList<cPath>& getImportedPaths() { return m_imported; }
+    // "sdecode.ai" in the per-user data folder (the system's temporary
+    // folder when the document has none).
+    const wxString& getTemporaryPath() const { return m_temporaryPath; }
+    void setTemporaryPath(const wxString& path) { m_temporaryPath = path; }
+
 private:
+    enum class Phase { Starting, Decoding, Reading, Interpreting, Done };
+    void runWorker(const wxString& path);
     void resetState();
     void fail(const wxString& text);
     bool countNodes(std::uint64_t n);
@@ -309,6 +383,16 @@ private:
     std::vector<std::uint64_t> m_pendingIds; // committed since the last painting operator
     int m_piecesSinceArc = 0;
     int m_piecesSinceMove = 0;
+
+    // the whole import
+    cTrelvic* m_doc = nullptr;
+    bool m_showGauge = true;
+    ImportHooks m_hooks;
+    wxString m_temporaryPath;
+    tvList<cPath> m_imported;
+    bool m_renderMethodOne = false;
+    std::atomic<Phase> m_phase{Phase::Starting};
+    std::exception_ptr m_workerFailure;
 
     // output
     tvList<cPath>* m_out = nullptr;

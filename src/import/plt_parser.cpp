@@ -91,6 +91,7 @@ bool cPLTParser::readFile(const wxString& path, std::string& bytes)
     std::FILE* f = std::fopen(path.fn_str(), "rb");
     if (!f) {
         m_error = "The file cannot be opened: " + path;
+        m_outcome = Outcome::CannotOpen;
         return false;
     }
     // Sized once from the file's length; the loop also copes with files
@@ -118,10 +119,12 @@ bool cPLTParser::readFile(const wxString& path, std::string& bytes)
     if (tooLarge) {
         m_error = wxString::Format("The file is larger than %llu MB.",
                                    static_cast<unsigned long long>(m_limits.fileBytes >> 20));
+        m_outcome = Outcome::TooLarge;
         return false;
     }
     if (failed) {
         m_error = "The file cannot be read: " + path;
+        m_outcome = Outcome::CannotOpen;
         return false;
     }
     return true;
@@ -142,6 +145,7 @@ bool cPLTParser::parse(const wxString& path)
 {
     m_paths.clear();
     m_error.clear();
+    m_outcome = Outcome::Read;
     std::string bytes;
     if (!readFile(path, bytes))
         return false;
@@ -152,16 +156,21 @@ bool cPLTParser::parseBytes(std::string_view bytes)
 {
     m_paths.clear();
     m_error.clear();
+    m_outcome = Outcome::Read;
     if (bytes.size() > m_limits.fileBytes) {
         m_error = wxString::Format("The file is larger than %llu MB.",
                                    static_cast<unsigned long long>(m_limits.fileBytes >> 20));
+        m_outcome = Outcome::TooLarge;
         return false;
     }
     if (!detectFormatBytes(bytes)) {
         m_error = "The file is neither HP-GL nor DMPL.";
+        m_outcome = Outcome::NotPlotFile;
         return false;
     }
     run(bytes);
+    if (m_stopped)
+        m_outcome = Outcome::CutShort;
     return !m_stopped;
 }
 

@@ -41,6 +41,14 @@ public:
     enum Dialect { dialectHPGL = 6, dialectDMPL = 7 };
     enum PenState { penUp = 3, penDown = 4 };
     enum CoordinateMode { modeAbsolute = 1, modeRelative = 2 };
+    // How the last parse ended.
+    enum class Outcome {
+        Read,        // the whole file was read (the paths may still be empty)
+        CannotOpen,  // the file cannot be opened or read
+        TooLarge,    // the file exceeds Limits::fileBytes
+        NotPlotFile, // neither HP-GL nor DMPL
+        CutShort,    // a bound was reached: the paths read up to there stay
+    };
 
     struct Limits {
         std::uint64_t fileBytes = 256u << 20;
@@ -80,6 +88,7 @@ public:
     tvList<cPath>& getPaths() { return m_paths; }
     const tvList<cPath>& getPaths() const { return m_paths; }
     const wxString& getError() const { return m_error; }
+    Outcome getOutcome() const { return m_outcome; }
     int getDialect() const { return m_dialect; }
 
     // Pen colours: red, green and blue in c, m, y, set flag on. Indices
@@ -141,6 +150,7 @@ private:
     ProgressSink m_progress;
     tvList<cPath> m_paths;
     wxString m_error;
+    Outcome m_outcome = Outcome::Read;
 };
 
 } // namespace trv

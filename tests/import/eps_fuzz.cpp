@@ -3,34 +3,14 @@
 // "/ct/concat", a declared colour); the rest is the file. Every input must
 // end, and every coordinate it produces must be finite.
 #include "import/eps_parser.h"
+#include "tests/import/eps_fuzz_support.h"
 
-#include <wx/init.h>
-#include <wx/log.h>
-
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort(); // a toolkit assert is a finding
-}
-
-bool finite(const trv::tvPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 
@@ -56,24 +36,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         spot.name = "(Spot)";
         parser.setDocumentColors({spot});
     }
-    // Smaller budgets than an import's, so that each run stays quick.
-    trv::cEPSParser::Limits limits;
-    limits.nodes = 200000;
-    limits.operators = 2000000;
+    const trv::cEPSParser::Limits limits = trv::fuzz::budget();
     parser.setLimits(limits);
 
     trv::tvList<trv::cPath> paths;
     parser.interpret(f, paths);
     std::fclose(f);
 
-    std::uint64_t nodes = 0;
-    for (const trv::cPath& p : paths) {
-        for (const trv::cNode& n : p.getNodes()) {
-            if (!finite(n.getPoint()) || !finite(n.getBez1()) || !finite(n.getBez2()))
-                std::abort();
-            ++nodes;
-        }
-    }
+    const std::uint64_t nodes = trv::fuzz::checkFinite(paths);
     if (nodes > limits.nodes || parser.getOperands().size() > limits.operandStack
         || parser.getMatrixStackDepth() > limits.matrixStack)
         std::abort();

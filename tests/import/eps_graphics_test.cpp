@@ -89,7 +89,11 @@ INSTANTIATE_TEST_SUITE_P(Dashes, EpsDrawing, ::testing::Values(
              "fill - stroke 0,0,0/contour dash 6/3 : m 0 0 l 72 0\n"
              "fill - stroke 0,0,0/contour : m 0 0 l 0 72\n"},
     DrawCase{"empty_array_clears_the_dash", "t.eps", "[6 3] 0 d\n[] 0 d\n0 0 m 72 0 l S",
-             "fill - stroke 0,0,0/contour : m 0 0 l 72 0\n"}),
+             "fill - stroke 0,0,0/contour : m 0 0 l 72 0\n"},
+    // Used to ignore the transformation: PDF content at a tenth of a point
+    // came in with dashes ten times too long.
+    DrawCase{"dash_follows_the_transformation", "t.pdf", "0.1 0 0 0.1 0 0 cm [ 60 30 ] 0 d 0 0 m 720 0 l S",
+             "fill - stroke 0,0,0/contour dash 6/3 : m 0 0 l 72 0\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- colours ------------------------------------------------------------------
@@ -132,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsColors, ::testing::Values(
     ColorCase{"scn_with_four_is_cmyk", "t.pdf", "0 1 1 0 scn", false, "255,0,0"},
     ColorCase{"scn_with_three_is_rgb", "t.pdf", "0 0 1 scn", false, "0,0,255"},
     ColorCase{"pdf_cmyk_stroke_SC", "t.pdf", "0 1 1 0 SC", true, "255,0,0/contour"},
+    // Used to be unknown, so every RGB stroke of a PDF came in black.
+    ColorCase{"pdf_rgb_stroke_RG", "t.pdf", "0 0 1 RG", true, "0,0,255/contour"},
     ColorCase{"two_dropped_then_cmyk", "t.pdf", "0 1 1 0 7 8 Xk", false, "255,0,0"},
     // Out-of-range components are clamped as PostScript does, never negative.
     ColorCase{"components_clamped", "t.eps", "2 -1 0.5 Xa", false, "255,0,127"},

@@ -91,18 +91,23 @@ inline std::string color(const CMYK_color& c)
            + (c.contour ? "/contour" : "");
 }
 
-// One line per path: fill, stroke, combine level, dash (points), nodes.
+// Fill, stroke, combine level and dash (points) of a path.
+inline std::string attributes(const cPath& p)
+{
+    std::string out = "fill " + color(p.getFill()) + " stroke " + color(p.getStroke());
+    if (p.isStatus(PathCombined))
+        out += " combined " + std::to_string(p.getCombineLevel());
+    if (p.isStatus(PathDashed))
+        out += " dash " + pt(p.getDashedDownLength()) + '/' + pt(p.getDashedUpLength());
+    return out;
+}
+
+// One line per path: its attributes and nodes.
 inline std::string dump(const tvList<cPath>& paths)
 {
     std::string out;
-    for (const cPath& p : paths) {
-        out += "fill " + color(p.getFill()) + " stroke " + color(p.getStroke());
-        if (p.isStatus(PathCombined))
-            out += " combined " + std::to_string(p.getCombineLevel());
-        if (p.isStatus(PathDashed))
-            out += " dash " + pt(p.getDashedDownLength()) + '/' + pt(p.getDashedUpLength());
-        out += " : " + nodes(p) + '\n';
-    }
+    for (const cPath& p : paths)
+        out += attributes(p) + " : " + nodes(p) + '\n';
     return out;
 }
 

@@ -4,11 +4,16 @@
 
 #include "import/plt_parser.h"
 
+#include "document/progress_sink.h"
+#include "import/design_import.h"
+#include "svg_test_util.h"
+
 #include "tests/device/driver_test_support.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -278,6 +283,88 @@ const ReadBackCase kReadBacks[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Drivers, PlotReadBack, ::testing::ValuesIn(kReadBacks),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace trv::test
+
+// --- into the document ---------------------------------------------------------------------
+
+namespace trv::test {
+namespace {
+
+struct ProgressRecord : ProgressSink {
+    wxString title;
+    std::vector<int> values;
+    int ends = 0;
+    bool start(const wxString& t, const wxString&, int) override
+    {
+        title = t;
+        return true;
+    }
+    void startWithAbort(const wxString& t, const wxString& m, int n) override { start(t, m, n); }
+    void update(int v) override { values.push_back(v); }
+    bool updateAndCheckAbort(int v) override
+    {
+        update(v);
+        return false;
+    }
+    bool end() override
+    {
+        ++ends;
+        return true;
+    }
+};
+
+TEST_F(DesignImportTest, PlotFileReplacesTheDesignWithProgress)
+{
+    std::string text = "IN;SP3;PU0,0;";
+    for (int i = 1; i <= 20000; ++i) // about 250 KB: several reports
+        text += "PD" + std::to_string(i) + "," + std::to_string(i % 7) + ";";
+    writeFile(path("big.plt"), text);
+    ProgressRecord progress;
+    ASSERT_TRUE(readPlotDesign(doc, wxPath("big.plt"), 40.0, &progress));
+    ASSERT_EQ(doc.getImagePaths().size(), 1u);
+    EXPECT_EQ(doc.getImagePaths().front().getStroke().c, 255); // pen 3 is red
+    EXPECT_EQ(doc.getImagePaths().front().getID(), 1u);
+    EXPECT_EQ(doc.getRenderMethod(), 1);
+    EXPECT_EQ(progress.title, "Parse plt-data");
+    ASSERT_GE(progress.values.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(progress.values.begin(), progress.values.end()));
+    EXPECT_EQ(progress.values.back(), 100);
+    EXPECT_EQ(progress.ends, 1);
+    EXPECT_TRUE(told.empty());
+}
+
+struct PlotRefusal {
+    const char* name;
+    const char* bytes; // null: no file at all
+    long text;
+};
+
+std::ostream& operator<<(std::ostream& os, const PlotRefusal& c)
+{
+    return os << c.name;
+}
+
+class PlotRefused : public DesignImportTest, public ::testing::WithParamInterface<PlotRefusal> {};
+
+TEST_P(PlotRefused, DesignKeptAndUserTold)
+{
+    const std::string name = std::string(GetParam().name) + ".plt";
+    if (GetParam().bytes)
+        writeFile(path(name), GetParam().bytes);
+    EXPECT_FALSE(readPlotDesign(doc, wxPath(name), 40.0, nullptr));
+    expectKept(GetParam().text, wxPath(name));
+}
+
+const PlotRefusal kPlotRefusals[] = {
+    {"missing", nullptr, importText::kOpenFailed},
+    {"not_a_plot_file", "<svg></svg>", importText::kNotPlotFile},
+    {"nothing_drawn", "IN;SP1;PU100,100;", importText::kNoShapes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, PlotRefused, ::testing::ValuesIn(kPlotRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

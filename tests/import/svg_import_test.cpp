@@ -4,6 +4,8 @@
 
 #include "svg_test_util.h"
 
+#include "import/design_import.h"
+
 #include "tests/support/test_env.h"
 
 #include <wx/mstream.h>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace trv::test {
 namespace {
@@ -487,6 +490,50 @@ std::vector<std::filesystem::path> suiteFiles()
     return files;
 }
 
+// Files of the suite that give nothing to cut, by design, and why. A
+// file that imports nothing must match one of these parts of its path.
+const std::pair<const char*, const char*> kNotCutByDesign[] = {
+    {"text", "text, tspan and fonts give nothing: a cutter takes outlines, text is converted in the drawing program"},
+    {"tspan", "text"},
+    {"font", "text"},
+    {"small-caps", "text"},
+    {"363-missing-space", "text"},
+    {"a-pseudo-class", "a link around text only"},
+    {"a-inside-text", "a link around text only"},
+    {"340047", "flowed text only"},
+    {"include", "XInclude and other outside files are not followed"},
+    {"loading/", "files of librsvg's loading tests: images, outside files, text"},
+    {"347-wrapper", "XInclude"},
+    {"image", "embedded images are dropped whole"},
+    {"data-ur", "embedded images are dropped whole"},
+    {"empty", "no shape at all (empty file, element, group, path or box)"},
+    {"short-file", "no shape at all"},
+    {"xml-pi", "no shape at all"},
+    {"toplevel", "no svg content"},
+    {"bug620238", "a style block only"},
+    {"invalid", "nothing but what cannot be read"},
+    {"api/", "librsvg API files without a shape of their own"},
+    {"marker", "markers are not drawn, and these files have nothing else"},
+    {"feConvolve", "filters only"},
+    {"feComponent", "filters only"},
+    {"paffine", "filters only"},
+    {"clip-", "clip paths with nothing in them"},
+    {"mask-", "masks with nothing in them"},
+    {"too-large-viewbox", "no shape, a view box that is no number"},
+    {"use-references-ancestor", "a use of its own group: nothing before it to copy"},
+    {"auto-rx-ry", "SVG 2's auto radii are not read"},
+    {"isolation", "sizes in % of a view box the file does not give"},
+    {"too-many-elements", "two million rect elements without a size: no shape (read in a fraction of a second)"},
+};
+
+bool notCutByDesign(const std::string& path)
+{
+    for (const auto& [part, reason] : kNotCutByDesign)
+        if (path.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
 class SvgSuite : public TempDirTest {};
 
 TEST_F(SvgSuite, EveryFileImportsAndStaticShapesMatchRsvg)
@@ -501,7 +548,12 @@ TEST_F(SvgSuite, EveryFileImportsAndStaticShapesMatchRsvg)
         const std::string name = file.filename().string();
         const bool staticShapes = (name.rfind("shapes-", 0) == 0 || name.rfind("paths-", 0) == 0)
                                   && name.find("-t.svg") != std::string::npos;
-        if (result != 1 || !staticShapes || !haveRsvg())
+        if (result != 1) {
+            // Nothing to cut: only where the file holds nothing the reader takes by design.
+            EXPECT_TRUE(notCutByDesign(file.string())) << file.string() << ": no shape, and no reason in the list";
+            continue;
+        }
+        if (!staticShapes || !haveRsvg())
             continue;
         double w = 0, h = 0;
         if (!rsvgSize(file, path("suite.png"), w, h))
@@ -511,8 +563,62 @@ TEST_F(SvgSuite, EveryFileImportsAndStaticShapesMatchRsvg)
         EXPECT_NEAR(rangeHeight(r), h, kSuiteTolerance) << name;
         ++compared;
     }
+    EXPECT_GE(compared, 15u); // the static path and shape tests of SVG 1.1
     RecordProperty("compared", static_cast<int>(compared));
 }
+
+} // namespace
+} // namespace trv::test
+
+// --- into the document ---------------------------------------------------------------------
+
+namespace trv::test {
+namespace {
+
+TEST_F(DesignImportTest, SvgReplacesTheDesignNumberedFromOne)
+{
+    writeFile(path("red.svg"), kRedSquare);
+    ASSERT_EQ(readSvgDesign(doc, wxPath("red.svg")), 1);
+    ASSERT_EQ(doc.getImagePaths().size(), 1u);
+    const cPath& p = doc.getImagePaths().front();
+    EXPECT_EQ(p.getFill().c, 255);
+    EXPECT_EQ(p.getID(), 1u); // as in a cleared document
+    EXPECT_EQ(doc.getRenderMethod(), 1);
+    EXPECT_TRUE(told.empty());
+}
+
+struct SvgRefusal {
+    const char* name;
+    std::string bytes; // empty: no file at all
+    long text;
+};
+
+std::ostream& operator<<(std::ostream& os, const SvgRefusal& c)
+{
+    return os << c.name;
+}
+
+class SvgRefused : public DesignImportTest, public ::testing::WithParamInterface<SvgRefusal> {};
+
+TEST_P(SvgRefused, DesignKeptAndUserTold)
+{
+    const std::string name = std::string(GetParam().name) + ".svgz";
+    if (!GetParam().bytes.empty())
+        writeFile(path(name), GetParam().bytes);
+    EXPECT_EQ(readSvgDesign(doc, wxPath(name)), 0);
+    expectKept(GetParam().text, wxPath(name));
+}
+
+const SvgRefusal kSvgRefusals[] = {
+    {"missing", "", importText::kOpenFailed},
+    {"no_shapes", "<svg><text>hello</text></svg>", importText::kNoShapes},
+    // All shapes degenerate: an empty drawing would replace the design.
+    {"only_a_point", "<svg><line x1=\"3\" y1=\"3\" x2=\"3\" y2=\"3\" stroke=\"red\"/></svg>", importText::kNoShapes},
+    {"damaged_gzip", std::string("\x1f\x8b\x08\x00garbage that does not inflate", 34), importText::kNoShapes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, SvgRefused, ::testing::ValuesIn(kSvgRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trv::test

@@ -3,6 +3,10 @@
 
 #include "import/vec_transfer.h"
 
+#include "document/selection.h"
+#include "import/design_import.h"
+#include "svg_test_util.h"
+
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -448,6 +452,93 @@ TEST_F(VecFile, MissingFileCannotBeOpened)
 {
     cVecTransfer vec;
     EXPECT_EQ(vec.read(wxPath("none.vec")), cVecTransfer::ReadCannotOpen);
+}
+
+} // namespace
+} // namespace trv::test
+
+// --- into and out of the document -------------------------------------------------------------
+
+namespace trv::test {
+namespace {
+
+TEST_F(DesignImportTest, TransferFileReplacesTheDesignAndFinishesIt)
+{
+    // A filled square and a registration mark.
+    const std::string file = fields({cVecTransfer::kMagic, 1, 1, 0, 255, 0, 2})
+                             + fields({VecClosed, 0, 0, 0, 3, 0, 10000, 0, 0, 10000, 10000, 0, 0, 0})
+                             + fields({VecRegmark, -1, 50000, 50000, 2, 0, 55000, 50000, 0, 50000, 55000});
+    writeFile(path("in.vec"), file);
+    ASSERT_EQ(readTransferDesign(doc, wxPath("in.vec")), cVecTransfer::ReadOk);
+    ASSERT_EQ(doc.getImagePaths().size(), 1u);
+    EXPECT_EQ(doc.getImagePaths().front().getFill().m, 255);
+    EXPECT_EQ(doc.getRenderMethod(), 1);
+    EXPECT_GE(doc.getLayers().size(), 1u); // finished: the layers are built
+    if (cSelection* marks = doc.getSelection()) {
+        ASSERT_EQ(marks->getRegmarks().size(), 1u);
+        EXPECT_TRUE(marks->isRegmarkUsed(0));
+    }
+    EXPECT_TRUE(told.empty());
+}
+
+struct TransferRefusal {
+    const char* name;
+    std::string bytes; // empty: no file at all
+    int result;
+    long text;
+};
+
+std::ostream& operator<<(std::ostream& os, const TransferRefusal& c)
+{
+    return os << c.name;
+}
+
+class TransferRefused : public DesignImportTest, public ::testing::WithParamInterface<TransferRefusal> {};
+
+TEST_P(TransferRefused, DesignKeptAndUserTold)
+{
+    const std::string name = std::string(GetParam().name) + ".vec";
+    if (!GetParam().bytes.empty())
+        writeFile(path(name), GetParam().bytes);
+    EXPECT_EQ(readTransferDesign(doc, wxPath(name)), GetParam().result);
+    expectKept(GetParam().text, wxPath(name));
+}
+
+const TransferRefusal kTransferRefusals[] = {
+    {"missing", "", cVecTransfer::ReadCannotOpen, importText::kOpenFailed},
+    {"wrong_magic", "not a transfer file at all", cVecTransfer::ReadNotTransfer, importText::kNotTransfer},
+    {"version_2", fields({cVecTransfer::kMagic, 2, 0, 0}), cVecTransfer::ReadNotTransfer, importText::kNotTransfer},
+    {"cut_short", fields({cVecTransfer::kMagic, 1, 0, 1, VecClosed, 0, 0, 0, 3, 0}),
+     cVecTransfer::ReadUnreadable, importText::kTransferDamaged},
+    {"no_paths", fields({cVecTransfer::kMagic, 1, 0, 0}), cVecTransfer::ReadUnreadable, importText::kNoShapes},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, TransferRefused, ::testing::ValuesIn(kTransferRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DesignImportTest, WrittenDesignReadsBackAsTheDocumentShowsIt)
+{
+    doc.finishImport(false);
+    ASSERT_TRUE(writeTransferDesign(doc, wxPath("out.vec"), false));
+    cVecTransfer back;
+    ASSERT_EQ(back.read(wxPath("out.vec")), cVecTransfer::ReadOk);
+    ASSERT_EQ(back.getContent().imagePaths.size(), 1u);
+    ASSERT_EQ(back.getContent().colors.size(), static_cast<std::size_t>(doc.getColorCount()));
+    const cPath& original = doc.getImagePaths().front();
+    const cPath& read = back.getContent().imagePaths.front();
+    // The closed triangle is written without its repeated first node.
+    ASSERT_EQ(read.getNodes().size(), original.getNodes().size());
+    auto node = original.getNodes().begin();
+    for (const cNode& n : read.getNodes()) {
+        const tvPoint shown = doc.getNodePoint(*node++);
+        EXPECT_NEAR(n.getPoint().x, shown.x, 0.0005);
+        EXPECT_NEAR(n.getPoint().y, shown.y, 0.0005);
+    }
+}
+
+TEST_F(DesignImportTest, UnwritableTransferFileIsReported)
+{
+    EXPECT_FALSE(writeTransferDesign(doc, wxPath("no/such/folder/out.vec"), false));
 }
 
 } // namespace

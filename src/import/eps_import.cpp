@@ -1,0 +1,452 @@
+// The whole import of PostScript, EPS, Illustrator and PDF-based files: the
+// worker (decoding, header colours, body start, interpreter) and the main
+// thread's side (progress, stall watch, filling the document).
+#include "import/eps_import.h"
+
+#include "document/progress_sink.h"
+#include "document/trelvic.h"
+#include "import/pdf_decode.h"
+#include "widgets/progress.h"
+
+#include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+using FilePtr = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+
+long streamLength(std::FILE* f)
+{
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return -1;
+    const long length = std::ftell(f);
+    std::rewind(f);
+    return length;
+}
+
+// Header comments that declare colours, in the order in which a later one on
+// the same line wins.
+struct ColorHeader {
+    const char* text;
+    bool cmyk;
+};
+constexpr std::array<ColorHeader, 4> kColorHeaders{{
+    {"%%CMYKCustomColor: ", true},
+    {"%%CMYKProcessColor: ", true},
+    {"%%RGBCustomColor: ", false},
+    {"%%RGBProcessColor: ", false},
+}};
+
+// One colour entry of a header or continuation line: the first value is the
+// first run of bytes that holds none of the bytes of delimiters (the header
+// text, or "%%+ "), the further ones are separated by spaces, and the name
+// runs from the "(" after them to the end of the line.
+cEPSParser::_DocumentColor readColorEntry(std::string_view line, std::string_view delimiters, int count, bool cmyk)
+{
+    cEPSParser::_DocumentColor entry;
+    std::size_t end = 0;
+    std::size_t start = line.find_first_not_of(delimiters);
+    if (start != std::string_view::npos) {
+        end = std::min(line.find_first_of(delimiters, start), line.size());
+        entry.values[0] = cEPSParser::toNumber(line.substr(start, end - start));
+        for (int i = 1; i < count && end < line.size(); ++i) {
+            start = line.find_first_not_of(' ', end + 1);
+            if (start == std::string_view::npos) {
+                end = line.size();
+                break;
+            }
+            end = std::min(line.find(' ', start), line.size());
+            entry.values[i] = cEPSParser::toNumber(line.substr(start, end - start));
+        }
+    } else {
+        end = line.size();
+    }
+    const std::size_t open = line.find('(', end);
+    if (open != std::string_view::npos)
+        entry.name = std::string(line.substr(open, 255));
+    const double* v = entry.values;
+    if (cmyk) {
+        entry.color = cEPSParser::cmykToColor(v[0], v[1], v[2], v[3]);
+    } else {
+        entry.color = cEPSParser::rgbToColor(v[0], v[1], v[2]);
+        entry.color.set = false; // declared as RGB
+    }
+    return entry;
+}
+
+std::int64_t steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The waiting main thread keeps the program painted and its timers running;
+// the user's clicks and keys wait until the import is done.
+void yieldWithoutInput()
+{
+    if (!wxIsMainThread())
+        return;
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+        loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
+}
+
+// Puts the process-wide path counter back to a value it had, so that paths
+// made later never take an id that a path of the document holds.
+void advanceCounter(std::uint64_t to)
+{
+    while (cPath::getCounter() < to)
+        cPath::increaseCounter();
+}
+
+double diagonal(const tvRange& r)
+{
+    return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
+}
+
+} // namespace
+
+// --- stall watch -------------------------------------------------------------
+
+bool cStallWatch::isStalled(std::uint64_t heartbeat, std::int64_t nowMs)
+{
+    if (!m_seen || heartbeat != m_lastHeartbeat) {
+        m_seen = true;
+        m_lastHeartbeat = heartbeat;
+        m_since = nowMs;
+        return false;
+    }
+    return nowMs - m_since >= m_limitMs;
+}
+
+// --- set-up --------------------------------------------------------------------
+
+cEPSParser::cEPSParser(cTrelvic& doc) : cEPSParser()
+{
+    m_doc = &doc;
+    wxString folder = doc.getUserDataPath();
+    if (folder.empty())
+        folder = wxFileName::GetTempDir();
+    m_temporaryPath = folder + wxFileName::GetPathSeparator() + wxS("sdecode.ai");
+}
+
+// --- the worker's parts ----------------------------------------------------------
+
+void cEPSParser::readDocumentColors(const wxString& path)
+{
+    // Cleared first, so that the line reader's colour match stays quiet here.
+    m_documentColors.clear();
+    std::list<_DocumentColor> colors;
+    FilePtr f(std::fopen(path.fn_str(), "rb"), &std::fclose);
+    if (!f)
+        return;
+    bool cmykMode = false;
+    bool rgbMode = false;
+    char line[1024];
+    while (readLine(line, 1023, f.get())) {
+        if (std::strstr(line, "%%EndComments"))
+            break;
+        if (std::strstr(line, "%%A"))
+            cmykMode = rgbMode = false;
+        const char* header = nullptr;
+        for (const ColorHeader& h : kColorHeaders) {
+            if (!std::strstr(line, h.text))
+                continue;
+            header = h.text;
+            if (h.cmyk) {
+                cmykMode = true;
+            } else {
+                cmykMode = false;
+                rgbMode = true;
+            }
+        }
+        const bool continuation = std::strstr(line, "%%+ ") != nullptr;
+        if (!header && !continuation)
+            continue;
+        const std::string_view delimiters = header ? std::string_view(header) : std::string_view("%%+ ");
+        // With both modes on (an RGB header, then a CMYK header, no "%%A"
+        // between them) the line is read both ways, CMYK first.
+        if (cmykMode)
+            colors.push_back(readColorEntry(line, delimiters, 4, true));
+        if (rgbMode)
+            colors.push_back(readColorEntry(line, delimiters, 3, false));
+    }
+    m_documentColors = std::move(colors);
+}
+
+long cEPSParser::findBodyStart(std::FILE* stream)
+{
+    enum { Concat, Conclipse, Vectography, SignEffects, EndPageSetup, EndSetup, EndProlog, Bdc, Count };
+    static constexpr std::array<std::string_view, Count> kTexts{
+        "/ct/concat",     "%%Creator: Conclipse", "%%Creator: Vectography", "%%Creator: SignEffects",
+        "%%EndPageSetup", "%%EndSetup",           "%%EndProlog",            "BDC"};
+    std::array<long long, Count> first;
+    first.fill(-1);
+    m_concatSeen = false;
+    m_renderMethodOne = false;
+
+    const long length = streamLength(stream);
+    if (length > 0) {
+        // The file is searched in pieces, each overlapping the previous one
+        // by the longest text, so that memory stays small for any file.
+        std::size_t longest = 0;
+        for (std::string_view t : kTexts)
+            longest = std::max(longest, t.size());
+        constexpr std::size_t kPiece = 1u << 20;
+        std::vector<char> buffer(kPiece + longest);
+        std::size_t kept = 0;
+        long long base = 0; // file offset of buffer[0]
+        std::size_t missing = Count;
+        for (;;) {
+            const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, stream);
+            if (got == 0)
+                break;
+            const std::string_view piece(buffer.data(), kept + got);
+            for (int i = 0; i < Count; ++i) {
+                if (first[i] >= 0)
+                    continue;
+                const std::size_t at = piece.find(kTexts[i]);
+                // A text that ends exactly at the end of the file is not
+                // counted (the marker search always stopped one byte short).
+                if (at != std::string_view::npos
+                    && base + static_cast<long long>(at + kTexts[i].size()) < length) {
+                    first[i] = base + static_cast<long long>(at);
+                    --missing;
+                }
+            }
+            if (missing == 0)
+                break;
+            kept = std::min(longest - 1, piece.size());
+            std::memmove(buffer.data(), piece.data() + piece.size() - kept, kept);
+            base += static_cast<long long>(piece.size() - kept);
+        }
+    }
+
+    m_concatSeen = first[Concat] >= 0;
+    m_renderMethodOne = first[Conclipse] >= 0 || first[Vectography] >= 0 || first[SignEffects] >= 0;
+    long long offset = 0;
+    if (first[EndPageSetup] >= 0)
+        offset = first[EndPageSetup];
+    else if (first[EndSetup] >= 0)
+        offset = first[EndSetup];
+    else if (first[EndProlog] >= 0)
+        offset = first[EndProlog];
+    // Decoded PDF content has no setup comments; its page content is marked.
+    if (m_decoded && offset == 0 && first[Bdc] >= 0)
+        offset = std::max(first[Bdc] - 3, 0LL);
+    return static_cast<long>(offset);
+}
+
+bool cEPSParser::readFile(const wxString& path)
+{
+    m_imported.clear();
+    m_committedCount = 0;
+    FilePtr f(std::fopen(path.fn_str(), "rb"), &std::fclose);
+    if (!f)
+        return false;
+    if (streamLength(f.get()) <= 0)
+        return false;
+    readDocumentColors(path);
+    const long body = findBodyStart(f.get());
+    if (std::fseek(f.get(), body, SEEK_SET) != 0)
+        return false;
+    setParsePath(path);
+    m_phase.store(Phase::Interpreting);
+    interpret(f.get(), m_imported);
+    return true;
+}
+
+void cEPSParser::runWorker(const wxString& path)
+{
+    m_phase.store(Phase::Decoding);
+    m_decoded = false;
+    wxString parsePath = path;
+    if (decodeaistream().decode(path, m_temporaryPath)) {
+        m_decoded = true;
+        parsePath = m_temporaryPath;
+    } else if (wxFileExists(m_temporaryPath)) {
+        wxRemoveFile(m_temporaryPath); // a decoding that failed half-way
+    }
+    m_phase.store(Phase::Reading);
+    readFile(parsePath);
+    if (m_decoded)
+        wxRemoveFile(m_temporaryPath);
+}
+
+// --- the main thread's side ------------------------------------------------------------
+
+bool cEPSParser::parse(const wxString& path)
+{
+    if (!m_doc)
+        return false;
+    cTrelvic& doc = *m_doc;
+    const bool sketch = doc.isTrelvicSketch();
+    const bool show = m_showGauge && !sketch;
+
+    const auto clock = m_hooks.clockMs ? m_hooks.clockMs : std::function<std::int64_t()>(steadyMs);
+    const auto yield = m_hooks.yield ? m_hooks.yield : std::function<void()>(yieldWithoutInput);
+    const auto tell = m_hooks.tell ? m_hooks.tell
+                                   : std::function<void(const wxString&)>(
+                                       [&doc](const wxString& text) { doc.notifyUser(text); });
+    const auto enableRefresh = [this, sketch](bool on) {
+        if (!sketch && m_hooks.enableRefresh)
+            m_hooks.enableRefresh(on);
+    };
+
+    m_phase.store(Phase::Starting);
+    m_workerFailure = nullptr;
+    m_stopRequested.store(false);
+    m_imported.clear();
+    m_committedCount = 0;
+
+    // The worker is made first and waits for the go: when it cannot be
+    // made, the document is still untouched.
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::promise<bool> go;
+    std::thread worker;
+    try {
+        worker = std::thread([this, path, start = go.get_future(), &mutex, &finished, &done]() mutable {
+            if (start.get()) {
+                try {
+                    runWorker(path);
+                } catch (...) {
+                    m_workerFailure = std::current_exception();
+                }
+            }
+            m_phase.store(Phase::Done);
+            const std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+            finished.notify_all();
+        });
+    } catch (const std::exception& e) {
+        wxLogMessage("The import could not start its worker (%s).", e.what());
+        return false;
+    }
+
+    // The imported paths are numbered from 1, as in a cleared document; the
+    // open design is only replaced once something was read, so a file that
+    // cannot be read costs the user nothing. The document is cleared on this
+    // thread, not the worker: the plug-ins it resets belong here.
+    const std::uint64_t openCounter = cPath::getCounter();
+    cPath::resetCounter();
+    go.set_value(true);
+
+    std::unique_ptr<cProgress> ownProgress;
+    ProgressSink* progress = nullptr;
+    if (show) {
+        progress = m_hooks.progress;
+        if (!progress) {
+            ownProgress = std::make_unique<cProgress>(nullptr);
+            progress = ownProgress.get();
+        }
+        progress->start(doc._TR(TEXT_PROGRESS_TITLE), wxString(), 100);
+    }
+
+    cStallWatch watch;
+    long shown = -1;
+    bool stalled = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (finished.wait_for(lock, std::chrono::milliseconds(std::max(m_hooks.pollMs, 0)),
+                                  [&done] { return done; }))
+                break;
+        }
+        const Phase phase = m_phase.load();
+        if (progress) {
+            // Only a changed percentage reaches the dialog.
+            const long percent = phase == Phase::Interpreting ? getProgress() : 0;
+            if (percent != shown) {
+                progress->update(static_cast<int>(percent));
+                shown = percent;
+            }
+        }
+        // Only the interpreter can hang on a file; decoding and the header
+        // search always end.
+        if (phase == Phase::Interpreting) {
+            if (watch.isStalled(getHeartbeat(), clock())) {
+                wxLogMessage("The import made no progress for %lld seconds and was stopped.",
+                             static_cast<long long>(kStallMs / 1000));
+                stalled = true;
+                requestStop();
+                break;
+            }
+        } else {
+            watch.reset();
+        }
+        yield();
+    }
+    worker.join();
+    if (progress)
+        progress->end();
+
+    if (m_workerFailure) {
+        try {
+            std::rethrow_exception(m_workerFailure);
+        } catch (const std::exception& e) {
+            wxLogMessage("The import failed: %s", e.what());
+        } catch (...) {
+            wxLogMessage("The import failed.");
+        }
+        m_imported.clear();
+        m_committedCount = 0;
+    }
+    if (stalled) {
+        m_imported.clear();
+        m_committedCount = 0;
+    }
+
+    // Too small to cut: the ranges still hold calculateRange's margin, so a
+    // lone point always goes.
+    m_imported.remove_if([](cPath& p) {
+        if (diagonal(p.getRange()) >= kSmallestDiagonal)
+            return false;
+        p.getNodes().clear();
+        return true;
+    });
+    if (m_committedCount == 0) {
+        advanceCounter(openCounter);
+        tell(doc._TR(TEXT_NOTHING_READ));
+        enableRefresh(true);
+        return false;
+    }
+    const std::uint64_t importCounter = cPath::getCounter();
+    doc.clearDocument();
+    advanceCounter(importCounter);
+    tvList<cPath>& paths = doc.getImagePaths();
+    paths.splice(paths.end(), m_imported);
+    if (m_renderMethodOne)
+        doc.setRenderMethod(1);
+    if (!getError().empty())
+        tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
+    return true;
+}
+
+bool importPostScript(cTrelvic& doc, const wxString& path, bool showProgress)
+{
+    cEPSParser parser(doc);
+    parser.useGauge(showProgress);
+    return parser.parse(path);
+}
+
+} // namespace trv

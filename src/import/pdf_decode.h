@@ -1,0 +1,44 @@
+#pragma once
+// trv::decodeaistream: turns a PDF-based file (a PDF, or an Illustrator file
+// saved with PDF content) into plain text the PostScript interpreter can
+// read: the decoded content of every stream object, in the order of the
+// file's object list, each followed by a line break so that the last line of
+// one stream never runs into the first of the next.
+//
+// The file is outside input and the PDF library is treated as untrusted
+// with it: every library error is caught (a stream that fails contributes
+// what was decoded before the error), and the decoded bytes are capped per
+// stream and in total (Limits), so that a small compressed stream cannot
+// fill the disk. Images are raw pixels, not drawing, and are left out.
+//
+// Any thread; one call at a time per object. No state between calls.
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+namespace trv {
+
+class decodeaistream {
+public:
+    struct Limits {
+        // Bytes read from the source: a larger file is not decoded.
+        std::uint64_t sourceBytes = 512ull << 20;
+        // Decoded bytes written for one stream; the rest of it is dropped.
+        std::uint64_t streamBytes = 64ull << 20;
+        // Decoded bytes written in all; further streams are dropped.
+        std::uint64_t totalBytes = 256ull << 20;
+    };
+
+    // True when source starts with "%PDF" and target now holds its decoded
+    // streams. False when the source is empty, not PDF-based, too large, or
+    // cannot be loaded, or when target cannot be created (target may then be
+    // left empty; the caller reads the source as PostScript instead).
+    bool decode(const wxString& source, const wxString& target);
+    bool decode(const wxString& source, const wxString& target, const Limits& limits);
+
+    // Whether the file's first four bytes are "%PDF".
+    static bool isPdf(const wxString& path);
+};
+
+} // namespace trv
