@@ -1,29 +1,57 @@
 #include "app/gui.h"
 
+#include "app/color_toolbar.h"
+#include "app/help_panel.h"
+#include "device/driver.h"
+#include "document/config_file.h"
+#include "document/document_driver_owner.h"
+#include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "workarea/work_area.h"
 
-#include <wx/menu.h>
-#include <wx/sizer.h>
+#include <wx/aui/framemanager.h>
+#include <wx/aui/auibar.h>
+#include <wx/button.h>
+#include <wx/icon.h>
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/statusbr.h>
 
 namespace trv {
 
+wxIMPLEMENT_CLASS(cGui, wxFrame);
+
+namespace {
+constexpr long kDefaultWidth = 1080;
+constexpr long kDefaultHeight = 640;
+constexpr int kBarExtent = 42; // width of the vertical bars, height of the group bar
+constexpr int kHelpPaneWidth = 260;
+} // namespace
+
 cGui::cGui(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-           long style, cTrelvic* document)
-    : wxFrame(parent, id, title, pos, size, style), doc(document)
+           long style, cTrelvic* doc)
+    : document(doc)
 {
-    workArea = new tvWorkArea(this, wxID_ANY, doc);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(workArea, 1, wxEXPAND);
-    SetSizer(sizer);
-    createMenuBar();
-    Bind(wxEVT_CLOSE_WINDOW, &cGui::OnClose, this);
+    loadConfig();
+    loadDriverInfo();
+    init();
+    Create(parent, id, title, pos, size, style);
+    refreshPanels();
+}
+
+cGui::~cGui()
+{
+    if (auiManager) {
+        auiManager->UnInit();
+        delete auiManager;
+        auiManager = nullptr;
+    }
 }
 
 DocumentFrame* cGui::createMainFrame(cTrelvic& doc)
 {
-    return new cGui(nullptr, cTrelvic::MAIN_FRAME_ID, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+    return new cGui(nullptr, ID_MAIN_FRAME, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                     wxDEFAULT_FRAME_STYLE & ~wxCLIP_CHILDREN, &doc);
 }
 
@@ -32,38 +60,303 @@ DocumentCanvas* cGui::getCanvas()
     return workArea;
 }
 
+// --- Settings ------------------------------------------------------------------
+
+void cGui::loadConfig()
+{
+    xPos = 0;
+    yPos = 0;
+    xSize = kDefaultWidth;
+    ySize = kDefaultHeight;
+
+    xml store;
+    if (!document || !store.open(document->getConfigPath()))
+        return;
+    store.traverse(wxS("Config"));
+    store.get(wxS("Rotate90"), &rotate90);
+    store.get(wxS("showTileOverlap"), &showTileOverlap);
+    store.get(wxS("ViewUpward"), &viewUpward);
+    store.get(wxS("showInlineHelp"), &showInlineHelp);
+    store.get(wxS("PlotterName"), plotterName);
+    store.get(wxS("Manufacturer"), manufacturer);
+    store.get(wxS("PortName"), portName);
+    store.get(wxS("showWireframe"), &showWireframe);
+    store.get(wxS("showInnerpaths"), &showInnerpaths);
+    store.get(wxS("XPos"), &xPos);
+    store.get(wxS("YPos"), &yPos);
+    store.get(wxS("XSize"), &xSize);
+    store.get(wxS("YSize"), &ySize);
+    store.get(wxS("UseZOLP"), &useZOLP);
+    double markSize = 5.0; // mm
+    store.get(wxS("PassMarkSize"), &markSize);
+    if (cSelection* selection = document->getSelection())
+        selection->setMarkSize(markSize);
+    store.close();
+}
+
+void cGui::saveConfig()
+{
+    if (!document)
+        return;
+    const wxString path = document->getConfigPath();
+    xml store;
+    if (!store.open(path) || !store.getXMLDocument() || !store.getXMLDocument()->GetRoot())
+        return; // missing or unreadable: the next start-up's check deals with it
+    store.traverse(wxS("Config"));
+    store.set(wxS("showTileOverlap"), showTileOverlap);
+    store.set(wxS("ViewUpward"), viewUpward);
+    store.set(wxS("showWireframe"), showWireframe);
+    store.set(wxS("showInnerpaths"), showInnerpaths);
+    store.set(wxS("showInlineHelp"), showInlineHelp);
+    store.set(wxS("XPos"), xPos);
+    store.set(wxS("YPos"), yPos);
+    store.set(wxS("XSize"), xSize);
+    store.set(wxS("YSize"), ySize);
+    store.set(wxS("MetricsType"), document->getMetricsType());
+    if (const cSelection* selection = document->getSelection())
+        store.set(wxS("PassMarkSize"), selection->getMarkSize());
+    cConfigFile::save(store, path);
+    store.close();
+}
+
+void cGui::loadDriverInfo()
+{
+    cDocumentDriverOwner owner(document);
+    cDriver driver(&owner);
+    driver.loadDriver(manufacturer, plotterName);
+    hasZOLP = driver.hasZOLP();
+    canImportTransfer = driver.canImportTransfer();
+    maxMediaLength = driver.getMaxLength();
+    maxMediaWidth = driver.getMaxWidth();
+    canPollMediaSize = driver.canPollVinylSize();
+}
+
+// --- Construction ----------------------------------------------------------------
+
+void cGui::init()
+{
+    auiManager = new wxAuiManager(nullptr, wxAUI_MGR_DEFAULT);
+}
+
+bool cGui::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                  long style)
+{
+    wxFrame::Create(parent, id, title, pos, size, style);
+    createLayout();
+    const wxBitmap knife = document ? document->getBitmapResource(wxString(), wxS("knife.png")) : wxNullBitmap;
+    if (knife.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(knife);
+        SetIcon(icon);
+    }
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    Centre(wxBOTH);
+    return true;
+}
+
+void cGui::createLayout()
+{
+    menuBar = nullptr;
+    auiManager->SetManagedWindow(this);
+
+    mainToolBar = createMainToolBar();
+    toolsToolBar = createToolsToolBar();
+    sidePanel = createSidePanel(this);
+    workArea = new tvWorkArea(this, ID_WORK_AREA, document);
+    groupBar = new wxAuiToolBar(this, ID_GROUP_BAR, wxDefaultPosition, wxDefaultSize, wxAUI_TB_NO_AUTORESIZE);
+    colorBar = new ColorToolBar(this, ID_COLOR_BAR, wxDefaultPosition, wxDefaultSize, wxAUI_TB_VERTICAL, kBarExtent,
+                                document);
+    auto* statusBar = new wxStatusBar(this, ID_STATUS_BAR, wxSTB_SIZEGRIP);
+    SetStatusBar(statusBar);
+
+    // Every pane stays where the frame puts it: no floating, no gripper (a
+    // tool-bar pane switches its gripper on, so it is switched off again).
+    auto pane = [](const char* name) {
+        return wxAuiPaneInfo().Name(wxString::FromUTF8(name)).Floatable(false).Gripper(false);
+    };
+    auto sized = [](wxAuiPaneInfo info, const wxSize& size) {
+        return info.BestSize(size).MinSize(size).MaxSize(size);
+    };
+    const wxSize barWidth(kBarExtent, -1);
+    const wxSize barHeight(-1, kBarExtent);
+    auiManager->AddPane(mainToolBar, pane("top").ToolbarPane().Top().Floatable(false).Gripper(false).Fixed());
+    auiManager->AddPane(toolsToolBar,
+                        sized(pane("main").Position(0).Row(0).ToolbarPane().Floatable(false).Gripper(false).Fixed(),
+                              barWidth));
+    auiManager->AddPane(
+        colorBar,
+        sized(pane("color").Position(0).Row(2).ToolbarPane().Right().Floatable(false).Gripper(false).Fixed(),
+              barWidth));
+    auiManager->AddPane(groupBar,
+                        sized(pane("float").Bottom().Row(1).PaneBorder(false).CaptionVisible(false).Fixed(), barHeight));
+    auiManager->AddPane(sidePanel, pane("panel").CenterPane().Position(0).PaneBorder(false).Resizable(false).Fixed());
+    auiManager->AddPane(workArea, pane("workarea").CenterPane().Position(1).PaneBorder(false));
+    auiManager->AddPane(new HelpPanel(this),
+                        sized(pane("help").Right().PaneBorder(false).CaptionVisible(false).Resizable().Fixed(),
+                              wxSize(kHelpPaneWidth, -1)));
+
+    auiManager->Update();
+    createMenuBar();
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    setPanelToolTips();
+    refreshLayout();
+}
+
+// The two bars keep their window (and so their pane) when the interface is
+// rebuilt; their tools come with the tool bars' own work.
+wxAuiToolBar* cGui::createMainToolBar()
+{
+    if (mainToolBar)
+        mainToolBar->ClearTools();
+    else
+        mainToolBar = new wxAuiToolBar(this, ID_MAIN_TOOLBAR, wxDefaultPosition, wxDefaultSize, 0);
+    mainToolBar->Realize();
+    return mainToolBar;
+}
+
+wxAuiToolBar* cGui::createToolsToolBar()
+{
+    if (toolsToolBar)
+        toolsToolBar->ClearTools();
+    else
+        toolsToolBar = new wxAuiToolBar(this, ID_TOOLS_TOOLBAR, wxDefaultPosition, wxSize(kBarExtent + 1, -1),
+                                        wxAUI_TB_VERTICAL);
+    toolsToolBar->Realize();
+    return toolsToolBar;
+}
+
+wxWindow* cGui::createSidePanel(wxWindow* parent)
+{
+    return new wxPanel(parent, ID_SIDE_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+}
+
+// --- Refresh family --------------------------------------------------------------
+
+void cGui::refreshPanels()
+{
+    if (auto* unit = wxDynamicCast(FindWindowById(ID_TOGGLE_UNIT, this), wxButton))
+        unit->SetLabel(document->getUnitName());
+    refreshSizePanel();
+    refreshTilePanel();
+    refreshCutterPanel();
+    if (colorBar)
+        colorBar->rebuild();
+    showHelp(showInlineHelp);
+    refreshLayout();
+}
+
 void cGui::refreshLayout()
 {
-    Layout();
-    Refresh();
+    if (auiManager)
+        auiManager->Update();
+    Refresh(true);
     if (workArea)
         workArea->SetFocus();
 }
 
-void cGui::createMenuBar()
+void cGui::refreshColorToolBar()
 {
-    auto* file = new wxMenu;
-    xml store;
-    store.open(doc ? doc->getConfigPath() : wxString());
-    store.traverse(wxS("Config"), wxS(""), wxS(""));
-    for (int i = 0; i < 5; ++i) {
-        wxString entry;
-        store.get(wxString::Format("RecFile%d", i + 1), entry);
-        if (!entry.empty())
-            file->Append(wxID_FILE1 + i, entry);
-    }
-    store.close();
-    file->Append(wxID_EXIT);
-    auto* bar = new wxMenuBar;
-    bar->Append(file, wxS("&File"));
-    // SetMenuBar deletes the previous bar.
-    SetMenuBar(bar);
+    if (colorBar)
+        colorBar->rebuild();
 }
 
-void cGui::OnClose(wxCloseEvent&)
+void cGui::showHelp(bool show)
 {
-    // The document learns of this through its weak reference to the frame.
-    Destroy();
+    if (!auiManager || !FindWindowById(HelpPanel::ID_PANEL, this))
+        return;
+    wxAuiPaneInfo& pane = auiManager->GetPane(wxS("help"));
+    if (!pane.IsOk())
+        return;
+    pane.Show(show);
+    auiManager->Update();
+}
+
+void cGui::rebuildInterface()
+{
+    document->loadConfig();
+    document->loadTranslations();
+    createMenuBar();
+    setPanelToolTips();
+    mainToolBar = createMainToolBar();
+    toolsToolBar = createToolsToolBar();
+
+    const wxBitmap axis = document->getBitmapResource(wxString(), viewUpward ? wxS("axis0.png") : wxS("axis.png"));
+    for (int id : {ID_AXIS_SIZE, ID_AXIS_TILE, ID_AXIS_MEDIA})
+        if (auto* picture = wxDynamicCast(FindWindowById(id, this), wxStaticBitmap))
+            picture->SetBitmap(axis);
+
+    refreshColorToolBar();
+    selectCommonTools();
+    toolGroup = -1;
+    selectCommonTools();
+    refreshTilePanel();
+    refreshCutterPanel();
+    refreshSizeFields();
+    refreshSizePanel();
+    updateTitle();
+}
+
+void cGui::updateTitle()
+{
+    wxString title = wxString::FromUTF8(kProductName);
+    const wxString name = document->getFileName();
+    // The start designs and the drawing program's transfer files are no
+    // documents of the user's: the title shows the product alone.
+    if (!name.Contains(wxS("tv.ai")) && !name.Contains(wxS(".vec")))
+        title += wxS(" - ") + name;
+    SetTitle(title);
+
+    const wxString status = manufacturer + wxS(" - ") + plotterName + wxS(" @ ") + portName;
+    if (auto* bar = wxDynamicCast(FindWindowById(ID_STATUS_BAR, this), wxStatusBar))
+        bar->SetStatusText(status, 0);
+}
+
+void cGui::enableShowInnerpaths(bool on)
+{
+    showInnerpaths = on;
+    syncViewMenu();
+}
+
+void cGui::enableShowWireframe(bool on)
+{
+    showWireframe = on;
+    syncViewMenu();
+}
+
+// --- Placement -------------------------------------------------------------------
+
+cGui::Placement cGui::placeOnDisplay(const wxPoint& position, const wxSize& size, const wxSize& display)
+{
+    Placement p;
+    int x = position.x;
+    int y = position.y;
+    if (display.GetWidth() < x)
+        x = 0;
+    if (display.GetHeight() < y)
+        y = 0;
+    if (x < -16)
+        x = 0;
+    if (y < -16)
+        y = 0;
+    // A hand-edited or damaged config.xml must not give an invisible frame.
+    const bool sizeUsable = size.GetWidth() > 0 && size.GetHeight() > 0;
+    const int w = sizeUsable ? size.GetWidth() : static_cast<int>(kDefaultWidth);
+    const int h = sizeUsable ? size.GetHeight() : static_cast<int>(kDefaultHeight);
+    p.position = wxPoint(x, y);
+    p.size = wxSize(w, h);
+    p.maximize = x <= 4 && y <= 4 && display.GetWidth() - 4 < x + w && display.GetHeight() - 32 < y + h;
+    return p;
+}
+
+void cGui::restorePlacement()
+{
+    const Placement p = placeOnDisplay(getFramePosition(), getFrameSize(), wxGetDisplaySize());
+    Move(p.position);
+    SetSize(p.size);
+    if (p.maximize)
+        Maximize(true);
 }
 
 } // namespace trv

@@ -1,56 +1,407 @@
 #pragma once
-// trv::cGui: the main frame of the program. It holds the work area and (with
-// the application shell) the menus, tool bars and side panel; the document
-// calls it through DocumentFrame after it has changed something.
+// trv::cGui: the program's one main window. An AUI-managed frame with the
+// main tool bar, the tools tool bar, the colour tool bar, the tool-group bar,
+// the side panel, the work area, the inline help pane, the menu bar and the
+// status bar. It keeps the frame's view settings (config.xml, element
+// "Config"), its stored geometry, the configured cutter's identity and the
+// abilities and limits of that cutter that the panels need.
 //
-// Today it carries what the document's start-up, shut-down and recent-file
-// list rely on; the rest of the shell joins it later. Main thread only. The
-// toolkit owns the frame: closing it destroys it (Destroy, never delete), and
-// the document notices through its weak reference.
+// The document's initialisation creates it (createMainFrame); the quit path
+// (menu, window close, log-out) saves its settings and destroys it. There is
+// no observer mechanism: whoever changes the document calls the refresh
+// family and then refreshLayout.
+//
+// Main thread only. The toolkit owns the frame: it ends through Destroy,
+// never delete, and the document notices through its weak reference.
 
 #include "document/document_frame.h"
+#include "workarea/work_area.h"
 
 #include <wx/frame.h>
+#include <wx/gdicmn.h>
+
+class WXDLLIMPEXP_FWD_CORE wxCloseEvent;
+class WXDLLIMPEXP_FWD_CORE wxCommandEvent;
+class WXDLLIMPEXP_FWD_CORE wxKeyEvent;
+class WXDLLIMPEXP_FWD_CORE wxMaximizeEvent;
+class WXDLLIMPEXP_FWD_CORE wxMenu;
+class WXDLLIMPEXP_FWD_CORE wxMenuBar;
+class WXDLLIMPEXP_FWD_CORE wxSizeEvent;
+class WXDLLIMPEXP_FWD_AUI wxAuiManager;
+class WXDLLIMPEXP_FWD_AUI wxAuiToolBar;
+class WXDLLIMPEXP_FWD_AUI wxAuiToolBarEvent;
 
 namespace trv {
 
 class cTrelvic;
 class tvWorkArea;
+class ColorToolBar;
 
-class cGui : public wxFrame, public DocumentFrame {
+namespace texts {
+// The message of a command that is not built yet: with the command's menu
+// name ("%s"), and without one.
+constexpr long kNotAvailableNamed = 601;
+constexpr long kNotAvailable = 602;
+} // namespace texts
+
+// Window and command ids of the main frame. Menus, tool bars, the side panel
+// and the work area's keyboard shortcuts all send these to the frame.
+enum cGuiCommandId : int {
+    ID_QUIT = 1400,
+    ID_RECENT_FILE1 = 1401, // ..ID_RECENT_FILE1 + 4
+    ID_VIEW_WIREFRAME = 1406,
+    ID_VIEW_INNERPATHS = 1407,
+    ID_VIEW_UPWARD = 1408,
+    ID_VIEW_TILE_OVERLAP = 1409,
+    ID_CLEAR_WEEDLINES = 1415,
+    ID_CLEAR_REGMARKS = 1416,
+    ID_CLEAR_TILES = 1417,
+    ID_CUT = 1420,
+    ID_CUT_INNER_FIRST = 1421,
+    ID_CONTOUR_CUT = 1423,
+    ID_CENTER_CUT = 1424,
+    ID_LASER_OFFSET = 1425,
+    ID_ROLAND_CONTOUR_CUT = 1426,
+    ID_GRAPHTEC_CONTOUR_CUT = 1427,
+    ID_GCC_CONTOUR_CUT = 1428,
+    ID_SUMMA_OPOS = 1429,
+    ID_CORNER_MARK_CONTOUR_CUT = 1430,
+    ID_SKYCUT_CONTOUR_CUT = 1431,
+    ID_VICSIGN_CONTOUR_CUT = 1432,
+    ID_CONTOUR_CUT_HELP = 1433,
+    ID_ABOUT = 1454,
+    ID_CHECK_FOR_UPDATES = 1456,
+    ID_BLADE_OFFSET_WIZARD = 1460,
+    ID_HOME_PAGE = 1462,
+    ID_SUPPORT_PORTAL = 1463,
+    ID_OBJECT_MANAGER = 1465,
+    ID_CAMERA_CONTOUR_CUT = 1466,
+    ID_EDIT_TRANSLATION = 1468,
+    ID_VIEW_INLINE_HELP = 1469,
+    ID_COLOR_SCROLL_UP = 1537,
+    ID_COLOR_SCROLL_DOWN = 1538,
+    ID_MAIN_FRAME = 1539,
+    ID_MAIN_TOOLBAR = 1540,
+    ID_OPEN = 1546,
+    ID_SAVE_AS = 1547,
+    ID_PRINT = 1548,
+    ID_JOB_INFO = 1549,
+    ID_SETTINGS = 1550,
+    ID_HELP = 1551,
+    ID_STATUS_BAR = 1552,
+    ID_CUT_DESIGN = 1553,
+    ID_TOOLS_TOOLBAR = 1563,
+    ID_COMMON_TOOLS = 1564,
+    ID_TILING_TOOLS = 1565,
+    ID_ZOOM_TOOLS = 1566,
+    ID_MEASURE_TOOLS = 1567,
+    ID_WEED_TOOLS = 1568,
+    ID_REGMARK_TOOLS = 1569,
+    ID_OBJECT_TOOLS = 1570,
+    ID_START_SKETCH = 1571,
+    ID_SEND_TO_SKETCH = 1572,
+    ID_AXIS_SIZE = 1574,
+    ID_AXIS_TILE = 1575,
+    ID_AXIS_MEDIA = 1576,
+    ID_SIDE_PANEL = 1577,
+    ID_SCALE_DIALOG = 1579,
+    ID_SCALE_BUTTON = 1580,
+    ID_DESIGN_SIZE_X = 1582,
+    ID_DESIGN_SIZE_Y = 1583,
+    ID_SIZE_LENGTH = 1584,
+    ID_SIZE_PERCENT = 1585,
+    ID_SIZE_LOCK = 1586,
+    ID_IMPORT_BUTTON = 1587,
+    ID_TILE_DIALOG_BUTTON = 1589,
+    ID_TILE_FIELD_X = 1591,
+    ID_TILE_FIELD_Y = 1592,
+    ID_TILE_SIZE_MODE = 1593,
+    ID_HEAD_POSITION_MODE = 1594,
+    ID_TILE_LOCK = 1595,
+    ID_TILE_BUTTON = 1596,
+    ID_SELECT_CUTTER_BUTTON = 1597,
+    ID_MEDIA_SIZE_Y = 1598,
+    ID_MEDIA_SIZE_X = 1599,
+    ID_READ_MEDIA_SIZE = 1601,
+    ID_GROUP_BAR = 1603,
+    ID_COLOR_BAR = 1606,
+    ID_TOGGLE_SNAP = 1607,
+    ID_TOGGLE_FILL = 1608,
+    ID_SELECT_ALL_COLORS = 1609,
+    ID_TOGGLE_UNIT = 1610,
+    ID_SIGN_SIZE = 1612,
+    ID_TILE_DIALOG = 1613,
+    ID_SELECT_CUTTER = 1614,
+    ID_GROUP_BAR_FIRST = 12500, // ..ID_GROUP_BAR_LAST: group-bar tool index 0..31
+    ID_GROUP_BAR_LAST = 12531,
+    ID_WORK_AREA = 13040,
+    ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: colour swatch 0..31
+    ID_COLOR_LAST = 13831,
+};
+
+class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags {
 public:
-    // The frame is not shown by construction. doc is not owned.
+    // Builds the whole frame (settings, cutter abilities, panes, menus); the
+    // frame is not shown. doc is not owned and outlives the frame.
     cGui(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
          long style, cTrelvic* doc);
+    // Releases the AUI manager when the quit path has not (a frame destroyed
+    // directly), so that no pushed event handler outlives the window.
+    ~cGui() override;
+    cGui(const cGui&) = delete;
+    cGui& operator=(const cGui&) = delete;
 
     // The factory the application start-up hands to the document: the main
     // frame with no parent, id 1539, an empty title and the default frame
     // style without clipping of children.
     static DocumentFrame* createMainFrame(cTrelvic& doc);
 
+    // --- Settings (config.xml, element "Config") --------------------------
+    // Reads the frame's keys; the geometry starts from 0, 0, 1080 x 640 at
+    // every call, the other fields keep their value where a key is missing.
+    // PassMarkSize (default 5.0) goes into the document's registration marks.
+    // Nothing but the geometry changes when config.xml cannot be read.
+    void loadConfig();
+    // Writes the view flags, the geometry, MetricsType and PassMarkSize
+    // (atomically, keeping every other key); nothing when config.xml is
+    // missing or unreadable.
+    void saveConfig();
+    // Refreshes the configured cutter's abilities and media limits from its
+    // driver definition (the values of an unloaded driver when none matches).
+    void loadDriverInfo();
+
+    // --- Construction steps -------------------------------------------------
+    void init();
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                long style);
+    void createLayout();
+
+    // --- Refresh family -----------------------------------------------------
+    // Unit label, size, tile and cutter panels, colour bar, help pane, layout.
+    void refreshPanels();
+    // Applies pending pane changes, repaints and focuses the work area.
+    void refreshLayout() override;
+    // Reloads configuration and texts and rebuilds everything translated or
+    // settings-dependent (menus, bars, axis pictures, panels, title).
+    void rebuildInterface();
+    // Window title "Trelvic Workbench 2 - <file>" and the status text
+    // "<manufacturer> - <model> @ <port>".
+    void updateTitle();
+    void refreshSizePanel() override {}
+    void refreshTilePanel() override {}
+    void refreshCutterPanel() override {}
+    void refreshSizeFields() {}
+    // Rebuilds the colour tool bar's tools from the document's colours.
+    void refreshColorToolBar();
+    void setPanelToolTips() {}
+    void selectCommonTools() {}
+    // Shows or hides the pane "help".
+    void showHelp(bool show);
+    void loadInlineHelpPage(const wxString& page) override { inlineHelpPage = page; }
+    wxString getInlineHelpPage() const { return inlineHelpPage; }
+
+    // --- Menus and bars -------------------------------------------------------
+    // Replaces the menu bar: translated labels, the recent files of
+    // config.xml as they are now, the cutter-specific contour-cut entries.
+    void createMenuBar() override;
+    // The configured model name contains text, both in lower case.
+    bool isPlotterModel(const wxString& text) const;
+    wxAuiToolBar* createMainToolBar();
+    wxAuiToolBar* createToolsToolBar();
+    wxWindow* createSidePanel(wxWindow* parent);
+
+    // --- Frame placement ------------------------------------------------------
+    // Where the start-up puts the frame.
+    struct Placement {
+        wxPoint position;
+        wxSize size;
+        bool maximize = false;
+    };
+    // Keeps a stored position and size on a display of that size: a corner
+    // beyond the display's width or height, or more than 16 pixels before
+    // its origin, goes to 0; a frame that starts within 4 pixels of the
+    // origin and covers the display (4 pixels short in width, 32 in height)
+    // is maximised. A size that is not positive takes the default 1080 x 640.
+    static Placement placeOnDisplay(const wxPoint& position, const wxSize& size, const wxSize& display);
+    // Moves and sizes the frame by placeOnDisplay with the stored geometry
+    // and the primary display's size.
+    void restorePlacement();
+
+    // --- Pre-cut check ----------------------------------------------------------
+    // False, silently, when nothing can be cut: free tiles wanted but none
+    // drawn, a tile size of 1 mm or less, every usable tile switched off.
+    bool canCut();
+
+    // --- Accessors --------------------------------------------------------------
     cGui* getGui() override { return this; }
     wxWindow* getWindow() override { return this; }
     tvWorkArea* getWorkArea() override { return workArea; }
     DocumentCanvas* getCanvas() override;
+    ColorToolBar* getColorToolBar() const { return colorBar; }
+    cTrelvic* getDocument() const { return document; }
+    wxPoint getFramePosition() const { return wxPoint(static_cast<int>(xPos), static_cast<int>(yPos)); }
+    wxSize getFrameSize() const { return wxSize(static_cast<int>(xSize), static_cast<int>(ySize)); }
+    wxMenu* getViewMenu() const { return viewMenu; }
+    bool isViewUpward() const override { return viewUpward; }
+    bool isRotate90() const override { return rotate90; }
+    bool isShowOverlap() const override { return showTileOverlap; }
+    bool isShowInnerpaths() const override { return showInnerpaths; }
+    bool isShowWireframe() const override { return showWireframe; }
+    bool isShowInlineHelp() const { return showInlineHelp; }
+    bool isUseZOLP() const { return useZOLP; }
+    bool isFreeTiles() const override { return freeTiles; }
+    void setFreeTiles(bool on) { freeTiles = on; }
+    // Sets the flag and the check mark of its View menu item.
+    void enableShowInnerpaths(bool on);
+    void enableShowWireframe(bool on);
+    bool hasZOLPSupport() const { return hasZOLP; }
+    bool canImportTransferFile() const { return canImportTransfer; }
+    bool canPollMediaSizeFromCutter() const { return canPollMediaSize; }
+    double getMaxMediaLength() const { return maxMediaLength; }
+    double getMaxMediaWidth() const { return maxMediaWidth; }
+    wxString getPlotterName() const { return plotterName; }
+    wxString getManufacturer() const { return manufacturer; }
+    wxString getPortName() const { return portName; }
+    int getToolGroup() const { return toolGroup; }
 
-    void refreshSizePanel() override {}
-    void refreshTilePanel() override {}
-    void refreshCutterPanel() override {}
-    void loadInlineHelpPage(const wxString& page) override { inlineHelpPage = page; }
-    void refreshLayout() override;
-    // A File menu whose recent-file entries (ids wxID_FILE1..wxID_FILE5)
-    // are RecFile1..RecFile5 of config.xml as they are now.
-    void createMenuBar() override;
+    // --- Command handlers (bound by the frame's static event table) ----------
+    // Commands that are not built yet tell the user so (notAvailable).
+    // File, print and quit.
+    void OnClose(wxCloseEvent& event);
+    void OnQuit(wxCommandEvent& event);
+    void OnOpen(wxCommandEvent& event);
+    void OnSaveAs(wxCommandEvent& event);
+    void OnRecentFile1(wxCommandEvent& event);
+    void OnRecentFile2(wxCommandEvent& event);
+    void OnRecentFile3(wxCommandEvent& event);
+    void OnRecentFile4(wxCommandEvent& event);
+    void OnRecentFile5(wxCommandEvent& event);
+    void OnPrint(wxCommandEvent& event);
+    void OnJobInfo(wxCommandEvent& event);
+    // Cut and contour cut.
+    void OnCut(wxCommandEvent& event);
+    void OnCutDesign(wxCommandEvent& event);
+    void OnCutInnerFirst(wxCommandEvent& event);
+    void OnContourCut(wxCommandEvent& event);
+    void OnCenterCut(wxCommandEvent& event);
+    void OnLaserOffset(wxCommandEvent& event);
+    void OnRolandContourCut(wxCommandEvent& event);
+    void OnGraphtecContourCut(wxCommandEvent& event);
+    void OnGccContourCut(wxCommandEvent& event);
+    void OnSummaOpos(wxCommandEvent& event);
+    void OnCornerMarkContourCut(wxCommandEvent& event);
+    void OnSkyCutContourCut(wxCommandEvent& event);
+    void OnVicSignContourCut(wxCommandEvent& event);
+    void OnContourCutHelp(wxCommandEvent& event);
+    void OnCameraContourCut(wxCommandEvent& event);
+    // View, settings and dialogs.
+    void OnMenuWireframe(wxCommandEvent& event);
+    void OnMenuInnerpaths(wxCommandEvent& event);
+    void OnMenuViewUpward(wxCommandEvent& event);
+    void OnMenuTileOverlap(wxCommandEvent& event);
+    void OnMenuInlineHelp(wxCommandEvent& event);
+    void OnClearWeedlines(wxCommandEvent& event);
+    void OnClearRegmarks(wxCommandEvent& event);
+    void OnClearTiles(wxCommandEvent& event);
+    void OnAbout(wxCommandEvent& event);
+    void OnCheckForUpdates(wxCommandEvent& event);
+    void OnBladeOffsetWizard(wxCommandEvent& event);
+    void OnOpenHomePage(wxCommandEvent& event);
+    void OnOpenSupportPortal(wxCommandEvent& event);
+    void OnObjectManager(wxCommandEvent& event);
+    void OnEditTranslation(wxCommandEvent& event);
+    void OnSettings(wxCommandEvent& event);
+    void OnHelp(wxCommandEvent& event);
+    void OnSignSize(wxCommandEvent& event);
+    void OnScaleDialog(wxCommandEvent& event);
+    void OnTileDialog(wxCommandEvent& event);
+    // Also run by the start-up on a first start, with an empty event.
+    void OnSelectCutter(wxCommandEvent& event);
+    void OnStartSketch(wxCommandEvent& event);
+    void OnSendToSketch(wxCommandEvent& event);
+    // Tool groups and the group bar.
+    void OnCommonTools(wxCommandEvent& event);
+    void OnTilingTools(wxCommandEvent& event);
+    void OnZoomTools(wxCommandEvent& event);
+    void OnMeasureTools(wxCommandEvent& event);
+    void OnWeedTools(wxCommandEvent& event);
+    void OnRegmarkTools(wxCommandEvent& event);
+    void OnObjectTools(wxCommandEvent& event);
+    void OnGroupBarTool(wxCommandEvent& event);
+    // Side panel.
+    void OnTileMode(wxCommandEvent& event);
+    void OnSizeMode(wxCommandEvent& event);
+    void OnTileFieldEnter(wxCommandEvent& event);
+    void OnMediaSizeEnter(wxCommandEvent& event);
+    void OnDesignSizeEnter(wxCommandEvent& event);
+    void OnDesignSizeText(wxCommandEvent& event);
+    void OnToggleUnit(wxCommandEvent& event);
+    void OnImportButton(wxCommandEvent& event);
+    void OnTileButton(wxCommandEvent& event);
+    void OnReadMediaSize(wxCommandEvent& event);
+    // Colour tool bar.
+    void OnColorScroll(wxCommandEvent& event);
+    void OnColorTool(wxCommandEvent& event);
+    void OnColorRightClick(wxAuiToolBarEvent& event);
+    void OnToggleSnap(wxCommandEvent& event);
+    void OnToggleFill(wxCommandEvent& event);
+    void OnSelectAllColors(wxCommandEvent& event);
+    // The frame's own events.
+    void OnSize(wxSizeEvent& event);
+    void OnMaximize(wxMaximizeEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
 
-    wxString getInlineHelpPage() const { return inlineHelpPage; }
-    cTrelvic* getDocument() const { return doc; }
+    // Tells the user (through the document's message sink) that the command
+    // is not available yet, naming its menu entry when it has one, and puts
+    // a View menu check mark the toolkit toggled back to the frame's flag.
+    void notAvailable(const wxCommandEvent& event);
+
+    // The product name in the window title.
+    static constexpr const char* kProductName = "Trelvic Workbench 2";
 
 private:
-    void OnClose(wxCloseEvent& event);
+    // Sets the View menu's check marks from the frame's flags.
+    void syncViewMenu();
+    // The recent file n (1..5) of config.xml; empty when not set.
+    wxString recentFile(int n) const;
+    void openRecentFile(int n, const wxCommandEvent& event);
 
-    cTrelvic* doc;
+    bool hasZOLP = false;
+    bool canImportTransfer = false;
+    bool canPollMediaSize = false;
+    double maxMediaLength = 25000.0; // mm
+    double maxMediaWidth = 600.0;    // mm
+    bool useZOLP = false;
+    bool rotate90 = true;
+    bool viewUpward = false;
+    bool showWireframe = false;
+    bool showInnerpaths = false;
+    bool showTileOverlap = true;
+    bool freeTiles = false;
+    bool showInlineHelp = true;
+    long xPos = 0;
+    long yPos = 0;
+    long xSize = 1080;
+    long ySize = 640;
+    wxString plotterName;
+    wxString manufacturer;
+    wxString portName;
+    wxMenuBar* menuBar = nullptr;
+    wxMenu* viewMenu = nullptr;
     tvWorkArea* workArea = nullptr;
+    wxWindow* sidePanel = nullptr;
+    ColorToolBar* colorBar = nullptr;
+    wxAuiManager* auiManager = nullptr;
+    wxAuiToolBar* mainToolBar = nullptr;
+    wxAuiToolBar* toolsToolBar = nullptr;
+    wxAuiToolBar* groupBar = nullptr;
+    int toolGroup = -1;
+    cTrelvic* document;
     wxString inlineHelpPage;
+
+    wxDECLARE_CLASS(cGui);
+    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace trv

@@ -1,24 +1,316 @@
 #include "workarea/work_area.h"
 
-#include <wx/dcbuffer.h>
+#include "model/layer.h"
+
+#include <wx/dcclient.h>
+
+#include <cmath>
+#include <limits>
 
 namespace trv {
 
-tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, cTrelvic* document)
-    : wxWindow(parent, id, wxDefaultPosition, wxDefaultSize, wxFULL_REPAINT_ON_RESIZE | wxWANTS_CHARS),
-      doc(document)
+wxIMPLEMENT_DYNAMIC_CLASS(tvWorkArea, wxScrolledWindow);
+
+namespace {
+
+// Toward zero; 0 for what is not a finite number or lies beyond a long.
+long truncated(double v)
 {
-    SetBackgroundStyle(wxBG_STYLE_PAINT);
-    Bind(wxEVT_PAINT, &tvWorkArea::OnPaint, this);
+    if (!std::isfinite(v) || std::fabs(v) >= 9.0e18)
+        return 0;
+    return static_cast<long>(v);
 }
 
-void tvWorkArea::OnPaint(wxPaintEvent&)
+} // namespace
+
+tvWorkArea::tvWorkArea() = default;
+
+tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, cTrelvic* document)
+    : tvWorkArea(parent, id, wxDefaultPosition, wxDefaultSize, wxVSCROLL | wxHSCROLL | wxBORDER_STATIC | wxWANTS_CHARS,
+                 document)
 {
-    wxAutoBufferedPaintDC dc(this);
-    if (!refreshEnabled)
+}
+
+tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                       cTrelvic* document)
+{
+    init(document);
+    // The toolkit draws no background of its own: the paint handler covers
+    // every pixel.
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Create(parent, id, pos, size, style, wxASCII_STR(wxPanelNameStr));
+    // No scrolling: the view changes by zooming only.
+    SetScrollbars(1, 1, 0, 0);
+
+    Bind(wxEVT_PAINT, &tvWorkArea::OnPaint, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &tvWorkArea::OnEraseBackground, this);
+    Bind(wxEVT_SIZE, &tvWorkArea::OnSize, this);
+    Bind(wxEVT_SET_FOCUS, &tvWorkArea::OnSetFocus, this);
+    Bind(wxEVT_KEY_DOWN, &tvWorkArea::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &tvWorkArea::OnKeyUp, this);
+}
+
+tvWorkArea::~tvWorkArea() = default;
+
+void tvWorkArea::init(cTrelvic* document)
+{
+    doc = document;
+    zoomHistory.clear();
+    viewRange = tvRange();
+    scale = tvPoint(0.0, 0.0);
+    selectionFrame = {-1, -1, -1, -1};
+    splitLine = {0, 0, 0, 0};
+    refreshEnabled = false;
+    refreshTiles();
+}
+
+void tvWorkArea::refreshTiles()
+{
+    // The document makes the current layer when it is missing; without a
+    // design there is nothing to cache.
+    tiles = (doc && doc->hasPaths()) ? doc->getCurrentLayer()->getTiles() : nullptr;
+}
+
+void tvWorkArea::enableRefresh(bool enable)
+{
+    refreshEnabled = enable;
+    sceneValid = false;
+}
+
+// --- View flags ------------------------------------------------------------------
+
+const WorkAreaViewFlags* tvWorkArea::flags() const
+{
+    if (viewFlags)
+        return viewFlags;
+    return dynamic_cast<const WorkAreaViewFlags*>(GetParent());
+}
+
+bool tvWorkArea::isShowWireframe() const
+{
+    const WorkAreaViewFlags* f = flags();
+    return f && f->isShowWireframe();
+}
+
+bool tvWorkArea::isShowInnerpaths() const
+{
+    const WorkAreaViewFlags* f = flags();
+    return f && f->isShowInnerpaths();
+}
+
+bool tvWorkArea::isFreeTiles() const
+{
+    const WorkAreaViewFlags* f = flags();
+    return f && f->isFreeTiles();
+}
+
+bool tvWorkArea::isShowOverlap() const
+{
+    const WorkAreaViewFlags* f = flags();
+    return f && f->isShowOverlap();
+}
+
+// --- TileView -------------------------------------------------------------------
+
+tvPoint tvWorkArea::screenToModel(double x, double y) const
+{
+    return tvPoint(screenToModelX(x), screenToModelY(y));
+}
+
+tvPoint tvWorkArea::modelToScreen(const tvPoint& p) const
+{
+    return tvPoint(modelToScreenX(p.x), lowerLeft - modelToScreenY(p.y));
+}
+
+void tvWorkArea::getLastMousePosition(long& x, long& y) const
+{
+    x = lastMouseX;
+    y = lastMouseY;
+}
+
+void tvWorkArea::setLastMousePosition(long windowX, long windowY)
+{
+    lastMouseX = windowX;
+    lastMouseY = GetClientSize().GetHeight() - 1 - windowY;
+}
+
+void tvWorkArea::refresh()
+{
+    // Called after the tiles were edited: the scene changed.
+    sceneValid = false;
+    Refresh(false);
+}
+
+// --- Transforms -------------------------------------------------------------------
+
+void tvWorkArea::modelToScreen(const tvPoint& p, long& x, long& y) const
+{
+    x = truncated(modelToScreenX(p.x));
+    y = truncated(modelToScreenY(p.y));
+}
+
+tvPoint tvWorkArea::screenToDesign(long x, long y) const
+{
+    return doc->inverseTransformPoint(screenToModel(x, y));
+}
+
+tvPoint tvWorkArea::screenPointToDesign(const tvPoint& p) const
+{
+    return doc->inverseTransformPoint(screenToModel(p.x, p.y));
+}
+
+tvRange tvWorkArea::screenRangeToDesign(const tvRange& r) const
+{
+    return cTrelvic::normalizeRange(tvRange(screenPointToDesign(r.min), screenPointToDesign(r.max)));
+}
+
+tvRange tvWorkArea::rangeToScreen(const tvRange& r) const
+{
+    return tvRange(tvPoint(modelToScreenX(r.min.x), modelToScreenY(r.min.y)),
+                   tvPoint(modelToScreenX(r.max.x), modelToScreenY(r.max.y)));
+}
+
+std::array<std::int64_t, 4> tvWorkArea::rangeToScreenRect(const tvRange& r) const
+{
+    const tvRange s = rangeToScreen(r);
+    return {truncated(s.min.x), truncated(s.min.y), truncated(s.max.x), truncated(s.max.y)};
+}
+
+tvRange tvWorkArea::getPickRange(long x, long y, int r) const
+{
+    return cTrelvic::normalizeRange(tvRange(screenToModel(x - r, y - r), screenToModel(x + r, y + r)));
+}
+
+void tvWorkArea::setSelectionFrame(const tvRange& range)
+{
+    selectionFrame = rangeToScreenRect(range);
+}
+
+void tvWorkArea::resetOverlay()
+{
+    mouseCaptured = false;
+    ctrlHeld = false;
+    shiftHeld = false;
+}
+
+// --- Scale and zoom ---------------------------------------------------------------
+
+bool tvWorkArea::fitScale()
+{
+    const wxSize size = GetClientSize();
+    return fitScaleTo(size.GetWidth(), size.GetHeight());
+}
+
+bool tvWorkArea::fitScaleToSize(const wxSize& size)
+{
+    return fitScaleTo(size.GetWidth(), size.GetHeight());
+}
+
+bool tvWorkArea::fitScaleTo(int width, int height)
+{
+    if (!doc || !doc->hasPaths())
+        return false;
+    const double w = std::trunc(width - 2.5);
+    const double h = std::trunc(height - 2.5);
+    const tvPoint imageScale = doc->getImageScale();
+    const double dx = viewRange.max.x - viewRange.min.x;
+    const double dy = viewRange.max.y - viewRange.min.y;
+    const double ex = dx * imageScale.x;
+    const double ey = dy * imageScale.y;
+    const double fx = w / ex;
+    const double fy = h / ey;
+    double f = std::isnan(fx) ? fy : (std::isnan(fy) ? fx : std::min(fx, fy));
+    double sx = ex / dx * f;
+    double sy = ey / dy * f;
+    // A view of no extent (a design that is a single point, or a line along
+    // one axis) gives no finite factor there: that axis takes the other's,
+    // and without any the view shows one pixel per millimetre, so that
+    // nothing is ever drawn from non-finite coordinates.
+    if (!std::isfinite(sx) || sx <= 0.0)
+        sx = (std::isfinite(sy) && sy > 0.0) ? sy / imageScale.y * imageScale.x : imageScale.x;
+    if (!std::isfinite(sy) || sy <= 0.0)
+        sy = sx / imageScale.x * imageScale.y;
+    if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0)
+        sx = sy = 1.0;
+    scale = tvPoint(sx, sy);
+    lowerLeft = h;
+    return true;
+}
+
+void tvWorkArea::zoomToRect(long x0, long y0, long x1, long y1)
+{
+    const auto c = cTrelvic::orderCorners(x0, y0, x1, y1);
+    if (c[2] - c[0] < 1 || c[3] - c[1] < 1)
         return;
-    dc.SetBackground(*wxWHITE_BRUSH);
-    dc.Clear();
+    tvRange view;
+    view.max.x = screenToModelX(static_cast<double>(c[2]));
+    view.max.y = screenToModelY(static_cast<double>(c[3]));
+    view.min.x = screenToModelX(static_cast<double>(c[0]));
+    view.min.y = screenToModelY(static_cast<double>(c[1]));
+    viewRange = view;
+    zoomHistory.push_back(view);
+    fitScale();
+    if (doc)
+        doc->cancelSelection();
+    selectionFrame[0] = selectionFrame[2] = -1;
+}
+
+void tvWorkArea::zoomPrevious()
+{
+    if (zoomHistory.empty())
+        return;
+    if (doc)
+        doc->cancelSelection();
+    zoomHistory.pop_back();
+    viewRange = zoomHistory.empty() ? (doc ? doc->getImageRange() : tvRange()) : zoomHistory.back();
+    fitScale();
+    selectionFrame[0] = selectionFrame[2] = -1;
+}
+
+void tvWorkArea::zoomToFit()
+{
+    zoomHistory.clear();
+    if (doc) {
+        doc->cancelSelection();
+        viewRange = doc->getImageRange();
+    }
+    fitScale();
+    selectionFrame[0] = selectionFrame[2] = -1;
+}
+
+// --- Window events ----------------------------------------------------------------
+
+void tvWorkArea::OnSize(wxSizeEvent& event)
+{
+    selectionFrame = {-1, -1, -1, -1};
+    fitScale();
+    Refresh(true);
+    event.Skip();
+}
+
+void tvWorkArea::OnSetFocus(wxFocusEvent&)
+{
+    // Repaint what is pending at once; the event goes no further.
+    Update();
+}
+
+void tvWorkArea::OnKeyDown(wxKeyEvent& event)
+{
+    // Set here, cleared only by the key-up (or resetOverlay): the mouse
+    // tools read these flags, not the mouse event's modifiers.
+    if (event.ControlDown())
+        ctrlHeld = true;
+    if (event.ShiftDown())
+        shiftHeld = true;
+    refreshTiles();
+    event.Skip();
+}
+
+void tvWorkArea::OnKeyUp(wxKeyEvent& event)
+{
+    ctrlHeld = event.ControlDown();
+    shiftHeld = event.ShiftDown();
+    event.Skip();
 }
 
 } // namespace trv

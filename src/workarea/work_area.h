@@ -1,37 +1,237 @@
 #pragma once
-// trv::tvWorkArea: the drawing canvas of the main frame. Model coordinates
-// are document millimetres with y pointing up; window coordinates count from
-// the window's top left.
+// trv::tvWorkArea: the drawing canvas of the main frame. It shows a view
+// range of image coordinates (the document's millimetres after the layer
+// rotation, mirror and image scale; called "model" coordinates here) with
+// one scale for both axes and y pointing up.
 //
-// Today it holds what the document relies on (the repaint switch); drawing,
-// zoom, picking and the mouse tools join it with the canvas work.
-// Main thread only; the frame owns it (a child window).
+// Coordinate spaces:
+// - image (model): millimetres, y up; the view range is held in them;
+// - view pixels: x right, y up from the view's lower-left corner:
+//   x_v = (x - view.min.x) * scale.x, y_v = (y - view.min.y) * scale.y;
+// - window pixels: y down; painters flip with y_w = lowerLeft - y_v, the
+//   mouse handler with y_v = height - 1 - y_w (the two differ by up to two
+//   pixels, which the tools rely on).
+//
+// Main thread only; the frame owns it (a child window). The document is not
+// owned and outlives the window.
 
 #include "document/document_canvas.h"
+#include "document/trelvic.h"
+#include "model/range.h"
+#include "model/tile_view.h"
 
-#include <wx/window.h>
+#include <wx/bitmap.h>
+#include <wx/image.h>
+#include <wx/scrolwin.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class WXDLLIMPEXP_FWD_CORE wxGraphicsContext;
+class WXDLLIMPEXP_FWD_CORE wxGraphicsPath;
+class WXDLLIMPEXP_FWD_CORE wxDC;
+class WXDLLIMPEXP_FWD_CORE wxPen;
 
 namespace trv {
 
-class cTrelvic;
+class cTiles;
 
-class tvWorkArea : public wxWindow, public DocumentCanvas {
+// The main frame's view settings that the painters read. The main frame
+// implements it; a work area whose parent does not (tests, the printout's
+// own canvas) shows everything with the flags off.
+class WorkAreaViewFlags {
 public:
-    // doc is not owned and outlives the window.
-    tvWorkArea(wxWindow* parent, wxWindowID id, cTrelvic* doc);
+    virtual ~WorkAreaViewFlags() = default;
+    // Outlines only, in the paths' colours.
+    virtual bool isShowWireframe() const = 0;
+    // Inner paths get a blue dashed outline.
+    virtual bool isShowInnerpaths() const = 0;
+    // The user-drawn tiles are shown instead of the grid.
+    virtual bool isFreeTiles() const = 0;
+    // The tile grid shows its overlap guides.
+    virtual bool isShowOverlap() const = 0;
 
-    // While false the paint handler draws nothing (the document switches it
-    // off before it tears the drawing down).
-    void enableRefresh(bool enable) override { refreshEnabled = enable; }
-    bool isRefreshEnabled() const { return refreshEnabled; }
+protected:
+    WorkAreaViewFlags() = default;
+    WorkAreaViewFlags(const WorkAreaViewFlags&) = default;
+    WorkAreaViewFlags& operator=(const WorkAreaViewFlags&) = default;
+};
+
+class tvWorkArea : public wxScrolledWindow, public DocumentCanvas, public TileView {
+public:
+    // Bits of tool word A that the painters read.
+    static constexpr ToolMode SHOW_SELECTION_FRAME = 0x800;
+    static constexpr ToolMode TOOL_OBJECTS = 0x40000;
+    // One point (1/72 inch) in millimetres: the unit of a dash entry.
+    static constexpr double kDashUnit = 0.35277777777777775;
+
+    // For dynamic creation only: no document, no window.
+    tvWorkArea();
+    // As the main frame makes it: scroll bars, a static border, all keys.
+    tvWorkArea(wxWindow* parent, wxWindowID id, cTrelvic* doc);
+    tvWorkArea(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style, cTrelvic* doc);
+    ~tvWorkArea() override;
 
     cTrelvic* getDocument() const { return doc; }
 
-private:
-    void OnPaint(wxPaintEvent& event);
+    // Where the view flags come from; null (default) asks the parent window.
+    // Not owned.
+    void setViewFlags(const WorkAreaViewFlags* flags) { viewFlags = flags; }
 
-    cTrelvic* doc;
-    bool refreshEnabled = true;
+    // --- DocumentCanvas ---------------------------------------------------------
+    // While false the paint handler draws nothing, not even the background.
+    // Off from construction until the document has a design to show.
+    void enableRefresh(bool enable) override;
+    bool isRefreshEnabled() const { return refreshEnabled; }
+    void zoomToFit() override;
+    bool fitScale(bool) override { return fitScale(); }
+    void clearSelectionFrame() override { selectionFrame = {-1, -1, -1, -1}; }
+    void setSplitLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) override
+    {
+        splitLine = {x0, y0, x1, y1};
+    }
+
+    // --- TileView ---------------------------------------------------------------
+    // View pixels to image coordinates (no document transform).
+    tvPoint screenToModel(double x, double y) const override;
+    // Image point to window pixels (y flipped at the lower-left corner),
+    // not rounded.
+    tvPoint modelToScreen(const tvPoint& p) const override;
+    void getLastMousePosition(long& x, long& y) const override;
+    void refresh() override;
+    bool isShowOverlap() const override;
+
+    // --- View state -------------------------------------------------------------
+    // Window y of the view's lower-left corner (set by the scale fit).
+    double getLowerLeftCorner() const { return lowerLeft; }
+    tvRange getViewRange() const { return viewRange; }
+    tvPoint getScale() const { return scale; }
+    // Oldest first; the last entry is the zoomed view shown.
+    const std::vector<tvRange>& getZoomHistory() const { return zoomHistory; }
+    // x0, y0, x1, y1 in view pixels; -1 marks no frame.
+    std::array<std::int64_t, 4> getSelectionFrame() const { return selectionFrame; }
+    std::array<std::int64_t, 4> getSplitLine() const { return splitLine; }
+    // The range (image coordinates) as the selection frame.
+    void setSelectionFrame(const tvRange& range);
+    // Records a mouse position given in window pixels (y down) as the last
+    // mouse position in view pixels, as the mouse handler does.
+    void setLastMousePosition(long windowX, long windowY);
+    // Clears the captured flag, the Ctrl and Shift flags and the overlay.
+    void resetOverlay();
+
+    // --- Transforms (view pixels unless stated) ------------------------------
+    double modelToScreenX(double x) const { return (x - viewRange.min.x) * scale.x; }
+    double modelToScreenY(double y) const { return (y - viewRange.min.y) * scale.y; }
+    double screenToModelX(double x) const { return viewRange.min.x + x / scale.x; }
+    double screenToModelY(double y) const { return viewRange.min.y + y / scale.y; }
+    // Integer view pixels of an image point, truncated toward zero (0 for a
+    // coordinate that is not finite).
+    void modelToScreen(const tvPoint& p, long& x, long& y) const;
+    tvPoint screenToModel(long x, long y) const
+    {
+        return screenToModel(static_cast<double>(x), static_cast<double>(y));
+    }
+    // View pixels to design coordinates (through the document's inverse
+    // transform).
+    tvPoint screenToDesign(long x, long y) const;
+    tvPoint screenPointToDesign(const tvPoint& p) const;
+    tvRange screenRangeToDesign(const tvRange& r) const;
+    // Image range to view pixels, not rounded.
+    tvRange rangeToScreen(const tvRange& r) const;
+    // The same, each coordinate truncated toward zero.
+    std::array<std::int64_t, 4> rangeToScreenRect(const tvRange& r) const;
+    // The image range of a square of radius r pixels around a view point.
+    tvRange getPickRange(long x, long y, int r) const;
+
+    // --- Scale and zoom -----------------------------------------------------------
+    // Fits the view range into the window (less 2.5 pixels) with one factor
+    // for both axes; the rest of the window stays empty to the right of or
+    // above the design. False, nothing changed, when the document has no
+    // paths.
+    bool fitScale();
+    bool fitScaleToSize(const wxSize& size);
+    // Zooms to a rectangle of view pixels and records it in the history; a
+    // rectangle less than a pixel wide or high is ignored.
+    void zoomToRect(long x0, long y0, long x1, long y1);
+    // Steps back one view; the whole design after the first one.
+    void zoomPrevious();
+
+    // --- Painting -------------------------------------------------------------------
+    // What the paint handler draws, into any drawing context of the
+    // window's size: the background and the scene (from the scene cache
+    // when nothing it shows has changed), then the selection frame.
+    void paintWindow(wxDC& dc);
+    // The scene of the current document with the current view. The plain
+    // context receives the object markers only.
+    void drawScene(wxDC& dc, wxGraphicsContext* gc);
+    // The paths filled and stroked by the document's render method.
+    void drawPaths(wxGraphicsContext* gc);
+    // Appends a document path to a graphics path in window pixels; with
+    // clamp the points of straight segments are limited to the image range.
+    void appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const;
+    tvPoint clampToImage(const tvPoint& p) const;
+    // False when the path has a stroke or is open; else its combined bit.
+    static bool isCombinedFill(const cPath& path);
+    // The pen's two dash entries for a dashed path, in points (see kDashUnit),
+    // each limited to 1..127 so that it fits the toolkit's signed 8-bit dash.
+    static std::array<std::int8_t, 2> dashesFor(const cPath& path);
+    // A picture of the current view (the zoomed part when zoomed) of
+    // width by height pixels; the window's scale is restored afterwards.
+    wxImage renderJobPreview(int width, int height);
+
+    // How many times the scene was drawn into the cache (benchmarks and
+    // tests of the cache).
+    unsigned long getSceneRenderCount() const { return sceneRenders; }
+    // Makes the next paint draw the scene again, for a change the cache's
+    // fingerprint cannot see.
+    void invalidateScene() { sceneValid = false; }
+
+private:
+    void init(cTrelvic* document);
+    void OnPaint(wxPaintEvent& event);
+    void OnEraseBackground(wxEraseEvent&) {}
+    void OnSize(wxSizeEvent& event);
+    void OnSetFocus(wxFocusEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+
+    const WorkAreaViewFlags* flags() const;
+    bool isShowWireframe() const;
+    bool isShowInnerpaths() const;
+    bool isFreeTiles() const;
+    void refreshTiles();
+    bool fitScaleTo(int width, int height);
+    // The background gradient and outline over (0, 0, width, height).
+    void drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect);
+    void drawSelectionFrame(wxGraphicsContext* gc) const;
+    // What the cached scene was drawn from; equal keys show the same scene.
+    std::uint64_t sceneFingerprint();
+
+    cTrelvic* doc = nullptr;
+    const WorkAreaViewFlags* viewFlags = nullptr;
+    cTiles* tiles = nullptr;
+    std::vector<tvRange> zoomHistory;
+    std::array<std::int64_t, 4> splitLine{0, 0, 0, 0};
+    bool shiftHeld = false;
+    bool ctrlHeld = false;
+    bool refreshEnabled = false;
+    tvRange viewRange;
+    tvPoint scale{0.0, 0.0};
+    double lowerLeft = 0.0;
+    std::array<std::int64_t, 4> windowRect{0, 0, 0, 0};
+    std::array<std::int64_t, 4> selectionFrame{-1, -1, -1, -1};
+    long lastMouseX = 0;
+    long lastMouseY = 0;
+    bool mouseCaptured = false;
+
+    // The background and scene as last drawn, and what they were drawn from.
+    wxBitmap sceneCache;
+    std::uint64_t sceneKey = 0;
+    bool sceneValid = false;
+    unsigned long sceneRenders = 0;
+
+    wxDECLARE_DYNAMIC_CLASS(tvWorkArea);
 };
 
 } // namespace trv

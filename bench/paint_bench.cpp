@@ -1,0 +1,152 @@
+// Painting the work area: the scene of a synthetic design drawn into a
+// window-sized picture, for each render method and the wireframe view, and
+// zoom to fit followed by a paint. The cached case repaints an unchanged
+// scene (an exposed window or a mouse overlay) and is the baseline the
+// cache is for. Needs a display (xvfb-run); without one every case skips.
+#include "bench/support/design_generator.h"
+#include "document/trelvic.h"
+#include "workarea/work_area.h"
+
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <sys/resource.h>
+
+namespace {
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+wxAppConsole* createBenchApp()
+{
+    return new BenchApp;
+}
+
+// The toolkit's window part is started by the benchmark main only when a
+// display is there; otherwise the cases below skip.
+const bool guiApp = [] {
+    if (!std::getenv("DISPLAY"))
+        return false;
+    wxApp::SetInitializerFunction(&createBenchApp);
+    return true;
+}();
+
+bool haveDisplay()
+{
+    return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
+}
+
+void reportPeakMemory(benchmark::State& state)
+{
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) == 0)
+        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+struct WireframeOn final : trv::WorkAreaViewFlags {
+    bool isShowWireframe() const override { return true; }
+    bool isShowInnerpaths() const override { return false; }
+    bool isFreeTiles() const override { return false; }
+    bool isShowOverlap() const override { return false; }
+};
+
+// A document with the design in six colours and its work area, 1200 x 800
+// pixels, fitted. mode 0 and 1 are render methods, 2 the wireframe view.
+struct Scene {
+    std::unique_ptr<trv::cTrelvic> doc;
+    wxFrame* frame = nullptr;
+    trv::tvWorkArea* area = nullptr;
+    WireframeOn wireframe;
+    wxBitmap bitmap{1200, 800, 24};
+
+    Scene(std::size_t paths, int mode)
+    {
+        doc = std::make_unique<trv::cTrelvic>();
+        doc->getImagePaths() = trv::bench::generateDesign(paths);
+        doc->setRenderMethod(mode == 2 ? 1 : mode);
+        doc->createColorList();
+        doc->markCombinedPaths();
+        doc->getCurrentLayer();
+        doc->updateImageRange(true);
+        frame = new wxFrame(nullptr, wxID_ANY, "bench");
+        area = new trv::tvWorkArea(frame, wxID_ANY, wxDefaultPosition, wxSize(1200, 800), 0, doc.get());
+        area->SetSize(0, 0, 1200, 800);
+        if (mode == 2)
+            area->setViewFlags(&wireframe);
+        area->enableRefresh(true);
+        area->zoomToFit();
+    }
+    ~Scene()
+    {
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    void paint()
+    {
+        wxMemoryDC dc(bitmap);
+        area->paintWindow(dc);
+    }
+};
+
+void BM_PaintScene(benchmark::State& state)
+{
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    for (auto _ : state) {
+        scene.area->invalidateScene();
+        scene.paint();
+    }
+    state.counters["paths"] = static_cast<double>(state.range(0));
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_PaintScene)
+    ->ArgNames({"paths", "mode"})
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ZoomToFitAndPaint(benchmark::State& state)
+{
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    // A zoom in and back to the whole design, each painted: two scenes.
+    for (auto _ : state) {
+        scene.area->zoomToRect(100, 100, 600, 400);
+        scene.paint();
+        scene.area->zoomToFit();
+        scene.paint();
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Baseline: a repaint of an unchanged scene copies the cached picture (the
+// fingerprint walk over the design is what remains).
+void BM_RepaintCached(benchmark::State& state)
+{
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    scene.paint();
+    for (auto _ : state)
+        scene.paint();
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_RepaintCached)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,575 @@
+#include "app/app.h"
+
+#include "app/color_toolbar.h"
+#include "app/crash_report.h"
+#include "app/gui.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "device/user_question.h"
+#include "document/document_canvas.h"
+#include "document/document_driver_owner.h"
+#include "document/selection.h"
+#include "document/trelvic.h"
+#include "import/design_readers_impl.h"
+#include "import/vec_transfer.h"
+#include "model/xml.h"
+#include "platform/updater.h"
+
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/msgdlg.h>
+#include <wx/socket.h>
+#include <wx/utils.h>
+
+#include <clocale>
+#include <csignal>
+#include <ctime>
+#include <string>
+
+#ifndef TRV_VERSION_STRING
+#define TRV_VERSION_STRING "0.0.0"
+#endif
+
+namespace trv {
+
+wxIMPLEMENT_DYNAMIC_CLASS(TrelvicApp, wxApp);
+
+namespace {
+
+// The driver's and the cutting job's questions, as message boxes over the
+// main frame. Main thread only; workers reach it through the relay.
+class MessageBoxQuestion final : public cUserQuestion {
+public:
+    bool askYesNo(const wxString& message, const wxString& caption) override
+    {
+        return wxMessageBox(message, caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption,
+                            wxYES_NO | wxICON_QUESTION | wxCENTRE, wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
+               == wxYES;
+    }
+    void showMessage(const wxString& message, const wxString& caption) override
+    {
+        wxMessageBox(message, caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption, wxOK | wxCENTRE,
+                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    }
+};
+
+// The plot file of a "write to file" port: the toolkit's save dialog.
+class PlotFileDialog final : public Com::PlotFileChooser {
+public:
+    bool choosePlotFile(wxString& path) override
+    {
+        if (!wxIsMainThread())
+            return false; // a dialog cannot be shown here: the open fails like a cancel
+        wxFileDialog dialog(nullptr, wxEmptyString, wxEmptyString, wxEmptyString, wxS("plt (*.plt) |*.plt"),
+                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        if (dialog.ShowModal() != wxID_OK)
+            return false;
+        path = dialog.GetPath();
+        return true;
+    }
+};
+
+PlotFileDialog g_plotFileDialog;
+
+} // namespace
+
+// --- Log buffer --------------------------------------------------------------
+
+void TrelvicApp::tvLogBuffer::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
+{
+    // Debug and trace messages are compiled out of release builds and kept
+    // out of the report in the others.
+    if (level >= wxLOG_Debug)
+        return;
+    constexpr std::size_t kKeep = 4u << 20;
+    text += msg;
+    text += wxS('\n');
+    if (text.length() > kKeep)
+        text.erase(0, text.length() - kKeep / 2);
+}
+
+// --- Inter-process classes ------------------------------------------------------
+
+TrelvicApp::tvServer::~tvServer()
+{
+    delete connection;
+}
+
+wxConnectionBase* TrelvicApp::tvServer::OnAcceptConnection(const wxString&)
+{
+    // Only the last accepted connection is remembered.
+    connection = new tvConnection;
+    return connection;
+}
+
+TrelvicApp::tvClient::~tvClient()
+{
+    if (connection) {
+        connection->Disconnect();
+        delete connection;
+        connection = nullptr;
+    }
+}
+
+wxConnectionBase* TrelvicApp::tvClient::OnMakeConnection()
+{
+    return new tvConnection;
+}
+
+bool TrelvicApp::tvClient::connect(const wxString& host, const wxString& service, const wxString& topic)
+{
+    connection = static_cast<tvConnection*>(MakeConnection(host, service, topic));
+    return connection != nullptr;
+}
+
+// --- Application ------------------------------------------------------------------
+
+TrelvicApp::TrelvicApp()
+{
+    wxHandleFatalExceptions(true);
+}
+
+TrelvicApp::~TrelvicApp() = default;
+
+TrelvicApp* TrelvicApp::get()
+{
+    return dynamic_cast<TrelvicApp*>(wxApp::GetInstance());
+}
+
+bool TrelvicApp::OnInit()
+{
+    // 1. The name of the per-user data folder and of everything below it.
+    SetAppName(wxS("Trelvic2"));
+
+    // 2. Switches.
+    parseCommandLine(wxString());
+
+    // The log buffer comes before the configuration check, so that what the
+    // check logs lands in the crash log instead of a second message box.
+    logTarget = new tvLogBuffer;
+    wxLog::SetActiveTarget(logTarget);
+    wxLog::Suspend();
+
+    // 3. Sockets and the configuration pre-read, except for the hand-over
+    // to the drawing program, which leaves the configuration alone.
+    bool firstStart = false;
+    unsigned long startDesignNumber = 0;
+    if (!commandLine.sketchExport) {
+        wxSocketBase::Initialize();
+        if (!preReadConfig(firstStart, startDesignNumber)) {
+            OnExit();
+            return false;
+        }
+    }
+
+    // 5. Kept for the inter-process classes.
+    serviceName = wxS("4444");
+
+    // 6. One fixed user-interface language; texts come from our own
+    // translation files. Numbers are read and written with a point.
+    locale = new wxLocale;
+    locale->Init(wxLANGUAGE_ENGLISH_UK, wxLOCALE_LOAD_DEFAULT);
+    std::setlocale(LC_NUMERIC, "C");
+
+    // 7. Quit at once: no document, no window, nothing written.
+    if (commandLine.quit) {
+        OnExit();
+        return false;
+    }
+
+    // 8. Toolkit services: resource packages are zip archives.
+    SetUseBestVisual(true, true);
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    wxInitAllImageHandlers();
+    installSignalHandlers();
+
+    // 9. The document, its hooks, and its initialisation (which makes the
+    // main frame outside the hand-over road).
+    document = new cTrelvic(this);
+    document->setFrameFactory(&cGui::createMainFrame);
+    if (messageSink)
+        document->setMessageSink(messageSink);
+    cTrelvic* doc = document;
+    document->setDriverLookup([doc](const wxString& manufacturer, const wxString& model) {
+        cDocumentDriverOwner owner(doc);
+        cDriver driver(&owner);
+        driver.loadDriver(manufacturer, model);
+        return cTrelvic::DriverNames{driver.getPluginDriver(), driver.getSpecial()};
+    });
+    document->setDesignReaders(makeDesignReaders());
+    question = std::make_unique<MessageBoxQuestion>();
+    questionRelay = std::make_unique<cUserQuestionRelay>(*question);
+    cDocumentDriverOwner::setDefaultUserQuestion(questionRelay.get());
+    Com::setDefaultPlotFileChooser(&g_plotFileDialog);
+    if (commandLine.sketchExport)
+        document->openTrelvicSketch(true);
+    if (!document->init(firstStart)) {
+        OnExit();
+        return false;
+    }
+
+    // 10. Hand the design to the drawing program and end.
+    if (commandLine.sketchExport) {
+        runSketchExport();
+        OnExit();
+        return false;
+    }
+
+    // 11. Main road.
+    cGui* gui = document->getGui();
+    if (!gui) {
+        OnExit();
+        return false;
+    }
+
+    // 12. to 14. Placement and the design.
+    const wxString startDesign = commandLine.file.empty() ? startDesignPath(startDesignNumber) : commandLine.file;
+    gui->restorePlacement();
+    if (commandLine.import)
+        document->importDesign(false, false);
+    else
+        document->openFile(startDesign, false);
+
+    // 15. Size switches (display unit to millimetres).
+    commandLine.width = document->convertFromUnit(commandLine.width);
+    commandLine.height = document->convertFromUnit(commandLine.height);
+    const double weedDistanceMM =
+        commandLine.weedDistanceMM([doc](double v) { return doc->convertFromUnit(v); });
+    if (commandLine.height > 1.0 && commandLine.width > 1.0) {
+        document->setImageDimensions(commandLine.width, commandLine.height);
+        gui->refreshSizeFields();
+    }
+
+    // 16. and 17. Show.
+    if (firstStart)
+        gui->Centre(wxBOTH);
+    gui->Show(true);
+    if (DocumentCanvas* canvas = gui->getCanvas())
+        canvas->zoomToFit();
+    gui->refreshLayout();
+    gui->refreshColorToolBar();
+    if (ColorToolBar* bar = gui->getColorToolBar())
+        bar->Refresh(true);
+
+    // 18. First start: the cutter selection, then the settings on disk.
+    if (firstStart) {
+        wxCommandEvent none;
+        gui->OnSelectCutter(none);
+        if (document->getGui()) {
+            document->saveConfig();
+            gui->saveConfig();
+        }
+    }
+
+    // 19. Title; the reports of an earlier crash; 20. update check.
+    if (document->getGui())
+        gui->updateTitle();
+    showPendingCrashReports();
+    checkForUpdates();
+
+    // 21. Cut at once.
+    if (commandLine.cut) {
+        if (!document->getGui() || !gui->canCut())
+            return true;
+        runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
+    }
+
+    // 22.
+    if (document->getGui()) {
+        gui->refreshTilePanel();
+        gui->refreshCutterPanel();
+    }
+    return true;
+}
+
+int TrelvicApp::OnExit()
+{
+    // Every step tests and clears its field: a second run releases nothing
+    // twice.
+    updaters.clear();
+    if (document) {
+        document->shutdown();
+        delete document;
+        document = nullptr;
+    }
+    if (questionRelay) {
+        cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
+        Com::setDefaultPlotFileChooser(nullptr);
+        questionRelay.reset();
+        question.reset();
+    }
+    if (locale) {
+        delete locale;
+        locale = nullptr;
+    }
+    wxHandleFatalExceptions(false);
+    removeLogTarget();
+    return wxApp::OnExit();
+}
+
+void TrelvicApp::removeLogTarget()
+{
+    if (!logTarget)
+        return;
+    logTarget->Clear();
+    wxLog* old = wxLog::SetActiveTarget(nullptr);
+    if (old != logTarget)
+        wxLog::SetActiveTarget(old); // somebody else's target took over: leave theirs
+    delete logTarget;
+    logTarget = nullptr;
+}
+
+void TrelvicApp::OnFatalException()
+{
+    generateDebugReport(wxDebugReport::Context_Exception, wxS("crash"));
+}
+
+void TrelvicApp::MacOpenFile(const wxString& path)
+{
+    if (document)
+        document->openFile(path, true);
+}
+
+void TrelvicApp::parseCommandLine(const wxString& commandString)
+{
+    std::vector<wxString> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(argv[i]);
+    commandLine.parse(args, commandString);
+}
+
+// --- Start-up steps ------------------------------------------------------------------
+
+bool TrelvicApp::preReadConfig(bool& firstStart, unsigned long& startDesignNumber)
+{
+    firstStart = true;
+    startDesignNumber = 0;
+    const wxString path = cConfigFile::getPath();
+    // A file that does not parse, or is not ours, is kept aside as
+    // config.xml.bak and the user is told, here and only here: the
+    // document's own check then finds no file.
+    switch (cConfigFile::check(path, [this](const wxString& text) { showMessage(text); })) {
+    case cConfigFile::State::Missing:
+    case cConfigFile::State::KeptAside:
+        return true;
+    case cConfigFile::State::Unusable:
+        return false;
+    case cConfigFile::State::Usable:
+        break;
+    }
+    xml store;
+    store.disableMulti(true);
+    store.open(path);
+    store.traverse(wxS("Config"), wxS(""), wxS(""));
+    store.get(wxS("FirstTime"), &firstStart);
+    store.get(wxS("did"), &startDesignNumber);
+    store.close();
+    // A configuration that never finished its first start is replaced by
+    // the defaults.
+    if (firstStart)
+        wxRemoveFile(path);
+    return true;
+}
+
+wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
+{
+    // The start designs lie in the resources folder.
+    const wxString folder = xml::getResDir() + wxFileName::GetPathSeparator();
+    if (startDesignNumber != 0) {
+        const wxString numbered = folder + wxString::Format("tv%lu.ai", startDesignNumber);
+        if (wxFileName::FileExists(numbered))
+            return numbered;
+    }
+    return folder + wxS("tv.ai");
+}
+
+bool TrelvicApp::runSketchExport()
+{
+    document->openFile(commandLine.file, false);
+    const wxString sep = wxFileName::GetPathSeparator();
+    // The document's "Import" folder: the exchange file's folder.
+    const wxString exchange = document->getUserDataPath() + sep + wxS("Import") + sep + wxS("trelsketch.vec");
+    std::vector<CMYK_color> colors;
+    for (const _color& c : document->getColorList())
+        colors.push_back(c.getCMYK());
+    static const tvList<cPath> noMarks;
+    const tvList<cPath>& marks = document->getSelection() ? document->getSelection()->getRegmarks() : noMarks;
+    cTrelvic* doc = document;
+    cVecTransfer transfer;
+    const bool notWritten = transfer.write(exchange, colors, document->getImagePaths(), marks, true,
+                                           [doc](const tvPoint& p) { return doc->transformPoint(p, true, true); });
+    if (notWritten)
+        wxLogError("Cannot write %s: %s", exchange, transfer.getError());
+
+    // An argument vector: the file name is never read by a shell.
+    const std::string file = exchange.utf8_string();
+    const char* args[] = {kSketchProgram, notWritten ? nullptr : file.c_str(), nullptr};
+    if (wxExecute(args, wxEXEC_ASYNC) <= 0)
+        wxLogError("Cannot start %s.", kSketchProgram);
+    return !notWritten;
+}
+
+void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut)
+{
+    // The cutting job's own run (its worker and progress) joins with the cut
+    // commands of the main frame; until then the switch is read and the user
+    // is told that nothing was cut.
+    wxLogWarning("Cut switch: weeding frame %d, distance %.3f mm, stop after cut %d; cutting is not available.",
+                 weedingFrame ? 1 : 0, weedDistanceMM, stopAfterCut ? 1 : 0);
+    showMessage(document ? document->_TR(TEXT_CUT_NOT_AVAILABLE) : wxString());
+}
+
+void TrelvicApp::showPendingCrashReports()
+{
+    for (const wxString& archive : cCrashReport::takePending()) {
+        const wxString folder = wxFileName(archive).GetPath();
+        wxString text = cCrashReport::isDesktopFolder(folder)
+                            ? wxString::Format("Report saved on the desktop as \"%s\"", archive)
+                            : wxString::Format(document->_TR(TEXT_CRASH_REPORT_SAVED), archive);
+        text += wxS("\n\n") + document->_TR(TEXT_CRASH_REPORT_REQUEST);
+        showMessage(text);
+    }
+}
+
+// --- Update check ------------------------------------------------------------------------
+
+void TrelvicApp::checkForUpdates()
+{
+    wxString feed;
+    xml store;
+    store.open(cConfigFile::getPath());
+    store.traverse(wxS("Config"), wxS(""), wxS(""));
+    store.get(wxString(kUpdateFeedKey), feed);
+    store.close();
+    if (feed.empty())
+        return;
+    auto updater = std::make_unique<SparkleAutoUpdater>(
+        feed, wxS(TRV_VERSION_STRING), [this](const UpdateCheckResult& r) { onUpdateResult(r); });
+    updater->checkForUpdates();
+    // Kept until the program ends, like the check it runs.
+    updaters.push_back(std::move(updater));
+}
+
+void TrelvicApp::onUpdateResult(const UpdateCheckResult& result)
+{
+    switch (result.outcome) {
+    case UpdateCheckResult::Outcome::NewerVersion: {
+        wxString text = wxString::Format(document ? document->_TR(TEXT_UPDATE_AVAILABLE) : wxString("%s %s"),
+                                         result.version, wxS(TRV_VERSION_STRING));
+        if (!result.link.empty())
+            text += wxS("\n\n") + result.link;
+        showMessage(text);
+        break;
+    }
+    case UpdateCheckResult::Outcome::UpToDate:
+        wxLogMessage("Update check: %s is the newest version.", wxS(TRV_VERSION_STRING));
+        break;
+    case UpdateCheckResult::Outcome::Failed:
+        wxLogWarning("Update check: %s", result.error);
+        break;
+    }
+}
+
+// --- Command strings ----------------------------------------------------------------------
+
+bool TrelvicApp::executeCommandString(const wxString& command)
+{
+    if (!document)
+        return true;
+    const cCommandString c = cCommandString::parse(command);
+    if (!c.hasFields) {
+        document->openFile(c.file, true);
+        return true;
+    }
+    if (c.import == 1)
+        document->importDesign(false, false);
+    else
+        document->openFile(c.file, true);
+
+    cGui* gui = document->getGui();
+    const double width = document->convertFromUnit(c.width);
+    const double height = document->convertFromUnit(c.height);
+    if (height > 1.0 && width > 1.0) {
+        document->setImageDimensions(width, height);
+        if (gui)
+            gui->refreshSizeFields();
+    }
+    if (gui)
+        gui->Show(true);
+
+    if (c.cut == 1) {
+        if (!gui || !gui->canCut())
+            return true;
+        // The distance of a command string is in millimetres already.
+        runCommandLineCut(c.weedingFrame != 0, c.weedDistance, c.stopAfterCut == 1);
+    }
+
+    if (c.quit == 1) {
+        wxHandleFatalExceptions(false);
+        document->setQuit(true);
+        // The frame's quit path saves and destroys it; the toolkit then ends
+        // the main loop and runs OnExit once the window is gone, so the
+        // document outlives every event of the closing frame.
+        if (gui)
+            gui->Close(false);
+        else
+            ExitMainLoop();
+    }
+    return false;
+}
+
+// --- Crash report -----------------------------------------------------------------------------
+
+void TrelvicApp::generateDebugReport(wxDebugReport::Context context, const wxString&)
+{
+    // Runs inside the fatal-signal handler: no window is shown here; the
+    // next start tells the user where the report lies.
+    cCrashReport::Contents contents;
+    contents.logText = logTarget ? logTarget->GetText() : wxString();
+    contents.configPath = document && !document->getUserDataPath().empty()
+                              ? document->getUserDataPath() + wxFileName::GetPathSeparator() + wxS("config.xml")
+                              : cConfigFile::getPath();
+    contents.lastFile = document ? document->getFileName() : wxString();
+    cCrashReport::write(context, contents, std::time(nullptr));
+}
+
+// --- Messages and signals ------------------------------------------------------------------------
+
+void TrelvicApp::showMessage(const wxString& text) const
+{
+    if (messageSink) {
+        messageSink(text);
+        return;
+    }
+    wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, GetTopWindow());
+}
+
+void TrelvicApp::installSignalHandlers()
+{
+    // The toolkit runs these handlers from its event loop, not inside the
+    // signal, so they may close windows.
+    SetSignalHandler(SIGTERM, &TrelvicApp::onTerminateSignal);
+    SetSignalHandler(SIGINT, &TrelvicApp::onTerminateSignal);
+}
+
+void TrelvicApp::onTerminateSignal(int)
+{
+    TrelvicApp* app = get();
+    cGui* gui = app && app->document ? app->document->getGui() : nullptr;
+    // The quit path: the frame stores its geometry and settings and goes;
+    // the loop then ends and OnExit saves the document's settings.
+    if (gui)
+        gui->Close(true);
+    else if (app)
+        app->ExitMainLoop();
+    // The frame goes at the next idle time, which nothing else may bring
+    // about while the program sits in the background.
+    wxWakeUpIdle();
+}
+
+} // namespace trv

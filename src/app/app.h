@@ -1,0 +1,149 @@
+#pragma once
+// trv::TrelvicApp: the toolkit application object of the main program. It
+// turns an empty process into a shown main frame with a loaded design
+// (OnInit), reads the command line, and tears everything down again
+// (OnExit). It owns the document object, the user-interface locale and the
+// in-memory log whose text goes into crash reports.
+//
+// Linux in place of macOS: there is no Dock or application menu to set up;
+// files the desktop hands over arrive as "-FILE path" on the command line of
+// a new process (resources/linux/trelvic2.desktop); a session's SIGTERM
+// (log-out, shut-down) and SIGINT close the main frame through its quit path
+// like the system's quit request; the update check reads the configured
+// feed itself (platform/updater.h).
+//
+// Main thread only.
+
+#include "app/command_line.h"
+#include "document/config_file.h"
+
+#include <wx/app.h>
+#include <wx/debugrpt.h>
+#include <wx/ipc.h>
+#include <wx/log.h>
+
+#include <memory>
+#include <vector>
+
+class WXDLLIMPEXP_FWD_BASE wxLocale;
+
+namespace trv {
+
+class cTrelvic;
+class AutoUpdater;
+class cUserQuestion;
+class cUserQuestionRelay;
+struct UpdateCheckResult;
+
+class TrelvicApp : public wxApp {
+public:
+    // The in-memory log target: every message of the run, for crash reports.
+    // Flushing shows nothing: the text stays here. The newest 4 MiB are
+    // kept, so a long run cannot fill the memory.
+    class tvLogBuffer : public wxLogBuffer {
+    public:
+        void Clear() { text.clear(); }
+        const wxString& GetText() const { return text; }
+        void Flush() override {}
+
+    protected:
+        void DoLogTextAtLevel(wxLogLevel level, const wxString& msg) override;
+
+    private:
+        wxString text;
+    };
+
+    // The toolkit's inter-process classes over TCP, kept available; nothing
+    // in the program creates them.
+    class tvConnection : public wxTCPConnection {};
+    class tvServer : public wxTCPServer {
+    public:
+        ~tvServer() override;
+        wxConnectionBase* OnAcceptConnection(const wxString& topic) override;
+
+    private:
+        tvConnection* connection = nullptr;
+    };
+    class tvClient : public wxTCPClient {
+    public:
+        ~tvClient() override;
+        wxConnectionBase* OnMakeConnection() override;
+        bool connect(const wxString& host, const wxString& service, const wxString& topic);
+
+    private:
+        tvConnection* connection = nullptr;
+    };
+
+    // Text numbers of the application's own messages.
+    static constexpr long TEXT_UPDATE_AVAILABLE = 586;
+    static constexpr long TEXT_CRASH_REPORT_REQUEST = 587;
+    static constexpr long TEXT_CRASH_REPORT_SAVED = 588;
+    static constexpr long TEXT_CUT_NOT_AVAILABLE = 589;
+    // Configuration key of the update feed (an https:// address; empty or
+    // missing: no update checks).
+    static constexpr const char* kUpdateFeedKey = "UpdateFeedURL";
+    // The drawing program the sketch-export switch hands designs to, found
+    // in PATH.
+    static constexpr const char* kSketchProgram = "trelvic-sketch";
+
+    TrelvicApp();
+    ~TrelvicApp() override;
+
+    // The application object when it is a TrelvicApp; null otherwise.
+    static TrelvicApp* get();
+
+    bool OnInit() override;
+    int OnExit() override;
+    // Writes the crash report (no window: it is announced at the next start).
+    void OnFatalException() override;
+    // Opens a design handed over while the program runs, with progress.
+    void MacOpenFile(const wxString& path);
+
+    wxLocale* getLocale() const { return locale; }
+    cTrelvic* getDocument() const { return document; }
+    const cCommandLine& getCommandLine() const { return commandLine; }
+
+    void parseCommandLine(const wxString& commandString);
+    // Runs one command string (see command_line.h) against the running
+    // program. True when it only opened a file or the cut was refused.
+    bool executeCommandString(const wxString& command);
+    void generateDebugReport(wxDebugReport::Context context, const wxString& name);
+
+    // The design the program opens when no file is named: tv<number>.ai of
+    // the resources folder when it exists, otherwise tv.ai (also for 0).
+    static wxString startDesignPath(unsigned long startDesignNumber);
+
+    // Starts a background update check with the configured feed (the start-up
+    // and the update command). Nothing happens without a feed address.
+    void checkForUpdates();
+
+    // Where the application's own messages go (the document's too); the
+    // default shows an OK message box. For tests; set before OnInit.
+    void setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
+
+private:
+    // Start-up steps that are more than a few lines.
+    bool preReadConfig(bool& firstStart, unsigned long& startDesignNumber);
+    void removeLogTarget();
+    bool runSketchExport();
+    void runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut);
+    void showPendingCrashReports();
+    void onUpdateResult(const UpdateCheckResult& result);
+    void showMessage(const wxString& text) const;
+    void installSignalHandlers();
+    static void onTerminateSignal(int signal);
+
+    wxString serviceName;
+    cTrelvic* document = nullptr;
+    wxLocale* locale = nullptr;
+    tvLogBuffer* logTarget = nullptr;
+    cCommandLine commandLine;
+    MessageSink messageSink;
+    std::vector<std::unique_ptr<AutoUpdater>> updaters;
+    std::unique_ptr<cUserQuestion> question;
+    std::unique_ptr<cUserQuestionRelay> questionRelay;
+
+    wxDECLARE_DYNAMIC_CLASS_NO_COPY(TrelvicApp);
+};
+
+} // namespace trv

@@ -1,0 +1,233 @@
+// The main frame's command handlers that stand today: the quit path, the
+// file commands the document already serves, the frame's own size and key
+// events, and the pre-cut check. Every other command of the table tells the
+// user plainly that it is not available yet.
+
+#include "app/gui.h"
+
+#include "app/color_toolbar.h"
+#include "document/trelvic.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "model/xml.h"
+#include "workarea/work_area.h"
+
+#include <wx/app.h>
+#include <wx/aui/auibar.h>
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+
+namespace trv {
+
+// --- Quit path -------------------------------------------------------------------
+
+void cGui::OnClose(wxCloseEvent&)
+{
+    // Never vetoed: the window close, the log-out and the quit command all
+    // end here.
+    wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
+    OnQuit(quit);
+}
+
+void cGui::OnQuit(wxCommandEvent&)
+{
+    if (IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
+        return; // a second close before the toolkit has taken the frame down
+    // A maximised frame stores its maximised geometry.
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    xPos = pos.x;
+    yPos = pos.y;
+    xSize = size.GetWidth();
+    ySize = size.GetHeight();
+    saveConfig();
+    if (auiManager) {
+        auiManager->UnInit();
+        delete auiManager;
+        auiManager = nullptr;
+    }
+    // The application's exit handling shuts the document down afterwards.
+    Destroy();
+}
+
+// --- File commands -----------------------------------------------------------------
+
+void cGui::OnOpen(wxCommandEvent&)
+{
+    const wxString path = document->openFileDialog(wxString(), cTrelvic::getOpenFilter(), wxFD_OPEN);
+    if (!path.empty())
+        document->openFile(path, true);
+    refreshLayout();
+}
+
+void cGui::OnSaveAs(wxCommandEvent&)
+{
+    if (document->hasPaths())
+        document->saveDocumentAs();
+}
+
+wxString cGui::recentFile(int n) const
+{
+    wxString path;
+    xml store;
+    if (store.open(document->getConfigPath())) {
+        store.traverse(wxS("Config"));
+        store.get(wxString::Format(wxS("RecFile%d"), n), path);
+    }
+    store.close();
+    return path;
+}
+
+void cGui::openRecentFile(int n, const wxCommandEvent&)
+{
+    // A missing file opens nothing and tells nothing: the entry may name a
+    // design on a drive that is not mounted now.
+    const wxString path = recentFile(n);
+    if (!path.empty())
+        document->openFile(path, true);
+}
+
+void cGui::OnRecentFile1(wxCommandEvent& event) { openRecentFile(1, event); }
+void cGui::OnRecentFile2(wxCommandEvent& event) { openRecentFile(2, event); }
+void cGui::OnRecentFile3(wxCommandEvent& event) { openRecentFile(3, event); }
+void cGui::OnRecentFile4(wxCommandEvent& event) { openRecentFile(4, event); }
+void cGui::OnRecentFile5(wxCommandEvent& event) { openRecentFile(5, event); }
+
+// --- The frame's own events ----------------------------------------------------------
+
+void cGui::OnSize(wxSizeEvent& event)
+{
+    refreshColorToolBar();
+    event.Skip();
+}
+
+void cGui::OnMaximize(wxMaximizeEvent& event)
+{
+    refreshColorToolBar();
+    if (workArea)
+        workArea->Refresh();
+    event.Skip();
+}
+
+// Keys pass on to the focused control's normal handling; the field keys of
+// the side panel and the work area's shortcuts join with their own work.
+void cGui::OnKeyDown(wxKeyEvent& event)
+{
+    event.Skip();
+}
+
+void cGui::OnKeyUp(wxKeyEvent& event)
+{
+    event.Skip();
+}
+
+// --- Pre-cut check -----------------------------------------------------------------------
+
+bool cGui::canCut()
+{
+    cTiles* tiles = document->getCurrentLayer()->getTiles();
+    if (freeTiles && (!tiles || tiles->getFreeTiles().empty()))
+        return false;
+    const tvPoint segment = document->getSegmSize();
+    if (!(segment.x > 1.0) || !(segment.y > 1.0))
+        return false;
+    if (!tiles || !tiles->getTileStates())
+        return true;
+    // Something is left to cut when a usable tile is not switched off; a
+    // layer whose tiles are all excluded has nothing to cut either.
+    const std::int64_t* states = tiles->getTileStates();
+    for (long i = 0; i < tiles->getTileCount(); ++i)
+        if (!(states[i] & TileExcluded) && !(states[i] & TileSelected))
+            return true;
+    return false;
+}
+
+// --- Commands not built yet ------------------------------------------------------------------
+
+void cGui::notAvailable(const wxCommandEvent& event)
+{
+    // The toolkit has already toggled a View check item: put it back.
+    syncViewMenu();
+    wxString name;
+    if (menuBar)
+        if (wxMenuItem* item = menuBar->FindItem(event.GetId()))
+            name = item->GetItemLabelText();
+    document->notifyUser(name.empty() ? document->_TR(texts::kNotAvailable)
+                                      : wxString::Format(document->_TR(texts::kNotAvailableNamed), name));
+}
+
+#define TRV_NOT_AVAILABLE_YET(handler)                                                                       \
+    void cGui::handler(wxCommandEvent& event) { notAvailable(event); }
+
+TRV_NOT_AVAILABLE_YET(OnPrint)
+TRV_NOT_AVAILABLE_YET(OnJobInfo)
+TRV_NOT_AVAILABLE_YET(OnCut)
+TRV_NOT_AVAILABLE_YET(OnCutDesign)
+TRV_NOT_AVAILABLE_YET(OnCutInnerFirst)
+TRV_NOT_AVAILABLE_YET(OnContourCut)
+TRV_NOT_AVAILABLE_YET(OnCenterCut)
+TRV_NOT_AVAILABLE_YET(OnLaserOffset)
+TRV_NOT_AVAILABLE_YET(OnRolandContourCut)
+TRV_NOT_AVAILABLE_YET(OnGraphtecContourCut)
+TRV_NOT_AVAILABLE_YET(OnGccContourCut)
+TRV_NOT_AVAILABLE_YET(OnSummaOpos)
+TRV_NOT_AVAILABLE_YET(OnCornerMarkContourCut)
+TRV_NOT_AVAILABLE_YET(OnSkyCutContourCut)
+TRV_NOT_AVAILABLE_YET(OnVicSignContourCut)
+TRV_NOT_AVAILABLE_YET(OnContourCutHelp)
+TRV_NOT_AVAILABLE_YET(OnCameraContourCut)
+TRV_NOT_AVAILABLE_YET(OnMenuWireframe)
+TRV_NOT_AVAILABLE_YET(OnMenuInnerpaths)
+TRV_NOT_AVAILABLE_YET(OnMenuViewUpward)
+TRV_NOT_AVAILABLE_YET(OnMenuTileOverlap)
+TRV_NOT_AVAILABLE_YET(OnMenuInlineHelp)
+TRV_NOT_AVAILABLE_YET(OnClearWeedlines)
+TRV_NOT_AVAILABLE_YET(OnClearRegmarks)
+TRV_NOT_AVAILABLE_YET(OnClearTiles)
+TRV_NOT_AVAILABLE_YET(OnAbout)
+TRV_NOT_AVAILABLE_YET(OnCheckForUpdates)
+TRV_NOT_AVAILABLE_YET(OnBladeOffsetWizard)
+TRV_NOT_AVAILABLE_YET(OnOpenHomePage)
+TRV_NOT_AVAILABLE_YET(OnOpenSupportPortal)
+TRV_NOT_AVAILABLE_YET(OnObjectManager)
+TRV_NOT_AVAILABLE_YET(OnEditTranslation)
+TRV_NOT_AVAILABLE_YET(OnSettings)
+TRV_NOT_AVAILABLE_YET(OnHelp)
+TRV_NOT_AVAILABLE_YET(OnSignSize)
+TRV_NOT_AVAILABLE_YET(OnScaleDialog)
+TRV_NOT_AVAILABLE_YET(OnTileDialog)
+TRV_NOT_AVAILABLE_YET(OnSelectCutter)
+TRV_NOT_AVAILABLE_YET(OnStartSketch)
+TRV_NOT_AVAILABLE_YET(OnSendToSketch)
+TRV_NOT_AVAILABLE_YET(OnCommonTools)
+TRV_NOT_AVAILABLE_YET(OnTilingTools)
+TRV_NOT_AVAILABLE_YET(OnZoomTools)
+TRV_NOT_AVAILABLE_YET(OnMeasureTools)
+TRV_NOT_AVAILABLE_YET(OnWeedTools)
+TRV_NOT_AVAILABLE_YET(OnRegmarkTools)
+TRV_NOT_AVAILABLE_YET(OnObjectTools)
+TRV_NOT_AVAILABLE_YET(OnGroupBarTool)
+TRV_NOT_AVAILABLE_YET(OnTileMode)
+TRV_NOT_AVAILABLE_YET(OnSizeMode)
+TRV_NOT_AVAILABLE_YET(OnTileFieldEnter)
+TRV_NOT_AVAILABLE_YET(OnMediaSizeEnter)
+TRV_NOT_AVAILABLE_YET(OnDesignSizeEnter)
+TRV_NOT_AVAILABLE_YET(OnDesignSizeText)
+TRV_NOT_AVAILABLE_YET(OnToggleUnit)
+TRV_NOT_AVAILABLE_YET(OnImportButton)
+TRV_NOT_AVAILABLE_YET(OnTileButton)
+TRV_NOT_AVAILABLE_YET(OnReadMediaSize)
+TRV_NOT_AVAILABLE_YET(OnColorScroll)
+TRV_NOT_AVAILABLE_YET(OnColorTool)
+TRV_NOT_AVAILABLE_YET(OnToggleSnap)
+TRV_NOT_AVAILABLE_YET(OnToggleFill)
+TRV_NOT_AVAILABLE_YET(OnSelectAllColors)
+
+#undef TRV_NOT_AVAILABLE_YET
+
+void cGui::OnColorRightClick(wxAuiToolBarEvent& event)
+{
+    notAvailable(event);
+}
+
+} // namespace trv

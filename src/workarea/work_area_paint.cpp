@@ -1,0 +1,713 @@
+// The work area's painting: the paint handler with its background and scene
+// cache, the scene painter, the path builder and the job preview picture.
+#include "workarea/work_area.h"
+
+#include "document/selection.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+#include "workarea/tile_painter.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcgraph.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
+
+#include <cmath>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+// A 64-bit fingerprint of the values a scene is drawn from.
+class Fingerprint {
+public:
+    void add(std::uint64_t v)
+    {
+        h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+        h *= 0x100000001b3ull;
+    }
+    void add(std::int64_t v) { add(static_cast<std::uint64_t>(v)); }
+    void add(int v) { add(static_cast<std::uint64_t>(static_cast<std::int64_t>(v))); }
+    void add(bool v) { add(static_cast<std::uint64_t>(v ? 1 : 2)); }
+    void add(double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(const tvPoint& p)
+    {
+        add(p.x);
+        add(p.y);
+    }
+    void add(const tvRange& r)
+    {
+        add(r.min);
+        add(r.max);
+    }
+    void add(const CMYK_color& c)
+    {
+        add(c.set);
+        add(c.contour);
+        add(c.c);
+        add(c.m);
+        add(c.y);
+        add(c.k);
+    }
+    void add(const wxString& s) { add(static_cast<std::uint64_t>(std::hash<std::wstring>{}(s.ToStdWstring()))); }
+    // What of a path shows: its state (without the paint's own mark), its
+    // colours, dashes, grouping and where its nodes lie.
+    void add(const cPath& p)
+    {
+        add(p.getID());
+        add(p.getStatus() & ~static_cast<std::uint64_t>(PathPainted));
+        add(p.getFill());
+        add(p.getStroke());
+        add(p.getRange());
+        add(p.getDashedDownLength());
+        add(p.getDashedUpLength());
+        add(p.getCombineLevel());
+        add(static_cast<std::uint64_t>(p.getSubcombinedObjects().size()));
+        add(p.hasAttributes());
+        const cPath::NodeList& nodes = p.getNodes();
+        add(static_cast<std::uint64_t>(nodes.size()));
+        if (!nodes.empty()) {
+            add(nodes.front().getPoint());
+            add(nodes.back().getPoint());
+            add(nodes.back().getBez1());
+        }
+    }
+    std::uint64_t value() const { return h; }
+
+private:
+    std::uint64_t h = 0xcbf29ce484222325ull;
+};
+
+wxColour screenColour(const CMYK_color& c, unsigned char alpha = 255)
+{
+    return wxColour(static_cast<unsigned char>(c.c & 0xff), static_cast<unsigned char>(c.m & 0xff),
+                    static_cast<unsigned char>(c.y & 0xff), alpha);
+}
+
+constexpr unsigned char kFaint = 16;
+
+wxColour backgroundColour(const wxString& text, const wxColour& fallback)
+{
+    wxColour c;
+    if (!text.empty() && c.Set(text) && c.IsOk())
+        return c;
+    return fallback;
+}
+
+// The pen and brush that the path painter keeps for the whole call and
+// changes path by path.
+struct PaintStyle {
+    wxPen pen{wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID};
+    wxBrush brush{wxColour(0, 0, 0), wxBRUSHSTYLE_SOLID};
+    wxDash dashes[2] = {1, 1};
+
+    // The colours a path gives; a path with both a fill and a stroke shows
+    // both (fill inside, stroke outline).
+    void colours(const cPath& p)
+    {
+        const bool faint = p.isStatus(PathAuxiliary);
+        const bool fill = p.isFill();
+        const bool stroke = p.isStroke();
+        if (stroke && !fill) {
+            pen.SetColour(faint ? screenColour(p.getFill(), kFaint) : screenColour(p.getStroke()));
+        } else if (fill && !stroke) {
+            const wxColour c = screenColour(p.getFill(), faint ? kFaint : 255);
+            brush.SetColour(c);
+            pen.SetColour(c);
+        } else if (fill && stroke) {
+            brush.SetColour(screenColour(p.getFill(), faint ? kFaint : 255));
+            pen.SetColour(faint ? screenColour(p.getFill(), kFaint) : screenColour(p.getStroke()));
+        }
+    }
+    void dash(const cPath& p)
+    {
+        if (!p.isStatus(PathDashed))
+            return;
+        const auto d = tvWorkArea::dashesFor(p);
+        dashes[0] = d[0];
+        dashes[1] = d[1];
+        pen.SetStyle(wxPENSTYLE_USER_DASH);
+        pen.SetDashes(2, dashes);
+    }
+};
+
+// Colour fields as one key, for gathering the paths of one fill colour.
+struct ColourKey {
+    bool set, contour;
+    std::int64_t c, m, y, k;
+    explicit ColourKey(const CMYK_color& col)
+        : set(col.set), contour(col.contour), c(col.c), m(col.m), y(col.y), k(col.k)
+    {
+    }
+    bool operator==(const ColourKey& o) const
+    {
+        return set == o.set && contour == o.contour && c == o.c && m == o.m && y == o.y && k == o.k;
+    }
+};
+
+struct ColourKeyHash {
+    std::size_t operator()(const ColourKey& k) const
+    {
+        Fingerprint f;
+        f.add(CMYK_color(k.c, k.m, k.y, k.k, k.set, k.contour));
+        return static_cast<std::size_t>(f.value());
+    }
+};
+
+} // namespace
+
+std::array<std::int8_t, 2> tvWorkArea::dashesFor(const cPath& path)
+{
+    // Lengths in points, one more than the whole points. A dash entry is a
+    // signed byte: long dashes are held at 127 points (about 45 mm) instead
+    // of wrapping round to a negative length, which would break the paint.
+    const auto entry = [](double mm) -> std::int8_t {
+        const double units = mm / kDashUnit;
+        if (!(units >= 0.0))
+            return 1;
+        if (units >= 126.0)
+            return 127;
+        return static_cast<std::int8_t>(static_cast<int>(units) + 1);
+    };
+    return {entry(path.getDashedDownLength()), entry(path.getDashedUpLength())};
+}
+
+bool tvWorkArea::isCombinedFill(const cPath& path)
+{
+    if (path.isStroke() || path.isStatus(PathOpen))
+        return false;
+    return path.isStatus(PathCombined);
+}
+
+tvPoint tvWorkArea::clampToImage(const tvPoint& p) const
+{
+    const tvRange r = doc->getImageRange();
+    tvPoint q = p;
+    if (r.min.x >= q.x)
+        q.x = r.min.x;
+    if (r.min.y >= q.y)
+        q.y = r.min.y;
+    if (q.x >= r.max.x)
+        q.x = r.max.x;
+    if (q.y >= r.max.y)
+        q.y = r.max.y;
+    return q;
+}
+
+void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const
+{
+    const cPath::NodeList& nodes = path.getNodes();
+    if (nodes.empty())
+        return;
+    const auto window = [this](const tvPoint& p, double& wx, double& wy) {
+        long x = 0;
+        long y = 0;
+        modelToScreen(p, x, y);
+        wx = static_cast<double>(x);
+        wy = lowerLeft - static_cast<double>(y);
+    };
+    double x = 0, y = 0;
+    auto it = nodes.begin();
+    tvPoint first = doc->getNodePoint(*it);
+    window(clamp ? clampToImage(first) : first, x, y);
+    gp.MoveToPoint(x, y);
+    for (++it; it != nodes.end(); ++it) {
+        if (it->getStatus() & NodeLine) {
+            const tvPoint p = doc->getNodePoint(*it);
+            window(clamp ? clampToImage(p) : p, x, y);
+            gp.AddLineToPoint(x, y);
+        } else {
+            // Curves (and a move inside a path, whose control points are its
+            // end point) are never clamped.
+            double x1, y1, x2, y2;
+            window(doc->getNodeBez1(*it), x1, y1);
+            window(doc->getNodeBez2(*it), x2, y2);
+            window(doc->getNodePoint(*it), x, y);
+            gp.AddCurveToPoint(x1, y1, x2, y2, x, y);
+        }
+    }
+}
+
+// --- Paths by render method ---------------------------------------------------------
+
+void tvWorkArea::drawPaths(wxGraphicsContext* gc)
+{
+    tvList<cPath>& all = doc->getImagePaths();
+    std::vector<cPath*> paths;
+    paths.reserve(all.size());
+    bool anyFaint = false;
+    for (cPath& p : all) {
+        p.getStatus() &= ~static_cast<std::uint64_t>(PathPainted);
+        anyFaint = anyFaint || p.isStatus(PathAuxiliary);
+        paths.push_back(&p);
+    }
+
+    PaintStyle style;
+    // The context's pen and brush are set only when they differ from what
+    // it holds: making a graphics pen or brush costs more than a short path.
+    wxPen gcPen;
+    wxBrush gcBrush;
+    const auto setPen = [&](const wxPen& pen) {
+        if (!gcPen.IsOk() || !(gcPen == pen)) {
+            gcPen = pen;
+            gc->SetPen(pen);
+        }
+    };
+    const auto setBrush = [&](const wxBrush& brush) {
+        if (!gcBrush.IsOk() || !(gcBrush == brush)) {
+            gcBrush = brush;
+            gc->SetBrush(brush);
+        }
+    };
+    const auto fillOnly = [](const cPath& p) { return p.isFill() && !p.isStroke(); };
+    const auto strokeOnly = [](const cPath& p) { return p.isStroke() && !p.isFill(); };
+    const auto add = [&](wxGraphicsPath& gp, const cPath& p) {
+        if (p.isStatus(PathActive))
+            appendPath(gp, p, false);
+    };
+
+    const int method = doc->getRenderMethod();
+    if (method == 1) {
+        // The combined-fill paths of each colour, in list order, so that a
+        // group gathers its members without a scan of the whole list.
+        std::unordered_map<ColourKey, std::vector<std::size_t>, ColourKeyHash> byFill;
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (isCombinedFill(*paths[i]))
+                byFill[ColourKey(paths[i]->getFill())].push_back(i);
+
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            cPath& p = *paths[i];
+            if (p.isStatus(PathPainted | PathPrintedRegmark))
+                continue;
+            style.pen.SetStyle(wxPENSTYLE_SOLID);
+            style.pen.SetWidth(1);
+            if (isCombinedFill(p)) {
+                wxGraphicsPath group = gc->CreatePath();
+                if (p.isFill()) {
+                    style.brush.SetColour(screenColour(p.getFill()));
+                    setPen(*wxTRANSPARENT_PEN);
+                }
+                if (p.isStatus(PathAuxiliary))
+                    style.brush.SetColour(screenColour(p.getFill(), kFaint));
+                setBrush(style.brush);
+                add(group, p);
+                p.getStatus() |= PathPainted;
+                if (!anyFaint) {
+                    // Members: later combined-fill paths whose fill is p's
+                    // fill or p's stroke, merged in list order.
+                    std::vector<std::size_t> members;
+                    for (const CMYK_color& key : {p.getFill(), p.getStroke()}) {
+                        auto found = byFill.find(ColourKey(key));
+                        if (found == byFill.end())
+                            continue;
+                        for (std::size_t j : found->second)
+                            if (j > i && !paths[j]->isStatus(PathPainted))
+                                members.push_back(j);
+                    }
+                    std::sort(members.begin(), members.end());
+                    members.erase(std::unique(members.begin(), members.end()), members.end());
+                    for (std::size_t j : members) {
+                        cPath& q = *paths[j];
+                        if (q.isFill())
+                            style.brush.SetColour(screenColour(q.getFill()));
+                        add(group, q);
+                        q.getStatus() |= PathPainted;
+                    }
+                    if (!members.empty()) {
+                        setBrush(style.brush);
+                        setPen(style.pen);
+                    }
+                }
+                gc->FillPath(group, wxODDEVEN_RULE);
+                continue;
+            }
+            style.colours(p);
+            if (strokeOnly(p))
+                setBrush(*wxTRANSPARENT_BRUSH);
+            else
+                setBrush(style.brush);
+            style.dash(p);
+            setPen(style.pen);
+            wxGraphicsPath single = gc->CreatePath();
+            add(single, p);
+            p.getStatus() |= PathPainted;
+            if (p.isStatus(PathOpen))
+                gc->StrokePath(single);
+            else
+                gc->DrawPath(single, wxODDEVEN_RULE);
+        }
+    } else if (method == 0) {
+        // Pen and brush as a path of a compound object or a lone path asks:
+        // transparent unless its colours make them solid.
+        const auto setStyle = [&](const cPath& p) {
+            style.brush.SetStyle(wxBRUSHSTYLE_TRANSPARENT);
+            style.pen.SetStyle(wxPENSTYLE_TRANSPARENT);
+            style.pen.SetWidth(1);
+            style.colours(p);
+            if (p.isStroke())
+                style.pen.SetStyle(wxPENSTYLE_SOLID);
+            if (p.isFill())
+                style.brush.SetStyle(wxBRUSHSTYLE_SOLID);
+            if (fillOnly(p))
+                style.pen.SetStyle(wxPENSTYLE_TRANSPARENT);
+            style.dash(p);
+            setBrush(style.brush);
+            setPen(style.pen);
+        };
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            cPath& p = *paths[i];
+            if (i + 1 < paths.size() && paths[i + 1]->getCombineLevel() > 1) {
+                // p starts a compound object: the members that follow cut
+                // holes where they overlap (even-odd); the style is p's.
+                setStyle(p);
+                wxGraphicsPath compound = gc->CreatePath();
+                add(compound, p);
+                std::size_t j = i + 1;
+                while (j < paths.size() && paths[j]->getCombineLevel() > 1)
+                    add(compound, *paths[j++]);
+                i = j - 1;
+                gc->DrawPath(compound, wxODDEVEN_RULE);
+                continue;
+            }
+            if (!p.getSubcombinedObjects().empty())
+                continue;
+            setStyle(p);
+            wxGraphicsPath single = gc->CreatePath();
+            add(single, p);
+            if (p.isStatus(PathOpen))
+                gc->StrokePath(single);
+            else
+                gc->DrawPath(single, wxODDEVEN_RULE);
+        }
+    }
+
+    // Selected paths are outlined whatever the method.
+    bool penSet = false;
+    for (const cPath* p : paths) {
+        if (!p->isStatus(PathSelected))
+            continue;
+        if (!penSet) {
+            setPen(wxPen(wxColour(0, 0, 0, 255), 2, wxPENSTYLE_DOT));
+            penSet = true;
+        }
+        wxGraphicsPath outline = gc->CreatePath();
+        add(outline, *p);
+        gc->StrokePath(outline);
+    }
+}
+
+// --- The scene ------------------------------------------------------------------------
+
+void tvWorkArea::drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect)
+{
+    const wxColour first = backgroundColour(doc ? doc->getBackgroundColourStart() : wxString(),
+                                            wxColour(220, 220, 220));
+    const wxColour second = backgroundColour(doc ? doc->getBackgroundColourEnd() : wxString(),
+                                             wxColour(240, 240, 240));
+    gc->PushState();
+    // The window's rectangle runs to its size; the preview's to one pixel
+    // less, so that its outline stays inside the picture.
+    const double w = windowRect ? width : width - 1;
+    const double h = windowRect ? height : height - 1;
+    gc->SetBrush(gc->CreateLinearGradientBrush(0, 0, w, h, first, second));
+    gc->SetPen(*wxGREY_PEN);
+    gc->DrawRectangle(0, 0, w, h);
+    gc->PopState();
+}
+
+void tvWorkArea::drawSelectionFrame(wxGraphicsContext* gc) const
+{
+    const ToolMode a = doc ? doc->getToolModeA() : 0;
+    if (!(a & SHOW_SELECTION_FRAME) || (a & TOOL_OBJECTS))
+        return;
+    if (selectionFrame[0] == -1 && selectionFrame[2] == -1)
+        return;
+    wxPen pen(wxColour(0, 0, 0), 1, wxPENSTYLE_USER_DASH);
+    static const wxDash dashes[2] = {3, 3};
+    pen.SetDashes(2, dashes);
+    gc->SetPen(pen);
+    gc->SetBrush(*wxTRANSPARENT_BRUSH);
+    const auto wy = [this](std::int64_t y) { return lowerLeft - static_cast<double>(y); };
+    const double x0 = static_cast<double>(selectionFrame[0]);
+    const double x1 = static_cast<double>(selectionFrame[2]);
+    wxPoint2DDouble pts[5] = {{x0, wy(selectionFrame[1])},
+                              {x1, wy(selectionFrame[1])},
+                              {x1, wy(selectionFrame[3])},
+                              {x0, wy(selectionFrame[3])},
+                              {x0, wy(selectionFrame[1])}};
+    gc->StrokeLines(5, pts);
+}
+
+void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
+{
+    if (!doc || !gc)
+        return;
+    gc->PushState();
+    const ToolMode toolA = doc->getToolModeA();
+    tvList<cPath>& paths = doc->getImagePaths();
+
+    // 1. Paths: outlines only in the wireframe view, else by render method.
+    if (isShowWireframe()) {
+        for (const cPath& p : paths) {
+            if (!p.isStatus(PathActive) || p.isStatus(PathPrintedRegmark))
+                continue;
+            wxPen pen(p.getFill().set ? screenColour(p.getFill()) : screenColour(p.getStroke()), 1, wxPENSTYLE_SOLID);
+            if (p.isStatus(PathAuxiliary))
+                pen.SetColour(screenColour(p.getFill(), kFaint));
+            if (p.isStatus(PathSelected)) {
+                pen.SetColour(wxColour(0, 0, 0, 255));
+                pen.SetStyle(wxPENSTYLE_DOT);
+                pen.SetWidth(2);
+            }
+            wxDash dashes[2];
+            if (p.isStatus(PathDashed)) {
+                const auto d = dashesFor(p);
+                dashes[0] = d[0];
+                dashes[1] = d[1];
+                pen.SetStyle(wxPENSTYLE_USER_DASH);
+                pen.SetDashes(2, dashes);
+            }
+            gc->SetPen(pen);
+            wxGraphicsPath gp = gc->CreatePath();
+            appendPath(gp, p, false);
+            gc->StrokePath(gp);
+        }
+    } else {
+        drawPaths(gc);
+    }
+
+    // 2. and 3. Paths with their own cutting attributes; inner paths.
+    const bool inner = isShowInnerpaths();
+    const wxPen attributePen(wxColour(200, 0, 0, 255), 2, wxPENSTYLE_SHORT_DASH);
+    const wxPen innerPen(wxColour(0, 0, 200, 255), 2, wxPENSTYLE_SHORT_DASH);
+    for (const cPath& p : paths) {
+        if (p.hasAttributes() && p.isStatus(PathActive)) {
+            gc->SetPen(attributePen);
+            wxGraphicsPath gp = gc->CreatePath();
+            appendPath(gp, p, false);
+            gc->StrokePath(gp);
+        }
+    }
+    if (inner) {
+        for (const cPath& p : paths) {
+            if ((p.getStatus() & (PathInner | PathActive)) == (PathInner | PathActive)) {
+                gc->SetPen(innerPen);
+                wxGraphicsPath gp = gc->CreatePath();
+                appendPath(gp, p, false);
+                gc->StrokePath(gp);
+            }
+        }
+    }
+
+    // 4. Object markers: a square around the start of each selected path.
+    if (toolA & TOOL_OBJECTS) {
+        dc.SetPen(wxPen(wxColour(0, 0, 0, 255), 1, wxPENSTYLE_SOLID));
+        dc.SetBrush(*wxTRANSPARENT_BRUSH);
+        for (const cPath& p : paths) {
+            if (!p.isStatus(PathActive) || !p.isStatus(PathSelected) || p.getNodes().empty())
+                continue;
+            const tvPoint s = doc->getNodePoint(p.getNodes().front());
+            const double sx = modelToScreenX(s.x);
+            const double sy = modelToScreenY(s.y);
+            if (!std::isfinite(sx) || !std::isfinite(sy))
+                continue;
+            dc.DrawRectangle(static_cast<int>(sx - 4), static_cast<int>(lowerLeft - sy - 4),
+                             static_cast<int>((sx + 4) - (sx - 4)),
+                             static_cast<int>((lowerLeft - sy + 4) - (lowerLeft - sy - 4)));
+        }
+    }
+
+    // 5. Tiles, without anti-aliasing.
+    if (tiles) {
+        gc->SetAntialiasMode(wxANTIALIAS_NONE);
+        tvTilePainter painter(gc, *this);
+        if (isFreeTiles())
+            tiles->drawFreeTiles(painter);
+        else
+            tiles->draw(painter);
+        gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    }
+
+    // 6. Weed lines, kept inside the image range.
+    if (doc->hasPaths()) {
+        if (cWeedlines* weed = doc->getWeedlines(); weed && !weed->getPaths().empty()) {
+            gc->SetPen(wxPen(wxColour(255, 0, 0, 255), 1, wxPENSTYLE_SOLID));
+            for (const cPath& line : weed->getPaths()) {
+                wxGraphicsPath gp = gc->CreatePath();
+                appendPath(gp, line, true);
+                gc->StrokePath(gp);
+            }
+        }
+    }
+
+    // 7. Registration marks: red where the current layer uses them.
+    if (cSelection* selection = doc->getSelection(); selection && !selection->getRegmarks().empty()) {
+        const wxPen used(wxColour(255, 0, 0, 255), 1, wxPENSTYLE_SOLID);
+        const wxPen unused(wxColour(180, 180, 180, 255), 2, wxPENSTYLE_DOT);
+        std::size_t index = 0;
+        for (const cPath& mark : selection->getRegmarks()) {
+            gc->SetPen(selection->isRegmarkUsed(index++) ? used : unused);
+            wxGraphicsPath gp = gc->CreatePath();
+            appendPath(gp, mark, false);
+            gc->StrokePath(gp);
+        }
+    }
+
+    // 8. The selection frame.
+    drawSelectionFrame(gc);
+    gc->PopState();
+}
+
+// --- The paint handler and its cache -----------------------------------------------------
+
+std::uint64_t tvWorkArea::sceneFingerprint()
+{
+    Fingerprint f;
+    const wxSize size = GetClientSize();
+    f.add(size.GetWidth());
+    f.add(size.GetHeight());
+    f.add(viewRange);
+    f.add(scale);
+    f.add(lowerLeft);
+    f.add(isShowWireframe());
+    f.add(isShowInnerpaths());
+    f.add(isFreeTiles());
+    f.add(isShowOverlap());
+    if (!doc)
+        return f.value();
+    f.add(static_cast<std::uint64_t>(doc->getToolModeA()));
+    f.add(static_cast<std::uint64_t>(doc->getToolModeB()));
+    f.add(doc->getRenderMethod());
+    f.add(doc->getBackgroundColourStart());
+    f.add(doc->getBackgroundColourEnd());
+    f.add(doc->hasPaths());
+    if (!doc->hasPaths())
+        return f.value();
+    // The document transform (rotation, scale, mirror) as three image
+    // points, and the ranges the clamps and tiles use.
+    f.add(doc->getImageRange());
+    f.add(doc->transformPoint(tvPoint(0.0, 0.0)));
+    f.add(doc->transformPoint(tvPoint(1.0, 0.0)));
+    f.add(doc->transformPoint(tvPoint(0.0, 1.0)));
+    f.add(doc->getTileOverlap());
+    f.add(doc->getSegmSize());
+    f.add(static_cast<std::uint64_t>(doc->getImagePaths().size()));
+    for (const cPath& p : doc->getImagePaths())
+        f.add(p);
+    if (const cWeedlines* weed = doc->getWeedlines()) {
+        f.add(static_cast<std::uint64_t>(weed->getPaths().size()));
+        for (const cPath& p : weed->getPaths())
+            f.add(p);
+    }
+    if (cSelection* selection = doc->getSelection()) {
+        f.add(static_cast<std::uint64_t>(selection->getRegmarks().size()));
+        std::size_t index = 0;
+        for (const cPath& p : selection->getRegmarks()) {
+            f.add(p);
+            f.add(selection->isRegmarkUsed(index++));
+        }
+    }
+    if (tiles) {
+        f.add(reinterpret_cast<std::uintptr_t>(tiles));
+        const long count = tiles->getTileCount();
+        f.add(static_cast<std::int64_t>(count));
+        if (const tvRange* ranges = tiles->getTileRanges())
+            for (long i = 0; i < count; ++i)
+                f.add(ranges[i]);
+        if (const std::int64_t* states = tiles->getTileStates())
+            for (long i = 0; i < count; ++i)
+                f.add(states[i]);
+        for (const tvRange& r : tiles->getFreeTiles())
+            f.add(r);
+    }
+    return f.value();
+}
+
+void tvWorkArea::paintWindow(wxDC& dc)
+{
+    refreshTiles();
+    const wxSize size = GetClientSize();
+    const int w = size.GetWidth();
+    const int h = size.GetHeight();
+    windowRect = cTrelvic::orderCorners(0, 0, w, h);
+    if (w <= 0 || h <= 0)
+        return;
+
+    // The background and scene are drawn again only when something they
+    // show has changed; a repaint for an exposed window or a mouse overlay
+    // copies them.
+    const std::uint64_t key = sceneFingerprint();
+    if (!sceneValid || key != sceneKey || !sceneCache.IsOk() || sceneCache.GetWidth() != w
+        || sceneCache.GetHeight() != h) {
+        if (!sceneCache.IsOk() || sceneCache.GetWidth() != w || sceneCache.GetHeight() != h)
+            sceneCache.Create(w, h, 24);
+        {
+            wxMemoryDC mdc(sceneCache);
+            wxGCDC gdc(mdc);
+            wxGraphicsContext* gc = gdc.GetGraphicsContext();
+            drawBackground(gc, w, h, true);
+            if (doc && doc->hasPaths()) {
+                // The frame is drawn over the copy, below.
+                const auto frame = selectionFrame;
+                selectionFrame = {-1, -1, -1, -1};
+                drawScene(gdc, gc);
+                selectionFrame = frame;
+            }
+        }
+        // Drawing may have touched what the fingerprint reads (tile states).
+        sceneKey = sceneFingerprint();
+        sceneValid = true;
+        ++sceneRenders;
+    }
+    dc.DrawBitmap(sceneCache, 0, 0);
+
+    if (doc && doc->hasPaths()) {
+        std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
+        if (gc)
+            drawSelectionFrame(gc.get());
+    }
+}
+
+void tvWorkArea::OnPaint(wxPaintEvent& event)
+{
+    wxAutoBufferedPaintDC dc(this);
+    if (!refreshEnabled)
+        return;
+    paintWindow(dc);
+    event.Skip();
+}
+
+// --- The job preview -----------------------------------------------------------------------
+
+wxImage tvWorkArea::renderJobPreview(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return wxImage();
+    wxBitmap bitmap(width, height);
+    {
+        wxMemoryDC mdc(bitmap);
+        wxGCDC gdc(mdc);
+        wxGraphicsContext* gc = gdc.GetGraphicsContext();
+        refreshTiles();
+        drawBackground(gc, width, height, false);
+        fitScaleToSize(wxSize(width, height));
+        drawScene(gdc, gc);
+        fitScale();
+    }
+    return bitmap.ConvertToImage();
+}
+
+} // namespace trv

@@ -1,0 +1,438 @@
+// The program's start-up and shut-down end to end: the application object
+// runs its start-up on the staged install tree (real res.pkg, drivers and
+// plug-ins) under a fresh HOME, with its messages recorded; and the staged
+// program itself runs as a process for the roads that end it.
+
+#include "app/app.h"
+#include "app/gui.h"
+#include "document/trelvic.h"
+#include "model/xml.h"
+#include "platform/updater.h"
+#include "tests/support/test_env.h"
+
+#include <wx/display.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace trv::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string configWith(const std::string& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n" + body + "</Config>\n";
+}
+
+class Startup : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        m_oldName = wxTheApp->GetAppName();
+        wxTheApp->SetAppName("Trelvic2"); // the per-user data folder follows the running application's name
+        m_oldPrefix = wxStandardPaths::Get().GetInstallPrefix();
+        wxStandardPaths::Get().SetInstallPrefix(wxString::FromUTF8(stageDir().string()));
+        m_oldLog = wxLog::GetActiveTarget();
+        m_topLevelBefore = wxTopLevelWindows.GetCount();
+    }
+
+    void TearDown() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        wxTheApp->ProcessIdle();
+        if (app) {
+            app->OnExit();
+            wxAppConsole* current = wxApp::GetInstance();
+            delete app;
+            wxApp::SetInstance(current);
+            wxLog::Resume();
+        }
+        wxLog::SetActiveTarget(m_oldLog);
+        wxStandardPaths::Get().SetInstallPrefix(m_oldPrefix);
+        wxTheApp->SetAppName(m_oldName);
+        TempDirTest::TearDown();
+    }
+
+    std::filesystem::path userDir() const { return std::filesystem::path(xml::getUserDir().utf8_string()); }
+    std::filesystem::path configPath() const { return userDir() / "config.xml"; }
+    void writeConfig(const std::string& text) { writeFile(configPath(), text); }
+
+    wxString configValue(const wxString& key) const
+    {
+        xml store;
+        store.open(wxString::FromUTF8(configPath().string()));
+        store.traverse("Config");
+        return store.getValue(key);
+    }
+
+    // Runs the start-up with these arguments (the program name comes first).
+    bool start(const std::vector<std::string>& args)
+    {
+        wxAppConsole* testApp = wxApp::GetInstance();
+        app = new TrelvicApp;
+        wxApp::SetInstance(testApp); // the test's application keeps running the toolkit
+        app->setMessageSink([this](const wxString& text) { messages.push_back(text); });
+        m_args.clear();
+        m_args.push_back(L"Trelvic2");
+        for (const std::string& a : args)
+            m_args.push_back(wxString::FromUTF8(a).ToStdWstring());
+        m_argv.clear();
+        for (std::wstring& a : m_args)
+            m_argv.push_back(a.data());
+        m_argv.push_back(nullptr);
+        app->argc = static_cast<int>(m_args.size());
+        app->argv.Init(app->argc, m_argv.data());
+        return app->OnInit();
+    }
+
+    cGui* gui() const { return app && app->getDocument() ? app->getDocument()->getGui() : nullptr; }
+
+    // A native document with one 40 x 20 mm rectangle.
+    std::string writeDesign(const std::string& name)
+    {
+        const std::filesystem::path path = dir() / name;
+        cTrelvic doc;
+        doc.openTrelvicSketch(true); // no configuration, no plug-ins
+        EXPECT_TRUE(doc.init(false));
+        doc.getImagePaths().emplace_back();
+        cPath& p = doc.getImagePaths().back();
+        p.moveTo(0, 0);
+        p.lineTo(40, 0);
+        p.lineTo(40, 20);
+        p.lineTo(0, 20);
+        p.lineTo(0, 0);
+        p.setFill(CMYK_color(200, 0, 0, 0, true, false));
+        doc.createColorList();
+        doc.getCurrentLayer();
+        doc.updateImageRange(false);
+        EXPECT_TRUE(doc.writeDocument(wxString::FromUTF8(path.string())));
+        doc.shutdown();
+        return path.string();
+    }
+
+    TrelvicApp* app = nullptr;
+    std::vector<wxString> messages;
+    std::size_t m_topLevelBefore = 0;
+
+private:
+    wxString m_oldName;
+    wxString m_oldPrefix;
+    wxLog* m_oldLog = nullptr;
+    std::vector<std::wstring> m_args;
+    std::vector<wxChar*> m_argv;
+};
+
+TEST_F(Startup, FirstStartWithAnEmptyHomeWritesTheSettingsAndCentresTheFrame)
+{
+    ASSERT_TRUE(start({}));
+    cGui* frame = gui();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsShown());
+    ASSERT_TRUE(std::filesystem::exists(configPath()));
+    EXPECT_EQ(configValue("FirstTime"), "0");
+    for (const char* key : {"XPos", "YPos", "XSize", "YSize", "showWireframe", "PassMarkSize", "Language"})
+        EXPECT_FALSE(configValue(key).empty()) << key;
+    const wxSize display = wxGetDisplaySize();
+    const wxRect r = frame->GetRect();
+    EXPECT_NEAR(r.x + r.width / 2, display.x / 2, 2);
+    EXPECT_NEAR(r.y + r.height / 2, display.y / 2, 40); // the work area of a display may leave out a panel
+    EXPECT_TRUE(frame->GetTitle().StartsWith(cGui::kProductName));
+}
+
+TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
+{
+    writeConfig(configWith("<FirstTime>0</FirstTime><XPos>100</XPos><YPos>60</YPos><XSize>700</XSize>"
+                           "<YSize>500</YSize><KeepMe>yes</KeepMe>"));
+    ASSERT_TRUE(start({}));
+    ASSERT_NE(gui(), nullptr);
+    EXPECT_EQ(gui()->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(configValue("KeepMe"), "yes");
+    EXPECT_TRUE(messages.empty()) << "no cutter selection after the first start: " << (messages.empty() ? wxString() : messages[0]);
+}
+
+TEST_F(Startup, SettingsThatNeverFinishedAFirstStartAreReplaced)
+{
+    writeConfig(configWith("<KeepMe>yes</KeepMe><XPos>100</XPos>"));
+    ASSERT_TRUE(start({}));
+    EXPECT_EQ(configValue("KeepMe"), "");
+    EXPECT_EQ(configValue("FirstTime"), "0");
+}
+
+TEST_F(Startup, BrokenSettingsAreKeptAsideAndTheUserIsToldOnce)
+{
+    // Regression: a config.xml that did not parse read as a first start and
+    // was deleted without a word.
+    const std::string broken = "<?xml version=\"1.0\"?>\n<Config><XPos>100</Config>";
+    writeConfig(broken);
+    ASSERT_TRUE(start({}));
+    EXPECT_EQ(readFile(userDir() / "config.xml.bak"), broken);
+    int told = 0;
+    for (const wxString& m : messages)
+        told += m.Contains("config.xml.bak") ? 1 : 0;
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(configValue("FirstTime"), "0") << "fresh settings were written";
+}
+
+TEST_F(Startup, QuitSwitchEndsBeforeAnythingIsMadeOrWritten)
+{
+    const std::string prepared = configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe>");
+    writeConfig(prepared);
+    EXPECT_FALSE(start({"-Q", "-FILE", (dir() / "x.eps").string()}));
+    EXPECT_EQ(app->getDocument(), nullptr);
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), m_topLevelBefore);
+    EXPECT_EQ(readFile(configPath()), prepared);
+}
+
+struct SizeCase {
+    const char* name;
+    int metricsType;
+    std::vector<std::string> sizeArgs;
+    double width, height; // expected, mm
+};
+
+void PrintTo(const SizeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StartupSize : public Startup, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(StartupSize, FileAndSizeSwitchesOpenAndSizeTheDesign)
+{
+    const SizeCase& c = GetParam();
+    writeConfig(configWith("<FirstTime>0</FirstTime><MetricsType>" + std::to_string(c.metricsType)
+                           + "</MetricsType>"));
+    const std::string design = writeDesign("sign.tvpro2");
+    std::vector<std::string> args{"-FILE", design};
+    args.insert(args.end(), c.sizeArgs.begin(), c.sizeArgs.end());
+    ASSERT_TRUE(start(args));
+    cTrelvic* doc = app->getDocument();
+    EXPECT_EQ(doc->getFileName().utf8_string(), design);
+    // Within the 0.01 mm margin the document keeps around a path.
+    EXPECT_NEAR(doc->getImageSize().x, c.width, 0.05 + c.width * 1e-3);
+    EXPECT_NEAR(doc->getImageSize().y, c.height, 0.05 + c.height * 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupSize,
+                         ::testing::Values(SizeCase{"Millimetres", 0, {"-WIDTH", "100", "-HEIGHT", "50"}, 100, 50},
+                                           SizeCase{"Inches", 2, {"-WIDTH", "100", "-HEIGHT", "50"}, 2540, 1270},
+                                           SizeCase{"WidthAloneKeepsTheSize", 0, {"-WIDTH", "100"}, 40, 20},
+                                           SizeCase{"NoSizes", 0, {}, 40, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
+{
+    wxStandardPaths::Get().SetInstallPrefix(wxString::FromUTF8((dir() / "prefix").string()));
+    const std::filesystem::path res(xml::getResDir().utf8_string());
+    writeFile(res / "tv7.ai", "%!PS\n");
+    EXPECT_EQ(TrelvicApp::startDesignPath(7).utf8_string(), (res / "tv7.ai").string());
+    EXPECT_EQ(TrelvicApp::startDesignPath(8).utf8_string(), (res / "tv.ai").string());
+    EXPECT_EQ(TrelvicApp::startDesignPath(0).utf8_string(), (res / "tv.ai").string());
+}
+
+TEST_F(Startup, AReportOfAnEarlierCrashIsShownOnce)
+{
+    writeConfig(configWith("<FirstTime>0</FirstTime>"));
+    const std::filesystem::path desktop = dir() / "home" / "Desktop";
+    std::filesystem::create_directories(desktop);
+    const std::string archive = (desktop / "TrelvicPro2-1700000000.zip").string();
+    writeFile(userDir() / "crash_reports.txt", archive + "\n");
+    ASSERT_TRUE(start({}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages[0].StartsWith("Report saved on the desktop as \"" + archive + "\"")) << messages[0];
+    EXPECT_FALSE(std::filesystem::exists(userDir() / "crash_reports.txt"));
+}
+
+TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)
+{
+    // A home folder whose name a shell would split and unquote.
+    const std::filesystem::path home = dir() / "it's a \"home\" $(id)";
+    std::filesystem::create_directories(home);
+    setenv("HOME", home.c_str(), 1);
+    const std::filesystem::path bin = dir() / "bin";
+    const std::filesystem::path record = dir() / "sketch-args.txt";
+    writeFile(bin / TrelvicApp::kSketchProgram,
+              "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + record.string() + ".tmp'\nmv '"
+                  + record.string() + ".tmp' '" + record.string() + "'\n");
+    std::filesystem::permissions(bin / TrelvicApp::kSketchProgram, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    const std::string design = writeDesign("hand over.tvpro2");
+
+    EXPECT_FALSE(start({"-TSK", "-FILE", design}));
+    setenv("PATH", oldPath.c_str(), 1);
+
+    const std::filesystem::path exchange = userDir() / "Import" / "trelsketch.vec";
+    EXPECT_TRUE(std::filesystem::exists(exchange));
+    EXPECT_FALSE(std::filesystem::exists(configPath())) << "the hand-over leaves the settings alone";
+    EXPECT_EQ(wxTopLevelWindows.GetCount(), m_topLevelBefore);
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(25ms);
+    }
+    EXPECT_EQ(readFile(record), exchange.string() + "\n");
+}
+
+TEST_F(Startup, UpdateResultArrivesOnTheMainThreadUnlessTheUpdaterIsGone)
+{
+    const std::string feed = "<rss><channel><item><sparkle:version>9.0</sparkle:version>"
+                             "<link>https://example.invalid/9</link></item></channel></rss>";
+    auto fetch = [feed](const wxString& url, std::string& body, wxString&) {
+        EXPECT_EQ(url, "https://updates.example.invalid/appcast.xml");
+        body = feed;
+        return true;
+    };
+    std::vector<UpdateCheckResult> got;
+    const auto mainThread = std::this_thread::get_id();
+    {
+        SparkleAutoUpdater updater("https://updates.example.invalid/appcast.xml", "2.0.0",
+                                   [&](const UpdateCheckResult& r) {
+                                       EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                                       got.push_back(r);
+                                   },
+                                   fetch);
+        updater.checkForUpdates();
+        for (int i = 0; i < 400 && got.empty(); ++i) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].outcome, UpdateCheckResult::Outcome::NewerVersion);
+        EXPECT_EQ(got[0].version, "9.0");
+        EXPECT_EQ(got[0].link, "https://example.invalid/9");
+    }
+
+    // Destroyed while the fetch runs: the late result is dropped.
+    std::atomic<bool> release{false};
+    int late = 0;
+    {
+        SparkleAutoUpdater updater(
+            "https://updates.example.invalid/appcast.xml", "2.0.0", [&](const UpdateCheckResult&) { ++late; },
+            [&](const wxString&, std::string& body, wxString&) {
+                while (!release)
+                    std::this_thread::sleep_for(1ms);
+                body = "<rss/>";
+                return true;
+            });
+        updater.checkForUpdates();
+        EXPECT_TRUE(updater.isChecking());
+    }
+    release = true;
+    for (int i = 0; i < 40; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(late, 0);
+}
+
+// --- The staged program as a process ------------------------------------------
+
+class Program : public TempDirTest {
+protected:
+    std::filesystem::path program() const { return stageDir() / "bin" / "Trelvic2"; }
+    std::filesystem::path home() const { return dir() / "home"; }
+    std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
+
+    pid_t spawn(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("HOME=", 0) != 0)
+                env.push_back(*e);
+        env.push_back("HOME=" + home().string());
+        std::vector<std::string> all{program().string()};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv, envp;
+        for (std::string& a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+        return pid;
+    }
+
+    // Waits at most timeout for the process; -1 when it still runs (it is
+    // killed then), otherwise its wait status.
+    static int waitFor(pid_t pid, std::chrono::milliseconds timeout)
+    {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return status;
+            std::this_thread::sleep_for(20ms);
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    // True once the process has its SIGTERM handler in place.
+    static bool catchesTerm(pid_t pid)
+    {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line)) {
+            if (line.rfind("SigCgt:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+        }
+        return false;
+    }
+
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        if (!std::filesystem::exists(program()))
+            GTEST_SKIP() << "the program is not built";
+    }
+};
+
+TEST_F(Program, QuitSwitchEndsWithinSecondsWithoutSettings)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    const int status = waitFor(spawn({"-Q", "-FILE", (dir() / "x.eps").string()}), 20s);
+    ASSERT_NE(status, -1) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10s);
+    EXPECT_FALSE(std::filesystem::exists(config()));
+}
+
+TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
+{
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>30</XPos><YPos>40</YPos>"
+                                   "<XSize>900</XSize><YSize>600</YSize>"));
+    const pid_t pid = spawn({});
+    for (int i = 0; i < 500 && !catchesTerm(pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(catchesTerm(pid));
+    kill(pid, SIGTERM);
+    const int status = waitFor(pid, 30s);
+    ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::string saved = readFile(config());
+    EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+    EXPECT_NE(saved.find("<XSize>900</XSize>"), std::string::npos);
+    EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
+    for (const auto& e : std::filesystem::directory_iterator(config().parent_path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,90 @@
+#pragma once
+// What the main-frame tests share: the document fixture (a fresh HOME, a
+// small res.pkg of our own, recorded messages) with texts up to the frame's
+// own numbers, a driver package, and a document started with its frame.
+
+#include "app/gui.h"
+#include "tests/document/document_fixture.h"
+
+#include <wx/image.h>
+#include <wx/menu.h>
+
+#include <string>
+#include <vector>
+
+namespace trv::test {
+
+class FrameTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        static bool png = [] {
+            wxImage::AddHandler(new wxPNGHandler);
+            return true;
+        }();
+        (void)png;
+        // Texts "E<n>" and "D<n>"; the not-available texts carry the
+        // command's name.
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml",
+                           languageFile("English", "en_GB en_US", "E", 600,
+                                        "<t id=\"601\">E601 %s</t><t id=\"602\">E602</t>"))
+                      .add("languages/German.xml",
+                           languageFile("German", "de_DE de_AT", "D", 600,
+                                        "<t id=\"601\">D601 %s</t><t id=\"602\">D602</t>"));
+    }
+
+    void TearDown() override
+    {
+        // Frames left open by a failing test go before the documents do.
+        for (wxWindow* w : wxTopLevelWindows)
+            w->Destroy();
+        wxTheApp->ProcessIdle();
+        DocumentTest::TearDown();
+    }
+
+    // A config.xml of the given elements (inside Config), language English.
+    void writeConfigKeys(const std::string& elements)
+    {
+        writeConfig("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<FirstTime>0</FirstTime>\n"
+                    "<Language>English</Language>\n"
+                    + elements + "</Config>\n");
+    }
+
+    // A drivers.pkg with one definition: manufacturer "Testa", model
+    // "Testa T-720" (720 mm wide, 30 m long) and the given Config elements.
+    void writeDriverPackage(const std::string& configElements)
+    {
+        const std::string definition =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Driver><Manufacturer>Testa</Manufacturer><Config>"
+            + configElements
+            + "</Config><Commands><Tool_Up>PU</Tool_Up></Commands><Models><Plotter><Name>Testa T-720</Name>"
+              "<MaxWidth>720</MaxWidth><MaxLength>30000</MaxLength></Plotter></Models></Driver>\n";
+        ASSERT_TRUE(ZipBuilder().add("testa.xml", definition).write(resDir() / "drivers.pkg"));
+    }
+
+    // A started document (config.xml as written before, or the defaults)
+    // with its main frame; null when the start failed.
+    cGui* startFrame()
+    {
+        writePackage();
+        cTrelvic& doc = makeDoc();
+        doc.setFrameFactory(&cGui::createMainFrame);
+        if (!doc.init(!std::filesystem::exists(configPath())))
+            return nullptr;
+        return doc.getGui();
+    }
+
+    // The ids of a menu's entries in order; separators as wxID_SEPARATOR.
+    static std::vector<int> itemIds(const wxMenu* menu)
+    {
+        std::vector<int> ids;
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            ids.push_back(item->IsSeparator() ? wxID_SEPARATOR : item->GetId());
+        return ids;
+    }
+};
+
+} // namespace trv::test
