@@ -433,7 +433,7 @@ protected:
     void setFreeTiles(bool on) { m_freeTiles = on; }
 
 private:
-    // Overlap of grid tile t on one side (mm): the grid's tile overlap,
+    // Overlap of grid tile t on one side (mm), as the tile grid gives it:
     // 0 on a side that lies on the design's border.
     double getTileOverlap(std::int64_t tile, int side) const;
     // The weed-frame margin of getWeedMarginX (alongX) or getWeedMarginY.

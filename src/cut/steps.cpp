@@ -62,18 +62,14 @@ int stepAxis(std::int64_t i, double a, double b, double& lo, double& hi, double 
 
 double cCut::getTileOverlap(std::int64_t tile, int side) const
 {
-    if (!m_tileSet || !m_tileSet->getDocument())
+    if (!m_tileSet || tile < 0 || tile > INT_MAX)
         return 0;
-    const LayerHost* host = m_tileSet->getDocument();
-    const tvPoint ov = host->getTileOverlap();
-    const tvRange ir = host->getImageRange();
-    const tvRange r = m_tileSet->getTileRange(tile < 0 || tile > INT_MAX ? -1 : static_cast<int>(tile), 0, false,
-                                              false);
+    const int i = static_cast<int>(tile);
     switch (side) {
-    case minX: return ov.x == 0 || near(r.min.x, ir.min.x) ? 0 : ov.x;
-    case maxX: return ov.x == 0 || near(r.max.x, ir.max.x) ? 0 : ov.x;
-    case minY: return ov.y == 0 || near(r.min.y, ir.min.y) ? 0 : ov.y;
-    default: return ov.y == 0 || near(r.max.y, ir.max.y) ? 0 : ov.y;
+    case minX: return m_tileSet->getOverlapMinX(i);
+    case maxX: return m_tileSet->getOverlapMaxX(i);
+    case minY: return m_tileSet->getOverlapMinY(i);
+    default: return m_tileSet->getOverlapMaxY(i);
     }
 }
 

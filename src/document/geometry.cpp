@@ -61,13 +61,6 @@ bool isFinitePoint(const tvPoint& p)
     return std::isfinite(p.x) && std::isfinite(p.y);
 }
 
-// Mark i is used on a layer when bit 2^i of its mask is set; a 256-bit mask
-// has no bit for marks past the 256th.
-bool isMarkUsed(const UInt256& mask, std::size_t index)
-{
-    return index < 256 && ((mask >> static_cast<unsigned>(index)) & 1) != 0;
-}
-
 } // namespace
 
 // --- The LayerHost face ---------------------------------------------------------
@@ -389,7 +382,7 @@ tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive)
     if (selection) {
         std::size_t index = 0;
         for (const cPath& mark : selection->getRegmarks()) {
-            if (isMarkUsed(layer.getRegmark(), index++) && !mark.getNodes().empty())
+            if (isRegmarkBitSet(layer.getRegmark(), index++) && !mark.getNodes().empty())
                 extendRange(r, getPathRange(mark));
         }
     }

@@ -3,6 +3,7 @@
 // again with the same paths.
 #include "device/driver_plugin_base_list.h"
 #include "document/trelvic.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/filename.h>
 #include <wx/init.h>
@@ -13,11 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort();
-}
 
 trv::cTrelvic& document()
 {
@@ -38,9 +34,7 @@ trv::cTrelvic& document()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 

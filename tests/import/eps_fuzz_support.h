@@ -5,6 +5,7 @@
 #include "import/eps_parser.h"
 #include "model/list.h"
 #include "model/path.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -14,18 +15,6 @@
 #include <cstdlib>
 
 namespace trv::fuzz {
-
-inline void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort(); // a toolkit assert is a finding
-}
-
-inline void initToolkit()
-{
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
-}
 
 // Smaller budgets than an import's, so that each run stays quick.
 inline cEPSParser::Limits budget()

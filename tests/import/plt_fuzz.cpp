@@ -1,6 +1,7 @@
 // Fuzz target: the HP-GL / DMPL reader over arbitrary bytes. Every input
 // must end, stay within the node limit, and give finite coordinates.
 #include "import/plt_parser.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -10,20 +11,9 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 

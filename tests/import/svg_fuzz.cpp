@@ -4,6 +4,7 @@
 // Every input must end within the limits, and every coordinate that comes
 // out must be finite.
 #include "import/svg_parser.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -15,11 +16,6 @@
 
 namespace {
 
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort(); // a toolkit assert is a finding
-}
-
 bool finite(const trv::tvPoint& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y);
@@ -29,9 +25,7 @@ bool finite(const trv::tvPoint& p)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // reads must write again into a file that reads, with the same number of
 // paths and marks.
 #include "import/vec_transfer.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -10,20 +11,9 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 

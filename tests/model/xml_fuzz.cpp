@@ -3,6 +3,7 @@
 // used for traverse (with and without attribute matching), getID and writes,
 // with push and pop around each descent.
 #include "model/xml.h"
+#include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -14,11 +15,6 @@
 #include <vector>
 
 namespace {
-
-void abortOnAssert(const wxString&, int, const wxString&, const wxString&, const wxString&)
-{
-    std::abort(); // a toolkit assert is a finding
-}
 
 // Element and attribute names of the document, at most `limit` of them.
 void collectNames(const wxXmlNode* n, std::vector<wxString>& names, size_t limit)
@@ -69,9 +65,7 @@ void readAll(trv::xml& s, const wxString& name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static wxInitializer init;
-    wxSetAssertHandler(abortOnAssert);
-    wxLog::EnableLogging(false);
+    trv::fuzz::initToolkit();
     return 0;
 }
 
