@@ -445,6 +445,11 @@ private:
     // the next lap of an open path runs backwards.
     bool m_penUp = true;
     bool m_lapBackwards = false;
+    // Point lists of the path being cut (both orientations, and the start
+    // costs), kept from path to path so that their storage is reused.
+    std::vector<tvPoint> m_outlineA;
+    std::vector<tvPoint> m_outlineB;
+    std::vector<double> m_startCosts;
     // === end of steps and path output =========================================
 
     // === Path ordering and the job frame (path_order.cpp) ====================
@@ -495,6 +500,21 @@ public:
     // keep their order.
     void sortTiles();
     std::list<cTile>& getTiles() { return m_tiles; }
+
+private:
+    // transformPoint's transform, taken once for many points: within one
+    // path nothing it depends on changes. apply(p) == transformPoint(p).
+    struct JobFrame {
+        bool on = false;
+        double m[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        tvPoint apply(const tvPoint& p) const
+        {
+            if (!on)
+                return p;
+            return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
+        }
+    };
+    JobFrame getJobFrame() const;
     // === end of path ordering =================================================
 
     // === Tile output (tile_output.cpp) ======================================
@@ -565,6 +585,95 @@ private:
     // that this header needs no thread primitives).
     std::shared_ptr<PauseHandOver> m_pause = makePauseHandOver();
     // === end of tile output ===================================================
+
+    // === The cut routine (cut_routine.cpp) ==================================
+public:
+    // One pass over the job: collects the paths (unless the list was set),
+    // chooses the tiles (layer grid, colour, object or free tiles, each copy
+    // a tile of its own), sends the prologue, orders the paths and cuts tile
+    // after tile, stacked across the roll and in steps where asked, with a
+    // feed after each row; then restores the layer's grid and, on its own
+    // (not under startCutting), the end moves, closing the port and the
+    // spooler hand-off. The run-mode flags decide which of this happens.
+    void doCut();
+    // Empties the job's paths and copies every document path that is not a
+    // printed registration mark.
+    void collectPaths();
+    // One tile per active colour that has paths, into the tile set's arrays.
+    void createColorTiles();
+    // Job paths of an active colour that are selected.
+    std::int64_t countMarkedPaths() const;
+    // One tile per outermost selected path, into the tile set's arrays.
+    void createObjectTiles();
+    // Where the output orientation (ViewUpward, Rotate90) comes from for the
+    // next runs: flags (borrowed; must outlive the job's runs); null: the
+    // main frame's view flags when the document has a live frame, else the
+    // keys of config.xml.
+    void setViewFlags(const class cViewFlags* flags) { m_viewFlags = flags; }
+
+protected:
+    // Packs the finished spool file with the design's preview, size, name
+    // and job information and uploads it to the spooler program; tells the
+    // user where the job was kept when the upload failed. Main thread.
+    void handOverToSpooler();
+    // Material the last measuring run found (mm): its end position less one
+    // tile distance.
+    double getMeasuredLength() const { return m_measuredLength; }
+
+private:
+    // ViewUpward and Rotate90 for the run about to start.
+    void takeOutputOrientation();
+    // The plug-ins asked for setup and attribute texts (see setCutterPlugins).
+    const driverPluginBaseList* cutterPlugins() const;
+    // Sends the setup text of every plug-in serving the driver.
+    void sendPluginSetup();
+    // Pulls material off the roll before a row is cut: a tool-down drag with
+    // the simulation speed and force up to feedEnd (mm along the roll).
+    void simulateSlowFeed(double feedEnd, double& position);
+    // The layer's grid, and the tiles of this run built from it.
+    void addLayerTiles();
+    // A notice through the owner's question interface; nothing on the worker
+    // (its starter reports) or without anyone to ask.
+    void tellUser(const wxString& message);
+
+    const cViewFlags* m_viewFlags = nullptr;
+    double m_measuredLength = 0;
+    // === end of the cut routine ===============================================
+
+    // === Running a cutting job (run_job.cpp) ================================
+public:
+    // Sends the design to the cutter: opens the port, counts the moves, runs
+    // doCut on the worker thread behind a progress dialog with Abort, then
+    // the end moves or the cut-status dialog, closes the port and hands a
+    // spooler job over. Main thread; returns when the job has ended.
+    void startCutting();
+    // The number of head moves the run will output (a counting pass). Paths
+    // given with setPaths stay for the next run.
+    std::int64_t countSteps();
+
+private:
+    // The end of a finished job: back to the origin with a page feed, or to
+    // the end position with a page feed and the after-cut command.
+    void sendEndMoves();
+    // Text textId through the owner's question interface (an empty caption
+    // is the toolkit's default). Main thread.
+    void tellRunMessage(long textId, const wxString& caption);
+    // Closes the driver unless the caller opens and closes the port.
+    void closeRunPort();
+    // === end of running a cutting job =========================================
+
+    // === Preview and measuring runs (previews.cpp) ==========================
+public:
+    // Fills the preview panel (may be null: the job's own points) with the
+    // simulated moves of the whole job, with or without the blade offset.
+    void createPreview(cPreviewSink* panel, bool withBladeOffset);
+    // Fills the job's own preview points with the simulated moves of tile
+    // `tile` of the current layer; nothing for a tile that is switched off
+    // or excluded, or not in the grid.
+    void createTilePreview(std::int32_t tile);
+    // Material the job would use (mm).
+    double calculateLength();
+    // === end of preview and measuring runs ====================================
 
 protected:
     // --- run state, set by the runs -------------------------------------------

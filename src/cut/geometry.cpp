@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -146,12 +147,21 @@ void cGeometry::addArc(tvList<tvPoint>& out, double a1, double a2, double radius
 
 void cGeometry::bladeOffset(tvList<tvPoint>& points, double offset, bool closed, double threshold)
 {
+    if (points.size() < 2 || !std::isfinite(offset))
+        return;
+    std::vector<tvPoint> v(points.begin(), points.end());
+    bladeOffset(v, offset, closed, threshold);
+    points.assign(v.begin(), v.end());
+}
+
+void cGeometry::bladeOffset(std::vector<tvPoint>& points, double offset, bool closed, double threshold)
+{
     // A single point has no direction to run past along (and a closed one no
     // predecessor); a non-finite offset has no holder path at all.
     if (points.size() < 2 || !std::isfinite(offset))
         return;
 
-    const std::vector<tvPoint> in(points.begin(), points.end());
+    const std::vector<tvPoint>& in = points;
     const std::size_t n = in.size();
 
     tvPoint lo = in.front();
@@ -218,15 +228,23 @@ void cGeometry::bladeOffset(tvList<tvPoint>& points, double offset, bool closed,
         }
     }
 
-    points.assign(out.begin(), out.end());
+    points.swap(out);
 }
 
 void cGeometry::overcut(tvList<tvPoint>& points, double length)
 {
     if (!(length > 0) || points.size() < 2)
         return;
+    std::vector<tvPoint> v(points.begin(), points.end());
+    const std::size_t before = v.size();
+    overcut(v, length);
+    points.insert(points.end(), v.begin() + static_cast<std::ptrdiff_t>(before), v.end());
+}
 
-    std::vector<tvPoint> pts(points.begin(), points.end());
+void cGeometry::overcut(std::vector<tvPoint>& pts, double length)
+{
+    if (!(length > 0) || pts.size() < 2)
+        return;
     if (!allFinite(pts))
         return;
     const std::size_t n = pts.size();
@@ -257,16 +275,23 @@ void cGeometry::overcut(tvList<tvPoint>& points, double length)
         remaining -= s;
         walked += s;
     }
-
-    points.assign(pts.begin(), pts.end());
 }
 
 void cGeometry::dash(tvList<tvPoint>& points, double down, double up)
 {
     if (!(down > 0) || !(up > 0) || !std::isfinite(down) || !std::isfinite(up) || points.empty())
         return;
+    std::vector<tvPoint> v(points.begin(), points.end());
+    dash(v, down, up);
+    points.assign(v.begin(), v.end());
+}
 
-    const std::vector<tvPoint> in(points.begin(), points.end());
+void cGeometry::dash(std::vector<tvPoint>& points, double down, double up)
+{
+    if (!(down > 0) || !(up > 0) || !std::isfinite(down) || !std::isfinite(up) || points.empty())
+        return;
+
+    const std::vector<tvPoint>& in = points;
     if (!allFinite(in))
         return;
     const std::size_t n = in.size();
@@ -330,7 +355,7 @@ void cGeometry::dash(tvList<tvPoint>& points, double down, double up)
         emit(cur.x + s * dx / s, cur.y + s * dy / s);
     }
 
-    points.assign(out.begin(), out.end());
+    points.swap(out);
 }
 
 } // namespace trv

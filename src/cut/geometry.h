@@ -9,7 +9,8 @@
 //
 // The class holds no state (the job keeps one for the convenience of its
 // callers); every operation builds its result and then replaces the contents
-// of the list it was given. Point flags are those of cut/point_flags.h.
+// of the list it was given. Each takes a std::vector as well, with the same
+// result: the cutting job keeps its point lists in vectors. Point flags are those of cut/point_flags.h.
 // Any thread; one list per call.
 //
 // Bad input gives a clear result and never loops without end: NaN and
@@ -18,6 +19,8 @@
 
 #include "model/list.h"
 #include "model/point.h"
+
+#include <vector>
 
 namespace trv {
 
@@ -45,6 +48,7 @@ public:
     // Lists of fewer than two points and an offset that is not finite leave
     // the list unchanged.
     static void bladeOffset(tvList<tvPoint>& points, double offset, bool closed, double threshold);
+    static void bladeOffset(std::vector<tvPoint>& points, double offset, bool closed, double threshold);
 
     // Appends to out up to three points of the arc of the given radius (mm)
     // about centre c from direction a1 to direction a2 (degrees), the short
@@ -81,6 +85,7 @@ public:
     // included), or when the list has fewer than two points, a coordinate
     // that is not finite, or no length above 0.
     static void overcut(tvList<tvPoint>& points, double length);
+    static void overcut(std::vector<tvPoint>& points, double length);
 
     // Breaks the list into dashes: from its first point (a tool-up move
     // there), alternately cut down mm and lift for up mm, walking the
@@ -93,6 +98,7 @@ public:
     // above 0, when a coordinate is not finite, or when the path is longer
     // than kMaxDashPathLength. Segments of length 0 add nothing.
     static void dash(tvList<tvPoint>& points, double down, double up);
+    static void dash(std::vector<tvPoint>& points, double down, double up);
 
     // Walking step of the dash, mm. Where a dash ends follows from the sum
     // of these steps in double precision.

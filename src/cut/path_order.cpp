@@ -422,11 +422,20 @@ tvRange cCut::getOutputRange() const
     return cTrelvic::normalizeRange(tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x)));
 }
 
+cCut::JobFrame cCut::getJobFrame() const
+{
+    JobFrame frame;
+    frame.on = m_useMatrix;
+    if (frame.on) {
+        const Matrix m = jobMatrix(*this);
+        std::copy(m.begin(), m.end(), frame.m);
+    }
+    return frame;
+}
+
 tvPoint cCut::transformPoint(const tvPoint& p) const
 {
-    if (!m_useMatrix)
-        return p;
-    return applyMatrix(jobMatrix(*this), p);
+    return getJobFrame().apply(p);
 }
 
 tvPoint cCut::getJobPoint(cPath::NodeList::const_iterator node) const
@@ -543,7 +552,15 @@ double cCut::getMainDirection()
         for (auto it = nodes.begin(), next = std::next(it); next != nodes.end(); ++it, ++next) {
             const tvPoint a = it->getPoint();
             const tvPoint b = next->getPoint();
-            const double d = 180.0 * std::atan2(b.y - a.y, b.x - a.x) / M_PI;
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            // Within 0.01 degrees of +x the rise is below 1.8e-4 of the run
+            // (of +y likewise): a segment that is steeper both ways counts
+            // for neither, and its atan2 is not needed. NaN, infinities and
+            // zero lengths go the exact way.
+            if (std::fabs(dy) > 1e-3 * dx && std::fabs(dx) > 1e-3 * dy)
+                continue;
+            const double d = 180.0 * std::atan2(dy, dx) / M_PI;
             if (d >= 0.0 - 0.01 && d <= 0.0 + 0.01)
                 ++alongX;
             else if (d >= 90.0 - 0.01 && d <= 90.0 + 0.01)

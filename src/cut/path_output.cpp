@@ -5,7 +5,6 @@
 // the measured registration applied and placed on the media.
 #include "cut/cut.h"
 
-#include "cut/closed_outline.h"
 #include "cut/geometry.h"
 #include "cut/point_flags.h"
 #include "cut/recursivebezier.h"
@@ -16,6 +15,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
+#include <limits>
+#include <vector>
 
 namespace trv {
 
@@ -79,34 +81,104 @@ double startCost(const tvPoint& p, const tvPoint& q, double mainDirection)
     return std::fabs(angle - mainDirection);
 }
 
+// atan2(y, x) to within 1e-4 degrees (a polynomial of atan on [0, 1] with
+// the octant folded in), for finite x and y; signed zeros as atan2 takes
+// them.
+double roughAtan2(double y, double x)
+{
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    const double hi = ax > ay ? ax : ay;
+    const double lo = ax > ay ? ay : ax;
+    const double t = hi > 0 ? lo / hi : 0;
+    const double t2 = t * t;
+    double r = t * (0.99997726 +
+                    t2 * (-0.33262347 + t2 * (0.19354346 + t2 * (-0.11643287 + t2 * (0.05265332 + t2 * -0.01172120)))));
+    if (ay > ax)
+        r = M_PI / 2 - r;
+    if (std::signbit(x))
+        r = M_PI - r;
+    return std::signbit(y) ? -r : r;
+}
+
+// Estimated start costs within this of the smallest estimate are computed
+// exactly (degrees): far above twice the estimate's error, so the segment
+// of the least exact cost is always among them and no other segment can
+// reach that cost.
+constexpr double kRoughCostWindow = 0.01;
+
 // Starts a closed list at its first vertex, in list order, whose outgoing
 // segment runs nearest the main direction; returns that cost (kNoCost when
 // no segment counts). Blade-offset points are never a start. When no vertex
 // reaches the cost (NaN coordinates) the list stays as it is.
-double chooseStart(tvList<tvPoint>& points, double mainDirection)
+//
+// This is rotateClosedUntil (cut/closed_outline.h) worked out on a vector:
+// after k rotations (0 < k < n) a closed list p0 .. p(n-1) reads pk ..
+// p(n-1), p1 .. pk and starts with the segment pk-p(k+1), the last one
+// tried (k = n - 1) with p(n-1)-p1; an unsuccessful search ends there too.
+// costs is scratch space for the segments' costs.
+double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vector<double>& costs)
 {
-    if (points.size() < 2)
+    const std::size_t n = points.size();
+    if (n < 2)
         return kNoCost;
+    auto costAt = [&](const tvPoint& first, const tvPoint& second) {
+        return (first.flags & PointBladeOffset) ? kBladeOffsetCost : startCost(first, second, mainDirection);
+    };
+    // Only the cheapest segments need their exact direction: first the
+    // estimates, then exact costs near the least of them. The others cost
+    // more than the best for certain and can never be chosen (+inf).
+    // Estimates are only trusted for ordinary main directions.
+    const bool estimate = std::fabs(mainDirection) <= 360;
+    const double kUnset = std::numeric_limits<double>::infinity();
+    costs.resize(n - 1);
+    double leastEstimate = kUnset;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const tvPoint& p = points[i];
+        const tvPoint& q = points[i + 1];
+        const double dx = q.x - p.x;
+        const double dy = q.y - p.y;
+        costs[i] = kUnset;
+        if (!estimate || (p.flags & PointBladeOffset) || !std::isfinite(dx) || !std::isfinite(dy))
+            continue;
+        costs[i] = std::fabs(roughAtan2(dy, dx) * kDegreesPerRadian - mainDirection);
+        leastEstimate = std::min(leastEstimate, costs[i]);
+    }
+    const double window = leastEstimate + kRoughCostWindow;
     double best = kNoCost;
-    for (auto p = points.begin(), q = std::next(p); q != points.end(); ++p, ++q)
-        if (!(p->flags & PointBladeOffset))
-            best = std::min(best, startCost(*p, *q, mainDirection));
-    const bool found = rotateClosedUntil(points, [&](const tvList<tvPoint>& l) {
-        const tvPoint& first = l.front();
-        const double cost =
-            (first.flags & PointBladeOffset) ? kBladeOffsetCost : startCost(first, *std::next(l.begin()), mainDirection);
-        return cost == best;
-    });
-    // The start is taken over by the closing point, which repeats it.
-    if (found)
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        if (points[i].flags & PointBladeOffset) {
+            costs[i] = kBladeOffsetCost;
+            continue;
+        }
+        if (costs[i] == kUnset || costs[i] <= window) {
+            costs[i] = costAt(points[i], points[i + 1]);
+            best = std::min(best, costs[i]);
+        } else {
+            costs[i] = kUnset;
+        }
+    }
+
+    std::size_t k = 0;
+    while (k + 1 < n && !(costs[k] == best))
+        ++k;
+    if (k == 0) {
+        // The start is taken over by the closing point, which repeats it.
         points.front() = points.back();
+        return best;
+    }
+    const tvPoint closing = points[k];
+    points.erase(points.begin());
+    std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(k - 1), points.end());
+    points.push_back(closing);
     return best;
 }
 
 // The path's points in the job frame, curves flattened, repeats removed,
 // a closed outline closed. False when the run was cancelled meanwhile.
-template <typename Job>
-bool buildPoints(Job& job, const cPath& path, recursivebezier& flattener, bool closed, tvList<tvPoint>& out)
+template <typename Job, typename Frame>
+bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezier& flattener, bool closed,
+                 std::vector<tvPoint>& out)
 {
     out.clear();
     const cPath::NodeList& nodes = path.getNodes();
@@ -116,26 +188,28 @@ bool buildPoints(Job& job, const cPath& path, recursivebezier& flattener, bool c
     // vertex a corner for the blade offset.
     const bool tight = path.isStatus(PathTightRange);
     auto node = nodes.begin();
-    tvPoint first = job.getJobPoint(node);
+    tvPoint first = frame.apply(node->getPoint());
     first.flags = 0;
     out.push_back(first);
-    for (auto prev = node++; node != nodes.end(); prev = node++) {
+    tvPoint previous = first;  // the job point of the node before
+    for (++node; node != nodes.end(); ++node) {
         if (job.isCancelled())
             return false;
+        const tvPoint p3 = frame.apply(node->getPoint());
         if (node->isLine() || tight) {
-            tvPoint p = job.getJobPoint(node);
+            tvPoint p = p3;
             p.flags = tight ? std::int64_t{PointCorner} : 0;
             out.push_back(p);
         } else if (node->isCurve()) {
-            const tvPoint p0 = job.getJobPoint(prev);
-            const tvPoint c1 = job.getJobBez1(node);
-            const tvPoint c2 = job.getJobBez2(node);
-            const tvPoint p3 = job.getJobPoint(node);
-            flattener.flatten(out, p0.x, p0.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y);
+            const tvPoint c1 = frame.apply(node->getBez1());
+            const tvPoint c2 = frame.apply(node->getBez2());
+            flattener.flatten(out, previous.x, previous.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y);
         }
         // A move inside the path adds no point: the outline runs on.
+        previous = p3;
     }
-    out.unique([](const tvPoint& a, const tvPoint& b) { return a == b; });
+    out.erase(std::unique(out.begin(), out.end(), [](const tvPoint& a, const tvPoint& b) { return a == b; }),
+              out.end());
     if (closed && distance(out.front(), out.back()) > kClosingGap) {
         tvPoint close(out.front().x, out.front().y);
         close.flags = tight ? std::int64_t{PointCorner} : 0;
@@ -151,6 +225,7 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     cPath& p = *path;
     recursivebezier flattener;
     flattener.approximation_scale(kApproximationScale);
+    const JobFrame frame = getJobFrame();
 
     if (lap == m_laps || !m_switchOpenPathsLap) {
         clipSegment();
@@ -160,33 +235,35 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     const bool tight = p.isStatus(PathTightRange);
 
     // Both orientations of a closed path; an open path is the same in both.
-    tvList<tvPoint> a;
-    tvList<tvPoint> b;
+    std::vector<tvPoint>& a = m_outlineA;
+    std::vector<tvPoint>& b = m_outlineB;
     p.setDirection(true);
-    if (!buildPoints(*this, p, flattener, closed, a))
+    if (!buildPoints(*this, frame, p, flattener, closed, a))
         return;
     if (!m_dashed && m_bladeOffset != 0)
         cGeometry::bladeOffset(a, m_bladeOffset, closed, kCornerThreshold);
     p.setDirection(false);
-    if (!buildPoints(*this, p, flattener, closed, b))
+    if (!buildPoints(*this, frame, p, flattener, closed, b))
         return;
     if (!m_dashed && m_bladeOffset != 0)
         cGeometry::bladeOffset(b, m_bladeOffset, closed, kCornerThreshold);
 
     if (closed && !m_dashed) {
-        const double bestB = chooseStart(b, m_mainDirection);
-        const double bestA = chooseStart(a, m_mainDirection);
+        const double bestB = chooseStart(b, m_mainDirection, m_startCosts);
+        const double bestA = chooseStart(a, m_mainDirection, m_startCosts);
         // On equal costs the second orientation stays.
         if (bestB > bestA)
-            b = a;
+            b.swap(a);
         // Start in the middle of the first segment, so that the knife
         // meets its own start on a straight stretch, not at a corner.
         if (!m_usePerfectCut && b.size() >= 2) {
-            auto second = std::next(b.begin());
-            const tvPoint middle = cTrelvic::interpolatePoint(tvPoint(0.5, 0.5), b.front(), *second);
-            b.insert(second, middle);
+            const tvPoint middle = cTrelvic::interpolatePoint(tvPoint(0.5, 0.5), b[0], b[1]);
+            b.insert(b.begin() + 1, middle);
             b.front().flags = PointCut;
-            rotateClosedForward(b);
+            // One vertex later, the closing point following (as
+            // rotateClosedForward does).
+            b.erase(b.begin());
+            b.push_back(b.front());
         }
     }
     if (closed && lap == 1)
@@ -194,7 +271,7 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     if (m_dashed)
         cGeometry::dash(b, m_dashDown, m_dashUp);
     if (m_switchOpenPathsLap && m_lapBackwards)
-        b.reverse();
+        std::reverse(b.begin(), b.end());
 
     // The perfect cut comes in from below the start point on its first lap.
     if (lap == m_laps && m_usePerfectCut && !tight && !b.empty()) {
@@ -209,20 +286,18 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
         color.c = 255;
         color.m = color.y = color.k = 0;
     }
-    for (auto q = b.begin(), prev = q; q != b.end(); prev = q++) {
-        if (q == b.begin())
-            continue;
+    for (std::size_t i = 1; i < b.size(); ++i) {
         if (m_preview)
             m_currentColor = color;
-        if (q->flags & PointMove) {
+        if (b[i].flags & PointMove) {
             clipSegment();
             continue;
         }
         // The clipper moves its points to the border crossings: it works on
         // copies, so that the next segment still starts where the path runs
         // and not where this one left the tile.
-        tvPoint to = *q;
-        tvPoint from = *prev;
+        tvPoint to = b[i];
+        tvPoint from = b[i - 1];
         clipSegment(to, from, range);
     }
 

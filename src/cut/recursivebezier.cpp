@@ -33,6 +33,14 @@ void recursivebezier::approximation_scale(double scale)
 void recursivebezier::flatten(tvList<tvPoint>& points, double x1, double y1, double x2, double y2,
                               double x3, double y3, double x4, double y4)
 {
+    m_buffer.clear();
+    flatten(m_buffer, x1, y1, x2, y2, x3, y3, x4, y4);
+    points.insert(points.end(), m_buffer.begin(), m_buffer.end());
+}
+
+void recursivebezier::flatten(std::vector<tvPoint>& points, double x1, double y1, double x2, double y2,
+                              double x3, double y3, double x4, double y4)
+{
     m_points = &points;
     const double t = 0.5 / m_approximationScale;
     m_distanceToleranceSquare = t * t;
@@ -49,7 +57,7 @@ void recursivebezier::flatten(tvList<tvPoint>& points, double x1, double y1, dou
 
 void recursivebezier::append(double x, double y)
 {
-    m_points->push_back(tvPoint(x, y));
+    m_points->emplace_back(x, y);
 }
 
 void recursivebezier::subdivide(unsigned level, double x1, double y1, double x2, double y2, double x3,

@@ -11,13 +11,14 @@
 // millimetres in whatever frame the caller uses (the cutting job passes job
 // coordinates).
 //
-// One object per caller and thread; it keeps a pointer to the output list
-// only for the duration of flatten().
+// One object per caller and thread; it keeps a pointer to the output only
+// for the duration of flatten().
 
 #include "model/list.h"
 #include "model/point.h"
 
 #include <cstddef>
+#include <vector>
 
 namespace trv {
 
@@ -49,6 +50,9 @@ public:
     // size (a curve needs about sqrt(size / tolerance) pieces).
     void flatten(tvList<tvPoint>& points, double x1, double y1, double x2, double y2, double x3,
                  double y3, double x4, double y4);
+    // The same points appended to a vector (no allocation per point).
+    void flatten(std::vector<tvPoint>& points, double x1, double y1, double x2, double y2, double x3,
+                 double y3, double x4, double y4);
 
     // (x2 - x1)² + (y2 - y1)².
     static double calc_sq_distance(double x1, double y1, double x2, double y2)
@@ -70,7 +74,8 @@ private:
 
     double m_approximationScale = 1.0;
     double m_distanceToleranceSquare = 0.25;
-    tvList<tvPoint>* m_points = nullptr;  // borrowed during flatten()
+    std::vector<tvPoint>* m_points = nullptr;  // borrowed during flatten()
+    std::vector<tvPoint> m_buffer;             // for the list form of flatten()
     std::size_t m_piecesLeft = 0;
 };
 

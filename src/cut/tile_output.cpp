@@ -32,6 +32,9 @@ namespace trv {
 
 namespace {
 
+// Trace mask of the cutting job's tracing (WXTRACE=trv-cut shows it).
+constexpr const char* kTraceCut = "trv-cut";
+
 // Texts of the pauses before and after paths with their own attributes, and
 // the tool-preset name that stands for "no preset".
 constexpr long kTextPauseBefore = 388;
@@ -276,7 +279,9 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
 
 void cCut::optimizeStartAngle(tvList<cPath>::iterator, const tvRange&)
 {
-    wxLogMessage("Start optimize");
+    // A trace, not a message: it comes once per path and run, and on a large
+    // design tens of thousands of lines would bury the log.
+    wxLogTrace(kTraceCut, "Start optimize");
 }
 
 bool cCut::getTileColor(int tile, CMYK_color& color)

@@ -10,6 +10,8 @@
 
 #include <wx/defs.h>
 
+#include <vector>
+
 class WXDLLIMPEXP_FWD_CORE wxWindow;
 class WXDLLIMPEXP_FWD_BASE wxString;
 
@@ -57,6 +59,36 @@ public:
     // View flags: ViewUpward (off by default) and Rotate90 (on by default).
     virtual bool isViewUpward() const { return false; }
     virtual bool isRotate90() const { return true; }
+
+    // --- Used by the cutting job -------------------------------------------
+    // The user-drawn tiles are cut instead of the grid.
+    virtual bool isFreeTiles() const { return false; }
+    // The work area's job preview as a PNG file's bytes, width x height
+    // pixels; empty when there is none.
+    virtual std::vector<unsigned char> renderJobPreviewPng(int width, int height) { return {}; }
+
+    // --- Used after opening and importing ----------------------------------
+    // Called after every load, in the order the preparation needs them;
+    // defaults stand for a frame without these controls.
+    // The user-drawn tiles mode on or off.
+    virtual void setFreeTiles(bool on) {}
+    // The wireframe view on or off, with its View menu check mark.
+    virtual void enableShowWireframe(bool on) {}
+    // Refill the tool bar's size fields from the document.
+    virtual void refreshSizeFields() {}
+    // Selects the tool group of the common tools.
+    virtual void selectCommonTools() {}
+    // Rebuilds the colour tool bar from the document's colours.
+    virtual void refreshColorToolBar() {}
+    // The window title from the document's file name.
+    virtual void updateTitle() {}
+    // Ends the work area's pick and drag state (its captured flag, the Ctrl
+    // and Shift flags and the overlay).
+    virtual void resetOverlay() {}
+    // The frame's send-to-drawing-program command: the current design goes
+    // to the sibling drawing program.
+    virtual void sendToSketch() {}
+    // --- end of opening and importing
 };
 
 } // namespace trv

@@ -93,6 +93,18 @@ bool cTrelvic::frameRotate90() const
     return frameAlive() && frameLink->isRotate90();
 }
 
+bool cTrelvic::isFrameFreeTiles() const
+{
+    return frameAlive() && frameLink->isFreeTiles();
+}
+
+std::vector<unsigned char> cTrelvic::renderJobPreviewPng(int width, int height) const
+{
+    if (!frameAlive())
+        return {};
+    return frameLink->renderJobPreviewPng(width, height);
+}
+
 void cTrelvic::fitWorkArea()
 {
     if (!frameAlive())

@@ -68,6 +68,11 @@ void cTrelvic::turnOutputPaths(double degrees)
 
 void cTrelvic::rotatePathsForOutput()
 {
+    rotatePathsForOutput(frameViewUpward(), frameRotate90());
+}
+
+void cTrelvic::rotatePathsForOutput(bool viewUpward, bool rotate90)
+{
     // Sketch mode never cuts. Without a frame (the engine without windows)
     // the paths still turn, so that what is cut is what the layer shows.
     if (rotatedForOutput || sketchMode)
@@ -77,7 +82,8 @@ void cTrelvic::rotatePathsForOutput()
     savedRotation = layer.getRotation();
     turnOutputPaths(savedRotation);
 
-    if (frameViewUpward() && frameRotate90()) {
+    tilesTurnedForOutput = viewUpward && rotate90;
+    if (tilesTurnedForOutput) {
         cTiles* tiles = layer.getTiles();
         tvRange* ranges = tiles->getTileRanges();
         const long count = ranges ? tiles->getTileCount() : 0;
@@ -125,7 +131,8 @@ void cTrelvic::restorePathsRotation()
     layer.setRotation(savedRotation);
     setRotation(true, savedRotation, tvPoint(0.0, 0.0));
 
-    if (frameViewUpward() && frameRotate90()) {
+    if (tilesTurnedForOutput) {
+        tilesTurnedForOutput = false;
         cTiles* tiles = layer.getTiles();
         if (tvRange* ranges = tiles->getTileRanges()) {
             const long count = tiles->getTileCount();

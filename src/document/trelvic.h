@@ -208,6 +208,17 @@ public:
     // The loaded plug-ins; an empty list without a plug-in host.
     const driverPluginBaseList& getDriverPlugins() const;
     wxString getFileName() const { return fileName; }
+    // --- Cut commands: the cutter-head position, origin of the frame's cuts (mm).
+    tvPoint getHeadPosition() const { return headPosition; }
+    void setHeadPosition(const tvPoint& position) { headPosition = position; }
+    // --- end of cut commands
+    // The main frame's state as the cutting job reads it; without a live
+    // frame: no frame, view flags and free-tile mode off, no preview.
+    bool hasLiveFrame() const { return frameAlive(); }
+    bool isFrameViewUpward() const { return frameViewUpward(); }
+    bool isFrameRotate90() const { return frameRotate90(); }
+    bool isFrameFreeTiles() const;
+    std::vector<unsigned char> renderJobPreviewPng(int width, int height) const;
     void setFileName(const wxString& path) { fileName = path; }
     wxString getApplicationPath() const { return applicationPath; }
     wxString getUserDataPath() const { return userDataPath; }
@@ -306,6 +317,8 @@ private:
     wxString recentPath;
     tvPoint rotationCentre{0.0, 0.0};
     tvPoint savedTileMaxPoint{0.0, 0.0};
+    // rotatePathsForOutput gave the tiles their quarter turn.
+    bool tilesTurnedForOutput = false;
     int metricsType = METRICS_MILLIMETRE;
     bool useLockedScale = false;
     bool resizeProportionally = false;
@@ -831,9 +844,12 @@ public:
     // used without windows) turns its paths and leaves its tiles, as the view
     // flags are off there.
     void rotatePathsForOutput();
+    // The same with the view flags a caller without a main frame cuts with
+    // (the tiles turn when both are on).
+    void rotatePathsForOutput(bool viewUpward, bool rotate90);
     // Turns everything back by the kept angle, restores the layer and document
     // rotation (centre (0, 0)) and the kept tiles. Nothing outside output
-    // orientation. Callers keep the frame's view flags unchanged in between.
+    // orientation. The tiles come back when they were turned.
     void restorePathsRotation();
     // p turned about (0, 0), counter-clockwise for a positive angle; flags 0.
     static tvPoint rotatePoint(double radians, const tvPoint& p);

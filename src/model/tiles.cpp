@@ -578,6 +578,9 @@ void cTiles::saveTiles()
     std::copy_n(states.get(), kCapacity, savedStates.get());
     savedCount = count;
     savedRefusal = refusal;
+    // The cut by colour or object empties the free tiles for its run only:
+    // they are the user's drawing and come back with the grid.
+    bracketedFreeTiles = freeTiles;
     freeTiles.clear();
     if (doc)
         doc->updateImageRange(true);
@@ -592,6 +595,8 @@ void cTiles::restoreTiles()
     std::copy_n(savedStates.get(), kCapacity, states.get());
     count = savedCount;
     refusal = savedRefusal;
+    freeTiles = bracketedFreeTiles;
+    bracketedFreeTiles.clear();
     if (doc)
         doc->updateImageRange(false);
     savedValid = false;

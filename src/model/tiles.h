@@ -204,7 +204,8 @@ public:
     // --- Saved copies -------------------------------------------------------
     // The cut brackets its work with these: saveTiles keeps the grid, drops
     // the free tiles and lets the document recompute the image range with
-    // tiles; restoreTiles puts the kept grid back (once per save).
+    // tiles; restoreTiles puts the kept grid back (once per save), and the
+    // user's free tiles with it.
     void saveTiles();
     void restoreTiles();
     // Output orientation brackets its rotation with these.
@@ -328,6 +329,8 @@ private:
     long count = 1;
     tvList<tvRange> freeTiles;
     tvList<tvRange> savedFreeTiles;
+    // The free tiles saveTiles took away, back with restoreTiles.
+    tvList<tvRange> bracketedFreeTiles;
     bool weedFrameMargin = false;
     GridRefusal refusal = GridRefusal::None;
     bool refusalNoticed = true;

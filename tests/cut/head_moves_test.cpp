@@ -346,11 +346,13 @@ TEST_F(HeadMovesTest, DestroyingTheJobStopsAndJoinsARunningWorker)
     std::atomic<long> moves{0};
     JobProbe* j = job.get();
     ASSERT_TRUE(job->startWorker([j, &started, &finished, &moves] {
-        started = true;
-        while (!j->isCancelled()) {
+        // Started once a move is out, so that the job is never destroyed
+        // before the worker has cut anything.
+        do {
             j->lineTo(1, 1);
             ++moves;
-        }
+            started = true;
+        } while (!j->isCancelled());
         finished = true;
     }));
     ASSERT_TRUE(waitFor(started));

@@ -219,8 +219,9 @@ TEST_P(DriverMarkRefusal, NoEndsTheJobWithTheError)
     ASSERT_EQ(question.asked.size(), 1u);
     EXPECT_EQ(question.asked[0], "Confirm|Is the marks detected properly?");
     EXPECT_EQ(question.told.size(), GetParam().hints);
-    if (GetParam().hints)
+    if (GetParam().hints) {
         EXPECT_EQ(question.told[0], "Click the reset-button on the cutter.");
+    }
     d->close();
     EXPECT_EQ(output(), GetParam().stream);
 }

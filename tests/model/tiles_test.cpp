@@ -359,7 +359,7 @@ TEST_F(Tiles, MergeRowOverAGapClosesIt)
     EXPECT_EQ(tiles.getTileCount(), 4);
 }
 
-TEST_F(Tiles, SavedGridComesBackOnceAndTheFreeTilesAreDropped)
+TEST_F(Tiles, SavedGridComesBackOnceWithTheFreeTiles)
 {
     layOut(1000, 300);
     tiles.restoreTiles(); // nothing saved: nothing happens
@@ -378,6 +378,9 @@ TEST_F(Tiles, SavedGridComesBackOnceAndTheFreeTilesAreDropped)
     expectRange(tile(0), 0, 0, 200, 300);
     EXPECT_EQ(tiles.getTileStates()[0], trv::TileSelected);
     EXPECT_EQ(host.rangeUpdates, 2);
+    // The user's drawn tiles were only out of the way during the run.
+    ASSERT_EQ(tiles.getFreeTiles().size(), 1u);
+    expectRange(tiles.getFreeTiles().front(), 1, 1, 50, 50);
 
     tiles.setTileCount(1);
     tiles.restoreTiles();

@@ -1,0 +1,664 @@
+// trv::cCut::doCut: one pass over the job's tiles. Chooses the pages of the
+// run (the layer's grid, colour, object or free tiles, each copy a page of
+// its own), sends the prologue, orders the paths, then cuts tile after tile:
+// side by side across the roll where they fit ("stacks"), in steps where
+// step-by-step cutting is on, with a simulated slow feed before a row when
+// asked and a feed after each row. A direct run ends with the end moves, the
+// closing of the port and the hand-over to the spooler program.
+#include "cut/cut.h"
+
+#include "cut/view_flags.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "device/driver_plugin_base_list.h"
+#include "device/spooler.h"
+#include "device/user_question.h"
+#include "document/document_driver_owner.h"
+#include "document/trelvic.h"
+#include "model/color.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+
+#include <wx/filename.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+constexpr long kTextPortError = 33;
+constexpr long kTextJobKept = 645;
+
+constexpr double kTolerance = 0.001;
+
+bool near(double a, double b)
+{
+    const double d = a - b;
+    return d > -kTolerance && d < kTolerance;
+}
+
+void grow(tvRange& r, double d)
+{
+    r.min.x -= d;
+    r.min.y -= d;
+    r.max.x += d;
+    r.max.y += d;
+}
+
+} // namespace
+
+// --- the tiles of a run --------------------------------------------------------------
+
+void cCut::collectPaths()
+{
+    m_paths.clear();
+    if (!m_doc)
+        return;
+    for (const cPath& p : m_doc->getImagePaths()) {
+        if (!p.isStatus(PathPrintedRegmark))
+            m_paths.push_back(p);
+    }
+}
+
+void cCut::createColorTiles()
+{
+    std::fill(std::begin(m_colorIndices), std::end(m_colorIndices), 0);
+    if (!m_doc || !m_tileSet || !m_tileRanges || !m_tileStates)
+        return;
+    long count = 0;
+    int c = 0;
+    for (auto color = m_doc->getColorList().begin(); color != m_doc->getColorList().end(); ++color, ++c) {
+        // One tile per colour: no more than there are colour indices, and the
+        // grid's own limit.
+        if (count >= static_cast<long>(std::size(m_colorIndices)) || count >= cTiles::kCapacity - 1)
+            break;
+        if (!color->isActive())
+            continue;
+        const CMYK_color cmyk = color->getCMYK();
+        bool found = false;
+        tvRange united;
+        for (const cPath& p : m_doc->getImagePaths()) {
+            if (!p.isStatus(PathActive) || !p.hasColor(cmyk))
+                continue;
+            const tvRange r = m_doc->getPathRange(p);
+            if (found)
+                cTrelvic::extendRange(united, r);
+            else
+                united = r;
+            found = true;
+        }
+        if (!found)
+            continue;
+        m_tileStates[count] = 0;
+        m_tileRanges[count] = united;
+        setColorIndex(count, c);
+        ++count;
+    }
+    m_tileSet->setTileCount(count);
+}
+
+std::int64_t cCut::countMarkedPaths() const
+{
+    std::int64_t n = 0;
+    for (const cPath& p : m_paths) {
+        if (p.isStatus(PathActive) && p.isStatus(PathSelected))
+            ++n;
+    }
+    return n;
+}
+
+void cCut::createObjectTiles()
+{
+    if (!m_doc || !m_tileSet || !m_tileRanges || !m_tileStates)
+        return;
+    auto marked = [](const cPath& p) { return p.isStatus(PathActive) && p.isStatus(PathSelected); };
+    // Objects lying inside another selected object are cut with it.
+    for (auto outer = m_paths.begin(); outer != m_paths.end(); ++outer) {
+        if (!marked(*outer))
+            continue;
+        for (auto inner = m_paths.begin(); inner != m_paths.end(); ++inner) {
+            if (inner == outer || !marked(*inner))
+                continue;
+            if (m_tileSet->isPathInTile(inner, outer->getRange()))
+                inner->getStatus() |= PathContained;
+        }
+    }
+    long count = 0;
+    for (const cPath& p : m_paths) {
+        if (!marked(p) || p.isStatus(PathContained) || count >= cTiles::kCapacity - 1)
+            continue;
+        m_tileRanges[count] = m_doc->getPathRange(p);
+        m_tileStates[count] = 0;
+        ++count;
+    }
+    for (cPath& p : m_paths) {
+        if (p.isStatus(PathActive))
+            p.getStatus() &= ~std::uint64_t{PathContained};
+    }
+    m_tileSet->setTileCount(count);
+}
+
+void cCut::addLayerTiles()
+{
+    if (!m_tileSet)
+        return;
+    // An oversized tile must never reach the cutter, whether or not the grid
+    // has been painted since it changed.
+    m_tileSet->updateExcludedStates();
+    const std::int64_t* states = m_tileSet->getTileStates();
+    if (!states)
+        return;
+    const long count = m_tileSet->getTileCount();
+    for (long i = 0; i < count; ++i) {
+        if (states[i] & (TileSelected | TileExcluded))
+            continue;
+        const tvRange r = m_tileSet->getTileRange(static_cast<int>(i), 1, m_viewUpward, m_rotate90);
+        for (int copy = 0; copy < m_copies; ++copy) {
+            cTile t;
+            t.setTile(i);
+            t.setRange(r);
+            m_tiles.push_back(t);
+        }
+    }
+}
+
+// --- helpers ------------------------------------------------------------------------
+
+void cCut::takeOutputOrientation()
+{
+    if (m_viewFlags) {
+        m_viewUpward = m_viewFlags->isViewUpward();
+        m_rotate90 = m_viewFlags->isRotate90();
+    } else if (m_doc && m_doc->hasLiveFrame()) {
+        m_viewUpward = m_doc->isFrameViewUpward();
+        m_rotate90 = m_doc->isFrameRotate90();
+    }
+    // Otherwise the values config.xml gave stay.
+}
+
+const driverPluginBaseList* cCut::cutterPlugins() const
+{
+    return m_cutterPlugins ? m_cutterPlugins : m_owner->getDriverPlugins();
+}
+
+void cCut::sendPluginSetup()
+{
+    const driverPluginBaseList* plugins = cutterPlugins();
+    const wxString& name = m_driver->getPluginDriver();
+    if (!plugins || name.empty())
+        return;
+    // Every plug-in serving the driver (normally one).
+    for (driverPluginBase* plugin : *plugins) {
+        if (plugin && plugin->getName() == name)
+            m_driver->sendCommand(plugin->getSetupParameters());
+    }
+}
+
+void cCut::tellUser(const wxString& message)
+{
+    // Runs on a worker or a preview thread only set flags: whoever started
+    // them reports.
+    if (!wxThread::IsMain())
+        return;
+    if (cUserQuestion* question = m_owner->getUserQuestion())
+        question->showMessage(message, wxString());
+}
+
+void cCut::simulateSlowFeed(double feedEnd, double& position)
+{
+    if (m_cutPage && !(feedEnd > m_slowFeedLength))
+        return; // the material for this page is off the roll already
+    const bool driverCalls = !m_counting;
+    if (driverCalls) {
+        if (m_cutSpeedSim != 0)
+            m_driver->setVelocity(m_cutSpeedSim);
+        if (m_simulationForce != 0)
+            m_driver->setForce(m_simulationForce);
+    }
+    moveTo(position, 1);
+    moveTo(position, 0);
+    if (m_cutPage) {
+        double length = m_currentTileRange.max.x - m_currentTileRange.min.x + m_tileDistance;
+        if (m_weedFrame)
+            length += m_weedFrameDistance;
+        if (m_doc && m_doc->isUseMountingFrame())
+            length += m_mountingFrameDistance;
+        lineTo(length + m_extraTestFeed, 0);
+        m_slowFeedLength += length;
+    } else {
+        lineTo(feedEnd + m_stepSize.x + m_extraTestFeed, 0);
+    }
+    if (driverCalls) {
+        if (m_cutPressure > 0)
+            m_driver->setForce(m_cutPressure);
+        if (m_cutSpeed != 0)
+            m_driver->setVelocity(m_cutSpeed);
+    }
+    position = feedEnd;
+}
+
+// --- the run ----------------------------------------------------------------------------
+
+void cCut::doCut()
+{
+    m_cancel.store(false);
+    takeOutputOrientation();
+    m_specialTiles = false;
+    m_freeTiles = false;
+    const bool freeTileRun = (m_doc && m_doc->isFrameFreeTiles()) || !m_registration.isNormal();
+    // The user's free tiles as they are now: keeping the grid for colour or
+    // object tiles drops them from the layer.
+    tvList<tvRange> freeTiles;
+    if (freeTileRun) {
+        if (m_tileSet)
+            freeTiles = m_tileSet->getFreeTiles();
+        // Nothing to cut: nothing is sent, not even the port's start.
+        if (freeTiles.empty())
+            return;
+    }
+
+    if (!m_measuring && m_paths.empty())
+        collectPaths();
+
+    const bool realRun = !m_preview && !m_counting && !m_measuring;
+    if (realRun) {
+        // Before anything reaches the cutter: steps that do not fit the roll.
+        wxString message;
+        if (!checkStepSize(message)) {
+            tellUser(message);
+            m_cancel.store(true);
+            return;
+        }
+    }
+
+    bool openedPort = false;
+    if (realRun && !m_worker) {
+        if (m_registration.isNormal() && !m_manualPortOpen) {
+            m_driver->open();
+            openedPort = true;
+        }
+        m_driver->setCuttingTimeout();
+        if (m_driver->isError()) {
+            if (openedPort)
+                m_driver->close();
+            tellUser(m_doc ? m_doc->_TR(kTextPortError) : wxString());
+            m_cancel.store(true);
+            return;
+        }
+    }
+
+    // The grid is kept once, whatever replaces it, and put back at the end.
+    bool gridSaved = false;
+    auto saveGrid = [&]() {
+        if (m_tileSet && !gridSaved) {
+            m_tileSet->saveTiles();
+            gridSaved = true;
+        }
+    };
+    auto restoreGrid = [&]() {
+        if (gridSaved)
+            m_tileSet->restoreTiles();
+        gridSaved = false;
+    };
+
+    if (m_cutByColor) {
+        saveGrid();
+        createColorTiles();
+        m_specialTiles = true;
+    }
+    m_objectTiles = false;
+    if (countMarkedPaths() != 0) {
+        saveGrid();
+        m_objectTiles = true;
+        createObjectTiles();
+        m_specialTiles = true;
+        m_stepByStepCutting = false;
+    }
+    if (freeTileRun) {
+        m_specialTiles = true;
+        m_weedFrameDistance = 0;
+        m_tiles.clear();
+        std::int64_t n = 0;
+        for (const tvRange& r : freeTiles) {
+            for (int copy = 0; copy < m_copies; ++copy) {
+                cTile t;
+                t.setTile(n);
+                t.setRange(r);
+                m_tiles.push_back(t);
+            }
+            ++n;
+        }
+        m_freeTiles = true;
+    }
+
+    if (!m_preview && !m_measuring && m_contourCut) {
+        m_driver->sendSagaRegmarks();
+        m_driver->sendTenethRegmarks();
+        m_driver->sendHelitinRegmarks();
+        m_driver->sendKaxingRegmarks();
+        m_driver->sendLiyuRegmarks();
+        m_driver->sendHaiwojiaRegmarks();
+        m_driver->sendKingRabbitRegmarks();
+        // The senders take the printed marks out of the document's paths:
+        // the job's copies must follow.
+        collectPaths();
+        if (m_driver->isError()) {
+            restoreGrid();
+            if (!m_worker && !m_manualPortOpen)
+                m_driver->close();
+            m_cancel.store(true);
+            return;
+        }
+        if (m_driver->isRegmarksSent())
+            m_weedFrame = false;
+    }
+
+    if (!m_measuring && m_usePerfectCut && m_doc)
+        m_doc->OptimizeNodeOrder(m_paths, m_bladeOffset > 0);
+
+    if (realRun) {
+        sendPluginSetup();
+        m_driver->initialise();
+        sendPluginAttributes(0);
+        m_driver->selectPen(m_pen);
+        if (m_useSoftwareForceSpeed) {
+            m_driver->setVelocity(m_cutSpeed);
+            m_driver->setUpSpeed(m_cutUpSpeed);
+            m_driver->setForce(m_cutPressure);
+        }
+    }
+
+    m_bladePositioned = false;
+    m_stacked = false;
+    m_slowFeedLength = 0;
+    m_mainDirection = 0;
+    m_stepsDone.store(0);
+    m_rowLength = 0;
+    m_totalLength = 0;
+    m_endPosition = 0;
+    m_maxWidthUsed = 0;
+    calculateStartOffset();
+
+    if (!m_measuring) {
+        sortPaths();
+        groupPathsByColor(m_paths);
+    }
+    m_mainDirection = getMainDirection();
+
+    if (!m_freeTiles && !m_tilePreview && m_tiles.empty())
+        addLayerTiles();
+    sortTiles();
+
+    // --- the tile loop ---
+    std::vector<std::list<cTile>::iterator> at;
+    for (auto t = m_tiles.begin(); t != m_tiles.end(); ++t)
+        at.push_back(t);
+    const int count = static_cast<int>(at.size());
+    const bool mountingFrame = m_doc && m_doc->isUseMountingFrame();
+    const tvPoint roll = m_doc ? m_doc->getRollSize() : tvPoint();
+
+    int stackFirst = 0, stackPosition = 0, stackLast = 0, stackCount = 0, startCounter = 0;
+    bool revisit = false;
+    double stackOffset = 0, rowWidth = 0, slowFeedPosition = 0;
+
+    for (int j = 0; j < count;) {
+        if (isCancelled())
+            break;
+        const auto tile = at[j];
+        setCurrentTile(tile->getTile(), tile->getRange());
+        if (m_stacked) {
+            // Placed beside the previous tile, further across the roll.
+            m_currentTileRange.min.y -= stackOffset;
+            m_currentTileRange.max.y -= stackOffset;
+        } else {
+            stackOffset = 0;
+            stackPosition = 0;
+            if (!revisit) {
+                stackLast = 0;
+                stackFirst = j;
+            }
+            if (m_stepByStepCutting)
+                ++startCounter;
+        }
+        m_rowLength = std::max(m_rowLength, getTileLength(tile));
+        if (!m_stepByStepCutting || startCounter == 1)
+            rowWidth += getTileWidth(tile) + m_tileDistance;
+
+        tvRange range = tile->getRange();
+        setCurrentTileViewRange(
+            m_tileSet ? m_tileSet->getTileRange(static_cast<int>(tile->getTile()), 2, m_viewUpward, m_rotate90)
+                      : tvRange());
+        int edges = -1;
+        const double margin = m_weedFrame ? m_weedFrameDistance : 0.0;
+        if (!m_weedFrame) {
+            if (m_bladeOffset > 0)
+                grow(range, m_bladeOffset);
+            if (m_usePerfectCut) {
+                range.min.y -= m_perfectCutLength;
+                range.max.y += m_perfectCutLength;
+            }
+        }
+        if (!m_freeTiles) {
+            if (!m_specialTiles) {
+                const tvRange design = getOutputRange();
+                if (near(range.min.x, design.min.x))
+                    range.min.x -= margin;
+                if (near(range.min.y, design.min.y))
+                    range.min.y -= margin;
+                if (near(range.max.x, design.max.x))
+                    range.max.x += margin;
+                if (near(range.max.y, design.max.y))
+                    range.max.y += margin;
+                const int number = static_cast<int>(tile->getTile());
+                const double minX = m_tileSet ? m_tileSet->getOverlapMinX(number) : 0.0;
+                const double maxX = m_tileSet ? m_tileSet->getOverlapMaxX(number) : 0.0;
+                const double minY = m_tileSet ? m_tileSet->getOverlapMinY(number) : 0.0;
+                const double maxY = m_tileSet ? m_tileSet->getOverlapMaxY(number) : 0.0;
+                range.max.x += maxX;
+                range.max.y += maxY;
+                range.min.x -= minX;
+                range.min.y -= minY;
+                m_currentTileRange.min.x -= minX;
+                m_currentTileRange.min.y -= minY;
+            } else {
+                grow(range, margin);
+            }
+        }
+        const tvPoint size(range.max.x - range.min.x, range.max.y - range.min.y);
+        const tvPoint step = getStepSize();
+
+        // Does the next tile fit beside this one across the roll?
+        const bool hasNext = j + 1 < count;
+        if (hasNext) {
+            double needed = stackOffset + getTileWidth(tile) + getTileWidth(at[j + 1]) + m_tileDistance;
+            double room = roll.y - (m_origin.y + m_stackingMargin);
+            if (mountingFrame) {
+                room -= 2 * m_mountingFrameDistance;
+                needed += 2 * m_mountingFrameDistance;
+            }
+            m_stacked = m_stackTiles && room >= needed;
+        } else {
+            m_stacked = false;
+        }
+
+        const tvRange fullRange = range;
+        // The step progress of this stack position.
+        const auto state = at[stackPosition];
+        if (!m_measuring) {
+            for (;;) {
+                range = fullRange;
+                edges = getStepRange(state, range, fullRange, size, step);
+                double feedEnd = range.max.x - m_currentTileRange.min.x + m_tileDistance;
+                if (m_weedFrame)
+                    feedEnd += m_weedFrameDistance;
+                if (mountingFrame)
+                    feedEnd += m_mountingFrameDistance;
+                if (m_simulateSlowfeeding && stackCount == 0)
+                    simulateSlowFeed(feedEnd, slowFeedPosition);
+                if (state->getXSkip() != -1 || state->getYSkip() != -1) {
+                    if (state->getXSkip() != -1)
+                        cutTile(m_paths.begin(), range, j, edges);
+                    if (m_stepSize.y != 0)
+                        state->setYSkip(state->getYSkip() + 1);
+                }
+                if (isCancelled() || !m_stepByStepCutting || m_stepSize.y == 0)
+                    break;
+                if (near(range.max.y, fullRange.max.y))
+                    break;
+            }
+        }
+
+        if (m_stepByStepCutting && (m_stepSize.y == 0 || near(range.max.y, fullRange.max.y))) {
+            state->setYSkip(0);
+            state->setXSkip(state->getXSkip() + 1);
+        }
+        if ((edges & StepEdgeMaxY) && (edges & StepEdgeMaxX))
+            state->setXSkip(-1);
+        if (near(range.max.x, fullRange.max.x) && near(range.max.y, fullRange.max.y))
+            state->setXSkip(-1);
+
+        if (!(stackPosition == 0 && !m_stacked && state->getXSkip() == -1)) {
+            if (m_stacked) {
+                ++stackPosition;
+                stackLast = std::max(stackPosition, stackLast);
+            }
+            bool unfinished = false;
+            for (int p = 0; p <= stackLast && p < count; ++p)
+                unfinished = unfinished || at[p]->getXSkip() != -1;
+            if (unfinished) {
+                stackOffset += getTileWidth(tile) + m_tileDistance;
+                if (m_stacked) {
+                    ++stackCount;
+                    ++j;
+                } else {
+                    // Pass the stack again for its next step.
+                    stackCount = 0;
+                    revisit = true;
+                    stackPosition = 0;
+                    j = stackFirst;
+                }
+                continue;
+            }
+            stackCount = 0;
+        }
+
+        // The stack is finished.
+        stackCount = 0;
+        m_stacked = false;
+        for (int p = 0; p <= stackLast && p < count; ++p)
+            at[p]->setXSkip(0);
+        revisit = false;
+        j = stackFirst + stackLast;
+        if (isCancelled())
+            break;
+        m_totalLength += m_rowLength + m_tileDistance;
+        m_maxWidthUsed = std::max(m_maxWidthUsed, rowWidth);
+        rowWidth = 0;
+        m_rowLength = 0;
+        slowFeedPosition = 0;
+        stackOffset = 0;
+        if (m_registration.isNormal())
+            feedTile(j, 0);
+        ++j;
+    }
+
+    if (!m_cancel.load()) {
+        if (m_stacked)
+            m_totalLength += m_tileDistance;
+        m_endPosition = m_totalLength + m_rowLength + m_endPosition;
+        if (m_measuring)
+            m_measuredLength = m_endPosition - m_tileDistance;
+    }
+    restoreGrid();
+
+    if (!m_registration.isNormal()) {
+        // The registration code owns the port and closes it.
+        m_driver->resetX();
+        m_driver->resetY();
+        m_paths.clear();
+        m_tiles.clear();
+        return;
+    }
+
+    if (!m_measuring && !m_worker) {
+        if (!m_useEndPosition) {
+            moveTo(0, 0);
+            if (!m_counting) {
+                m_driver->resetX();
+                m_driver->resetY();
+            }
+        } else {
+            if (m_lastFeed)
+                m_endPosition = 0;
+            m_endPosition = m_origin.x + m_endPosition;
+            moveTo(m_endPosition, 0);
+        }
+        if (!m_preview && !m_counting) {
+            // One page feed: each call sends the command, and the cutter
+            // would feed the media once for each. Without the end position
+            // the head stays at the origin and the after-cut command (which
+            // moves on from the end position) is not sent.
+            m_driver->pageFeed();
+            if (m_useEndPosition)
+                m_driver->sendAfterCutCmd();
+            if (!m_manualPortOpen)
+                m_driver->close();
+            if (m_driver->getCom()->getDeviceType() == Com::deviceSpooler)
+                handOverToSpooler();
+        }
+        if (!m_preview && m_doc)
+            m_doc->setHeadPosition(tvPoint(0, 0));
+    }
+
+    m_paths.clear();
+    m_tiles.clear();
+}
+
+// --- the spooler ---------------------------------------------------------------------
+
+void cCut::handOverToSpooler()
+{
+    const wxString spoolFile = m_driver->getCom()->getSpoolerName();
+    // A failed or previewed run leaves no spool file: there is no job.
+    if (spoolFile.empty() || !wxFileName::FileExists(spoolFile))
+        return;
+
+    spooler client;
+    client.setUserDataDir(m_owner->getUserDataDir());
+    client.setNumCopies(m_copies);
+    if (m_doc) {
+        const int metrics = m_doc->getMetricsType();
+        const int precision = metrics == 0 ? 2 : metrics == 1 ? 3 : 4;
+        const tvPoint size = m_doc->getImageSize();
+        client.setDimensions(wxString::Format("%.*f x %.*f %s", precision, m_doc->convertToUnit(size.x),
+                                              precision, m_doc->convertToUnit(size.y),
+                                              m_doc->getUnitString()));
+        client.setPreview(m_doc->renderJobPreviewPng(320, 256));
+        client.setJobName(wxFileName(m_doc->getFileName()).GetFullName());
+        const cTrelvic::JobInfo& info = m_doc->getJobInfo();
+        client.setJobInformation(info.date, info.customerName, info.vinylInfo, info.treatment, info.signMaterial,
+                                 info.estimatedTime, info.misc);
+    }
+    client.setRemoteIP(m_spoolerIP, m_spoolerPort);
+    client.setFilename(spoolFile);
+    client.setDestination(m_spoolerTarget);
+    m_spoolerStatus.Replace("now", wxString());
+    client.setStatus(m_spoolerStatus);
+    client.setManufacturer(m_manufacturer);
+    client.sendJob();
+    if (!client.isError())
+        return;
+    wxString message = m_doc ? m_doc->_TR(client.getUserTextId() ? client.getUserTextId() : spooler::kSendFailedText)
+                             : wxString();
+    if (!client.getKeptFile().empty()) {
+        wxString kept = m_doc ? m_doc->_TR(kTextJobKept) : wxString("%s");
+        if (!kept.Replace("%s", client.getKeptFile()))
+            kept += "\n" + client.getKeptFile();
+        message += "\n\n" + kept;
+    }
+    tellUser(message);
+}
+
+} // namespace trv

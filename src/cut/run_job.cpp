@@ -1,0 +1,215 @@
+// trv::cCut::startCutting: a real cut behind a progress dialog. The main
+// thread opens the port, counts the moves, lets the worker run the cut
+// routine and polls it (progress, Abort, port errors, operator pauses);
+// after the worker has ended it sends the end moves or shows the cut-status
+// dialog, closes the port and hands a spooler job over.
+#include "cut/cut.h"
+
+#include "cut/cut_status_dialog.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "device/user_question.h"
+#include "document/document_driver_owner.h"
+#include "document/trelvic.h"
+#include "platform/power.h"
+#include "widgets/progress.h"
+
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+namespace trv {
+
+namespace {
+
+constexpr long kTextCancelled = 29;
+constexpr long kTextPortError = 33;
+constexpr long kTextNoWorker = 650;
+constexpr long kTextWorkerFailed = 651;
+constexpr long kTextWaitUntilFinished = 652;
+
+// The caption of the messages that end a running job.
+const char* const kJobCaption = "Trelvic";
+
+// Between two polls of the worker the main thread sleeps this long (ms): the
+// dialog stays responsive and the worker keeps the processor.
+constexpr unsigned long kPollPauseMs = 10;
+
+int clampToInt(std::int64_t value)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
+}
+
+} // namespace
+
+void cCut::tellRunMessage(long textId, const wxString& caption)
+{
+    if (cUserQuestion* question = m_owner->getUserQuestion())
+        question->showMessage(m_doc ? m_doc->_TR(textId) : wxString(), caption);
+}
+
+void cCut::closeRunPort()
+{
+    if (!m_manualPortOpen)
+        m_driver->close();
+}
+
+void cCut::startCutting()
+{
+    // Held until this function returns, whichever way.
+    platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
+
+    // The worker's run cannot tell the user about steps that do not fit the
+    // roll: that is asked here, before anything reaches the cutter.
+    wxString stepMessage;
+    if (!checkStepSize(stepMessage)) {
+        if (cUserQuestion* question = m_owner->getUserQuestion())
+            question->showMessage(stepMessage, wxString());
+        return;
+    }
+
+    if (!m_manualPortOpen)
+        m_driver->open();
+    m_driver->setCuttingTimeout();
+    if (m_driver->isError()) {
+        // The port is released at once, so that the user can fix the cable
+        // or the setup and try again without restarting.
+        closeRunPort();
+        tellRunMessage(kTextPortError, wxString());
+        return;
+    }
+
+    const std::int64_t maximum = countSteps();
+
+    wxWindow* frame = m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
+    cProgress progress(frame);
+    progress.startWithAbort(wxString(), wxString(), clampToInt(maximum));
+
+    resetStepsDone();
+    if (!startWorker([this] { doCut(); })) {
+        progress.end();
+        closeRunPort();
+        tellRunMessage(kTextNoWorker, kJobCaption);
+        return;
+    }
+
+    // The cancel flag is the worker's own now (its run starts by clearing
+    // it): clearing it here could hide a port error it has already met.
+    bool aborted = false;
+    bool portError = false;
+    while (GetThread()) {
+        aborted = progress.updateAndCheckAbort(clampToInt(getStepsDone()));
+        if (m_driver->isError()) {
+            portError = true;
+            break;
+        }
+        if (aborted)
+            break;
+        // A pause of a path with its own attributes waits for the operator.
+        answerPendingPause();
+        wxSafeYield(nullptr, false);
+        if (!isWorkerRunning())
+            break;
+        wxMilliSleep(kPollPauseMs);
+    }
+
+    if (aborted || portError) {
+        progress.end();
+        stopWorker(); // the cut routine sees the delete request and returns
+        m_worker = false;
+        tellRunMessage(aborted ? kTextCancelled : kTextPortError, kJobCaption);
+        closeRunPort();
+        return;
+    }
+
+    releaseThread();
+    progress.end();
+    // From here on the job runs on the main thread again: messages of the
+    // hand-over to the spooler must reach the user.
+    m_worker = false;
+
+    // The worker may have ended on a port error between two polls, or on a
+    // failure of its own: neither is a finished job.
+    if (std::exception_ptr failure = takeWorkerFailure()) {
+        closeRunPort();
+        tellRunMessage(kTextWorkerFailed, kJobCaption);
+        return;
+    }
+    if (m_driver->isError()) {
+        closeRunPort();
+        tellRunMessage(kTextPortError, kJobCaption);
+        return;
+    }
+
+    if (m_showFeedDialog && m_statusDialog)
+        m_statusDialog->showCutStatus(*m_driver, m_doc, m_maxWidthUsed, m_endPosition);
+    else
+        sendEndMoves();
+    if (m_driver->isError()) {
+        // The end of the job did not reach the cutter: not a finished job
+        // (closing the port clears the flag, so it is asked before).
+        closeRunPort();
+        tellRunMessage(kTextPortError, kJobCaption);
+        return;
+    }
+
+    if (m_waitUntilFinished)
+        tellRunMessage(kTextWaitUntilFinished, wxString());
+
+    closeRunPort();
+    if (m_driver->getCom()->isTrelvicSpooler())
+        handOverToSpooler();
+}
+
+void cCut::sendEndMoves()
+{
+    if (!m_useEndPosition) {
+        // Back at the origin, ready for the next job. The after-cut command
+        // moves on from the end position, so it is not sent from here.
+        m_driver->selectPen(1);
+        m_driver->toolUpTo(0, 0);
+        m_driver->pageFeed();
+        m_driver->resetX();
+        m_driver->resetY();
+    } else {
+        // After a feed past the last tile the material's end is at the origin.
+        if (m_lastFeed)
+            m_endPosition = 0;
+        m_endPosition += m_origin.x;
+        m_driver->selectPen(1);
+        m_driver->toolUpTo(m_endPosition, 0);
+        // One page feed only: each call sends the command and the cutter would
+        // feed the media once for each.
+        m_driver->pageFeed();
+        m_driver->sendAfterCutCmd();
+    }
+    // The next job starts at the cutter's origin.
+    if (m_doc)
+        m_doc->setHeadPosition(tvPoint(0, 0));
+}
+
+std::int64_t cCut::countSteps()
+{
+    m_stepCount = 0;
+    m_counting = true;
+    m_measuring = false;
+    m_preview = true;
+    // The cut routine empties the path list at its end: paths given to the
+    // job (setPaths) must still be there for the run that follows.
+    tvList<cPath> given;
+    if (!m_paths.empty())
+        given = m_paths;
+    doCut();
+    if (!given.empty())
+        m_paths = std::move(given);
+    m_preview = false;
+    m_cancel.store(false);
+    m_measuring = false;
+    m_counting = false;
+    return m_stepCount;
+}
+
+} // namespace trv

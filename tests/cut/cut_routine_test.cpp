@@ -1,0 +1,594 @@
+// The cut routine: which pages a run cuts, in which order, where on the
+// material, with which feeds and end moves; read back from the plot file a
+// direct run writes (a cutter that speaks IN/PU/PD/SP/PG/AC with ";" at 40
+// units per mm).
+
+#include "cut/cut.h"
+#include "cut/view_flags.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "device/driver_plugin_base_list.h"
+#include "document/document_driver_owner.h"
+#include "model/color.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "tests/device/driver_test_support.h"
+#include "tests/document/document_fixture.h"
+#include "tests/support/stub_driver_plugin.h"
+
+#include <wx/filename.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace trv::test {
+namespace {
+
+class RoutineProbe : public cCut {
+public:
+    using cCut::cCut;
+    using cCut::setCountingRun;
+    using cCut::getMeasuredLength;
+    using cCut::setCutterPlugins;
+    using cCut::setMeasuringRun;
+};
+
+// A plug-in whose setup and attribute texts name it.
+class TextPlugin : public StubDriverPlugin {
+public:
+    using StubDriverPlugin::StubDriverPlugin;
+    wxString getSetupParameters() override { return "SETUP" + getName() + ";"; }
+    wxString getAttributesParameters(unsigned long set) override
+    {
+        return wxString::Format("ATTR%s%lu;", getName(), set);
+    }
+};
+
+class FixedViewFlags : public cViewFlags {
+public:
+    FixedViewFlags(bool upward, bool rotate90) : m_upward(upward), m_rotate90(rotate90) {}
+    bool isViewUpward() const override { return m_upward; }
+    bool isRotate90() const override { return m_rotate90; }
+
+private:
+    bool m_upward;
+    bool m_rotate90;
+};
+
+// One command of the stream: its two letters and its numbers (device units
+// turned back into millimetres).
+struct Command {
+    std::string op;
+    std::vector<double> mm;
+};
+
+std::vector<Command> parse(const std::string& stream)
+{
+    std::vector<Command> out;
+    std::stringstream in(stream);
+    std::string text;
+    while (std::getline(in, text, ';')) {
+        if (text.size() < 2)
+            continue;
+        Command c{text.substr(0, 2), {}};
+        std::stringstream numbers(text.substr(2));
+        std::string n;
+        while (std::getline(numbers, n, ','))
+            if (!n.empty())
+                c.mm.push_back(std::stod(n) / 40.0);
+        out.push_back(c);
+    }
+    return out;
+}
+
+// A cut as the stream shows it: where the tool went down and how long it cut.
+struct Cut {
+    double x, y, length;
+    double dx, dy;
+};
+
+std::vector<Cut> cuts(const std::vector<Command>& commands)
+{
+    std::vector<Cut> out;
+    const Command* last = nullptr;
+    for (const Command& c : commands) {
+        if (c.mm.size() != 2)
+            continue;
+        if (c.op == "PD" && last)
+            out.push_back({last->mm[0], last->mm[1], std::hypot(c.mm[0] - last->mm[0], c.mm[1] - last->mm[1]),
+                           c.mm[0] - last->mm[0], c.mm[1] - last->mm[1]});
+        last = &c;
+    }
+    return out;
+}
+
+int count(const std::vector<Command>& commands, const std::string& op)
+{
+    int n = 0;
+    for (const Command& c : commands)
+        n += c.op == op ? 1 : 0;
+    return n;
+}
+
+cPath line(double x0, double y0, double x1, double y1, std::uint64_t status = PathActive)
+{
+    cPath p;
+    p.moveToPoint(tvPoint(x0, y0));
+    p.lineToPoint(tvPoint(x1, y1));
+    p.calculateRange();
+    p.getStatus() |= status;
+    return p;
+}
+
+cPath square(double x0, double y0, double x1, double y1, std::uint64_t status)
+{
+    cPath p;
+    p.moveToPoint(tvPoint(x0, y0));
+    p.lineToPoint(tvPoint(x0, y1));
+    p.lineToPoint(tvPoint(x1, y1));
+    p.lineToPoint(tvPoint(x1, y0));
+    p.lineToPoint(tvPoint(x0, y0));
+    p.calculateRange();
+    p.getStatus() |= status;
+    return p;
+}
+
+class CutRoutineTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 650))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 650));
+        writePackage();
+        const Keys commands{{"Initialise", "IN"}, {"Tool_Up", "PU"},   {"Tool_Down", "PD"},
+                            {"SelectPen", "SP"},  {"PageFeed", "PG"}, {"AfterCutCmd", "AC"},
+                            {"Terminator", ";"}};
+        ASSERT_TRUE(ZipBuilder().add("alpha.xml", definitionXml("Alpha", {{"PluginDriver", "Cutty"}}, commands)).write(resDir() / "drivers.pkg"));
+        cDocumentDriverOwner::setDefaultUserQuestion(&question);
+    }
+
+    void TearDown() override
+    {
+        cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
+        job.reset();
+        DocumentTest::TearDown();
+    }
+
+    // A document with the given paths and a grid of the given tiles (image
+    // coordinates), and a direct job on a plot file at the origin.
+    RoutineProbe& makeJob(const std::vector<cPath>& paths, const std::vector<tvRange>& tiles,
+                          const std::string& keys = {})
+    {
+        writeConfig("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Manufacturer>Alpha</Manufacturer>"
+                    "<UseMountingFrame>0</UseMountingFrame><RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY>"
+                    "<SegmSizeX>1000</SegmSizeX><SegmSizeY>1000</SegmSizeY>"
+                    "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY>"
+                    "<Language>English</Language><KnifeCompValue>0</KnifeCompValue><PathOverlap>0</PathOverlap><TileDistance>2</TileDistance>" +
+                    keys + "</Config>\n");
+        doc = &makeDoc();
+        EXPECT_TRUE(doc->init(false));
+        doc->setUseMountingFrame(false);
+        // The layer first: making it brings the paths' colour flags up to
+        // date, and these paths have no document colour.
+        grid = doc->getCurrentLayer()->getTiles();
+        doc->getImagePaths().clear();
+        for (const cPath& p : paths)
+            doc->getImagePaths().push_back(p);
+        for (std::size_t i = 0; i < tiles.size(); ++i) {
+            grid->getTileRanges()[i] = tiles[i];
+            grid->getTileStates()[i] = 0;
+        }
+        grid->setTileCount(static_cast<long>(tiles.size()));
+        job = std::make_unique<RoutineProbe>(doc);
+        job->useMatrix(false);
+        job->setBladeOffset(0);
+        job->setOrigin(0, 0);
+        job->getDriver()->getCom()->setDeviceType(Com::deviceFile);
+        job->getDriver()->getCom()->setPlotFilePath(wxPath("out.plt"));
+        return *job;
+    }
+
+    std::vector<Command> stream()
+    {
+        if (job->getDriver()->isOpen())
+            job->getDriver()->close();
+        return parse(readFile(path("out.plt")));
+    }
+
+    // Three tiles along the roll, 100 x 50 mm; the line in tile i is 5 (i + 1)
+    // mm long, 10 mm into the tile.
+    static std::vector<cPath> threeLines()
+    {
+        std::vector<cPath> paths;
+        for (int i = 0; i < 3; ++i)
+            paths.push_back(line(100.0 * i + 10, 10, 100.0 * i + 10, 10 + 5.0 * (i + 1)));
+        return paths;
+    }
+    static std::vector<tvRange> threeTiles()
+    {
+        return {tvRange(tvPoint(0, 0), tvPoint(100, 50)), tvRange(tvPoint(100, 0), tvPoint(200, 50)),
+                tvRange(tvPoint(200, 0), tvPoint(300, 50))};
+    }
+
+    ScriptedQuestion question;
+    cTrelvic* doc = nullptr;
+    cTiles* grid = nullptr;
+    std::unique_ptr<RoutineProbe> job;
+};
+
+// --- pages of a run --------------------------------------------------------------------
+
+struct PageCase {
+    const char* name;
+    int copies;
+    bool switchOffMiddle;
+    std::vector<double> lengths; // the cut of each page, in order
+};
+
+void PrintTo(const PageCase& c, std::ostream* os) { *os << c.name; }
+
+class CutRoutinePages : public CutRoutineTest, public ::testing::WithParamInterface<PageCase> {};
+
+// Every page is cut on a fresh piece of material: the next page starts one
+// tile length and one tile distance (102 mm) further along the roll.
+TEST_P(CutRoutinePages, OrderAndFeeds)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setNumCopies(GetParam().copies);
+    if (GetParam().switchOffMiddle)
+        grid->getTileStates()[1] |= TileSelected;
+    j.doCut();
+    const auto got = cuts(stream());
+    ASSERT_EQ(got.size(), GetParam().lengths.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].length, GetParam().lengths[i], 0.03) << "page " << i;
+        EXPECT_NEAR(got[i].x, 10 + 102.0 * static_cast<double>(i), 0.03) << "page " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutRoutinePages,
+                         ::testing::Values(PageCase{"OneCopy", 1, false, {5, 10, 15}},
+                                           PageCase{"TwoCopiesFollowEachOther", 2, false, {5, 5, 10, 10, 15, 15}},
+                                           PageCase{"SwitchedOffTileNotCutNorFed", 1, true, {5, 15}}));
+
+// An oversized tile (the grid was not repainted since it grew) is never cut.
+TEST_F(CutRoutineTest, OversizedTileIsNotCut)
+{
+    std::vector<tvRange> tiles = threeTiles();
+    RoutineProbe& j = makeJob(threeLines(), tiles);
+    grid->getTileRanges()[2] = tvRange(tvPoint(200, 0), tvPoint(1300, 50));
+    j.doCut();
+    const auto got = cuts(stream());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[1].length, 10, 0.03);
+}
+
+// --- the end of a direct run -------------------------------------------------------------
+
+struct EndCase {
+    const char* name;
+    bool endPosition;
+    bool afterCut;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class CutRoutineEnd : public CutRoutineTest, public ::testing::WithParamInterface<EndCase> {};
+
+// One page feed in either case (every call sends the cutter's command); the
+// after-cut command only with the end position; the port is closed.
+TEST_P(CutRoutineEnd, EndMoves)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.useEndPosition(GetParam().endPosition);
+    doc->setHeadPosition(tvPoint(30, 40));
+    j.doCut();
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_EQ(doc->getHeadPosition().x, 0);
+    EXPECT_EQ(doc->getHeadPosition().y, 0);
+    const auto commands = stream();
+    EXPECT_EQ(count(commands, "PG"), 1);
+    EXPECT_EQ(count(commands, "AC"), GetParam().afterCut ? 1 : 0);
+    EXPECT_EQ(count(commands, "IN"), 1);
+    // The last move before the page feed.
+    const Command* last = nullptr;
+    for (const Command& c : commands) {
+        if (c.op == "PG")
+            break;
+        if (c.op == "PU")
+            last = &c;
+    }
+    ASSERT_NE(last, nullptr);
+    // Without the end position the head returns to the last page's origin;
+    // with it, it ends past the last page's feed.
+    const double lastPage = 2 * 102.0;
+    EXPECT_NEAR(last->mm[0], GetParam().endPosition ? lastPage + 102 : lastPage, 0.03);
+    EXPECT_NEAR(last->mm[1], 0, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutRoutineEnd,
+                         ::testing::Values(EndCase{"EndPositionOff", false, false},
+                                           EndCase{"EndPositionOn", true, true}));
+
+// --- stacking --------------------------------------------------------------------------------
+
+// Two tiles 50 mm wide fit side by side on a 600 mm roll: the second is cut
+// beside the first (52 mm further across), the pair gets one feed.
+TEST_F(CutRoutineTest, NarrowTilesAreStacked)
+{
+    RoutineProbe& j = makeJob({line(10, 10, 10, 15), line(110, 10, 110, 20)},
+                              {tvRange(tvPoint(0, 0), tvPoint(100, 50)), tvRange(tvPoint(100, 0), tvPoint(200, 50))});
+    j.setStackTiles(true);
+    j.useEndPosition(true);
+    j.doCut();
+    EXPECT_NEAR(j.getMaxWidthUsed(), 104, 1e-9);
+    const auto commands = stream();
+    const auto got = cuts(commands);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].x, 10, 0.03);
+    EXPECT_NEAR(got[1].x, 10, 0.03);
+    EXPECT_NEAR(got[1].y - got[0].y, 52, 0.03);
+    // After the pair: the feed and, with the end position, the end there.
+    int feeds = 0;
+    for (const Command& c : commands)
+        feeds += c.op == "PU" && std::fabs(c.mm[0] - 102) < 0.03 && std::fabs(c.mm[1]) < 0.03 ? 1 : 0;
+    EXPECT_EQ(feeds, 2);
+}
+
+// Without room across the roll the tiles are cut one after the other.
+TEST_F(CutRoutineTest, NoStackingWithoutRoom)
+{
+    RoutineProbe& j = makeJob({line(10, 10, 10, 15), line(110, 10, 110, 20)},
+                              {tvRange(tvPoint(0, 0), tvPoint(100, 350)), tvRange(tvPoint(100, 0), tvPoint(200, 350))});
+    j.setStackTiles(true);
+    j.doCut();
+    const auto got = cuts(stream());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[1].x - got[0].x, 102, 0.03);
+    EXPECT_NEAR(got[1].y, got[0].y, 0.03);
+}
+
+// The prologue: the setup text of the cutter's plug-in, the initialisation,
+// then its attribute set 0; other plug-ins are not asked.
+TEST_F(CutRoutineTest, PrologueWithThePluginTexts)
+{
+    RoutineProbe& j = makeJob({line(10, 10, 10, 15)}, {tvRange(tvPoint(0, 0), tvPoint(100, 50))});
+    TextPlugin other("Other"), cutty("Cutty");
+    driverPluginBaseList plugins;
+    plugins.Append(&other);
+    plugins.Append(&cutty);
+    j.setCutterPlugins(&plugins);
+    j.doCut();
+    const std::string plot = readFile(path("out.plt"));
+    EXPECT_EQ(plot.rfind("SETUPCutty;IN;ATTRCutty0;PU", 0), 0u) << plot;
+    EXPECT_EQ(plot.find("Other"), std::string::npos) << plot;
+}
+
+// --- steps and slow feed -------------------------------------------------------------------------
+
+// Cut in steps of 40 mm along the roll, a 90 mm line comes in three pieces,
+// each step once, in order; the tile is fed once at the end.
+TEST_F(CutRoutineTest, StepsAlongTheRoll)
+{
+    RoutineProbe& j = makeJob({line(5, 10, 95, 10)}, {tvRange(tvPoint(0, 0), tvPoint(100, 50))});
+    j.useStepByStep(true);
+    j.setStepByStep(tvPoint(40, 400));
+    j.setStepByStepOverlap(0);
+    j.useEndPosition(true);
+    j.doCut();
+    const auto commands = stream();
+    const auto got = cuts(commands);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_NEAR(got[0].length + got[1].length + got[2].length, 90, 0.1);
+    EXPECT_LT(got[0].x, got[1].x);
+    EXPECT_LT(got[1].x, got[2].x);
+    EXPECT_EQ(count(commands, "PG"), 1);
+}
+
+// The slow feed drags the material off the roll before the row: a tool-down
+// move along the roll past the tile, with the simulation force.
+TEST_F(CutRoutineTest, SlowFeedBeforeTheRow)
+{
+    RoutineProbe& j = makeJob({line(10, 10, 10, 15)}, {tvRange(tvPoint(0, 0), tvPoint(100, 50))},
+                              "<CutSpeedSim>3</CutSpeedSim><SimulationForce>7</SimulationForce>");
+    j.setSimulateSlowfeeding(true);
+    j.setCutPage(true);
+    j.doCut();
+    const auto got = cuts(stream());
+    ASSERT_EQ(got.size(), 2u);
+    // The drag: the tile's length and the tile distance.
+    EXPECT_NEAR(got[0].dx, 102, 0.05);
+    EXPECT_NEAR(got[0].dy, 0, 0.05);
+    EXPECT_NEAR(got[1].length, 5, 0.05);
+}
+
+// --- colour and object tiles ------------------------------------------------------------------
+
+// Three active colours, one without paths: two pages; the layer's grid is
+// back afterwards.
+TEST_F(CutRoutineTest, ColourTilesAndGridRestored)
+{
+    const CMYK_color red(255, 0, 0, 0), green(0, 255, 0, 0), blue(0, 0, 255, 0);
+    std::vector<cPath> paths;
+    for (const auto& [colour, x] : {std::pair{red, 10.0}, std::pair{green, 50.0}, std::pair{blue, 150.0}}) {
+        paths.push_back(line(x, 10, x, x == 10 ? 15 : 20));
+        paths.back().setStroke(colour);
+    }
+    RoutineProbe& j = makeJob(paths, threeTiles());
+    doc->createColorList();
+    doc->updateActivePaths();
+    ASSERT_EQ(doc->getActiveColorCount(), 3);
+    // The green entry stays, its path goes.
+    doc->getImagePaths().erase(std::next(doc->getImagePaths().begin()));
+    j.setCutByColor(true);
+    j.doCut();
+    EXPECT_EQ(grid->getTileCount(), 3);
+    EXPECT_EQ(grid->getTileRanges()[1].min.x, 100);
+    EXPECT_EQ(grid->getTileRanges()[2].max.x, 300);
+    const auto got = cuts(stream());
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].length, 5, 0.03);
+    EXPECT_NEAR(got[1].length, 10, 0.03);
+}
+
+// Selected objects: one page per outermost selected object (the one inside
+// goes with its outer object); step-by-step cutting is switched off.
+TEST_F(CutRoutineTest, ObjectTiles)
+{
+    const std::uint64_t selected = PathActive | PathSelected;
+    RoutineProbe& j = makeJob({square(0, 0, 50, 50, selected), square(10, 10, 20, 20, selected),
+                               square(100, 0, 120, 20, selected), line(200, 10, 200, 20)},
+                              threeTiles());
+    j.useStepByStep(true);
+    j.doCut();
+    EXPECT_FALSE(j.isStepByStep());
+    EXPECT_EQ(grid->getTileCount(), 3);
+    const auto commands = stream();
+    // Two pages: the outer square with the one inside it, then the other
+    // square, fed past the first object (its 50 mm and the distance); the
+    // line that is not selected is not cut.
+    const auto got = cuts(commands);
+    ASSERT_EQ(got.size(), 15u);
+    EXPECT_LT(got[9].x, 51);
+    EXPECT_GT(got[10].x, 52);
+    EXPECT_EQ(count(commands, "PG"), 1);
+}
+
+// --- registration and free tiles ------------------------------------------------------------------
+
+// A run whose marks the cutter reads: the free tiles, the caller's open port
+// stays open, no feed between the tiles, no end moves.
+TEST_F(CutRoutineTest, CutterRegistrationCutsFreeTilesWithoutFeeds)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    grid->getFreeTiles().push_back(tvRange(tvPoint(0, 0), tvPoint(100, 50)));
+    grid->getFreeTiles().push_back(tvRange(tvPoint(200, 0), tvPoint(300, 50)));
+    j.setZOLP(RegistrationMode::cutterRegistration());
+    j.getDriver()->open();
+    j.doCut();
+    EXPECT_TRUE(j.getDriver()->isOpen());
+    const auto commands = stream();
+    EXPECT_EQ(count(commands, "PG"), 0);
+    EXPECT_EQ(count(commands, "AC"), 0);
+    const auto got = cuts(commands);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_NEAR(got[0].length, 5, 0.03);
+    EXPECT_NEAR(got[1].length, 15, 0.03);
+    EXPECT_NEAR(got[0].x, got[1].x, 0.03);
+}
+
+// No free tiles: nothing at all is sent.
+TEST_F(CutRoutineTest, NoFreeTilesSendsNothing)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setZOLP(RegistrationMode::cutterRegistration());
+    j.getDriver()->open();
+    j.doCut();
+    EXPECT_TRUE(stream().empty());
+}
+
+// --- refusals before anything is sent ------------------------------------------------------------
+
+// A port that cannot be opened: the user is told (text 33) and the driver
+// is not left open.
+TEST_F(CutRoutineTest, PortErrorAtStartIsToldAndClosed)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.getDriver()->getCom()->setPlotFilePath(wxPath("missing/folder/out.plt"));
+    j.doCut();
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0], "E33");
+    EXPECT_FALSE(std::filesystem::exists(path("missing")));
+}
+
+// Steps need room on the roll beyond the origin: the user is told and the
+// port is not even opened.
+TEST_F(CutRoutineTest, StepsWithoutRoomSendNothing)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.useStepByStep(true);
+    j.setOrigin(6000, 0);
+    j.doCut();
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0], "E579");
+    EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+// --- counting, measuring, view flags ------------------------------------------------------------
+
+// A counting pass counts the moves of the real run and neither opens nor
+// closes the port.
+TEST_F(CutRoutineTest, CountingPassSendsNothing)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setCountingRun(true);
+    j.doCut();
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_GT(j.getStepCount(), 0);
+    EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+// A measuring run measures the pages alone (no paths are cut), less the
+// distance after the last one; nothing reaches the cutter.
+TEST_F(CutRoutineTest, MeasuringRunMeasuresThePages)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setMeasuringRun(true);
+    j.doCut();
+    EXPECT_NEAR(j.getMeasuredLength(), 3 * 102.0 - 2, 1e-9);
+    EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+// View flags handed to the job decide the output orientation of the run:
+// turned upward, a line across the roll is cut along it.
+TEST_F(CutRoutineTest, ViewFlagsTurnTheOutput)
+{
+    const std::vector<tvRange> oneTile{tvRange(tvPoint(-200, -200), tvPoint(200, 200))};
+    const std::vector<cPath> across{line(50, 20, 50, 60)};
+    FixedViewFlags plainFlags(false, true), upwardFlags(true, true);
+    std::vector<Cut> got[2];
+    for (int upward = 0; upward < 2; ++upward) {
+        makeJob(across, oneTile);
+        job->useMatrix(true);
+        job->setViewFlags(upward ? &upwardFlags : &plainFlags);
+        job->doCut();
+        EXPECT_EQ(job->isViewUpward(), upward == 1);
+        got[upward] = cuts(stream());
+        ASSERT_EQ(got[upward].size(), 1u);
+        EXPECT_NEAR(got[upward][0].length, 40, 0.05);
+    }
+    EXPECT_NEAR(std::fabs(got[0][0].dy), 40, 0.05);
+    EXPECT_NEAR(std::fabs(got[1][0].dx), 40, 0.05);
+}
+
+// --- the spooler ----------------------------------------------------------------------------------
+
+// A spooler that cannot be reached: the job is kept in the user's Spool
+// folder and the user is told where.
+TEST_F(CutRoutineTest, FailedSpoolerUploadKeepsTheJob)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles(),
+                              "<SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>1</SpoolerPort>");
+    j.getDriver()->getCom()->setDeviceType(Com::deviceSpooler);
+    j.doCut();
+    ASSERT_EQ(question.told.size(), 1u);
+    const std::string& told = question.told[0];
+    EXPECT_EQ(told.rfind("E492\n\nE645\n", 0), 0u) << told;
+    const std::string kept = told.substr(told.rfind('\n') + 1);
+    EXPECT_EQ(std::filesystem::path(kept).parent_path(), userDir() / "Spool") << told;
+    EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
+    // The cut data went into the kept archive: no spool file stays behind.
+    const wxString spoolFile = j.getDriver()->getCom()->getSpoolerName();
+    EXPECT_FALSE(!spoolFile.empty() && wxFileName::FileExists(spoolFile)) << spoolFile;
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,228 @@
+// The headless cut tool (tests/tools/cut_tool.cpp) run as a program: a
+// square design cut with a generic HP-GL cutter's settings folder gives the
+// golden plot file; the turned output really is turned; a TCP cutter gets
+// the same bytes as the plot file; and every failure ends with a message
+// and a non-zero status. Set TRV_UPDATE_GOLDEN=1 to write the golden stream
+// anew after a deliberate change.
+
+#include "tests/support/fake_cutter.h"
+#include "tests/support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace trv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ToolRun {
+    int status = -1; // exit status; -1 when the tool did not end normally
+    std::string out;
+    std::string err;
+};
+
+class CutTool : public TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        ASSERT_TRUE(fs::exists(tool())) << tool() << " is not built";
+        fs::create_directories(settings());
+        fs::copy_file(fixture("cut/settings/config.xml"), settings() / "config.xml");
+    }
+
+    static fs::path tool() { return stageDir().parent_path() / "tests" / "trv_cut_tool"; }
+    fs::path settings() const { return path("settings"); }
+    static std::string design() { return fixture("cut/square.svg").string(); }
+
+    ToolRun run(std::vector<std::string> args) const
+    {
+        args.insert(args.begin(), tool().string());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const std::string out = path("stdout").string();
+        const std::string err = path("stderr").string();
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = 0;
+        ToolRun r;
+        const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&files);
+        if (spawned != 0)
+            return r;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+            r.status = WEXITSTATUS(status);
+        r.out = readFile(out);
+        r.err = readFile(err);
+        return r;
+    }
+
+    // Cuts the square design to a plot file; the stream, or "" on failure.
+    std::string cutToFile(std::vector<std::string> options = {})
+    {
+        const std::string out = path("out.plt").string();
+        options.insert(options.end(), {"--plot-file", out, settings().string(), design()});
+        const ToolRun r = run(options);
+        EXPECT_EQ(r.status, 0) << r.err;
+        return r.status == 0 ? readFile(out) : std::string();
+    }
+};
+
+// Extent of the cutting moves (every point of every PD instruction) in
+// device units, the coordinates in the order written.
+struct Extent {
+    long minA = LONG_MAX, maxA = LONG_MIN, minB = LONG_MAX, maxB = LONG_MIN;
+    long width() const { return maxA - minA; }
+    long height() const { return maxB - minB; }
+};
+
+Extent cutExtent(const std::string& stream)
+{
+    Extent e;
+    static const std::regex number("-?\\d+");
+    std::size_t start = 0;
+    for (std::size_t end = stream.find(';'); end != std::string::npos; start = end + 1, end = stream.find(';', start)) {
+        const std::string command = stream.substr(start, end - start);
+        if (command.rfind("PD", 0) != 0)
+            continue;
+        std::vector<long> values;
+        for (auto it = std::sregex_iterator(command.begin(), command.end(), number); it != std::sregex_iterator(); ++it)
+            values.push_back(std::stol(it->str()));
+        for (std::size_t i = 0; i + 1 < values.size(); i += 2) {
+            e.minA = std::min(e.minA, values[i]);
+            e.maxA = std::max(e.maxA, values[i]);
+            e.minB = std::min(e.minB, values[i + 1]);
+            e.maxB = std::max(e.maxB, values[i + 1]);
+        }
+    }
+    return e;
+}
+
+TEST_F(CutTool, SquareDesignGivesTheGoldenStream)
+{
+    const std::string stream = cutToFile();
+    ASSERT_FALSE(stream.empty());
+    const fs::path golden = fixture("cut/square.plt");
+    if (std::getenv("TRV_UPDATE_GOLDEN"))
+        fs::copy_file(path("out.plt"), golden, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(stream, readFile(golden));
+    // What any HP-GL cutter needs: initialised first, every instruction ended.
+    EXPECT_EQ(stream.rfind("IN;", 0), 0u) << stream;
+    EXPECT_EQ(stream.back(), ';') << stream;
+}
+
+// The golden stream opened as a design (the plot-file import) and cut again
+// with the same settings gives the same stream.
+TEST_F(CutTool, GoldenStreamOpenedAsADesignCutsTheSame)
+{
+    const std::string out = path("again.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), fixture("cut/square.plt").string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(out), readFile(fixture("cut/square.plt")));
+}
+
+TEST_F(CutTool, ViewUpwardCutsTheDesignTurned)
+{
+    const std::string normal = cutToFile();
+    const std::string upward = cutToFile({"--view-upward"});
+    ASSERT_FALSE(normal.empty());
+    ASSERT_FALSE(upward.empty());
+    EXPECT_NE(normal, upward);
+    // The design is 60 mm by 40 mm: turned, its extent swaps axes (40 units
+    // per mm; the over-cut stays inside the squares).
+    const Extent n = cutExtent(normal);
+    const Extent u = cutExtent(upward);
+    EXPECT_NEAR(n.width(), u.height(), 2) << normal << "\n" << upward;
+    EXPECT_NEAR(n.height(), u.width(), 2) << normal << "\n" << upward;
+    EXPECT_NE(n.width(), n.height());
+}
+
+TEST_F(CutTool, TcpCutterReceivesTheBytesOfThePlotFile)
+{
+    const std::string stream = cutToFile();
+    ASSERT_FALSE(stream.empty());
+    FakeTcpCutter cutter;
+    const ToolRun r = run({"--tcp", "127.0.0.1:" + std::to_string(cutter.port()), settings().string(), design()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(cutter.waitForBytes(stream.size()));
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received(), stream);
+}
+
+TEST_F(CutTool, FailuresEndWithAMessageAndANonZeroStatus)
+{
+    writeFile(path("broken/config.xml"), "<Config><Manufacturer>");
+    fs::create_directories(path("empty"));
+    std::uint16_t closedPort = 0;
+    {
+        FakeTcpCutter gone;
+        closedPort = gone.port();
+    }
+    const std::string set = settings().string();
+    const std::string out = path("out.plt").string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int status;
+        const char* message; // part of stderr
+    };
+    const std::vector<Case> cases = {
+        {"missing design", {"--plot-file", out, set, path("none.svg").string()}, 1, "none.svg does not exist"},
+        {"design of no known kind", {"--plot-file", out, set, fixture("cut/settings/config.xml").string()}, 1,
+         "was not opened"},
+        {"missing settings folder", {"--plot-file", out, path("nowhere").string(), design()}, 1,
+         "does not exist or is not a folder"},
+        {"settings without config.xml", {"--plot-file", out, path("empty").string(), design()}, 1,
+         "holds no config.xml"},
+        {"unreadable config.xml", {"--plot-file", out, path("broken").string(), design()}, 1,
+         "cannot be read as a settings file"},
+        {"configured plot file without a name", {set, design()}, 1, "--plot-file FILE"},
+        {"plot file in a missing folder", {"--plot-file", path("no/out.plt").string(), set, design()}, 1,
+         "Error: Can't open port"},
+        {"TCP cutter not listening", {"--tcp", "127.0.0.1:" + std::to_string(closedPort), set, design()}, 1,
+         "Error: Can't open port"},
+        {"no design named", {set}, 2, "expected SETTINGS_FOLDER and DESIGN"},
+        {"bad rotate90", {"--rotate90", "2", set, design()}, 2, "--rotate90 wants 0 or 1"},
+        {"bad TCP port", {"--tcp", "127.0.0.1:99999", set, design()}, 2, "HOST:PORT"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+    // The settings folder is only read.
+    EXPECT_EQ(readFile(path("broken/config.xml")), "<Config><Manufacturer>");
+    EXPECT_EQ(std::distance(fs::directory_iterator(settings()), fs::directory_iterator()), 1);
+}
+
+TEST_F(CutTool, HelpNamesEveryOption)
+{
+    const ToolRun r = run({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+} // namespace
+} // namespace trv::test

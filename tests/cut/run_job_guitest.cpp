@@ -1,0 +1,355 @@
+// A real cut through startCutting to a cutter on TCP (a fake on 127.0.0.1):
+// the progress dialog and the power blocker while the worker runs, the end
+// moves, the cut-status dialog and the wait message of a finished job, the
+// Abort button, a cutter that fails in the middle and one that cannot be
+// reached at all.
+
+#include "cut/cut.h"
+#include "cut/cut_status_dialog.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "device/user_question.h"
+#include "document/document_driver_owner.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "platform/power.h"
+#include "tests/cut/cut_shapes.h"
+#include "tests/device/driver_test_support.h"
+#include "tests/document/document_fixture.h"
+#include "tests/support/fake_cutter.h"
+
+#include <wx/button.h>
+#include <wx/progdlg.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace trv::test {
+namespace {
+
+constexpr const char* kPauseBefore = "E388";
+constexpr const char* kPauseAfter = "E399";
+
+// Records every message with its caption; onMessage runs while the message
+// is "shown" (on the main thread, inside the job's polling loop for pauses).
+class RecordingQuestion : public cUserQuestion {
+public:
+    struct Told {
+        std::string message;
+        std::string caption;
+    };
+    std::vector<Told> told;
+    std::function<void(const std::string&)> onMessage;
+
+    bool askYesNo(const wxString&, const wxString&) override { return true; }
+    void showMessage(const wxString& message, const wxString& caption) override
+    {
+        told.push_back({message.ToStdString(), caption.ToStdString()});
+        if (onMessage)
+            onMessage(message.ToStdString());
+    }
+    bool wasTold(const std::string& message) const
+    {
+        for (const Told& t : told)
+            if (t.message == message)
+                return true;
+        return false;
+    }
+};
+
+class RecordingStatusDialog : public cCutStatusDialogFactory {
+public:
+    int shown = 0;
+    bool driverOpen = false;
+    double maxWidthUsed = 0;
+    void showCutStatus(cDriver& driver, cTrelvic*, double width, double) override
+    {
+        ++shown;
+        driverOpen = driver.isOpen();
+        maxWidthUsed = width;
+    }
+};
+
+// The progress dialog shown now, if any.
+wxGenericProgressDialog* shownProgressDialog()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* d = wxDynamicCast(w, wxGenericProgressDialog); d && d->IsShown())
+            return d;
+    return nullptr;
+}
+
+// What a click on the dialog's Abort button does.
+void pressAbort(wxGenericProgressDialog& dialog)
+{
+    wxWindow* button = dialog.FindWindow(wxID_CANCEL);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+    click.SetEventObject(button);
+    button->GetEventHandler()->ProcessEvent(click);
+}
+
+// A square with its own attributes and pause 1: the operator is asked
+// before it is cut (text 388) and after (text 399).
+cPath pausingSquare(double x0, double y0, double x1, double y1)
+{
+    cPath p = activeSquare(x0, y0, x1, y1);
+    p.getAttributes().setPause(1);
+    p.getAttributes().setNumLaps(1);
+    return p;
+}
+
+bool endsWith(const std::string& s, const std::string& tail)
+{
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A cutter "Alpha" with start, end and after-cut commands, reached over TCP.
+class RunJobTest : public DocumentTest {
+protected:
+    void SetUp() override
+    {
+        DocumentTest::SetUp();
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 700))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 700));
+        writePackage();
+        const Keys commands{{"StartCmd", "ST"},  {"EndCmd", "EN"},   {"AfterCutCmd", "AC"}, {"SelectPen", "SP"},
+                            {"Tool_Up", "PU"},   {"Tool_Down", "PD"}, {"Terminator", ";"}};
+        ASSERT_TRUE(ZipBuilder()
+                        .add("alpha.xml", definitionXml("Alpha", {{"Pens", "4"}}, commands))
+                        .write(resDir() / "drivers.pkg"));
+        cDocumentDriverOwner::setDefaultUserQuestion(&question);
+    }
+
+    void TearDown() override
+    {
+        job.reset();
+        cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
+        DocumentTest::TearDown();
+    }
+
+    // A job for the paths with the job keys given, on the cutter at port.
+    cCut& makeJob(const std::vector<cPath>& paths, std::uint16_t port, const std::string& keys = {})
+    {
+        writeConfig("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><Manufacturer>Alpha</Manufacturer>"
+                    "<UseMountingFrame>0</UseMountingFrame><RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY>"
+                    "<SegmSizeX>1000</SegmSizeX><SegmSizeY>1000</SegmSizeY>"
+                    "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY><KnifeCompValue>0</KnifeCompValue>" +
+                    keys + "</Config>\n");
+        doc = &makeDoc();
+        EXPECT_TRUE(doc->init(false));
+        doc->setUseMountingFrame(false);
+        // The layer before the paths: making it brings the paths' colour
+        // flags up to date, and these paths have no document colour.
+        cTiles* grid = doc->getCurrentLayer()->getTiles();
+        for (const cPath& p : paths)
+            doc->getImagePaths().push_back(p);
+        // One tile over the whole design.
+        grid->getTileRanges()[0] = tvRange(tvPoint(0, 0), tvPoint(300, 300));
+        grid->getTileStates()[0] = 0;
+        grid->setTileCount(1);
+        job = std::make_unique<cCut>(doc);
+        // The paths are already in the job frame.
+        job->useMatrix(false);
+        job->setOrigin(0, 0);
+        Com* com = job->getDriver()->getCom();
+        com->setDeviceType(Com::deviceTcp);
+        com->setTcpIP("127.0.0.1");
+        com->setTcpPort(wxString::Format("%u", static_cast<unsigned>(port)));
+        return *job;
+    }
+
+    // Many small squares: a stream of some kilobytes.
+    static std::vector<cPath> manySquares(int count)
+    {
+        std::vector<cPath> paths;
+        for (int i = 0; i < count; ++i)
+            paths.push_back(activeSquare(10 + (i % 40) * 5, 10 + (i / 40) * 5, 13 + (i % 40) * 5, 13 + (i / 40) * 5));
+        return paths;
+    }
+
+    RecordingQuestion question;
+    cTrelvic* doc = nullptr;
+    std::unique_ptr<cCut> job;
+};
+
+// --- a job that ends normally ----------------------------------------------------------
+
+// While the worker runs (here: while its pause is shown) the progress dialog
+// is up with the counted moves as its range and the machine is kept awake;
+// afterwards both are gone.
+TEST_F(RunJobTest, ProgressDialogAndPowerBlockerWhileRunning)
+{
+    FakeTcpCutter cutter;
+    cCut& j = makeJob({activeSquare(10, 10, 20, 20), pausingSquare(30, 10, 40, 20)}, cutter.port());
+    std::optional<int> range;
+    int blockers = -1;
+    question.onMessage = [&](const std::string& message) {
+        if (message != kPauseBefore)
+            return;
+        if (wxGenericProgressDialog* dialog = shownProgressDialog())
+            range = dialog->GetRange();
+        blockers = platform::PowerBlocker::getLiveCount();
+    };
+
+    j.startCutting();
+
+    ASSERT_TRUE(range.has_value()) << "no progress dialog while the worker ran";
+    EXPECT_EQ(*range, j.countSteps());
+    EXPECT_GT(*range, 0);
+    EXPECT_EQ(blockers, 1);
+    EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
+    EXPECT_EQ(shownProgressDialog(), nullptr);
+    EXPECT_TRUE(question.wasTold(kPauseBefore));
+    EXPECT_TRUE(question.wasTold(kPauseAfter));
+    EXPECT_FALSE(question.wasTold("E33"));
+    EXPECT_FALSE(question.wasTold("E29"));
+}
+
+struct EndCase {
+    const char* name;
+    const char* keys;
+    const char* tail;  // the stream ends with this
+    bool afterCut;     // the after-cut command was sent
+    bool statusDialog; // the cut-status dialog was shown instead of the end moves
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class JobEnd : public RunJobTest, public ::testing::WithParamInterface<EndCase> {};
+
+// The end of a finished job: the end moves (or the cut-status dialog), then
+// the end command as the port closes.
+TEST_P(JobEnd, SendsTheEndAndClosesThePort)
+{
+    const EndCase& c = GetParam();
+    FakeTcpCutter cutter;
+    RecordingStatusDialog status;
+    cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, cutter.port(), c.keys);
+    j.setCutStatusDialog(&status);
+
+    j.startCutting();
+
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+    EXPECT_EQ(stream.rfind("ST;", 0), 0u) << stream;
+    EXPECT_TRUE(endsWith(stream, c.tail)) << stream;
+    EXPECT_EQ(stream.find("AC;") != std::string::npos, c.afterCut) << stream;
+    EXPECT_EQ(status.shown, c.statusDialog ? 1 : 0);
+    EXPECT_EQ(stream.find("SP1;PU") == std::string::npos, c.statusDialog) << stream;
+    if (c.statusDialog) {
+        EXPECT_TRUE(status.driverOpen);
+        EXPECT_GT(status.maxWidthUsed, 0);
+    }
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_TRUE(question.told.empty()) << question.told.front().message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunJobTest, JobEnd,
+    ::testing::Values(EndCase{"BackToTheOrigin", "", "SP1;PU0,0;EN;", false, false},
+                      EndCase{"ToTheEndPosition", "<EndPosition>1</EndPosition>", "AC;EN;", true, false},
+                      EndCase{"CutStatusDialog", "<ShowFeedDialog>1</ShowFeedDialog>", ";EN;", false, true}),
+    [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// With WaitUntilFinished the message comes after the end moves and before
+// the port is closed.
+TEST_F(RunJobTest, WaitMessageComesBeforeThePortCloses)
+{
+    FakeTcpCutter cutter;
+    cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, cutter.port(), "<WaitUntilFinished>1</WaitUntilFinished>");
+    bool openWhenTold = false;
+    question.onMessage = [&](const std::string& message) {
+        if (message == "E652")
+            openWhenTold = j.getDriver()->isOpen();
+    };
+
+    j.startCutting();
+
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E652");
+    EXPECT_EQ(question.told[0].caption, "");
+    EXPECT_TRUE(openWhenTold);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_TRUE(endsWith(cutter.received(), "SP1;PU0,0;EN;")) << cutter.received();
+}
+
+// --- a job that does not end normally ----------------------------------------------------
+
+// Abort, pressed while the worker runs: text 29 with the caption "Trelvic",
+// no end moves, the worker's next pause is withdrawn, the port is closed.
+TEST_F(RunJobTest, AbortStopsTheJob)
+{
+    FakeTcpCutter cutter;
+    cCut& j = makeJob({pausingSquare(10, 10, 20, 20), activeSquare(30, 10, 40, 20)}, cutter.port());
+    bool pressed = false;
+    question.onMessage = [&](const std::string& message) {
+        if (message != kPauseBefore)
+            return;
+        wxGenericProgressDialog* dialog = shownProgressDialog();
+        ASSERT_NE(dialog, nullptr);
+        pressAbort(*dialog);
+        pressed = dialog->WasCancelled();
+    };
+
+    j.startCutting();
+
+    ASSERT_TRUE(pressed);
+    ASSERT_FALSE(question.told.empty());
+    EXPECT_EQ(question.told.back().message, "E29");
+    EXPECT_EQ(question.told.back().caption, "Trelvic");
+    EXPECT_FALSE(question.wasTold(kPauseAfter));
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().find("SP1;PU0,0;"), std::string::npos) << cutter.received();
+    EXPECT_EQ(shownProgressDialog(), nullptr);
+    EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
+}
+
+// A cutter that drops the connection in the middle of the job: text 33 with
+// the caption "Trelvic", and the port is closed.
+TEST_F(RunJobTest, PortFailureInTheMiddleShowsTheCutterMessage)
+{
+    FakeTcpCutter cutter;
+    cutter.failAfter(64);
+    cCut& j = makeJob(manySquares(800), cutter.port());
+
+    j.startCutting();
+
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E33");
+    EXPECT_EQ(question.told[0].caption, "Trelvic");
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_EQ(cutter.received().find("SP1;PU0,0;"), std::string::npos);
+}
+
+// A cutter that cannot be reached: text 33 with the default caption before
+// anything is counted or started; the port is released (it used to stay
+// open).
+TEST_F(RunJobTest, UnreachableCutterIsToldBeforeStarting)
+{
+    std::uint16_t port = 0;
+    {
+        FakeTcpCutter gone;
+        port = gone.port();
+    }
+    cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, port);
+
+    j.startCutting();
+
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E33");
+    EXPECT_EQ(question.told[0].caption, "");
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_EQ(j.getStepsDone(), 0);
+    EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
+}
+
+} // namespace
+} // namespace trv::test
