@@ -3,6 +3,7 @@
 #include "app/color_toolbar.h"
 #include "app/crash_report.h"
 #include "app/gui.h"
+#include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/user_question.h"
@@ -24,10 +25,12 @@
 #include <wx/intl.h>
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
+#include <wx/sysopt.h>
 #include <wx/utils.h>
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -129,9 +132,22 @@ bool TrelvicApp::tvClient::connect(const wxString& host, const wxString& service
 
 // --- Application ------------------------------------------------------------------
 
+namespace {
+
+// Set by the constructor when it switched GDK's OpenGL off for this process.
+bool g_gdkGlSwitchedOff = false;
+
+} // namespace
+
 TrelvicApp::TrelvicApp()
 {
     wxHandleFatalExceptions(true);
+    // Everything is drawn with cairo, never with OpenGL: GDK need not load
+    // the OpenGL driver to choose its visuals, which on a software-rendered
+    // display was most of the start-up time. Made before the toolkit starts
+    // GTK; a GDK_GL setting of the user's own is left alone.
+    if (!std::getenv("GDK_GL") && setenv("GDK_GL", "disable", 1) == 0)
+        g_gdkGlSwitchedOff = true;
 }
 
 TrelvicApp::~TrelvicApp() = default;
@@ -143,6 +159,12 @@ TrelvicApp* TrelvicApp::get()
 
 bool TrelvicApp::OnInit()
 {
+    // GTK has read the setting: programs started from here do not inherit it.
+    if (g_gdkGlSwitchedOff) {
+        unsetenv("GDK_GL");
+        g_gdkGlSwitchedOff = false;
+    }
+
     // 1. The name of the per-user data folder and of everything below it.
     SetAppName(wxS("Trelvic2"));
 
@@ -186,6 +208,11 @@ bool TrelvicApp::OnInit()
     SetUseBestVisual(true, true);
     wxFileSystem::AddHandler(new wxArchiveFSHandler);
     wxInitAllImageHandlers();
+    // Files read through the virtual file system (the help pages and their
+    // pictures) get their type from the toolkit's table of HTML and picture
+    // extensions, not from the desktop's MIME database, whose loading on the
+    // help book's first file was a large part of the start-up time.
+    wxSystemOptions::SetOption(wxS("filesys.no-mimetypesmanager"), 1);
     installSignalHandlers();
 
     // 9. The document, its hooks, and its initialisation (which makes the
@@ -416,12 +443,23 @@ bool TrelvicApp::runSketchExport()
 
 void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut)
 {
-    // The cutting job's own run (its worker and progress) joins with the cut
-    // commands of the main frame; until then the switch is read and the user
-    // is told that nothing was cut.
-    wxLogWarning("Cut switch: weeding frame %d, distance %.3f mm, stop after cut %d; cutting is not available.",
-                 weedingFrame ? 1 : 0, weedDistanceMM, stopAfterCut ? 1 : 0);
-    showMessage(document ? document->_TR(TEXT_CUT_NOT_AVAILABLE) : wxString());
+    // Unattended: the job's own progress dialog is all that shows, and the
+    // program keeps running afterwards. The layer's rotation is baked into
+    // the coordinates for the job and turned back, as for every cut.
+    if (!document)
+        return;
+    document->rotatePathsForOutput();
+    {
+        cCut job(document);
+        job.setImageScale(document->getImageScale());
+        job.setWeedFrame(weedingFrame);
+        job.setWeedFrameDistance(weedDistanceMM);
+        // Without the switch the head goes back to the origin, whatever
+        // the configuration says.
+        job.useEndPosition(stopAfterCut);
+        job.startCutting();
+    }
+    document->restorePathsRotation();
 }
 
 void TrelvicApp::showPendingCrashReports()

@@ -78,7 +78,6 @@ public:
     static constexpr long TEXT_UPDATE_AVAILABLE = 586;
     static constexpr long TEXT_CRASH_REPORT_REQUEST = 587;
     static constexpr long TEXT_CRASH_REPORT_SAVED = 588;
-    static constexpr long TEXT_CUT_NOT_AVAILABLE = 589;
     // Configuration key of the update feed (an https:// address; empty or
     // missing: no update checks).
     static constexpr const char* kUpdateFeedKey = "UpdateFeedURL";

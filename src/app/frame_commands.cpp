@@ -19,80 +19,6 @@
 
 namespace trv {
 
-// --- Quit path -------------------------------------------------------------------
-
-void cGui::OnClose(wxCloseEvent&)
-{
-    // Never vetoed: the window close, the log-out and the quit command all
-    // end here.
-    wxCommandEvent quit(wxEVT_MENU, ID_QUIT);
-    OnQuit(quit);
-}
-
-void cGui::OnQuit(wxCommandEvent&)
-{
-    if (IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
-        return; // a second close before the toolkit has taken the frame down
-    // A maximised frame stores its maximised geometry.
-    const wxPoint pos = GetPosition();
-    const wxSize size = GetSize();
-    xPos = pos.x;
-    yPos = pos.y;
-    xSize = size.GetWidth();
-    ySize = size.GetHeight();
-    saveConfig();
-    if (auiManager) {
-        auiManager->UnInit();
-        delete auiManager;
-        auiManager = nullptr;
-    }
-    // The application's exit handling shuts the document down afterwards.
-    Destroy();
-}
-
-// --- File commands -----------------------------------------------------------------
-
-void cGui::OnOpen(wxCommandEvent&)
-{
-    const wxString path = document->openFileDialog(wxString(), cTrelvic::getOpenFilter(), wxFD_OPEN);
-    if (!path.empty())
-        document->openFile(path, true);
-    refreshLayout();
-}
-
-void cGui::OnSaveAs(wxCommandEvent&)
-{
-    if (document->hasPaths())
-        document->saveDocumentAs();
-}
-
-wxString cGui::recentFile(int n) const
-{
-    wxString path;
-    xml store;
-    if (store.open(document->getConfigPath())) {
-        store.traverse(wxS("Config"));
-        store.get(wxString::Format(wxS("RecFile%d"), n), path);
-    }
-    store.close();
-    return path;
-}
-
-void cGui::openRecentFile(int n, const wxCommandEvent&)
-{
-    // A missing file opens nothing and tells nothing: the entry may name a
-    // design on a drive that is not mounted now.
-    const wxString path = recentFile(n);
-    if (!path.empty())
-        document->openFile(path, true);
-}
-
-void cGui::OnRecentFile1(wxCommandEvent& event) { openRecentFile(1, event); }
-void cGui::OnRecentFile2(wxCommandEvent& event) { openRecentFile(2, event); }
-void cGui::OnRecentFile3(wxCommandEvent& event) { openRecentFile(3, event); }
-void cGui::OnRecentFile4(wxCommandEvent& event) { openRecentFile(4, event); }
-void cGui::OnRecentFile5(wxCommandEvent& event) { openRecentFile(5, event); }
-
 // --- The frame's own events ----------------------------------------------------------
 
 void cGui::OnSize(wxSizeEvent& event)
@@ -159,23 +85,6 @@ void cGui::notAvailable(const wxCommandEvent& event)
 #define TRV_NOT_AVAILABLE_YET(handler)                                                                       \
     void cGui::handler(wxCommandEvent& event) { notAvailable(event); }
 
-TRV_NOT_AVAILABLE_YET(OnPrint)
-TRV_NOT_AVAILABLE_YET(OnJobInfo)
-TRV_NOT_AVAILABLE_YET(OnCut)
-TRV_NOT_AVAILABLE_YET(OnCutDesign)
-TRV_NOT_AVAILABLE_YET(OnCutInnerFirst)
-TRV_NOT_AVAILABLE_YET(OnContourCut)
-TRV_NOT_AVAILABLE_YET(OnCenterCut)
-TRV_NOT_AVAILABLE_YET(OnLaserOffset)
-TRV_NOT_AVAILABLE_YET(OnRolandContourCut)
-TRV_NOT_AVAILABLE_YET(OnGraphtecContourCut)
-TRV_NOT_AVAILABLE_YET(OnGccContourCut)
-TRV_NOT_AVAILABLE_YET(OnSummaOpos)
-TRV_NOT_AVAILABLE_YET(OnCornerMarkContourCut)
-TRV_NOT_AVAILABLE_YET(OnSkyCutContourCut)
-TRV_NOT_AVAILABLE_YET(OnVicSignContourCut)
-TRV_NOT_AVAILABLE_YET(OnContourCutHelp)
-TRV_NOT_AVAILABLE_YET(OnCameraContourCut)
 TRV_NOT_AVAILABLE_YET(OnMenuWireframe)
 TRV_NOT_AVAILABLE_YET(OnMenuInnerpaths)
 TRV_NOT_AVAILABLE_YET(OnMenuViewUpward)

@@ -1,6 +1,7 @@
 #include "app/gui.h"
 
 #include "app/color_toolbar.h"
+#include "app/dnd_file.h"
 #include "app/help_panel.h"
 #include "device/driver.h"
 #include "document/config_file.h"
@@ -164,6 +165,7 @@ void cGui::createLayout()
     toolsToolBar = createToolsToolBar();
     sidePanel = createSidePanel(this);
     workArea = new tvWorkArea(this, ID_WORK_AREA, document);
+    workArea->SetDropTarget(new DnDFile(this)); // owned by the work area
     groupBar = new wxAuiToolBar(this, ID_GROUP_BAR, wxDefaultPosition, wxDefaultSize, wxAUI_TB_NO_AUTORESIZE);
     colorBar = new ColorToolBar(this, ID_COLOR_BAR, wxDefaultPosition, wxDefaultSize, wxAUI_TB_VERTICAL, kBarExtent,
                                 document);

@@ -26,6 +26,7 @@ class WXDLLIMPEXP_FWD_CORE wxKeyEvent;
 class WXDLLIMPEXP_FWD_CORE wxMaximizeEvent;
 class WXDLLIMPEXP_FWD_CORE wxMenu;
 class WXDLLIMPEXP_FWD_CORE wxMenuBar;
+class WXDLLIMPEXP_FWD_CORE wxPrintout;
 class WXDLLIMPEXP_FWD_CORE wxSizeEvent;
 class WXDLLIMPEXP_FWD_AUI wxAuiManager;
 class WXDLLIMPEXP_FWD_AUI wxAuiToolBar;
@@ -186,15 +187,18 @@ public:
     void rebuildInterface();
     // Window title "Trelvic Workbench 2 - <file>" and the status text
     // "<manufacturer> - <model> @ <port>".
-    void updateTitle();
+    void updateTitle() override;
     void refreshSizePanel() override {}
-    void refreshTilePanel() override {}
+    // Tells the user why the current layer's tile grid was refused, once
+    // until a grid is laid out again, and only while the frame is shown
+    // (file_commands.cpp).
+    void refreshTilePanel() override;
     void refreshCutterPanel() override {}
-    void refreshSizeFields() {}
+    void refreshSizeFields() override {}
     // Rebuilds the colour tool bar's tools from the document's colours.
-    void refreshColorToolBar();
+    void refreshColorToolBar() override;
     void setPanelToolTips() {}
-    void selectCommonTools() {}
+    void selectCommonTools() override {}
     // Shows or hides the pane "help".
     void showHelp(bool show);
     void loadInlineHelpPage(const wxString& page) override { inlineHelpPage = page; }
@@ -232,6 +236,47 @@ public:
     // drawn, a tile size of 1 mm or less, every usable tile switched off.
     bool canCut();
 
+    // --- Cut commands (cut_commands.cpp) ---------------------------------------
+    // The work of the cut commands. toPlotFile is the Shift state when the
+    // command came: the output goes to a plot file instead of the configured
+    // port (chosen when the port opens), and the two cut commands skip the
+    // cut dialog (quick cut, one copy). Each runs the pre-cut check first,
+    // bakes the layer's rotation for the job and turns it back afterwards,
+    // also when nothing was cut.
+    void cutDesign(bool cutByColor, bool toPlotFile);
+    // The inner objects (of the active colours), a feed, the user's OK, then
+    // the rest; every path keeps its active bit.
+    void cutInnerFirst(bool toPlotFile);
+    // The cut after the cutter's laser has read four corner marks.
+    void cutCornerMarks(bool toPlotFile);
+    // --- end of cut commands
+
+    // --- Used after opening and importing (frame_document.cpp) -------------
+    // The work area's pick and drag state ends (nothing without one).
+    void resetOverlay() override;
+    // Runs the send-to-drawing-program command with an empty event.
+    void sendToSketch() override;
+    // --- end of opening and importing
+
+    // --- File, print and drop commands (file_commands.cpp) ---------------------
+    // Text numbers: printing is not part of the program yet; the print
+    // preview could not be prepared (no printer set up).
+    static constexpr long TEXT_PRINT_NOT_AVAILABLE = 655;
+    static constexpr long TEXT_PRINT_PREVIEW_FAILED = 656;
+    // Where the frame's modal dialogs open: the screen top-left of the main
+    // tool bar (the default position while there is none).
+    wxPoint getDialogPosition() const;
+    // The print preview of the print command over two printouts of the
+    // design (the first is shown, the second printed), A4 paper, zoom 100 %,
+    // in a modeless preview frame that floats on this frame and owns both
+    // printouts; then the work area is zoomed to fit. False, both printouts
+    // deleted and the user told, when the preview cannot be prepared.
+    bool showPrintPreview(wxPrintout* preview, wxPrintout* printing);
+    // The work area's job preview (renderJobPreview) as PNG bytes; empty
+    // without a work area or when the picture cannot be encoded.
+    std::vector<unsigned char> renderJobPreviewPng(int width, int height) override;
+    // --- end of file, print and drop commands
+
     // --- Accessors --------------------------------------------------------------
     cGui* getGui() override { return this; }
     wxWindow* getWindow() override { return this; }
@@ -250,10 +295,10 @@ public:
     bool isShowInlineHelp() const { return showInlineHelp; }
     bool isUseZOLP() const { return useZOLP; }
     bool isFreeTiles() const override { return freeTiles; }
-    void setFreeTiles(bool on) { freeTiles = on; }
+    void setFreeTiles(bool on) override { freeTiles = on; }
     // Sets the flag and the check mark of its View menu item.
     void enableShowInnerpaths(bool on);
-    void enableShowWireframe(bool on);
+    void enableShowWireframe(bool on) override;
     bool hasZOLPSupport() const { return hasZOLP; }
     bool canImportTransferFile() const { return canImportTransfer; }
     bool canPollMediaSizeFromCutter() const { return canPollMediaSize; }
@@ -399,6 +444,9 @@ private:
     int toolGroup = -1;
     cTrelvic* document;
     wxString inlineHelpPage;
+    // The tile grid refusal the user was last told of (a GridRefusal), until
+    // a grid is laid out again (file_commands.cpp).
+    int toldRefusal = 0;
 
     wxDECLARE_CLASS(cGui);
     wxDECLARE_EVENT_TABLE();

@@ -30,9 +30,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Prepared settings; they carry a tile size so that the start design gets a
+// grid (without one the program tells the user that no tile fits).
 std::string configWith(const std::string& body)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n" + body + "</Config>\n";
+    const std::string tiles =
+        body.find("SegmSize") == std::string::npos ? "<SegmSizeX>600</SegmSizeX><SegmSizeY>1000</SegmSizeY>" : "";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n" + tiles + body + "</Config>\n";
 }
 
 class Startup : public TempDirTest {
@@ -371,6 +375,9 @@ protected:
     // killed then), otherwise its wait status.
     static int waitFor(pid_t pid, std::chrono::milliseconds timeout)
     {
+        // Never kill(-1) or kill(0): those would signal every process.
+        if (pid <= 0)
+            return -1;
         const auto end = std::chrono::steady_clock::now() + timeout;
         int status = 0;
         while (std::chrono::steady_clock::now() < end) {
@@ -420,6 +427,7 @@ TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
     const pid_t pid = spawn({});
     for (int i = 0; i < 500 && !catchesTerm(pid); ++i)
         std::this_thread::sleep_for(10ms);
+    ASSERT_GT(pid, 0);
     ASSERT_TRUE(catchesTerm(pid));
     kill(pid, SIGTERM);
     const int status = waitFor(pid, 30s);

@@ -159,6 +159,12 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
     for (const CommandRow& row : commandRows()) {
         SCOPED_TRACE(testing::Message() << row.handlerName << " for id " << row.id);
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
+        // The cut and contour-cut commands run their own dialogs and jobs
+        // (cut_commands_guitest.cpp), and so do print and job information
+        // (file_commands_guitest.cpp).
+        if ((row.id >= ID_CUT && row.id <= ID_CONTOUR_CUT_HELP) || row.id == ID_CUT_DESIGN
+            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO)
+            continue;
         messages.clear();
         auto event = commandEvent(row.type, row.id);
         event->SetEventObject(gui);
@@ -210,13 +216,13 @@ TEST_F(CommandTable, NotAvailableNamesTheMenuEntryAndKeepsTheCheckMark)
 {
     cGui* gui = startFrame();
     ASSERT_NE(gui, nullptr);
-    wxCommandEvent cut(wxEVT_MENU, ID_CUT);
-    gui->ProcessWindowEvent(cut);
+    wxCommandEvent laser(wxEVT_MENU, ID_LASER_OFFSET);
+    gui->ProcessWindowEvent(laser);
     wxCommandEvent snap(wxEVT_MENU, ID_TOGGLE_SNAP); // a tool without a menu entry
     gui->ProcessWindowEvent(snap);
     wxCommandEvent cutter(wxEVT_BUTTON, ID_SELECT_CUTTER_BUTTON);
     gui->ProcessWindowEvent(cutter);
-    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E23", "E602", "E602"}));
+    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E59", "E602", "E602"}));
 
     // The toolkit toggles a check item before the command arrives.
     wxMenu* view = gui->getViewMenu();

@@ -1,0 +1,358 @@
+// The main frame's commands that send the design to the cutter: the cut and
+// cut-by-colour commands through the cut dialog (or at once to a plot file
+// with Shift held), the inner-objects-first cut, the four-corner-mark cut
+// and the contour cuts. Each command builds a fresh cutting job after its
+// dialog has closed: dialogs hand their settings over through config.xml,
+// which the job reads when it is made.
+//
+// Main thread only. Only the jobs after the cut dialog run on the job's
+// worker (startCutting, behind its progress dialog); the others run here
+// through doCut and block the event loop until they end.
+
+#include "app/gui.h"
+
+#include "cut/cut.h"
+#include "device/com.h"
+#include "device/driver.h"
+#include "dlg/dlg_cut.h"
+#include "dlg/dlg_cutinnerfirst.h"
+#include "document/config_file.h"
+#include "document/selection.h"
+#include "document/trelvic.h"
+#include "model/layer.h"
+#include "model/path.h"
+#include "model/xml.h"
+#include "workarea/work_area.h"
+
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <vector>
+
+namespace trv {
+
+namespace {
+
+constexpr long kTextCutDesign = 16;
+constexpr long kTextCutByColour = 23;
+constexpr long kTextCutInnerFirst = 30;
+constexpr long kTextPortError = 33;
+constexpr long kTextInnerObjectsCut = 501;
+
+constexpr long kDialogStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU;
+
+// Shift held at this moment: the cut goes to a plot file.
+bool isShiftHeld()
+{
+    return wxGetMouseState().ShiftDown();
+}
+
+// The layer's rotation baked into the coordinates for the length of a cut,
+// and turned back when the bracket ends, whichever way the command leaves.
+class OutputRotation {
+public:
+    explicit OutputRotation(cTrelvic* doc) : document(doc) { document->rotatePathsForOutput(); }
+    ~OutputRotation() { restore(); }
+    OutputRotation(const OutputRotation&) = delete;
+    OutputRotation& operator=(const OutputRotation&) = delete;
+    void restore()
+    {
+        if (document)
+            document->restorePathsRotation();
+        document = nullptr;
+    }
+
+private:
+    cTrelvic* document;
+};
+
+// A port that did not open: a port error (not a plot file whose choice was
+// cancelled, which leaves no text) is told to the user.
+void reportPortError(cTrelvic* doc, cDriver* driver)
+{
+    if (!driver->getCom()->getErrorText().empty())
+        doc->notifyUser(doc->_TR(kTextPortError));
+}
+
+} // namespace
+
+// --- Cut and cut by colour ----------------------------------------------------------
+
+void cGui::OnCut(wxCommandEvent&)
+{
+    cutDesign(true, isShiftHeld());
+}
+
+void cGui::OnCutDesign(wxCommandEvent&)
+{
+    cutDesign(false, isShiftHeld());
+}
+
+void cGui::cutDesign(bool cutByColor, bool toPlotFile)
+{
+    if (!canCut())
+        return;
+    if (cutByColor)
+        document->selectAll(false);
+    // The object manager is not part of this frame yet: nothing to hide.
+    OutputRotation rotation(document);
+    const tvPoint head = document->getHeadPosition();
+
+    if (toPlotFile) {
+        {
+            cCut job(document);
+            if (cutByColor)
+                job.setCutByColor(true);
+            job.setImageScale(document->getImageScale());
+            job.setNumCopies(1);
+            job.setOrigin(head.x, head.y);
+            job.getDriver()->setDeviceType(Com::deviceFile);
+            job.doCut();
+        }
+        rotation.restore();
+        loadConfig();
+        refreshTilePanel();
+        if (workArea)
+            workArea->Refresh();
+        return;
+    }
+
+    int result = wxID_CANCEL;
+    int copies = 1;
+    {
+        dialogs::dlg_cut dialog(this, wxID_ANY, document->_TR(cutByColor ? kTextCutByColour : kTextCutDesign),
+                                getDialogPosition(), wxDefaultSize, kDialogStyle, document, cutByColor);
+        // A dialog that failed to set itself up counts as cancelled.
+        if (!dialog.isError())
+            result = dialog.ShowModal();
+        copies = dialog.getNumCopies();
+    }
+    if (result == wxID_OK) {
+        {
+            // Made now, so that it reads what the dialog has just saved.
+            cCut job(document);
+            if (cutByColor)
+                job.setCutByColor(true);
+            job.setImageScale(document->getImageScale());
+            job.setNumCopies(copies);
+            job.setOrigin(head.x, head.y);
+            job.startCutting();
+        }
+        rotation.restore();
+        loadConfig();
+        refreshTilePanel();
+    } else {
+        rotation.restore();
+    }
+    if (!cutByColor && workArea)
+        workArea->Refresh();
+}
+
+// --- Inner objects first -----------------------------------------------------------------
+
+void cGui::OnCutInnerFirst(wxCommandEvent&)
+{
+    cutInnerFirst(isShiftHeld());
+}
+
+void cGui::cutInnerFirst(bool toPlotFile)
+{
+    if (!canCut())
+        return;
+    dialogs::dlg_cutinnerfirst dialog(this, wxID_ANY, document->_TR(kTextCutInnerFirst), getDialogPosition(),
+                                      wxDefaultSize, kDialogStyle, document);
+    const wxString configPath = document->getConfigPath();
+    {
+        xml store;
+        if (wxFileExists(configPath) && store.open(configPath) && store.getXMLDocument()
+            && store.getXMLDocument()->GetRoot()) {
+            double feed = 0.0;
+            store.traverse(wxS("Config"));
+            store.get(wxS("InnerFirstFeedLength"), &feed);
+            dialog.setFeedLength(feed);
+        }
+        store.close();
+    }
+    if (dialog.ShowModal() != wxID_OK)
+        return;
+    const double feed = dialog.getFeedLength();
+    {
+        xml store;
+        if (wxFileExists(configPath) && store.open(configPath) && store.getXMLDocument()
+            && store.getXMLDocument()->GetRoot()) {
+            store.traverse(wxS("Config"));
+            store.set(wxS("InnerFirstFeedLength"), feed);
+            cConfigFile::save(store, configPath);
+        }
+        store.close();
+    }
+
+    // Which paths take part: those of the active colours, each pass a part
+    // of them. Every path gets its own active bit back at the end, so that
+    // switched-off colours stay off and are never cut.
+    tvList<cPath>& paths = document->getImagePaths();
+    std::vector<bool> wasActive;
+    wasActive.reserve(paths.size());
+    for (const cPath& p : paths)
+        wasActive.push_back((p.getStatus() & PathActive) != 0);
+    auto activate = [&](bool inner) {
+        std::size_t i = 0;
+        for (cPath& p : paths) {
+            const bool on = wasActive[i++] && ((p.getStatus() & PathInner) != 0) == inner;
+            p.setStatus(on ? (p.getStatus() | PathActive) : (p.getStatus() & ~std::uint64_t(PathActive)));
+        }
+    };
+    auto restoreActive = [&] {
+        std::size_t i = 0;
+        for (cPath& p : paths) {
+            const bool on = wasActive[i++];
+            p.setStatus(on ? (p.getStatus() | PathActive) : (p.getStatus() & ~std::uint64_t(PathActive)));
+        }
+    };
+
+    {
+        auto job = std::make_unique<cCut>(document);
+        job->setManualPortOpen(true);
+        cDriver* driver = job->getDriver();
+        if (toPlotFile)
+            driver->setDeviceType(Com::deviceFile);
+        driver->open();
+        if (driver->isError()) {
+            reportPortError(document, driver);
+            driver->close();
+            return;
+        }
+        driver->enablePage(false);
+        OutputRotation rotation(document);
+        job->setRotationAngle(document->getCurrentLayer()->getRotation());
+        job->setImageScale(document->getImageScale());
+
+        activate(true);
+        job->doCut();
+        // The message promises the inner objects are cut: only after a pass
+        // that ended well does the second one follow.
+        if (!driver->isError() && !job->isCancelled()) {
+            driver->moveTo(job->getEndPosition() + feed, 0.0);
+            document->notifyUser(document->_TR(kTextInnerObjectsCut));
+            driver->moveTo(0.0, 0.0);
+            driver->resetX();
+            activate(false);
+            driver->enablePage(true);
+            job->doCut();
+        }
+        const bool failed = driver->isError();
+        driver->close();
+        if (failed)
+            reportPortError(document, driver);
+        job.reset();
+        rotation.restore();
+    }
+    restoreActive();
+    document->updateImageRange(true);
+}
+
+// --- Four-corner-mark cut ---------------------------------------------------------------
+
+void cGui::OnCornerMarkContourCut(wxCommandEvent&)
+{
+    cutCornerMarks(isShiftHeld());
+}
+
+void cGui::cutCornerMarks(bool toPlotFile)
+{
+    if (!canCut())
+        return;
+    {
+        cCut job(document);
+        if (toPlotFile)
+            job.getDriver()->setDeviceType(Com::deviceFile);
+        if (!job.getDriver()->getCom()->isFile()
+            && wxMessageBox("Make sure your design contains 4 corner registrationmarks and that you have centered\n"
+                            "the laser inside the first mark and set origo, then click Ok to cut.",
+                            "ARMS", wxOK | wxCANCEL, this)
+                   != wxOK)
+            return;
+        OutputRotation rotation(document);
+        job.useContourCut(true);
+        job.setWeedFrame(false);
+        job.setNumCopies(1);
+        job.setNumLaps(1);
+        job.setRotationAngle(document->getCurrentLayer()->getRotation());
+        job.setImageScale(document->getImageScale());
+        job.setSortPaths(true);
+        job.setSortXY(true);
+        job.setOrigin(0.0, 0.0);
+        job.doCut();
+    }
+    if (cSelection* selection = document->getSelection())
+        selection->clearMarkFlags();
+    document->updateImageRange(true);
+}
+
+// --- Contour cuts whose dialogs and back-ends are still to come -------------------------
+
+void cGui::OnContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnCenterCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnLaserOffset(wxCommandEvent& event)
+{
+    notAvailable(event);
+}
+
+void cGui::OnRolandContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnGraphtecContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnGccContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnSummaOpos(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnSkyCutContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnVicSignContourCut(wxCommandEvent& event)
+{
+    if (canCut())
+        notAvailable(event);
+}
+
+void cGui::OnCameraContourCut(wxCommandEvent& event)
+{
+    notAvailable(event);
+}
+
+void cGui::OnContourCutHelp(wxCommandEvent&)
+{
+    document->showHelp(wxS("The menu"));
+}
+
+} // namespace trv

@@ -1,0 +1,585 @@
+// The main frame's file side as a user meets it: opening through the open
+// dialog, the recent files, dropping files on the work area, save as, print
+// and the job information, every way of quitting, the job preview picture
+// the spooler gets, and the tile grid's refusal notice.
+
+#include "app/dnd_file.h"
+#include "dlg/dlg_jobinfo.h"
+#include "import/design_readers_impl.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "tests/app/frame_fixture.h"
+#include "workarea/work_area.h"
+
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/mstream.h>
+#include <wx/print.h>
+#include <wx/textctrl.h>
+#include <wx/xml/xml.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+namespace trv::test {
+namespace {
+
+// Answers the modal dialogs a command opens, as the user would: a file
+// dialog with filePath (cancelled when empty); any other dialog is shown
+// for real and act runs inside its modal loop (cancelled when act is empty).
+class DialogScript : public wxModalDialogHook {
+public:
+    DialogScript() { Register(); }
+    ~DialogScript() override { Unregister(); }
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    wxString filePath;
+    std::function<void(wxDialog&)> act;
+
+    struct Shown {
+        wxString className;
+        wxString title;
+        wxWindow* parent;
+        wxString wildcard; // file dialogs
+        long style;
+    };
+    std::vector<Shown> shown;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        Shown seen{dialog->GetClassInfo()->GetClassName(), dialog->GetTitle(), dialog->GetParent(), {},
+                   dialog->GetWindowStyleFlag()};
+        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
+            seen.wildcard = files->GetWildcard();
+            shown.push_back(seen);
+            if (filePath.empty())
+                return wxID_CANCEL;
+            files->SetPath(filePath);
+            // The toolkit's file chooser takes the path in the background.
+            for (int i = 0; i < 400 && files->GetPath() != filePath; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(5);
+            }
+            return wxID_OK;
+        }
+        shown.push_back(seen);
+        if (!act)
+            return wxID_CANCEL;
+        dialog->CallAfter([this, dialog] { act(*dialog); });
+        return wxID_NONE; // shown modally; act ends it
+    }
+    void Exit(wxDialog*) override {}
+};
+
+wxString fixturePath(const std::string& name)
+{
+    return wxString::FromUTF8(fixture(name).string());
+}
+
+class FileCommands : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // Where the toolkit's file chooser keeps its recent files.
+        std::filesystem::create_directories(dir() / "home" / ".local" / "share");
+        // Texts "E<n>" up to the frame's and the file commands' numbers.
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 700))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 700));
+    }
+
+    // The shown frame of a started document that opens every format.
+    cGui* start()
+    {
+        cGui* gui = startFrame();
+        if (gui) {
+            gui->getDocument()->setDesignReaders(makeDesignReaders());
+            gui->Show();
+            wxTheApp->ProcessIdle();
+        }
+        return gui;
+    }
+
+    static bool command(cGui* gui, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(gui);
+        return gui->ProcessWindowEvent(event);
+    }
+
+    // The names of the files in a folder.
+    static std::set<std::string> filesIn(const std::filesystem::path& folder)
+    {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.is_regular_file())
+                names.insert(entry.path().filename().string());
+        return names;
+    }
+};
+
+// --- Open -----------------------------------------------------------------------
+
+struct FormatRow {
+    const char* name;
+    const char* file; // under tests/fixtures
+};
+
+const FormatRow kFormats[] = {
+    {"Svg", "import/svg/layered_drawing.svg"},
+    {"Eps", "import/prolog_and_setup.eps"},
+    {"PlotFile", "import/plt/two_pens.plt"},
+    {"NativeDocument", "document/golden.tvpro2"},
+};
+
+class OpenCommand : public FileCommands, public ::testing::WithParamInterface<FormatRow> {};
+
+TEST_P(OpenCommand, OpensTheFileChosenInTheOpenDialog)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    DialogScript script;
+    script.filePath = fixturePath(GetParam().file);
+
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].wildcard, cTrelvic::getOpenFilter());
+    EXPECT_TRUE(doc.hasPaths());
+    EXPECT_EQ(doc.getFileName(), script.filePath);
+    EXPECT_EQ(configValue("RecFile1"), script.filePath) << "the opened file leads the recent files";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OpenCommand, ::testing::ValuesIn(kFormats),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommands, CancelledOpenKeepsTheDesign)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const wxString svg = fixturePath("import/svg/layered_drawing.svg");
+    ASSERT_TRUE(doc.openFile(svg, false));
+    const std::size_t paths = doc.getImagePaths().size();
+
+    DialogScript script; // no path: the user cancels
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    EXPECT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(doc.getFileName(), svg);
+    EXPECT_EQ(doc.getImagePaths().size(), paths);
+    EXPECT_TRUE(messages.empty());
+}
+
+// --- Recent files -------------------------------------------------------------------
+
+TEST_F(FileCommands, RecentFilesReopenTheirDesign)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const wxString svg = fixturePath("import/svg/layered_drawing.svg");
+    const wxString plt = fixturePath("import/plt/two_pens.plt");
+    const wxString eps = fixturePath("import/prolog_and_setup.eps");
+    for (const wxString& file : {svg, plt, eps})
+        ASSERT_TRUE(doc.openFile(file, false));
+    ASSERT_EQ(configValue("RecFile3"), svg);
+    // The menu is rebuilt with the list as it is now.
+    ASSERT_NE(gui->GetMenuBar()->FindItem(ID_RECENT_FILE1 + 2), nullptr);
+
+    EXPECT_TRUE(command(gui, ID_RECENT_FILE1 + 2));
+    EXPECT_EQ(doc.getFileName(), svg);
+    EXPECT_TRUE(doc.hasPaths());
+
+    // A design that has gone since opens nothing and says nothing.
+    const std::filesystem::path copy = path("gone.plt");
+    std::filesystem::copy_file(fixture("import/plt/two_pens.plt"), copy);
+    ASSERT_TRUE(doc.openFile(wxString::FromUTF8(copy.string()), false));
+    ASSERT_EQ(configValue("RecFile1"), wxString::FromUTF8(copy.string()));
+    ASSERT_TRUE(doc.openFile(svg, false));
+    std::filesystem::remove(copy);
+    messages.clear();
+    EXPECT_TRUE(command(gui, ID_RECENT_FILE1));
+    EXPECT_EQ(doc.getFileName(), svg);
+    EXPECT_TRUE(messages.empty());
+}
+
+// --- Drop ---------------------------------------------------------------------------
+
+struct DropRow {
+    const char* name;
+    std::vector<std::string> files; // fixture names, or names in the test folder
+    bool opens;                      // the first file becomes the design
+    size_t messages;
+};
+
+const DropRow kDrops[] = {
+    {"ThreeFilesOpenOnlyTheFirst",
+     {"fixture:import/plt/two_pens.plt", "fixture:import/svg/layered_drawing.svg", "fixture:import/prolog_and_setup.eps"},
+     true, 0},
+    {"NativeDocument", {"fixture:document/golden.tvpro2"}, true, 0},
+    {"NothingDropped", {}, false, 0},
+    {"FileThatIsNotThere", {"missing.svg"}, false, 0},
+    // Any extension goes to the open dispatch; this one is read as
+    // PostScript, which finds no design and says so.
+    {"UnknownKindOfFile", {"notes.txt"}, false, 1},
+};
+
+class Drop : public FileCommands, public ::testing::WithParamInterface<DropRow> {};
+
+TEST_P(Drop, OpensTheFirstDroppedFile)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    writeFile(path("notes.txt"), "shopping list: vinyl, transfer tape\n");
+    auto* target = dynamic_cast<DnDFile*>(gui->getWorkArea()->GetDropTarget());
+    ASSERT_NE(target, nullptr) << "the work area takes dropped files";
+
+    wxArrayString names;
+    for (const std::string& name : GetParam().files)
+        names.Add(name.rfind("fixture:", 0) == 0 ? fixturePath(name.substr(8))
+                                                 : wxString::FromUTF8(path(name).string()));
+    EXPECT_TRUE(target->OnDropFiles(20, 30, names));
+    if (GetParam().opens) {
+        EXPECT_EQ(doc.getFileName(), names[0]);
+        EXPECT_TRUE(doc.hasPaths());
+        EXPECT_EQ(configValue("RecFile1"), names[0]);
+        EXPECT_EQ(configValue("RecFile2"), "") << "only the first file is opened";
+    } else {
+        EXPECT_FALSE(doc.hasPaths());
+        EXPECT_EQ(configValue("RecFile1"), "");
+    }
+    EXPECT_EQ(messages.size(), GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Drop, ::testing::ValuesIn(kDrops),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Save as --------------------------------------------------------------------------
+
+TEST_F(FileCommands, SaveAsWritesANativeDocumentThatOpensAgain)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const std::filesystem::path folder = path("jobs");
+    std::filesystem::create_directories(folder);
+    DialogScript script;
+    script.filePath = wxString::FromUTF8((folder / "shop sign.tvpro2").string());
+
+    // Nothing to save: no dialog.
+    EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    EXPECT_TRUE(script.shown.empty());
+
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    const std::size_t paths = doc.getImagePaths().size();
+    EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"shop sign.tvpro2"}) << "written whole, nothing left beside it";
+    EXPECT_TRUE(messages.empty());
+
+    doc.clearDocument();
+    ASSERT_TRUE(doc.openFile(script.filePath, false));
+    EXPECT_EQ(doc.getImagePaths().size(), paths);
+}
+
+// --- Print and job information ---------------------------------------------------------------
+
+TEST_F(FileCommands, PrintSaysPlainlyThatItIsNotAvailableAndOnlyWithADesign)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    DialogScript script;
+    EXPECT_TRUE(command(gui, ID_PRINT));
+    EXPECT_TRUE(messages.empty()) << "an empty document prints nothing";
+
+    ASSERT_TRUE(gui->getDocument()->openFile(fixturePath("import/plt/two_pens.plt"), false));
+    EXPECT_TRUE(command(gui, ID_PRINT));
+    EXPECT_EQ(messages, std::vector<wxString>{"E655"});
+    EXPECT_TRUE(script.shown.empty());
+}
+
+struct JobInfoRow {
+    const char* name;
+    int button;
+    bool design;
+    bool saved;
+    bool prints; // the print command runs (and says it is not available)
+};
+
+const JobInfoRow kJobInfo[] = {
+    {"OkSavesWithoutPrinting", wxID_OK, true, true, false},
+    {"PrinterButtonSavesAndPrints", dialogs::dlg_jobinfo::ID_PRINT, true, true, true},
+    {"PrinterButtonOnAnEmptyDocumentPrintsNothing", dialogs::dlg_jobinfo::ID_PRINT, false, true, false},
+    {"CancelKeepsTheTexts", wxID_CANCEL, true, false, false},
+};
+
+class JobInfo : public FileCommands, public ::testing::WithParamInterface<JobInfoRow> {};
+
+TEST_P(JobInfo, EditsTheDocumentsTexts)
+{
+    const JobInfoRow& row = GetParam();
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    if (row.design) {
+        ASSERT_TRUE(doc.openFile(fixturePath("import/plt/two_pens.plt"), false));
+    }
+    doc.getJobInfo().misc = "rush job";
+
+    wxString shownDate;
+    wxString shownMisc;
+    DialogScript script;
+    script.act = [&](wxDialog& dialog) {
+        auto field = [&](int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); };
+        if (!field(2901) || !field(2902) || !field(2907) || !dialog.FindWindow(row.button)) {
+            ADD_FAILURE() << "the dialog lacks its fields or the button";
+            dialog.EndModal(wxID_CANCEL);
+            return;
+        }
+        shownDate = field(2901)->GetValue();
+        shownMisc = field(2907)->GetValue();
+        field(2902)->SetValue("Corner Bakery");
+        wxCommandEvent click(wxEVT_BUTTON, row.button);
+        click.SetEventObject(dialog.FindWindow(row.button));
+        dialog.ProcessWindowEvent(click);
+    };
+    EXPECT_TRUE(command(gui, ID_JOB_INFO));
+
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].className, "dlg_jobinfo");
+    EXPECT_EQ(script.shown[0].title, "E277");
+    EXPECT_EQ(script.shown[0].parent, gui);
+    EXPECT_FALSE(shownDate.empty()) << "an empty date shows the current date and time";
+    EXPECT_EQ(shownMisc, "rush job");
+    const cTrelvic::JobInfo& info = doc.getJobInfo();
+    EXPECT_EQ(info.customerName, row.saved ? "Corner Bakery" : "");
+    EXPECT_EQ(info.date, row.saved ? shownDate : wxString());
+    EXPECT_EQ(info.misc, "rush job");
+    EXPECT_EQ(messages, row.prints ? std::vector<wxString>{"E655"} : std::vector<wxString>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Buttons, JobInfo, ::testing::ValuesIn(kJobInfo),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A page for the preview frame; the design's printout comes with printing.
+class OnePage : public wxPrintout {
+public:
+    OnePage() : wxPrintout("one page") {}
+    bool HasPage(int page) override { return page == 1; }
+    void GetPageInfo(int* minPage, int* maxPage, int* from, int* to) override
+    {
+        *minPage = *maxPage = *from = *to = 1;
+    }
+    bool OnPrintPage(int) override { return GetDC() != nullptr; }
+};
+
+TEST_F(FileCommands, PrintPreviewFloatsOnTheFrameAtItsSize)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_TRUE(gui->getDocument()->openFile(fixturePath("import/plt/two_pens.plt"), false));
+    gui->Show();
+    wxTheApp->ProcessIdle();
+
+    const bool shown = gui->showPrintPreview(new OnePage, new OnePage);
+    wxPreviewFrame* preview = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* p = dynamic_cast<wxPreviewFrame*>(w))
+            preview = p;
+    if (!shown) {
+        // A toolkit that cannot preview without a printer: told, no frame.
+        EXPECT_EQ(preview, nullptr);
+        EXPECT_EQ(messages, std::vector<wxString>{"E656"});
+        GTEST_SKIP() << "no print preview on this system";
+    }
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetParent(), gui);
+    EXPECT_EQ(preview->GetTitle(), "E299");
+    EXPECT_TRUE(preview->HasFlag(wxFRAME_FLOAT_ON_PARENT));
+    EXPECT_TRUE(preview->IsShown());
+    EXPECT_EQ(preview->GetSize().GetWidth(), 1024);
+    EXPECT_EQ(preview->GetSize().GetHeight(), wxGetDisplaySize().GetHeight() - 64);
+    EXPECT_TRUE(messages.empty());
+
+    // The preview is modeless and goes with the frame.
+    cTrelvic& doc = *gui->getDocument();
+    EXPECT_TRUE(gui->Close());
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(doc.getGui(), nullptr);
+    EXPECT_TRUE(std::none_of(wxTopLevelWindows.begin(), wxTopLevelWindows.end(),
+                             [](wxWindow* w) { return dynamic_cast<wxPreviewFrame*>(w) != nullptr; }));
+    doc.shutdown();
+}
+
+// --- Quit ------------------------------------------------------------------------------------
+
+class Quit : public FileCommands, public ::testing::WithParamInterface<const char*> {
+protected:
+    static void quitBy(cGui* gui, const std::string& way)
+    {
+        if (way == "CloseBox") {
+            gui->Close();
+        } else if (way == "EndOfSession" || way == "QueryEndOfSession") {
+            wxCloseEvent event(way == "EndOfSession" ? wxEVT_END_SESSION : wxEVT_QUERY_END_SESSION, gui->GetId());
+            event.SetEventObject(gui);
+            gui->ProcessWindowEvent(event);
+        } else {
+            command(gui, way == "Menu" ? int(ID_QUIT) : int(wxID_EXIT));
+        }
+    }
+};
+
+TEST_P(Quit, EndsTheFrameAndWritesTheConfigurationWhole)
+{
+    writeConfigKeys("<RecFile1>/jobs/a.eps</RecFile1><Manufacturer>Roland</Manufacturer>"
+                    "<ViewUpward>1</ViewUpward>");
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    // An unsaved design: quitting never asks about it.
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    gui->Show();
+    gui->SetSize(wxRect(70, 60, 1000, 700));
+    wxTheApp->ProcessIdle();
+    const wxRect rect = gui->GetRect();
+    const std::set<std::string> before = filesIn(userDir());
+    messages.clear(); // this config.xml has no segment size: the grid was refused
+
+    DialogScript script;
+    quitBy(gui, GetParam());
+    wxTheApp->ProcessIdle(); // the toolkit deletes the frame here
+    EXPECT_EQ(doc.getGui(), nullptr);
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    auto checkConfig = [&](const char* when) {
+        SCOPED_TRACE(when);
+        wxXmlDocument file;
+        ASSERT_TRUE(file.Load(wxString::FromUTF8(configPath().string())));
+        ASSERT_EQ(file.GetRoot()->GetName(), "Config");
+        const std::pair<const char*, wxString> keys[] = {
+            {"XPos", wxString::Format("%d", rect.x)},
+            {"YPos", wxString::Format("%d", rect.y)},
+            {"XSize", wxString::Format("%d", rect.width)},
+            {"YSize", wxString::Format("%d", rect.height)},
+            {"ViewUpward", "1"},
+            {"showTileOverlap", "1"},
+            {"showInlineHelp", "1"},
+            {"RecFile1", fixturePath("import/svg/layered_drawing.svg")},
+            {"RecFile2", "/jobs/a.eps"},
+            {"Manufacturer", "Roland"},
+        };
+        for (const auto& [key, value] : keys)
+            EXPECT_EQ(configValue(key), value) << key;
+        EXPECT_EQ(filesIn(userDir()), before) << "no temporary or kept-aside file";
+    };
+    checkConfig("after the frame");
+    // The application's exit handling then saves the document's part.
+    doc.shutdown();
+    checkConfig("after the document");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, Quit,
+                         ::testing::Values("Menu", "ApplicationMenu", "CloseBox", "EndOfSession",
+                                           "QueryEndOfSession"));
+
+// --- What the cutting job and the document ask of the frame -------------------------------------
+
+TEST_F(FileCommands, JobPreviewIsADecodablePictureOfTheDesign)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    gui->Show();
+    wxTheApp->ProcessIdle();
+
+    // Through the document, as the spooler hand-off of a cut job asks.
+    const std::vector<unsigned char> png = doc.renderJobPreviewPng(320, 256);
+    ASSERT_GT(png.size(), 8u);
+    const unsigned char signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    EXPECT_TRUE(std::equal(std::begin(signature), std::end(signature), png.begin()));
+    wxMemoryInputStream in(png.data(), png.size());
+    wxImage picture(in, wxBITMAP_TYPE_PNG);
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetSize(), wxSize(320, 256));
+    // The design is drawn over the background: more than one colour.
+    std::set<unsigned long> colours;
+    const unsigned char* rgb = picture.GetData();
+    for (int i = 0; i < 320 * 256 && colours.size() < 3; ++i)
+        colours.insert((rgb[3 * i] << 16) | (rgb[3 * i + 1] << 8) | rgb[3 * i + 2]);
+    EXPECT_GE(colours.size(), 2u);
+}
+
+struct RefusalRow {
+    const char* name;
+    GridRefusal why;
+    const char* text;
+};
+
+const RefusalRow kRefusals[] = {
+    {"TooManyTiles", GridRefusal::TooManyTiles, "E551"},
+    {"SegmentTooSmall", GridRefusal::SegmentTooSmall, "E552"},
+};
+
+class TileRefusal : public FileCommands, public ::testing::WithParamInterface<RefusalRow> {};
+
+TEST_P(TileRefusal, IsToldOncePerRefusal)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    cTiles* tiles = doc.getCurrentLayer()->getTiles();
+    ASSERT_NE(tiles, nullptr);
+    messages.clear();
+
+    tiles->refuseGrid(doc.getImageRange(), GetParam().why);
+    gui->refreshTilePanel();
+    gui->refreshTilePanel();
+    EXPECT_EQ(messages, std::vector<wxString>{GetParam().text});
+
+    // Refused again by the next measuring of the design: not told again.
+    tiles->refuseGrid(doc.getImageRange(), GetParam().why);
+    gui->refreshPanels();
+    EXPECT_EQ(messages.size(), 1u);
+
+    // Refused again after a grid was laid out: told again.
+    doc.updateImageRange(true);
+    ASSERT_FALSE(tiles->isGridRefused());
+    gui->refreshTilePanel();
+    tiles->refuseGrid(doc.getImageRange(), GetParam().why);
+    gui->refreshTilePanel();
+    EXPECT_EQ(messages, (std::vector<wxString>{GetParam().text, GetParam().text}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, TileRefusal, ::testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommands, DesignThatNeedsTooManyTilesIsToldWhenOpened)
+{
+    // 80 x 40 mm in segments of 1.5 mm without margins: 54 x 27 tiles.
+    writeConfigKeys("<SegmSizeX>1.5</SegmSizeX><SegmSizeY>1.5</SegmSizeY><TileOverlapX>0</TileOverlapX>"
+                    "<TileOverlapY>0</TileOverlapY><UseMountingFrame>0</UseMountingFrame>"
+                    "<MaxWeedFrameDistance>0</MaxWeedFrameDistance>");
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    ASSERT_TRUE(doc.getCurrentLayer()->getTiles()->isGridRefused());
+    EXPECT_EQ(messages, std::vector<wxString>{"E551"});
+    // The grid is laid out anew whenever the design is measured again.
+    doc.updateImageRange(true);
+    gui->refreshTilePanel();
+    EXPECT_EQ(messages.size(), 1u) << "told once";
+}
+
+} // namespace
+} // namespace trv::test
