@@ -3,6 +3,7 @@
 // so memory grows with the file; run the two apart to see each one's peak:
 //   native_bench --benchmark_filter=Save   and   --benchmark_filter=Load
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "device/driver_plugin_base_list.h"
 #include "document/trelvic.h"
 
@@ -12,16 +13,9 @@
 
 #include <memory>
 
-#include <sys/resource.h>
-
 namespace {
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 std::unique_ptr<trv::cTrelvic> makeDocument(std::size_t paths)
 {

@@ -5,24 +5,20 @@
 // baseline asks every pair of paths for the combined bit, as the rule is
 // stated, which the prepared design must not pay.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
+#include "model/xml.h"
 
 #include <benchmark/benchmark.h>
 
 #include <wx/filename.h>
+#include <wx/xml/xml.h>
 
 #include <memory>
 
-#include <sys/resource.h>
-
 namespace {
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 // The generator's design, its fills spread over the given number of colours.
 trv::tvList<trv::cPath> design(std::size_t paths, int colours)
@@ -79,6 +75,34 @@ void BM_OpenAndPrepareNative(benchmark::State& state)
     reportPeakMemory(state);
 }
 
+// The toolkit's XML tree of the same file alone, as the reader builds it
+// before checking a single value: the share of opening the parser takes.
+void BM_LoadXmlTree(benchmark::State& state)
+{
+    const auto paths = static_cast<std::size_t>(state.range(0));
+    const wxString file = wxFileName::CreateTempFileName(wxS("trv-open-bench")) + wxS(".tvpro2");
+    {
+        auto source = makeDocument();
+        source->getImagePaths() = design(paths, 8);
+        if (!source->writeDocument(file)) {
+            state.SkipWithError("cannot write the design file");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        trv::xml store;
+        if (!store.open(file))
+            state.SkipWithError("the file did not load");
+        benchmark::DoNotOptimize(store.getXMLDocument()->GetRoot());
+        state.PauseTiming(); // the tree is freed outside the measurement
+        store.close();
+        state.ResumeTiming();
+    }
+    wxRemoveFile(file);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths));
+    reportPeakMemory(state);
+}
+
 // The preparation alone, on paths already in the document.
 void BM_Prepare(benchmark::State& state)
 {
@@ -125,6 +149,7 @@ BENCHMARK(BM_OpenAndPrepareNative)
     ->ArgsProduct({{1000, 10000, 50000}, {1, 8, 32}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_LoadXmlTree)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Prepare)->ArgsProduct({{1000, 10000, 50000}, {1, 8, 32}})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkCombinedPaths)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MarkCombinedPaths_pairwise_baseline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

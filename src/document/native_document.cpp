@@ -7,6 +7,7 @@
 #include "document/trelvic.h"
 
 #include "device/driver_plugin_base_list.h"
+#include "document/document_frame.h"
 #include "document/selection.h"
 #include "model/native_format.h"
 #include "model/tiles.h"
@@ -15,12 +16,15 @@
 
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/stream.h>
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 namespace trv {
 
@@ -78,16 +82,61 @@ wxString pluginName(cTrelvic& doc, const driverPluginBaseList& plugins)
     return name == wxS("-") ? wxString() : name;
 }
 
-// --- Checks before anything is changed -------------------------------------------
+// --- Read once, checked before anything is changed --------------------------------
 
-// Walks the file as the reader will and finds what would make it read
-// wrongly: texts where numbers belong, numbers that are not finite, masks
-// beyond 256 bits, scales that cannot be inverted, missing leading elements,
-// counts beyond the bounds. What can be repaired safely (too many tiles in
-// a layer, a layer id given twice) is noted instead.
+// A run of paths as importPathsFromXML reads it, kept until the document
+// takes it over. read: the run started with a "Path" element (such a run
+// renumbers the paths from 1).
+struct StagedRun {
+    tvList<cPath> paths;
+    std::vector<wxXmlNode*> elements; // the path elements, for the plug-ins
+    bool read = false;
+};
+
+struct StagedLayer {
+    UInt256 id = 0;
+    UInt256 regmark = 0;
+    double rotation = 0.0;
+    bool mirror = false;
+    bool fitArea = false;
+    bool hasChildren = false;
+    std::vector<StagedRun> weedRuns;
+    long storedTiles = 0; // "Tile" elements of all "Tiles" elements
+    bool hasMax = false;
+    tvPoint maxPoint;
+    std::vector<std::pair<std::int64_t, tvRange>> tiles;
+    std::vector<tvRange> freeTiles;
+};
+
+// Everything the reader takes from a file.
+struct StagedDocument {
+    tvRange range, frameRange, importFrameRange;
+    bool rangeZero = true;
+    int renderMethod = 0;
+    tvPoint scale{1.0, 1.0};
+    StagedRun imagePaths;
+    std::vector<_color> colors;
+    StagedRun marks;
+    bool mirrorAll = false;
+    UInt256 regmarkAll = 0;
+    std::vector<StagedLayer> layers;
+    bool hasJob = false;
+    cTrelvic::JobInfo job;
+};
+
+// Walks the file as the reader takes it, reading every value once, and
+// finds what would make it read wrongly: texts where numbers belong,
+// numbers that are not finite, masks beyond 256 bits, scales that cannot be
+// inverted, missing leading elements, counts beyond the bounds. What can be
+// repaired safely (too many tiles in a layer, a layer id given twice) is
+// noted instead. With dropNodes the "Node" elements are freed as soon as
+// they are read: the file's tree is the largest thing the reader holds.
 class NativeCheck {
 public:
-    explicit NativeCheck(const cTrelvic::NativeLimits& limits) : m_limits(limits) {}
+    NativeCheck(const cTrelvic::NativeLimits& limits, StagedDocument& out, bool dropNodes)
+        : m_limits(limits), m_out(out), m_dropNodes(dropNodes)
+    {
+    }
 
     bool check(wxXmlNode* root)
     {
@@ -99,40 +148,76 @@ public:
             return fail(root, wxS("the file lacks one of the elements Image, Colors, Regmarks and Layers"));
         if (!hasChildren(image))
             return fail(image, wxS("the image holds neither scale nor paths"));
-        if (!range(image, wxS("range")) || !range(image, wxS("frange")) || !range(image, wxS("ofrange"))
-            || !integer(image, wxS("rendermethod")))
+        if (!range(image, wxS("range"), m_out.range) || !range(image, wxS("frange"), m_out.frameRange)
+            || !range(image, wxS("ofrange"), m_out.importFrameRange))
             return false;
+        const tvRange& r = m_out.range;
+        m_out.rangeZero = r.min.x == 0.0 && r.max.x == 0.0 && r.min.y == 0.0 && r.max.y == 0.0;
+        std::int64_t render = 0;
+        if (!integer(image, wxS("rendermethod"), &render))
+            return false;
+        m_out.renderMethod = static_cast<int>(static_cast<unsigned long>(render));
 
         wxXmlNode* scale = image->GetChildren();
+        double* scaleOut[2] = {&m_out.scale.x, &m_out.scale.y};
+        int axis = 0;
         for (const wxString name : {wxS("x"), wxS("y")}) {
             double v = 1.0;
             if (!number(scale, name, &v))
                 return false;
             if (!(v > 0.0))
                 return fail(scale, wxString::Format("the scale %s must be above 0", name));
+            *scaleOut[axis++] = v;
         }
         wxXmlNode* paths = scale->GetNext();
-        if (hasChildren(paths) && !pathRun(paths->GetChildren()))
+        if (hasChildren(paths) && !pathRun(paths->GetChildren(), m_out.imagePaths))
             return false;
-        imagePaths = m_paths;
+        imagePaths = m_out.imagePaths.paths.size();
 
         if (hasChildren(colors)) {
             for (wxXmlNode* c = colors->GetChildren(); c; c = c->GetNext()) {
-                if (!mask(c, wxS("id")) || !integer(c, wxS("active")) || !integer(c, wxS("contour"))
-                    || !color(c, wxS("cmyk")))
+                _color colour;
+                colour.clear();
+                UInt256 id = 0;
+                std::int64_t active = 0, contour = 0;
+                CMYK_color value;
+                if (!mask(c, wxS("id"), &id) || !integer(c, wxS("active"), &active)
+                    || !integer(c, wxS("contour"), &contour) || !color(c, wxS("cmyk"), value))
                     return false;
+                colour.setID(id);
+                colour.setActive(static_cast<unsigned long>(active) != 0);
+                colour.setContour(static_cast<unsigned long>(contour) != 0);
+                colour.setCMYK(value);
+                m_out.colors.push_back(colour);
             }
         }
-        if (hasChildren(marks) && !pathRun(marks->GetChildren()))
+        if (hasChildren(marks) && !pathRun(marks->GetChildren(), m_out.marks))
             return false;
 
-        if (!integer(layers, wxS("mirrorall")) || !mask(layers, wxS("regmarkall")))
+        std::int64_t mirrorAll = 0;
+        if (!integer(layers, wxS("mirrorall"), &mirrorAll) || !mask(layers, wxS("regmarkall"), &m_out.regmarkAll))
             return false;
+        m_out.mirrorAll = static_cast<unsigned long>(mirrorAll) != 0;
         if (hasChildren(layers)) {
             std::set<UInt256> ids;
-            for (wxXmlNode* l = layers->GetChildren(); l; l = l->GetNext())
-                if (!layer(l, ids))
+            for (wxXmlNode* l = layers->GetChildren(); l; l = l->GetNext()) {
+                // One layer per id: the first element of an id counts, the
+                // others are checked and passed over.
+                StagedLayer staged;
+                if (!layer(l, staged))
                     return false;
+                if (ids.insert(staged.id).second)
+                    m_out.layers.push_back(std::move(staged));
+                else
+                    duplicateLayer = true;
+            }
+        }
+
+        wxXmlNode* job = layers->GetNext();
+        if (isElementNamed(job, kJobInfo)) {
+            m_out.hasJob = true;
+            for (const JobField& f : kJobFields)
+                m_out.job.*(f.field) = attr(job, wxString(f.name));
         }
         return true;
     }
@@ -156,12 +241,17 @@ private:
     }
 
     // Each returns false (and notes why) when the attribute is present and
-    // does not read; a missing attribute takes its default.
+    // does not read; a missing attribute leaves out as it is (the reader's
+    // default).
     bool number(const wxXmlNode* n, const wxString& name, double* out = nullptr)
     {
         wxString text;
         if (!n->GetAttribute(name, &text))
             return true;
+        return numberText(n, name, text, out);
+    }
+    bool numberText(const wxXmlNode* n, const wxString& name, const wxString& text, double* out)
+    {
         double v = 0.0;
         if (!native::readDouble(text, v))
             return unreadable(n, name, "a finite number");
@@ -174,6 +264,10 @@ private:
         wxString text;
         if (!n->GetAttribute(name, &text))
             return true;
+        return integerText(n, name, text, out);
+    }
+    bool integerText(const wxXmlNode* n, const wxString& name, const wxString& text, std::int64_t* out)
+    {
         std::int64_t v = 0;
         if (!native::readInteger(text, v))
             return unreadable(n, name, "a whole number");
@@ -183,25 +277,38 @@ private:
     }
     // Attributes of a compound value: read whole or not at all.
     template <typename T>
-    bool compound(const wxXmlNode* n, const wxString& name, bool (*read)(const wxString&, T&), const char* kind)
+    bool compoundText(const wxXmlNode* n, const wxString& name, const wxString& text, T& out,
+                      bool (*read)(const wxString&, T&), const char* kind)
     {
-        wxString text;
         T value{};
-        if (n->GetAttribute(name, &text) && !read(text, value))
+        if (!read(text, value))
             return unreadable(n, name, kind);
+        out = value;
         return true;
     }
-    bool range(const wxXmlNode* n, const wxString& name)
+    bool range(const wxXmlNode* n, const wxString& name, tvRange& out)
     {
-        return compound<tvRange>(n, name, native::readRange, "a range of four finite numbers");
+        wxString text;
+        return !n->GetAttribute(name, &text) || rangeText(n, name, text, out);
     }
-    bool point(const wxXmlNode* n, const wxString& name)
+    bool rangeText(const wxXmlNode* n, const wxString& name, const wxString& text, tvRange& out)
     {
-        return compound<tvPoint>(n, name, native::readPoint, "a point of two finite numbers");
+        return compoundText<tvRange>(n, name, text, out, native::readRange, "a range of four finite numbers");
     }
-    bool color(const wxXmlNode* n, const wxString& name)
+    bool point(const wxXmlNode* n, const wxString& name, tvPoint& out)
     {
-        return compound<CMYK_color>(n, name, native::readColor, "a colour of five whole numbers");
+        wxString text;
+        return !n->GetAttribute(name, &text) || pointText(n, name, text, out);
+    }
+    bool pointText(const wxXmlNode* n, const wxString& name, const wxString& text, tvPoint& out)
+    {
+        return compoundText<tvPoint>(n, name, text, out, native::readPoint, "a point of two finite numbers");
+    }
+    bool color(const wxXmlNode* n, const wxString& name, CMYK_color& out)
+    {
+        wxString text;
+        return !n->GetAttribute(name, &text)
+               || compoundText<CMYK_color>(n, name, text, out, native::readColor, "a colour of five whole numbers");
     }
     bool mask(const wxXmlNode* n, const wxString& name, UInt256* out = nullptr)
     {
@@ -215,6 +322,16 @@ private:
             *out = v;
         return true;
     }
+    // What the reader takes for a cutting attribute that is not checked
+    // (see pathRun): a value that does not read is 0.
+    static int lenientInt(const wxXmlNode* n, const wxString& name)
+    {
+        return cTrelvic::xmlGetInt(n->GetAttribute(name));
+    }
+    static double lenientDouble(const wxXmlNode* n, const wxString& name)
+    {
+        return cTrelvic::xmlGetDouble(n->GetAttribute(name));
+    }
 
     bool countNodes(const wxXmlNode* where, std::uint64_t n)
     {
@@ -225,79 +342,168 @@ private:
         return true;
     }
 
+    // One "Node" element (or whatever stands in its place) into the path.
+    // Its four attributes are found in one walk of its attribute list.
+    bool node(const wxXmlNode* n, cPath& p)
+    {
+        std::int64_t status = 0;
+        tvPoint pt, bez1, bez2;
+        for (const wxXmlAttribute* a = n->GetAttributes(); a; a = a->GetNext()) {
+            const wxString& name = a->GetName();
+            bool ok = true;
+            if (name == wxS("status"))
+                ok = integerText(n, name, a->GetValue(), &status);
+            else if (name == wxS("point"))
+                ok = pointText(n, name, a->GetValue(), pt);
+            else if (name == wxS("bez1"))
+                ok = pointText(n, name, a->GetValue(), bez1);
+            else if (name == wxS("bez2"))
+                ok = pointText(n, name, a->GetValue(), bez2);
+            if (!ok)
+                return false;
+        }
+        p.addNode(status, pt, bez1, bez2);
+        return true;
+    }
+
     // A run of paths as importPathsFromXML reads it: nothing unless the
     // first node is a "Path" element, then every sibling.
-    bool pathRun(wxXmlNode* first)
+    bool pathRun(wxXmlNode* first, StagedRun& run)
     {
-        m_paths = 0;
         if (!isElementNamed(first, kPath))
             return true;
-        for (wxXmlNode* p = first; p; p = p->GetNext()) {
-            if (++m_paths, ++m_allPaths > m_limits.paths)
-                return fail(p, wxString::Format("the file holds more than %llu paths",
+        run.read = true;
+        std::uint64_t id = 1;
+        for (wxXmlNode* e = first; e; e = e->GetNext()) {
+            if (++m_allPaths > m_limits.paths)
+                return fail(e, wxString::Format("the file holds more than %llu paths",
                                                 static_cast<unsigned long long>(m_limits.paths)));
-            std::int64_t laps = 0;
-            if (!integer(p, wxS("status")) || !color(p, wxS("fill")) || !color(p, wxS("stroke"))
-                || !range(p, wxS("range")) || !number(p, wxS("glevel")) || !number(p, wxS("clevel"))
-                || !integer(p, wxS("attrib_numlaps"), &laps))
+            run.paths.emplace_back();
+            cPath& p = run.paths.back();
+            p.getID() = id++;
+            run.elements.push_back(e);
+
+            std::int64_t status = 0, laps = 0;
+            CMYK_color fill, stroke;
+            tvRange r;
+            double glevel = 0.0, clevel = 0.0;
+            if (!integer(e, wxS("status"), &status) || !color(e, wxS("fill"), fill)
+                || !color(e, wxS("stroke"), stroke) || !range(e, wxS("range"), r) || !number(e, wxS("glevel"), &glevel)
+                || !number(e, wxS("clevel"), &clevel) || !integer(e, wxS("attrib_numlaps"), &laps))
                 return false;
-            if (static_cast<int>(laps) != 0) {
-                for (const wxString name : {wxS("attrib_force"), wxS("attrib_speed"), wxS("attrib_pen"),
-                                            wxS("attrib_pause")})
-                    if (!integer(p, name))
+            p.setStatus(static_cast<unsigned long>(status));
+            p.setFill(fill);
+            p.setStroke(stroke);
+            p.setRange(r);
+            p.setGroupLevel(static_cast<std::int64_t>(glevel));
+            p.setCombineLevel(static_cast<std::int64_t>(clevel));
+
+            if (static_cast<unsigned long>(laps) != 0) {
+                // Checked when the lap count reads as a non-zero 32-bit
+                // value, as the attribute fields are; otherwise taken as
+                // the reader takes them.
+                int force = 0, speed = 0, pen = 0, pause = 0;
+                double up = 0.0, down = 0.0;
+                if (static_cast<int>(laps) != 0) {
+                    std::int64_t v[4] = {0, 0, 0, 0};
+                    int i = 0;
+                    for (const wxString name : {wxS("attrib_force"), wxS("attrib_speed"), wxS("attrib_pen"),
+                                                wxS("attrib_pause")})
+                        if (!integer(e, name, &v[i++]))
+                            return false;
+                    force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
+                    speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
+                    pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
+                    pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
+                    if (!number(e, wxS("attrib_pounceup"), &up) || !number(e, wxS("attrib_pouncedown"), &down))
                         return false;
-                if (!number(p, wxS("attrib_pounceup")) || !number(p, wxS("attrib_pouncedown")))
-                    return false;
+                } else {
+                    force = lenientInt(e, wxS("attrib_force"));
+                    speed = lenientInt(e, wxS("attrib_speed"));
+                    pen = lenientInt(e, wxS("attrib_pen"));
+                    pause = lenientInt(e, wxS("attrib_pause"));
+                    up = lenientDouble(e, wxS("attrib_pounceup"));
+                    down = lenientDouble(e, wxS("attrib_pouncedown"));
+                }
+                pathAttribute& a = p.getAttributes();
+                a.setForce(force);
+                a.setSpeed(speed);
+                a.setNumLaps(static_cast<int>(static_cast<std::uint32_t>(laps)));
+                a.setPen(pen);
+                a.setPause(pause);
+                a.setToolPreset(attr(e, wxS("attrib_toolpreset"), wxS("0")));
+                a.setPounceUp(up);
+                a.setPounceDown(down);
             }
-            wxXmlNode* nodes = p->GetChildren();
-            if (!hasChildren(nodes))
-                continue;
-            for (wxXmlNode* n = nodes->GetChildren(); n; n = n->GetNext()) {
-                if (!countNodes(n, 1) || !integer(n, wxS("status")) || !point(n, wxS("point"))
-                    || !point(n, wxS("bez1")) || !point(n, wxS("bez2")))
-                    return false;
+
+            wxXmlNode* nodes = e->GetChildren();
+            if (hasChildren(nodes)) {
+                for (wxXmlNode* n = nodes->GetChildren(); n; n = n->GetNext())
+                    if (!countNodes(n, 1) || !node(n, p))
+                        return false;
+                if (m_dropNodes) {
+                    for (wxXmlNode* n = nodes->GetChildren(); n;) {
+                        wxXmlNode* next = n->GetNext();
+                        delete n; // frees its own children, not its siblings
+                        n = next;
+                    }
+                    nodes->SetChildren(nullptr);
+                }
             }
+            p.calculateRange();
         }
         return true;
     }
 
-    bool layer(wxXmlNode* l, std::set<UInt256>& ids)
+    bool layer(wxXmlNode* l, StagedLayer& out)
     {
-        UInt256 id = 0;
-        if (!mask(l, wxS("id"), &id) || !mask(l, wxS("regmark")) || !number(l, wxS("rotation"))
-            || !integer(l, wxS("mirror")) || !integer(l, wxS("fitarea")))
+        std::int64_t mirror = 0, fitArea = 0;
+        if (!mask(l, wxS("id"), &out.id) || !mask(l, wxS("regmark"), &out.regmark)
+            || !number(l, wxS("rotation"), &out.rotation) || !integer(l, wxS("mirror"), &mirror)
+            || !integer(l, wxS("fitarea"), &fitArea))
             return false;
-        if (!ids.insert(id).second)
-            duplicateLayer = true;
-        std::uint64_t tiles = 0;
+        out.mirror = static_cast<unsigned long>(mirror) != 0;
+        out.fitArea = static_cast<unsigned long>(fitArea) != 0;
+        out.hasChildren = hasChildren(l);
         for (wxXmlNode* c = l->GetChildren(); c; c = c->GetNext()) {
             if (!hasChildren(c))
                 continue;
             if (isElementNamed(c, kWeedlines)) {
-                if (!pathRun(c->GetChildren()))
+                out.weedRuns.emplace_back();
+                if (!pathRun(c->GetChildren(), out.weedRuns.back()))
                     return false;
             } else if (isElementNamed(c, kTiles)) {
-                if (!point(c, wxS("max")))
+                tvPoint max;
+                if (!point(c, wxS("max"), max))
                     return false;
+                out.hasMax = true;
+                out.maxPoint = max;
                 for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext()) {
-                    ++tiles;
-                    if (!countNodes(t, 1) || !integer(t, wxS("status")) || !range(t, wxS("range")))
+                    ++out.storedTiles;
+                    std::int64_t status = 0;
+                    tvRange r;
+                    if (!countNodes(t, 1) || !integer(t, wxS("status"), &status) || !range(t, wxS("range"), r))
                         return false;
+                    out.tiles.emplace_back(static_cast<std::int64_t>(static_cast<unsigned long>(status)), r);
                 }
             } else if (isElementNamed(c, kFreeTiles)) {
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext())
-                    if (!countNodes(t, 1) || !range(t, wxS("range")))
+                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext()) {
+                    tvRange r;
+                    if (!countNodes(t, 1) || !range(t, wxS("range"), r))
                         return false;
+                    out.freeTiles.push_back(r);
+                }
             }
         }
-        if (tiles > static_cast<std::uint64_t>(cTiles::kCapacity - 1))
+        if (out.storedTiles > cTiles::kCapacity - 1)
             tilesDropped = true;
         return true;
     }
 
     cTrelvic::NativeLimits m_limits;
+    StagedDocument& m_out;
+    bool m_dropNodes;
     wxString m_problem;
-    std::uint64_t m_paths = 0;
     std::uint64_t m_allPaths = 0;
     std::uint64_t m_nodes = 0;
 };
@@ -468,14 +674,20 @@ bool cTrelvic::writeDocument(const wxString& path, const driverPluginBaseList& p
         job->AddAttribute(wxString(f.name), jobInfo.*(f.field));
 
     // Streamed to a temporary file beside the target and renamed into place
-    // (formatting a large design into memory first costs far more).
+    // (formatting a large design into memory first costs far more). The
+    // writer hands over a few bytes at a time: a buffer keeps that from
+    // becoming a system call each.
     wxXmlDocument& doc = *store.getXMLDocument();
     doc.SetFileEncoding(wxS("UTF-8"));
     bool written = false;
     {
         wxLogNull quiet; // the reason is logged once, below
         wxTempFileOutputStream out(path);
-        written = out.IsOk() && doc.Save(out, 2) && out.IsOk() && out.Commit();
+        if (out.IsOk()) {
+            wxBufferedOutputStream buffered(out, 64 * 1024);
+            written = doc.Save(buffered, 2) && buffered.Close() && buffered.GetLastError() == wxSTREAM_NO_ERROR;
+        }
+        written = written && out.IsOk() && out.Commit();
         if (!written)
             out.Discard();
     }
@@ -531,120 +743,117 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
         return false;
     };
 
-    xml store;
-    if (!store.open(&in))
-        return damaged(store.getLastError());
-    wxXmlNode* root = store.getXMLDocument()->GetRoot();
+    auto store = std::make_unique<xml>();
+    if (!store->open(&in))
+        return damaged(store->getLastError());
+    wxXmlNode* root = store->getXMLDocument()->GetRoot();
     if (!root || root->GetName() != kRoot) {
         showMessage(_TR(TEXT_NOT_NATIVE_FILE) + wxS("\n") + name);
         return false;
     }
-    NativeCheck check(nativeLimits);
+    // The whole file is read once, into values of its own, while it is
+    // checked. The plug-ins read their attribute sets from the path
+    // elements only after the document was cleared (which empties their
+    // sets); they look for "DriverAttributes" alone, so the nodes may go.
+    StagedDocument staged;
+    NativeCheck check(nativeLimits, staged, true);
     if (!check.check(root))
         return damaged(check.problem());
     if (check.imagePaths == 0) {
         showMessage(_TR(TEXT_NO_IMAGE_DATA) + wxS("\n") + name);
         return false;
     }
+    if (plugins.empty())
+        store.reset(); // nothing reads the tree any more
 
     // From here on the file is known to read; the open design goes.
-    wxXmlNode* image = root->GetChildren();
-    wxXmlNode* colors = image->GetNext();
-    wxXmlNode* marks = colors->GetNext();
-    wxXmlNode* layersElement = marks->GetNext();
-    wxXmlNode* job = layersElement->GetNext();
-
     clearDocument();
-    imageRange = xmlGetRange(attr(image, wxS("range"), wxS("0;0;0;0")));
-    frameRange = xmlGetRange(attr(image, wxS("frange"), wxS("0;0;0;0")));
-    importFrameRange = xmlGetRange(attr(image, wxS("ofrange"), wxS("0;0;0;0")));
-    const bool rangeZero =
-        imageRange.min.x == 0.0 && imageRange.max.x == 0.0 && imageRange.min.y == 0.0 && imageRange.max.y == 0.0;
-    renderMethod = static_cast<int>(xmlGetLong(attr(image, wxS("rendermethod"))));
+    imageRange = staged.range;
+    frameRange = staged.frameRange;
+    importFrameRange = staged.importFrameRange;
+    renderMethod = staged.renderMethod;
+    imageScale = staged.scale;
 
-    wxXmlNode* scale = image->GetChildren();
-    imageScale = tvPoint(xmlGetDouble(attr(scale, wxS("x"), wxS("1"))), xmlGetDouble(attr(scale, wxS("y"), wxS("1"))));
-    if (wxXmlNode* paths = scale->GetNext(); hasChildren(paths))
-        importPathsFromXML(paths->GetChildren(), imagePaths, &plugins);
+    // Each run that starts with a "Path" element numbers its paths from 1;
+    // the counter stands one past the last such run.
+    const wxString driver = pluginName(*this, plugins);
+    const wxString parameter = getSpecial();
+    auto takeRun = [&](StagedRun& run, tvList<cPath>& into) {
+        if (!run.read)
+            return;
+        if (!driver.empty()) {
+            auto element = run.elements.begin();
+            for (const cPath& p : run.paths) {
+                for (auto* node = plugins.GetFirst(); node; node = node->GetNext()) {
+                    driverPluginBase* plugin = node->GetData();
+                    if (!plugin)
+                        continue;
+                    plugin->setSpecialDriverParameter(parameter);
+                    if (plugin->getName() == driver && plugin->hasAttributesPanel())
+                        plugin->importAttributesFromXML((*element)->GetChildren(), static_cast<unsigned long>(p.getID()));
+                }
+                ++element;
+            }
+        }
+        cPath::resetCounter();
+        for (std::size_t i = 0; i < run.paths.size(); ++i)
+            cPath::increaseCounter();
+        into.splice(into.end(), run.paths);
+    };
+    takeRun(staged.imagePaths, imagePaths);
 
-    for (wxXmlNode* c = colors->GetChildren(); c; c = c->GetNext()) {
-        _color colour;
-        colour.clear();
-        UInt256 id = 0;
-        native::readMask(attr(c, wxS("id")), id);
-        colour.setID(id);
-        colour.setActive(xmlGetLong(attr(c, wxS("active"))) != 0);
-        colour.setContour(xmlGetLong(attr(c, wxS("contour"))) != 0);
-        colour.setCMYK(xmlGetColor(attr(c, wxS("cmyk"))));
-        colorList.push_back(colour);
-    }
+    colorList.assign(staged.colors.begin(), staged.colors.end());
 
     // Sketch mode has no mark list: the marks of the file are passed over.
-    if (selection && hasChildren(marks))
-        importPathsFromXML(marks->GetChildren(), selection->getRegmarks(), &plugins);
+    if (selection)
+        takeRun(staged.marks, selection->getRegmarks());
 
-    mirrorAllLayers = xmlGetLong(attr(layersElement, wxS("mirrorall"))) != 0;
-    native::readMask(attr(layersElement, wxS("regmarkall")), regmarkAllLayers);
-    for (wxXmlNode* l = layersElement->GetChildren(); l; l = l->GetNext()) {
-        UInt256 id = 0;
-        native::readMask(attr(l, wxS("id")), id);
-        // One layer per id: the first element of an id counts.
-        if (std::any_of(layers.begin(), layers.end(), [&](const _layer& x) { return x.getID() == id; }))
-            continue;
+    mirrorAllLayers = staged.mirrorAll;
+    regmarkAllLayers = staged.regmarkAll;
+    for (StagedLayer& l : staged.layers) {
         layers.emplace_back();
         _layer& layer = layers.back();
-        layer.init(id, &layerHost);
-        UInt256 regmark = 0;
-        native::readMask(attr(l, wxS("regmark")), regmark);
-        layer.setRegmark(regmark);
-        layer.setRotation(xmlGetDouble(attr(l, wxS("rotation"))));
-        layer.setMirror(xmlGetLong(attr(l, wxS("mirror"))) != 0);
-        layer.setFitArea(xmlGetLong(attr(l, wxS("fitarea"))) != 0);
-
-        for (wxXmlNode* c = l->GetChildren(); c; c = c->GetNext())
-            if (isElementNamed(c, kWeedlines) && hasChildren(c))
-                importPathsFromXML(c->GetChildren(), layer.getWeedlines()->getPaths(), &plugins);
+        layer.init(l.id, &layerHost);
+        layer.setRegmark(l.regmark);
+        layer.setRotation(l.rotation);
+        layer.setMirror(l.mirror);
+        layer.setFitArea(l.fitArea);
+        for (StagedRun& run : l.weedRuns)
+            takeRun(run, layer.getWeedlines()->getPaths());
 
         // The tile count is what the "Tiles" elements hold (0 when there
         // are none); a layer without any child keeps its fresh tile set. A
         // grid beyond the tile set's capacity is not kept in part (that
         // would leave part of the design uncut): the layer keeps its fresh
         // tile set, which is laid out anew when the layer is used.
-        if (!hasChildren(l))
+        if (!l.hasChildren)
             continue;
-        long stored = 0;
-        for (wxXmlNode* c = l->GetChildren(); c; c = c->GetNext())
-            if (isElementNamed(c, kTiles))
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext())
-                    ++stored;
         cTiles* tiles = layer.getTiles();
         tvRange* ranges = tiles->getTileRanges();
         std::int64_t* states = tiles->getTileStates();
-        const bool keepTiles = stored < cTiles::kCapacity && ranges && states;
-        long n = 0;
-        for (wxXmlNode* c = l->GetChildren(); c; c = c->GetNext()) {
-            if (!hasChildren(c))
-                continue;
-            if (isElementNamed(c, kTiles) && keepTiles) {
-                tiles->setMaxPoint(xmlGetPoint(attr(c, wxS("max"), wxS("0;0"))));
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext(), ++n) {
-                    states[n] = static_cast<std::int64_t>(xmlGetLong(attr(t, wxS("status"))));
-                    ranges[n] = xmlGetRange(attr(t, wxS("range"), wxS("0;0;0;0")));
-                }
-            } else if (isElementNamed(c, kFreeTiles)) {
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext())
-                    tiles->getFreeTiles().push_back(xmlGetRange(attr(t, wxS("range"), wxS("0;0;0;0"))));
+        const bool keepTiles = l.storedTiles < cTiles::kCapacity && ranges && states;
+        if (keepTiles) {
+            if (l.hasMax)
+                tiles->setMaxPoint(l.maxPoint);
+            long n = 0;
+            for (const auto& [state, range] : l.tiles) {
+                states[n] = state;
+                ranges[n] = range;
+                ++n;
             }
-        }
-        if (keepTiles)
             tiles->setTileCount(n);
+        }
+        for (const tvRange& r : l.freeTiles)
+            tiles->getFreeTiles().push_back(r);
     }
 
-    if (isElementNamed(job, kJobInfo))
-        for (const JobField& f : kJobFields)
-            jobInfo.*(f.field) = attr(job, wxString(f.name));
+    if (staged.hasJob)
+        jobInfo = staged.job;
+    store.reset();
 
-    finishImport(!rangeZero);
+    finishImport(!staged.rangeZero);
+    if (frameAlive())
+        frameLink->refreshSizeFields();
     if (check.tilesDropped)
         showMessage(_TR(TEXT_TILES_DROPPED) + wxS("\n") + name);
     if (check.duplicateLayer)

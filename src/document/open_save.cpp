@@ -7,6 +7,7 @@
 
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
+#include "document/inner_paths.h"
 #include "document/selection.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
@@ -20,8 +21,12 @@
 #include <wx/utils.h>
 #include <wx/window.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <map>
 #include <system_error>
+#include <vector>
 
 namespace trv {
 
@@ -62,7 +67,10 @@ wxString cTrelvic::openFileDialog(const wxString&, const wxString& filter, long)
 {
     const wxString start = constantOpenFilePath.length() < 2 ? recentPath : constantOpenFilePath;
     wxWindow* parent = frameAlive() ? frameLink->getWindow() : nullptr;
-    wxFileDialog dialog(parent, wxString(), start, start, filter, wxFD_OPEN);
+    // The toolkit takes the folder and the file's bare name apart: a path
+    // given as the name is refused with an assertion on every open.
+    const wxFileName startName = wxFileName::DirExists(start) ? wxFileName::DirName(start) : wxFileName(start);
+    wxFileDialog dialog(parent, wxString(), startName.GetPath(), startName.GetFullName(), filter, wxFD_OPEN);
     dialog.SetFilterIndex(openFilterIndex);
     wxString result;
     if (dialog.ShowModal() == wxID_OK) {
@@ -70,6 +78,8 @@ wxString cTrelvic::openFileDialog(const wxString&, const wxString& filter, long)
         result = dialog.GetPath();
         recentPath = result;
         fileName = recentPath;
+        if (frameAlive())
+            frameLink->updateTitle();
     }
     return result;
 }
@@ -169,8 +179,10 @@ bool cTrelvic::importDesign(bool ctrlHeld, bool shiftHeld)
 {
     const wxString sep = wxFileName::GetPathSeparator();
     if (ctrlHeld) {
-        // Sending the design to the drawing program is the main frame's
-        // command; nothing is opened.
+        // The design goes to the drawing program instead (the main frame's
+        // command); nothing is opened.
+        if (frameAlive())
+            frameLink->sendToSketch();
         return false;
     }
     if (shiftHeld) {
@@ -264,6 +276,8 @@ bool cTrelvic::finishImport(bool keepStored)
     DocumentCanvas* canvas = frameAlive() ? frameLink->getCanvas() : nullptr;
     if (canvas)
         canvas->enableRefresh(true);
+    if (frameAlive())
+        frameLink->setFreeTiles(false);
 
     partialColors = false;
     positionMode = false;
@@ -299,6 +313,8 @@ bool cTrelvic::finishImport(bool keepStored)
     if (canvas && frameAlive())
         canvas->zoomToFit();
 
+    if ((importFlag & IMPORT_WIREFRAME) && frameAlive())
+        frameLink->enableShowWireframe(true);
     if (importFlag & IMPORT_ROTATE_90)
         rotateDesign90();
     if (importFlag & IMPORT_MIRROR)
@@ -307,13 +323,20 @@ bool cTrelvic::finishImport(bool keepStored)
     addRecentFile();
     if (!signModules.empty())
         setFitArea(false);
-    if (frameAlive())
+    if (frameAlive()) {
+        frameLink->refreshSizeFields();
         frameLink->refreshSizePanel();
+    }
     applyLayerRotation(false);
     resetToolMode();
     if (frameAlive()) {
+        frameLink->selectCommonTools();
+        frameLink->refreshColorToolBar();
         frameLink->refreshTilePanel();
         frameLink->refreshCutterPanel();
+        frameLink->updateTitle();
+        if (frameLink->getCanvas())
+            frameLink->resetOverlay();
         frameLink->refreshLayout();
         frameLink->loadInlineHelpPage(wxS("index.htm"));
         frameLink->rebuildObjectManager();
@@ -321,18 +344,124 @@ bool cTrelvic::finishImport(bool keepStored)
 
     // One layer per colour, and the inner paths of each colour among the
     // paths of that colour alone.
+    //
+    // A new layer is measured as getCurrentLayer measures it (updateImageRange
+    // with tiles), but from the paths' ranges found once: nothing in this
+    // loop changes the transform, and every new layer is measured unmirrored.
+    // A full measure per colour was most of the time of opening a design of
+    // many colours.
+    std::vector<tvRange> ranges;
+    std::array<double, 9> rangesMatrix{};
+    tvRange allPaths;        // the range of every path with nodes
+    bool allPathsFirst = true;
+    bool allMeasured = false;
+    auto measure = [&](_layer& layer) {
+        const std::array<double, 9> m = currentMatrix(true, !skipScale);
+        if (ranges.empty() || m != rangesMatrix) {
+            ranges.clear();
+            ranges.reserve(imagePaths.size());
+            for (const cPath& p : imagePaths)
+                ranges.push_back(p.getNodes().empty() ? tvRange() : getPathRange(p));
+            rangesMatrix = m;
+            allMeasured = false;
+        }
+        const bool activeOnly = layer.getFitArea();
+        tvRange r;
+        bool first = true;
+        if (!activeOnly && allMeasured) {
+            // Every path counts, whatever is active.
+            r = allPaths;
+            first = allPathsFirst;
+        } else {
+            auto isActive = activePathTest();
+            std::size_t i = 0;
+            for (cPath& p : imagePaths) {
+                const tvRange& pr = ranges[i++];
+                if (isActive(p))
+                    p.getStatus() |= PathActive;
+                else
+                    p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+                if (p.getNodes().empty())
+                    continue;
+                const std::uint64_t s = p.getStatus();
+                if (activeOnly && (!(s & PathActive) || (s & (PathAuxiliary | PathPrintedRegmark))))
+                    continue;
+                if (first) {
+                    r = pr;
+                    first = false;
+                } else {
+                    extendRange(r, pr);
+                }
+            }
+            if (!activeOnly) {
+                allPaths = r;
+                allPathsFirst = first;
+                allMeasured = true;
+            }
+        }
+        for (const cPath& module : signModules)
+            if (!module.getNodes().empty())
+                extendRange(r, getPathRange(module));
+        if (selection) {
+            std::size_t index = 0;
+            for (const cPath& mark : selection->getRegmarks())
+                if (isRegmarkBitSet(layer.getRegmark(), index++) && !mark.getNodes().empty())
+                    extendRange(r, getPathRange(mark));
+        }
+        return r;
+    };
+
+    // The paths of each colour (fill or stroke equal to its value, all six
+    // fields), with their places, found in one walk.
+    std::vector<std::vector<std::pair<cPath*, int>>> members(colorList.size());
+    {
+        std::map<std::array<std::int64_t, 6>, std::vector<std::size_t>> byValue;
+        auto key = [](const CMYK_color& v) {
+            return std::array<std::int64_t, 6>{v.set ? 1 : 0, v.contour ? 1 : 0, v.c, v.m, v.y, v.k};
+        };
+        std::size_t n = 0;
+        for (const _color& c : colorList)
+            byValue[key(c.getCMYK())].push_back(n++);
+        int index = 0;
+        for (cPath& p : imagePaths) {
+            const auto fill = byValue.find(key(p.getFill()));
+            if (fill != byValue.end())
+                for (std::size_t c : fill->second)
+                    members[c].emplace_back(&p, index);
+            const auto stroke = byValue.find(key(p.getStroke()));
+            if (stroke != byValue.end() && stroke != fill)
+                for (std::size_t c : stroke->second)
+                    members[c].emplace_back(&p, index);
+            ++index;
+        }
+    }
+    std::size_t colourIndex = 0;
     for (_color& c : colorList) {
         for (_color& other : colorList)
             other.setActive(false);
         c.setActive(true);
-        getCurrentLayer();
-        const CMYK_color value = c.getCMYK();
-        for (cPath& p : imagePaths) {
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
-            if (p.getFill() == value || p.getStroke() == value)
-                p.getStatus() |= PathActive;
+        const UInt256 mask = c.getID();
+        if (std::none_of(layers.begin(), layers.end(), [&](const _layer& l) { return l.getID() == mask; })) {
+            // getCurrentLayer's creation of the layer, with its update.
+            getLayer(mask);
+            activateLayerColors(mask);
+            _layer& layer = *getCurrentLayer();
+            const bool mirrored = layer.getMirror();
+            layer.setMirror(false);
+            imageRange = measure(layer);
+            layer.setMirror(mirrored);
+            frameRange = tvRange(transformPoint(importFrameRange.min, false, false),
+                                 transformPoint(importFrameRange.max, false, false));
+            getCurrentLayer()->getTiles()->calculateTiles();
+            setSignModuleTiles();
+            imageRange = normalizeRange(imageRange);
+            if (frameAlive())
+                if (DocumentCanvas* view = frameLink->getCanvas())
+                    view->fitScale(false);
         }
-        markInnerPaths(imagePaths);
+        // The colour's paths alone are active while their inner paths are
+        // found; every path is made active again below.
+        markInnerAmong(members[colourIndex++]);
     }
     for (cPath& p : imagePaths)
         p.getStatus() |= PathActive;

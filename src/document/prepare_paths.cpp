@@ -12,6 +12,8 @@
 
 #include "document/trelvic.h"
 
+#include "document/inner_paths.h"
+
 #include "model/weedlines.h"
 
 #include <algorithm>
@@ -246,6 +248,40 @@ void cTrelvic::updateCombinedPaths()
 
 void cTrelvic::markInnerPaths(tvList<cPath>& paths)
 {
+    std::vector<std::pair<cPath*, int>> active;
+    int index = -1;
+    for (cPath& p : imagePaths) {
+        ++index;
+        if (p.getStatus() & PathActive)
+            active.emplace_back(&p, index);
+    }
+    if (&paths == &imagePaths) {
+        markInnerAmong(active);
+        return;
+    }
+    std::unordered_map<const cPath*, int> shapeOf;
+    shapeOf.reserve(active.size());
+    for (std::size_t i = 0; i < active.size(); ++i)
+        shapeOf.emplace(active[i].first, static_cast<int>(i));
+    std::vector<char> asked(active.size(), 0);
+    std::vector<cPath*> outside; // asked, but not among the image paths
+    for (cPath& p : paths) {
+        const std::uint64_t s = p.getStatus();
+        if (!(s & PathActive) || (s & PathOpen))
+            continue;
+        const auto found = shapeOf.find(&p);
+        if (found == shapeOf.end())
+            outside.push_back(&p);
+        else
+            asked[found->second] = 1;
+    }
+    markInnerAmong(active, &asked);
+    for (cPath* p : outside)
+        p->getStatus() &= ~static_cast<std::uint64_t>(PathInner);
+}
+
+void markInnerAmong(const std::vector<std::pair<cPath*, int>>& active, const std::vector<char>* askedOnly)
+{
     // The closed paths a scan line counts: active, not auxiliary, with an
     // extent. Open paths enclose nothing and are not counted.
     struct Shape {
@@ -255,20 +291,19 @@ void cTrelvic::markInnerPaths(tvList<cPath>& paths)
         double queryY = 0.0; // the scan line through its middle, when asked
     };
     std::vector<Shape> shapes;
-    shapes.reserve(imagePaths.size());
-    std::unordered_map<const cPath*, int> shapeOf;
-    shapeOf.reserve(imagePaths.size());
-    int index = -1;
-    for (const cPath& p : imagePaths) {
-        ++index;
+    shapes.reserve(active.size());
+    // The shape of each active path, -1 for none.
+    std::vector<int> shapeOf(active.size(), -1);
+    for (std::size_t i = 0; i < active.size(); ++i) {
+        const cPath& p = *active[i].first;
         const std::uint64_t s = p.getStatus();
-        if (!(s & PathActive) || (s & (PathAuxiliary | PathOpen)) || p.getNodes().empty())
+        if ((s & (PathAuxiliary | PathOpen)) || p.getNodes().empty())
             continue;
         const tvRange e = nodeExtent(p);
         if (!std::isfinite(e.min.x) || !std::isfinite(e.min.y) || !std::isfinite(e.max.x) || !std::isfinite(e.max.y))
             continue;
-        shapeOf.emplace(&p, static_cast<int>(shapes.size()));
-        shapes.push_back({&p, index, e, 0.0});
+        shapeOf[i] = static_cast<int>(shapes.size());
+        shapes.push_back({&p, active[i].second, e, 0.0});
     }
 
     // A line through the middle of a path's stored range meets a shape when
@@ -283,22 +318,22 @@ void cTrelvic::markInnerPaths(tvList<cPath>& paths)
     std::vector<std::pair<double, int>> queries;
     std::vector<double> left(shapes.size()), right(shapes.size());
     std::vector<cPath*> asked(shapes.size(), nullptr);
-    for (cPath& p : paths) {
-        const std::uint64_t s = p.getStatus();
-        if (!(s & PathActive) || (s & PathOpen))
+    for (std::size_t i = 0; i < active.size(); ++i) {
+        cPath& p = *active[i].first;
+        if ((p.getStatus() & PathOpen) || (askedOnly && !(*askedOnly)[i]))
             continue;
-        const auto found = shapeOf.find(&p);
+        const int shape = shapeOf[i];
         const tvRange r = p.getRange();
         const double y = r.min.y + (r.max.y - r.min.y) / 2.0;
-        if (found == shapeOf.end() || !std::isfinite(y)) {
+        if (shape < 0 || !std::isfinite(y)) {
             p.getStatus() &= ~static_cast<std::uint64_t>(PathInner);
             continue;
         }
-        asked[found->second] = &p;
-        shapes[found->second].queryY = y;
-        left[found->second] = shapes[found->second].extent.min.x;
-        right[found->second] = shapes[found->second].extent.max.x;
-        queries.emplace_back(y, found->second);
+        asked[shape] = &p;
+        shapes[shape].queryY = y;
+        left[shape] = shapes[shape].extent.min.x;
+        right[shape] = shapes[shape].extent.max.x;
+        queries.emplace_back(y, shape);
     }
 
     // Per path: the shapes its line meets that reach into its width. Those
