@@ -1,6 +1,8 @@
 // Painting the work area: the scene of a synthetic design drawn into a
-// window-sized picture, for each render method and the wireframe view, and
-// zoom to fit followed by a paint. The cached case repaints an unchanged
+// window-sized picture, for each render method and the wireframe view, with
+// the paths drawn through the toolkit's graphics context alone (bands 0) and
+// in bands on several threads (bands -1, the default), and zoom to fit
+// followed by a paint. The cached case repaints an unchanged
 // scene (an exposed window or a mouse overlay) and is the baseline the
 // cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
@@ -103,6 +105,7 @@ void BM_PaintScene(benchmark::State& state)
         return;
     }
     Scene scene(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    scene.area->setPaintBands(static_cast<int>(state.range(2)));
     for (auto _ : state) {
         scene.area->invalidateScene();
         scene.paint();
@@ -110,9 +113,11 @@ void BM_PaintScene(benchmark::State& state)
     state.counters["paths"] = static_cast<double>(state.range(0));
     reportPeakMemory(state);
 }
+// Wall-clock time: the banded paint works on several threads.
 BENCHMARK(BM_PaintScene)
-    ->ArgNames({"paths", "mode"})
-    ->ArgsProduct({{1000, 10000, 50000}, {0, 1, 2}})
+    ->ArgNames({"paths", "mode", "bands"})
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1, 2}, {0, -1}})
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 void BM_ZoomToFitAndPaint(benchmark::State& state)
@@ -131,7 +136,7 @@ void BM_ZoomToFitAndPaint(benchmark::State& state)
     }
     reportPeakMemory(state);
 }
-BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Baseline: a repaint of an unchanged scene copies the cached picture (the
 // fingerprint walk over the design is what remains).

@@ -36,6 +36,7 @@ class WXDLLIMPEXP_FWD_CORE wxPen;
 namespace trv {
 
 class cTiles;
+class PathSink;
 
 // The main frame's view settings that the painters read. The main frame
 // implements it; a work area whose parent does not (tests, the printout's
@@ -180,6 +181,13 @@ public:
     // width by height pixels; the window's scale is restored afterwards.
     wxImage renderJobPreview(int width, int height);
 
+    // How the paths of a scene are drawn into a picture in memory: -1
+    // (default) in horizontal bands on several threads as the machine
+    // allows, n > 0 in exactly n bands, 0 through the toolkit's graphics
+    // context alone. Every setting gives the same picture; tests and
+    // benchmarks compare them.
+    void setPaintBands(int bands) { paintBands = bands; }
+
     // How many times the scene was drawn into the cache (benchmarks and
     // tests of the cache).
     unsigned long getSceneRenderCount() const { return sceneRenders; }
@@ -205,6 +213,10 @@ private:
     // The background gradient and outline over (0, 0, width, height).
     void drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect);
     void drawSelectionFrame(wxGraphicsContext* gc) const;
+    // Step 1 of the scene: the paths, wireframe or by render method, into
+    // the given sink.
+    void drawPathsInto(PathSink& sink);
+    void drawWireframeInto(PathSink& sink);
     // What the cached scene was drawn from; equal keys show the same scene.
     std::uint64_t sceneFingerprint();
 
@@ -230,6 +242,7 @@ private:
     std::uint64_t sceneKey = 0;
     bool sceneValid = false;
     unsigned long sceneRenders = 0;
+    int paintBands = -1;
 
     wxDECLARE_DYNAMIC_CLASS(tvWorkArea);
 };

@@ -6,6 +6,7 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
+#include "workarea/path_sink.h"
 #include "workarea/tile_painter.h"
 
 #include <wx/dcbuffer.h>
@@ -13,9 +14,16 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -110,9 +118,10 @@ wxColour backgroundColour(const wxString& text, const wxColour& fallback)
 // The pen and brush that the path painter keeps for the whole call and
 // changes path by path.
 struct PaintStyle {
+    explicit PaintStyle(PathSink& sink) : sink(sink) {}
+    PathSink& sink;
     wxPen pen{wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID};
     wxBrush brush{wxColour(0, 0, 0), wxBRUSHSTYLE_SOLID};
-    wxDash dashes[2] = {1, 1};
 
     // The colours a path gives; a path with both a fill and a stroke shows
     // both (fill inside, stroke outline).
@@ -137,10 +146,8 @@ struct PaintStyle {
         if (!p.isStatus(PathDashed))
             return;
         const auto d = tvWorkArea::dashesFor(p);
-        dashes[0] = d[0];
-        dashes[1] = d[1];
         pen.SetStyle(wxPENSTYLE_USER_DASH);
-        pen.SetDashes(2, dashes);
+        pen.SetDashes(2, sink.dashes(d[0], d[1]));
     }
 };
 
@@ -207,43 +214,83 @@ tvPoint tvWorkArea::clampToImage(const tvPoint& p) const
     return q;
 }
 
-void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const
+namespace {
+
+// A document path in window pixels, handed to out.moveTo, lineTo and curveTo:
+// design points through the document's transform, truncated to whole view
+// pixels, y flipped at the lower-left corner.
+template <class Out>
+void walkPath(const tvWorkArea& area, cTrelvic& doc, const cPath& path, bool clamp, Out&& out)
 {
     const cPath::NodeList& nodes = path.getNodes();
     if (nodes.empty())
         return;
-    const auto window = [this](const tvPoint& p, double& wx, double& wy) {
+    const double lowerLeft = area.getLowerLeftCorner();
+    const auto window = [&](const tvPoint& p, double& wx, double& wy) {
         long x = 0;
         long y = 0;
-        modelToScreen(p, x, y);
+        area.modelToScreen(p, x, y);
         wx = static_cast<double>(x);
         wy = lowerLeft - static_cast<double>(y);
     };
     double x = 0, y = 0;
     auto it = nodes.begin();
-    tvPoint first = doc->getNodePoint(*it);
-    window(clamp ? clampToImage(first) : first, x, y);
-    gp.MoveToPoint(x, y);
+    const tvPoint first = doc.getNodePoint(*it);
+    window(clamp ? area.clampToImage(first) : first, x, y);
+    out.moveTo(x, y);
     for (++it; it != nodes.end(); ++it) {
         if (it->getStatus() & NodeLine) {
-            const tvPoint p = doc->getNodePoint(*it);
-            window(clamp ? clampToImage(p) : p, x, y);
-            gp.AddLineToPoint(x, y);
+            const tvPoint p = doc.getNodePoint(*it);
+            window(clamp ? area.clampToImage(p) : p, x, y);
+            out.lineTo(x, y);
         } else {
             // Curves (and a move inside a path, whose control points are its
             // end point) are never clamped.
             double x1, y1, x2, y2;
-            window(doc->getNodeBez1(*it), x1, y1);
-            window(doc->getNodeBez2(*it), x2, y2);
-            window(doc->getNodePoint(*it), x, y);
-            gp.AddCurveToPoint(x1, y1, x2, y2, x, y);
+            window(doc.getNodeBez1(*it), x1, y1);
+            window(doc.getNodeBez2(*it), x2, y2);
+            window(doc.getNodePoint(*it), x, y);
+            out.curveTo(x1, y1, x2, y2, x, y);
         }
     }
+}
+
+struct GraphicsPathOut {
+    wxGraphicsPath& gp;
+    void moveTo(double x, double y) { gp.MoveToPoint(x, y); }
+    void lineTo(double x, double y) { gp.AddLineToPoint(x, y); }
+    void curveTo(double ax, double ay, double bx, double by, double x, double y)
+    {
+        gp.AddCurveToPoint(ax, ay, bx, by, x, y);
+    }
+};
+
+} // namespace
+
+void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const
+{
+    walkPath(*this, *doc, path, clamp, GraphicsPathOut{gp});
 }
 
 // --- Paths by render method ---------------------------------------------------------
 
 void tvWorkArea::drawPaths(wxGraphicsContext* gc)
+{
+    if (!doc || !gc)
+        return;
+    BandedPathSink banded(gc, paintBands);
+    if (banded.usable()) {
+        drawPathsInto(banded);
+        if (banded.ok()) {
+            banded.render();
+            return;
+        }
+    }
+    ToolkitPathSink direct(gc);
+    drawPathsInto(direct);
+}
+
+void tvWorkArea::drawPathsInto(PathSink& sink)
 {
     tvList<cPath>& all = doc->getImagePaths();
     std::vector<cPath*> paths;
@@ -255,28 +302,12 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
         paths.push_back(&p);
     }
 
-    PaintStyle style;
-    // The context's pen and brush are set only when they differ from what
-    // it holds: making a graphics pen or brush costs more than a short path.
-    wxPen gcPen;
-    wxBrush gcBrush;
-    const auto setPen = [&](const wxPen& pen) {
-        if (!gcPen.IsOk() || !(gcPen == pen)) {
-            gcPen = pen;
-            gc->SetPen(pen);
-        }
-    };
-    const auto setBrush = [&](const wxBrush& brush) {
-        if (!gcBrush.IsOk() || !(gcBrush == brush)) {
-            gcBrush = brush;
-            gc->SetBrush(brush);
-        }
-    };
+    PaintStyle style(sink);
     const auto fillOnly = [](const cPath& p) { return p.isFill() && !p.isStroke(); };
     const auto strokeOnly = [](const cPath& p) { return p.isStroke() && !p.isFill(); };
-    const auto add = [&](wxGraphicsPath& gp, const cPath& p) {
+    const auto add = [&](const cPath& p) {
         if (p.isStatus(PathActive))
-            appendPath(gp, p, false);
+            walkPath(*this, *doc, p, false, sink.figure());
     };
 
     const int method = doc->getRenderMethod();
@@ -288,6 +319,7 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
             if (isCombinedFill(*paths[i]))
                 byFill[ColourKey(paths[i]->getFill())].push_back(i);
 
+        std::vector<std::size_t> members;
         for (std::size_t i = 0; i < paths.size(); ++i) {
             cPath& p = *paths[i];
             if (p.isStatus(PathPainted | PathPrintedRegmark))
@@ -295,20 +327,20 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
             style.pen.SetStyle(wxPENSTYLE_SOLID);
             style.pen.SetWidth(1);
             if (isCombinedFill(p)) {
-                wxGraphicsPath group = gc->CreatePath();
+                sink.beginFigure();
                 if (p.isFill()) {
                     style.brush.SetColour(screenColour(p.getFill()));
-                    setPen(*wxTRANSPARENT_PEN);
+                    sink.setPen(*wxTRANSPARENT_PEN);
                 }
                 if (p.isStatus(PathAuxiliary))
                     style.brush.SetColour(screenColour(p.getFill(), kFaint));
-                setBrush(style.brush);
-                add(group, p);
+                sink.setBrush(style.brush);
+                add(p);
                 p.getStatus() |= PathPainted;
                 if (!anyFaint) {
                     // Members: later combined-fill paths whose fill is p's
                     // fill or p's stroke, merged in list order.
-                    std::vector<std::size_t> members;
+                    members.clear();
                     for (const CMYK_color& key : {p.getFill(), p.getStroke()}) {
                         auto found = byFill.find(ColourKey(key));
                         if (found == byFill.end())
@@ -323,31 +355,31 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
                         cPath& q = *paths[j];
                         if (q.isFill())
                             style.brush.SetColour(screenColour(q.getFill()));
-                        add(group, q);
+                        add(q);
                         q.getStatus() |= PathPainted;
                     }
                     if (!members.empty()) {
-                        setBrush(style.brush);
-                        setPen(style.pen);
+                        sink.setBrush(style.brush);
+                        sink.setPen(style.pen);
                     }
                 }
-                gc->FillPath(group, wxODDEVEN_RULE);
+                sink.fill(wxODDEVEN_RULE);
                 continue;
             }
             style.colours(p);
             if (strokeOnly(p))
-                setBrush(*wxTRANSPARENT_BRUSH);
+                sink.setBrush(*wxTRANSPARENT_BRUSH);
             else
-                setBrush(style.brush);
+                sink.setBrush(style.brush);
             style.dash(p);
-            setPen(style.pen);
-            wxGraphicsPath single = gc->CreatePath();
-            add(single, p);
+            sink.setPen(style.pen);
+            sink.beginFigure();
+            add(p);
             p.getStatus() |= PathPainted;
             if (p.isStatus(PathOpen))
-                gc->StrokePath(single);
+                sink.stroke();
             else
-                gc->DrawPath(single, wxODDEVEN_RULE);
+                sink.draw(wxODDEVEN_RULE);
         }
     } else if (method == 0) {
         // Pen and brush as a path of a compound object or a lone path asks:
@@ -364,8 +396,8 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
             if (fillOnly(p))
                 style.pen.SetStyle(wxPENSTYLE_TRANSPARENT);
             style.dash(p);
-            setBrush(style.brush);
-            setPen(style.pen);
+            sink.setBrush(style.brush);
+            sink.setPen(style.pen);
         };
         for (std::size_t i = 0; i < paths.size(); ++i) {
             cPath& p = *paths[i];
@@ -373,24 +405,24 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
                 // p starts a compound object: the members that follow cut
                 // holes where they overlap (even-odd); the style is p's.
                 setStyle(p);
-                wxGraphicsPath compound = gc->CreatePath();
-                add(compound, p);
+                sink.beginFigure();
+                add(p);
                 std::size_t j = i + 1;
                 while (j < paths.size() && paths[j]->getCombineLevel() > 1)
-                    add(compound, *paths[j++]);
+                    add(*paths[j++]);
                 i = j - 1;
-                gc->DrawPath(compound, wxODDEVEN_RULE);
+                sink.draw(wxODDEVEN_RULE);
                 continue;
             }
             if (!p.getSubcombinedObjects().empty())
                 continue;
             setStyle(p);
-            wxGraphicsPath single = gc->CreatePath();
-            add(single, p);
+            sink.beginFigure();
+            add(p);
             if (p.isStatus(PathOpen))
-                gc->StrokePath(single);
+                sink.stroke();
             else
-                gc->DrawPath(single, wxODDEVEN_RULE);
+                sink.draw(wxODDEVEN_RULE);
         }
     }
 
@@ -400,12 +432,37 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
         if (!p->isStatus(PathSelected))
             continue;
         if (!penSet) {
-            setPen(wxPen(wxColour(0, 0, 0, 255), 2, wxPENSTYLE_DOT));
+            sink.setPen(wxPen(wxColour(0, 0, 0, 255), 2, wxPENSTYLE_DOT));
             penSet = true;
         }
-        wxGraphicsPath outline = gc->CreatePath();
-        add(outline, *p);
-        gc->StrokePath(outline);
+        sink.beginFigure();
+        add(*p);
+        sink.stroke();
+    }
+}
+
+void tvWorkArea::drawWireframeInto(PathSink& sink)
+{
+    for (const cPath& p : doc->getImagePaths()) {
+        if (!p.isStatus(PathActive) || p.isStatus(PathPrintedRegmark))
+            continue;
+        wxPen pen(p.getFill().set ? screenColour(p.getFill()) : screenColour(p.getStroke()), 1, wxPENSTYLE_SOLID);
+        if (p.isStatus(PathAuxiliary))
+            pen.SetColour(screenColour(p.getFill(), kFaint));
+        if (p.isStatus(PathSelected)) {
+            pen.SetColour(wxColour(0, 0, 0, 255));
+            pen.SetStyle(wxPENSTYLE_DOT);
+            pen.SetWidth(2);
+        }
+        if (p.isStatus(PathDashed)) {
+            const auto d = dashesFor(p);
+            pen.SetStyle(wxPENSTYLE_USER_DASH);
+            pen.SetDashes(2, sink.dashes(d[0], d[1]));
+        }
+        sink.setPen(pen);
+        sink.beginFigure();
+        walkPath(*this, *doc, p, false, sink.figure());
+        sink.stroke();
     }
 }
 
@@ -461,29 +518,16 @@ void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
 
     // 1. Paths: outlines only in the wireframe view, else by render method.
     if (isShowWireframe()) {
-        for (const cPath& p : paths) {
-            if (!p.isStatus(PathActive) || p.isStatus(PathPrintedRegmark))
-                continue;
-            wxPen pen(p.getFill().set ? screenColour(p.getFill()) : screenColour(p.getStroke()), 1, wxPENSTYLE_SOLID);
-            if (p.isStatus(PathAuxiliary))
-                pen.SetColour(screenColour(p.getFill(), kFaint));
-            if (p.isStatus(PathSelected)) {
-                pen.SetColour(wxColour(0, 0, 0, 255));
-                pen.SetStyle(wxPENSTYLE_DOT);
-                pen.SetWidth(2);
-            }
-            wxDash dashes[2];
-            if (p.isStatus(PathDashed)) {
-                const auto d = dashesFor(p);
-                dashes[0] = d[0];
-                dashes[1] = d[1];
-                pen.SetStyle(wxPENSTYLE_USER_DASH);
-                pen.SetDashes(2, dashes);
-            }
-            gc->SetPen(pen);
-            wxGraphicsPath gp = gc->CreatePath();
-            appendPath(gp, p, false);
-            gc->StrokePath(gp);
+        BandedPathSink banded(gc, paintBands);
+        bool drawn = false;
+        if (banded.usable()) {
+            drawWireframeInto(banded);
+            if ((drawn = banded.ok()))
+                banded.render();
+        }
+        if (!drawn) {
+            ToolkitPathSink direct(gc);
+            drawWireframeInto(direct);
         }
     } else {
         drawPaths(gc);
@@ -681,12 +725,47 @@ void tvWorkArea::paintWindow(wxDC& dc)
     }
 }
 
+namespace {
+
+// Start-up measurement (bench/startup_time.sh): with TRV_STARTUP_PROBE set
+// in the environment, the first paint that shows a design writes the time
+// since the process started to stderr, once.
+void reportStartupProbe()
+{
+    static bool reported = false;
+    if (reported || !std::getenv("TRV_STARTUP_PROBE"))
+        return;
+    reported = true;
+    // The process's start in clock ticks since boot (field 22 of its stat
+    // line, after the parenthesised command name).
+    std::ifstream stat("/proc/self/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return;
+    std::istringstream fields(line.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    const double elapsed = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
+    std::fprintf(stderr, "TRV_STARTUP_PROBE painted %.3f s\n", elapsed);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void tvWorkArea::OnPaint(wxPaintEvent& event)
 {
     wxAutoBufferedPaintDC dc(this);
     if (!refreshEnabled)
         return;
     paintWindow(dc);
+    if (doc && doc->hasPaths())
+        reportStartupProbe();
     event.Skip();
 }
 

@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 
 namespace trv::test {
 namespace {
@@ -381,6 +382,61 @@ TEST_F(WorkArea, WireframeWeedLinesAndMarksGolden)
     const tvPoint left = area->modelToScreen(tvPoint(r.min.x, 20));
     EXPECT_GT(left.x, -1.0);
     expectGolden(img, "wireframe_weedlines_marks");
+}
+
+// The paths drawn in bands on several threads give exactly the pixels of
+// the toolkit's own drawing: every render method and the wireframe view,
+// with holes, open and dashed outlines, faint and selected paths, curves,
+// and figures that cross band borders or leave the window.
+TEST_F(WorkArea, BandedPathsArePixelForPixelTheToolkitsDrawing)
+{
+    struct Case {
+        const char* name;
+        int method;
+        bool wireframe;
+        bool faint;
+        bool zoomed;
+    };
+    for (const Case c : {Case{"method 0", 0, false, false, false}, Case{"method 1", 1, false, false, false},
+                         Case{"method 1 faint", 1, false, true, false}, Case{"wireframe", 1, true, false, false},
+                         Case{"method 0 zoomed", 0, false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        doc->getImagePaths().clear();
+        for (int i = 0; i < 6; ++i)
+            letterO(i * 17.0, (i % 3) * 13.0);
+        doc->getImagePaths().emplace_back();
+        cPath& open = doc->getImagePaths().back();
+        open.moveTo(0, 60);
+        open.curveTo(30, 100, 60, 20, 110, 70);
+        open.setStroke(kBlue);
+        open.calculateRange();
+        addRect(20, 45, 70, 55, kGreen, kBlue).setDashed(1.0, 0.5);
+        addRect(80, 40, 130, 64, {}, kRed).setDashed(2.5, 1.0);
+        addPolygon({5, 5, 120, 30, 60, 62}, kGreen).getStatus() |= PathCombined;
+        finish(c.method);
+        flags.wireframe = c.wireframe;
+        int n = 0;
+        for (cPath& p : doc->getImagePaths()) {
+            if (++n % 4 == 0)
+                p.getStatus() |= PathSelected;
+            if (c.faint && n % 5 == 0)
+                p.getStatus() |= PathAuxiliary;
+        }
+        if (c.zoomed)
+            area->zoomToRect(40, 30, 200, 150);
+        area->setPaintBands(0);
+        const wxImage toolkit = paint();
+        for (int bands : {-1, 1, 7}) {
+            area->setPaintBands(bands);
+            area->invalidateScene();
+            const wxImage banded = paint();
+            ASSERT_EQ(banded.GetWidth(), toolkit.GetWidth());
+            EXPECT_EQ(0, std::memcmp(banded.GetData(), toolkit.GetData(),
+                                     static_cast<std::size_t>(toolkit.GetWidth()) * toolkit.GetHeight() * 3))
+                << bands << " bands";
+        }
+        area->setPaintBands(-1);
+    }
 }
 
 TEST_F(WorkArea, DisabledRepaintDrawsNothing)
