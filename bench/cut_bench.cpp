@@ -13,6 +13,7 @@
 // (for bench/cut_vs_pstoedit.sh) before the benchmark runs. With
 // TRV_BENCH_PLT_OUT set, the last cut's stream is copied there (to compare
 // the bytes of two builds).
+#include "bench/support/peak_memory.h"
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -37,7 +38,6 @@
 #include <string>
 #include <system_error>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -69,12 +69,7 @@ CountingLog& countingLog()
     return *log;
 }
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 // A fresh HOME with the cutter's settings, and the staged tree (res.pkg,
 // drivers.pkg) as the install prefix: the benchmark lies in <build>/bench,

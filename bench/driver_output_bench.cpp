@@ -2,6 +2,7 @@
 // written to a plot-file port, against a plain fwrite loop of the same
 // command texts (one fwrite per command). The driver run reports its ratio to
 // the baseline as the counter "ratio_to_fwrite".
+#include "bench/support/peak_memory.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/driver_owner.h"
@@ -17,8 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -114,12 +113,7 @@ double secondsOf(void (*fn)(const fs::path&), const fs::path& out)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 void BM_DriverMovesToFile(benchmark::State& state)
 {

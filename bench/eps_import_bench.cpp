@@ -6,11 +6,11 @@
 //
 // With TRV_BENCH_EPS set to a file, BM_ImportFile imports that file
 // (bench/eps_vs_gs.sh compares it with Ghostscript that way).
+#include "bench/support/import_bench.h"
 #include "document/trelvic.h"
 #include "import/eps_import.h"
 
 #include <benchmark/benchmark.h>
-#include <wx/filename.h>
 #include <wx/log.h>
 
 #include <cmath>
@@ -19,25 +19,16 @@
 #include <random>
 #include <string>
 
-#include <sys/resource.h>
-#include <unistd.h>
-
 namespace {
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::importRepeatedly;
+using trv::bench::temporaryFile;
 
 // An EPS file of closed shapes, each a colour and nine curves around a
 // centre, laid out over a 2 x 1 m sheet. Same count, same file.
 std::string writeDesign(std::size_t shapes)
 {
-    const std::string file = (wxFileName::GetTempDir() + "/trv_eps_bench_" + std::to_string(getpid()) + "_"
-                              + std::to_string(shapes) + ".eps")
-                                 .ToStdString();
+    const std::string file = temporaryFile("eps", shapes, ".eps");
     std::FILE* f = std::fopen(file.c_str(), "wb");
     if (!f)
         return {};
@@ -70,20 +61,11 @@ std::string writeDesign(std::size_t shapes)
 
 void importOnce(benchmark::State& state, const std::string& file)
 {
-    trv::cTrelvic doc;
-    std::size_t paths = 0;
-    for (auto _ : state) {
+    importRepeatedly(state, [&file](trv::cTrelvic& doc) {
         trv::cEPSParser parser(doc);
         parser.useGauge(false);
-        if (!parser.parse(wxString::FromUTF8(file))) {
-            state.SkipWithError("the import read nothing");
-            break;
-        }
-        paths = doc.getImagePaths().size();
-        benchmark::DoNotOptimize(paths);
-    }
-    state.counters["paths"] = static_cast<double>(paths);
-    reportPeakMemory(state);
+        return parser.parse(wxString::FromUTF8(file));
+    });
 }
 
 void BM_ImportEPS(benchmark::State& state)

@@ -5,6 +5,7 @@
 // copies the same point lists in and out (the difference is the cost of the
 // geometry itself).
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "cut/geometry.h"
 #include "cut/recursivebezier.h"
 
@@ -12,18 +13,11 @@
 
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 using PointList = trv::tvList<trv::tvPoint>;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 // The polyline of one path as the cutting job builds it: the first node's
 // point, then line end points and flattened curves (scale 10, 0.05 mm).

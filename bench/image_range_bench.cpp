@@ -5,22 +5,16 @@
 // list. The baseline measures the same paths untransformed (the model's own
 // range), so the difference is the cost of the transform and the bookkeeping.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
-#include <sys/resource.h>
-
 namespace {
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 std::size_t countNodes(const trv::tvList<trv::cPath>& paths)
 {

@@ -6,6 +6,7 @@
 // scene (an exposed window or a mouse overlay) and is the baseline the
 // cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 #include "workarea/work_area.h"
 
@@ -17,8 +18,6 @@
 
 #include <cstdlib>
 #include <memory>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -46,12 +45,7 @@ bool haveDisplay()
     return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
 }
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 struct WireframeOn final : trv::WorkAreaViewFlags {
     bool isShowWireframe() const override { return true; }

@@ -9,6 +9,7 @@
 // the job frame) beside that of a greedy nearest-neighbour order from the
 // same first path ("greedy_travel_m"): a figure for the user, not a target.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "cut/cut.h"
 #include "document/trelvic.h"
 
@@ -23,19 +24,13 @@
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 // A fresh HOME, so that the job reads no settings of the user's own.
 void useFreshHome()

@@ -3,21 +3,15 @@
 // points only, so the difference is the cost of the curve extremes and of
 // the path bookkeeping.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
-#include <sys/resource.h>
-
 namespace {
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 void BM_CalculateRange(benchmark::State& state)
 {

@@ -3,11 +3,10 @@
 // beside them: the neighbour scans a pass over an irregular grid would make
 // without the index, and the path test with every sample taken.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "model/tiles.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -15,12 +14,7 @@ using trv::cTiles;
 using trv::tvPoint;
 using trv::tvRange;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 // A document 500 x 600 mm segments, 5 mm weed frame, 10 mm overlap, and a
 // window of 1 pixel per millimetre.

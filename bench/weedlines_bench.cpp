@@ -3,12 +3,11 @@
 // indexed crossing scan and, as the baseline, the plain scan that visits
 // every path at every 1 mm step.
 #include "bench/support/design_generator.h"
+#include "bench/support/peak_memory.h"
 #include "model/tile_view.h"
 #include "model/weedlines.h"
 
 #include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
 
 #include <cmath>
 
@@ -17,12 +16,7 @@ namespace {
 using trv::tvPoint;
 using trv::tvRange;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 class BenchHost : public trv::LayerHost, public trv::TileView {
 public:

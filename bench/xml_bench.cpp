@@ -3,6 +3,7 @@
 // baseline parses the same file with the toolkit alone, so the difference is
 // the cost of the store's lookups; the save includes the flush to the disk
 // that the atomic replace requires.
+#include "bench/support/peak_memory.h"
 #include "model/xml.h"
 
 #include <benchmark/benchmark.h>
@@ -15,18 +16,11 @@
 #include <random>
 #include <string>
 
-#include <sys/resource.h>
-
 namespace {
 
 constexpr int kKeys = 500;
 
-void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
+using trv::bench::reportPeakMemory;
 
 wxString keyName(int i) { return wxString::Format("Key%03d", i); }
 

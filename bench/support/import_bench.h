@@ -2,6 +2,7 @@
 // What the import benchmarks share: a file name in the temporary folder
 // that is this process's own, the peak memory as a counter, and the loop
 // that imports one file into a document again and again.
+#include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 
 #include <benchmark/benchmark.h>
@@ -9,7 +10,6 @@
 
 #include <string>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace trv::bench {
@@ -19,13 +19,6 @@ inline std::string temporaryFile(const char* kind, std::size_t count, const char
     return (wxFileName::GetTempDir() + "/trv_" + kind + "_bench_" + std::to_string(getpid()) + "_"
             + std::to_string(count) + extension)
         .ToStdString();
-}
-
-inline void reportPeakMemory(benchmark::State& state)
-{
-    rusage usage{};
-    if (getrusage(RUSAGE_SELF, &usage) == 0)
-        state.counters["process_peak_rss_MiB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 // Runs importFile(doc) once per iteration into one document; importFile

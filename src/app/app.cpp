@@ -9,6 +9,7 @@
 #include "device/user_question.h"
 #include "document/document_canvas.h"
 #include "document/document_driver_owner.h"
+#include "document/output_rotation.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "import/design_readers_impl.h"
@@ -448,18 +449,15 @@ void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, boo
     // the coordinates for the job and turned back, as for every cut.
     if (!document)
         return;
-    document->rotatePathsForOutput();
-    {
-        cCut job(document);
-        job.setImageScale(document->getImageScale());
-        job.setWeedFrame(weedingFrame);
-        job.setWeedFrameDistance(weedDistanceMM);
-        // Without the switch the head goes back to the origin, whatever
-        // the configuration says.
-        job.useEndPosition(stopAfterCut);
-        job.startCutting();
-    }
-    document->restorePathsRotation();
+    cOutputRotation rotation(*document);
+    cCut job(document);
+    job.setImageScale(document->getImageScale());
+    job.setWeedFrame(weedingFrame);
+    job.setWeedFrameDistance(weedDistanceMM);
+    // Without the switch the head goes back to the origin, whatever the
+    // configuration says.
+    job.useEndPosition(stopAfterCut);
+    job.startCutting();
 }
 
 void TrelvicApp::showPendingCrashReports()

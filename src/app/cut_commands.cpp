@@ -17,6 +17,7 @@
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "document/config_file.h"
+#include "document/output_rotation.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
@@ -48,25 +49,6 @@ bool isShiftHeld()
     return wxGetMouseState().ShiftDown();
 }
 
-// The layer's rotation baked into the coordinates for the length of a cut,
-// and turned back when the bracket ends, whichever way the command leaves.
-class OutputRotation {
-public:
-    explicit OutputRotation(cTrelvic* doc) : document(doc) { document->rotatePathsForOutput(); }
-    ~OutputRotation() { restore(); }
-    OutputRotation(const OutputRotation&) = delete;
-    OutputRotation& operator=(const OutputRotation&) = delete;
-    void restore()
-    {
-        if (document)
-            document->restorePathsRotation();
-        document = nullptr;
-    }
-
-private:
-    cTrelvic* document;
-};
-
 // A port that did not open: a port error (not a plot file whose choice was
 // cancelled, which leaves no text) is told to the user.
 void reportPortError(cTrelvic* doc, cDriver* driver)
@@ -96,7 +78,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
     if (cutByColor)
         document->selectAll(false);
     // The object manager is not part of this frame yet: nothing to hide.
-    OutputRotation rotation(document);
+    cOutputRotation rotation(*document);
     const tvPoint head = document->getHeadPosition();
 
     if (toPlotFile) {
@@ -196,19 +178,16 @@ void cGui::cutInnerFirst(bool toPlotFile)
     wasActive.reserve(paths.size());
     for (const cPath& p : paths)
         wasActive.push_back((p.getStatus() & PathActive) != 0);
-    auto activate = [&](bool inner) {
+    // Each path active when it was and `pick` takes it.
+    auto activate = [&](auto pick) {
         std::size_t i = 0;
         for (cPath& p : paths) {
-            const bool on = wasActive[i++] && ((p.getStatus() & PathInner) != 0) == inner;
+            const bool on = wasActive[i++] && pick(p);
             p.setStatus(on ? (p.getStatus() | PathActive) : (p.getStatus() & ~std::uint64_t(PathActive)));
         }
     };
-    auto restoreActive = [&] {
-        std::size_t i = 0;
-        for (cPath& p : paths) {
-            const bool on = wasActive[i++];
-            p.setStatus(on ? (p.getStatus() | PathActive) : (p.getStatus() & ~std::uint64_t(PathActive)));
-        }
+    auto innerOnly = [](bool inner) {
+        return [inner](const cPath& p) { return ((p.getStatus() & PathInner) != 0) == inner; };
     };
 
     {
@@ -224,11 +203,11 @@ void cGui::cutInnerFirst(bool toPlotFile)
             return;
         }
         driver->enablePage(false);
-        OutputRotation rotation(document);
+        cOutputRotation rotation(*document);
         job->setRotationAngle(document->getCurrentLayer()->getRotation());
         job->setImageScale(document->getImageScale());
 
-        activate(true);
+        activate(innerOnly(true));
         job->doCut();
         // The message promises the inner objects are cut: only after a pass
         // that ended well does the second one follow.
@@ -237,7 +216,7 @@ void cGui::cutInnerFirst(bool toPlotFile)
             document->notifyUser(document->_TR(kTextInnerObjectsCut));
             driver->moveTo(0.0, 0.0);
             driver->resetX();
-            activate(false);
+            activate(innerOnly(false));
             driver->enablePage(true);
             job->doCut();
         }
@@ -248,7 +227,7 @@ void cGui::cutInnerFirst(bool toPlotFile)
         job.reset();
         rotation.restore();
     }
-    restoreActive();
+    activate([](const cPath&) { return true; });
     document->updateImageRange(true);
 }
 
@@ -273,7 +252,7 @@ void cGui::cutCornerMarks(bool toPlotFile)
                             "ARMS", wxOK | wxCANCEL, this)
                    != wxOK)
             return;
-        OutputRotation rotation(document);
+        cOutputRotation rotation(*document);
         job.useContourCut(true);
         job.setWeedFrame(false);
         job.setNumCopies(1);

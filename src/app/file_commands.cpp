@@ -199,16 +199,8 @@ void cGui::refreshTilePanel()
     if (!tiles)
         return;
     const GridRefusal refusal = tiles->takeRefusalNotice();
-    if (!tiles->isGridRefused()) {
-        toldRefusal = static_cast<int>(GridRefusal::None);
+    if (refusal == GridRefusal::None)
         return;
-    }
-    // The grid is laid out again whenever the image range is measured, and
-    // a refused grid raises its notice each time; the user hears a reason
-    // once until a grid has been laid out again.
-    if (refusal == GridRefusal::None || static_cast<int>(refusal) == toldRefusal)
-        return;
-    toldRefusal = static_cast<int>(refusal);
     document->notifyUser(document->_TR(refusal == GridRefusal::TooManyTiles ? cTiles::TEXT_TOO_MANY_TILES
                                                                              : cTiles::TEXT_SEGMENT_TOO_SMALL));
 }

@@ -444,9 +444,6 @@ private:
     int toolGroup = -1;
     cTrelvic* document;
     wxString inlineHelpPage;
-    // The tile grid refusal the user was last told of (a GridRefusal), until
-    // a grid is laid out again (file_commands.cpp).
-    int toldRefusal = 0;
 
     wxDECLARE_CLASS(cGui);
     wxDECLARE_EVENT_TABLE();

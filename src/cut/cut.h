@@ -632,9 +632,10 @@ private:
     void simulateSlowFeed(double feedEnd, double& position);
     // The layer's grid, and the tiles of this run built from it.
     void addLayerTiles();
-    // A notice through the owner's question interface; nothing on the worker
-    // (its starter reports) or without anyone to ask.
-    void tellUser(const wxString& message);
+    // A notice through the owner's question interface (an empty caption is
+    // the toolkit's default); nothing on the worker (its starter reports) or
+    // without anyone to ask.
+    void tellUser(const wxString& message, const wxString& caption = wxString());
 
     const cViewFlags* m_viewFlags = nullptr;
     double m_measuredLength = 0;
@@ -655,8 +656,7 @@ private:
     // The end of a finished job: back to the origin with a page feed, or to
     // the end position with a page feed and the after-cut command.
     void sendEndMoves();
-    // Text textId through the owner's question interface (an empty caption
-    // is the toolkit's default). Main thread.
+    // Translated text textId through tellUser. Main thread.
     void tellRunMessage(long textId, const wxString& caption);
     // Closes the driver unless the caller opens and closes the port.
     void closeRunPort();

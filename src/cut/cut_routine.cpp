@@ -196,14 +196,14 @@ void cCut::sendPluginSetup()
     }
 }
 
-void cCut::tellUser(const wxString& message)
+void cCut::tellUser(const wxString& message, const wxString& caption)
 {
     // Runs on a worker or a preview thread only set flags: whoever started
     // them reports.
     if (!wxThread::IsMain())
         return;
     if (cUserQuestion* question = m_owner->getUserQuestion())
-        question->showMessage(message, wxString());
+        question->showMessage(message, caption);
 }
 
 void cCut::simulateSlowFeed(double feedEnd, double& position)

@@ -8,7 +8,6 @@
 #include "cut/cut_status_dialog.h"
 #include "device/com.h"
 #include "device/driver.h"
-#include "device/user_question.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
 #include "platform/power.h"
@@ -47,8 +46,7 @@ int clampToInt(std::int64_t value)
 
 void cCut::tellRunMessage(long textId, const wxString& caption)
 {
-    if (cUserQuestion* question = m_owner->getUserQuestion())
-        question->showMessage(m_doc ? m_doc->_TR(textId) : wxString(), caption);
+    tellUser(m_doc ? m_doc->_TR(textId) : wxString(), caption);
 }
 
 void cCut::closeRunPort()
@@ -66,8 +64,7 @@ void cCut::startCutting()
     // roll: that is asked here, before anything reaches the cutter.
     wxString stepMessage;
     if (!checkStepSize(stepMessage)) {
-        if (cUserQuestion* question = m_owner->getUserQuestion())
-            question->showMessage(stepMessage, wxString());
+        tellUser(stepMessage);
         return;
     }
 

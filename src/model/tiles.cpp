@@ -64,6 +64,7 @@ void cTiles::setTileCount(long n)
     count = std::clamp<long>(n, 0, kCapacity - 1);
     // The caller's tiles replace whatever grid was refused before.
     refusal = GridRefusal::None;
+    announcedRefusal = GridRefusal::None;
     updateExcludedStates();
 }
 
@@ -118,7 +119,12 @@ void cTiles::refuseGrid(const tvRange& imageRange, GridRefusal why)
     states[0] = TileExcluded;
     maxPoint = ranges[0].max;
     refusal = why == GridRefusal::None ? GridRefusal::TooManyTiles : why;
-    refusalNoticed = false;
+    // The grid is laid out again whenever the image range is measured: the
+    // same refusal again is no news until a grid was laid out in between.
+    if (refusal != announcedRefusal) {
+        announcedRefusal = refusal;
+        refusalNoticed = false;
+    }
 }
 
 void cTiles::calculateTiles()
@@ -190,6 +196,7 @@ void cTiles::calculateTiles()
         refuseGrid(ir, GridRefusal::TooManyTiles);
         return;
     }
+    announcedRefusal = GridRefusal::None;
     const int cols = static_cast<int>(colsReal);
     const int rows = static_cast<int>(rowsReal);
 

@@ -123,8 +123,9 @@ public:
     GridRefusal getGridRefusal() const { return refusal; }
     // The reason of a refusal the user has not been told about yet, once:
     // the main frame calls it after each recomputation and shows the text
-    // for a reason other than None. Refusing again (the next computation
-    // that fails) raises it again.
+    // for a reason other than None. The same refusal again raises it only
+    // after a grid was laid out (or set) in between; another reason raises
+    // it at once.
     GridRefusal takeRefusalNotice();
 
     // Tile i in a coordinate mode: 0 as stored; 1 the output orientation
@@ -334,6 +335,8 @@ private:
     bool weedFrameMargin = false;
     GridRefusal refusal = GridRefusal::None;
     bool refusalNoticed = true;
+    // The refusal last raised as a notice; None once a grid is laid out.
+    GridRefusal announcedRefusal = GridRefusal::None;
     bool savedValid = false;
     long savedCount = 0;
     GridRefusal savedRefusal = GridRefusal::None;

@@ -129,6 +129,13 @@ TEST_P(TilesRefused, OneExcludedTileCoversTheImage)
     // The main frame tells the user once per refusal.
     EXPECT_EQ(tiles.takeRefusalNotice(), c.why);
     EXPECT_EQ(tiles.takeRefusalNotice(), trv::GridRefusal::None);
+    // Measuring again refuses again: no news. After a grid was set in
+    // between, the refusal is told again.
+    tiles.calculateTiles();
+    EXPECT_EQ(tiles.takeRefusalNotice(), trv::GridRefusal::None);
+    tiles.setTileCount(1);
+    tiles.calculateTiles();
+    EXPECT_EQ(tiles.takeRefusalNotice(), c.why);
     // Nothing the grid does afterwards lets the stand-in tile be cut.
     tiles.updateExcludedStates();
     tiles.selectNone();

@@ -27,6 +27,7 @@
 #include "device/driver.h"
 #include "device/user_question.h"
 #include "document/document_driver_owner.h"
+#include "document/output_rotation.h"
 #include "document/trelvic.h"
 #include "import/design_readers_impl.h"
 #include "model/xml.h"
@@ -294,24 +295,6 @@ private:
     int m_saved = -1;
 };
 
-// The output rotation of the document for the length of the cut, as every
-// cut command of the program brackets its job: the current layer's rotation
-// goes into the coordinates, and with ViewUpward and Rotate90 both on the
-// layer's tiles take a quarter turn.
-class OutputRotation {
-public:
-    OutputRotation(trv::cTrelvic& doc, bool viewUpward, bool rotate90) : m_doc(doc)
-    {
-        m_doc.rotatePathsForOutput(viewUpward, rotate90);
-    }
-    ~OutputRotation() { m_doc.restorePathsRotation(); }
-    OutputRotation(const OutputRotation&) = delete;
-    OutputRotation& operator=(const OutputRotation&) = delete;
-
-private:
-    trv::cTrelvic& m_doc;
-};
-
 // Why config.xml cannot serve; empty when it can.
 std::string settingsProblem(const fs::path& folder)
 {
@@ -433,7 +416,7 @@ int runCut(const Options& o)
 
     // The job reads the view flags from config.xml; the options override
     // them.
-    std::unique_ptr<OutputRotation> rotation;
+    std::unique_ptr<trv::cOutputRotation> rotation;
     trv::cCut job(&doc);
     if (job.getManufacturer().empty())
         fail("warning: config.xml names no cutter (Manufacturer); plain HP-GL defaults are used");
@@ -458,7 +441,7 @@ int runCut(const Options& o)
     // (the head position) as the last setting.
     const ToolViewFlags flags(o.viewUpward || job.isViewUpward(), o.rotate90.value_or(job.isRotate90()));
     job.setViewFlags(&flags);
-    rotation = std::make_unique<OutputRotation>(doc, flags.isViewUpward(), flags.isRotate90());
+    rotation = std::make_unique<trv::cOutputRotation>(doc, flags.isViewUpward(), flags.isRotate90());
     job.setImageScale(doc.getImageScale());
     job.setNumCopies(1);
     const trv::tvPoint head = doc.getHeadPosition();
