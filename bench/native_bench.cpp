@@ -1,6 +1,5 @@
 // Saving and loading the native document at 100k paths: time and peak
-// memory. The whole file is built and read through the toolkit's XML tree,
-// so memory grows with the file; run the two apart to see each one's peak:
+// memory. Run the two apart to see each one's peak:
 //   native_bench --benchmark_filter=Save   and   --benchmark_filter=Load
 #include "bench/support/design_generator.h"
 #include "bench/support/peak_memory.h"

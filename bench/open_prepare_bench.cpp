@@ -45,12 +45,21 @@ std::unique_ptr<trv::cTrelvic> makeDocument()
     return doc;
 }
 
+// A temporary name with the native extension (the bare name the toolkit
+// makes for it is removed again).
+wxString tempDesignName()
+{
+    const wxString base = wxFileName::CreateTempFileName(wxS("trv-open-bench"));
+    wxRemoveFile(base);
+    return base + wxS(".tvpro2");
+}
+
 // Read and prepared as a design file is when the user opens it: the file
 // holds paths alone (no stored colours or tiles), as an import would.
 void BM_OpenAndPrepareNative(benchmark::State& state)
 {
     const auto paths = static_cast<std::size_t>(state.range(0));
-    const wxString file = wxFileName::CreateTempFileName(wxS("trv-open-bench")) + wxS(".tvpro2");
+    const wxString file = tempDesignName();
     {
         auto source = makeDocument();
         source->getImagePaths() = design(paths, static_cast<int>(state.range(1)));
@@ -75,12 +84,12 @@ void BM_OpenAndPrepareNative(benchmark::State& state)
     reportPeakMemory(state);
 }
 
-// The toolkit's XML tree of the same file alone, as the reader builds it
-// before checking a single value: the share of opening the parser takes.
+// The toolkit's XML tree of the same file alone: what the reader paid
+// before it streamed the file, kept as the baseline for it.
 void BM_LoadXmlTree(benchmark::State& state)
 {
     const auto paths = static_cast<std::size_t>(state.range(0));
-    const wxString file = wxFileName::CreateTempFileName(wxS("trv-open-bench")) + wxS(".tvpro2");
+    const wxString file = tempDesignName();
     {
         auto source = makeDocument();
         source->getImagePaths() = design(paths, 8);

@@ -34,6 +34,9 @@ pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0)
 pkg_check_modules(CRYPTOPP REQUIRED IMPORTED_TARGET libcrypto++)
 pkg_check_modules(ZBAR REQUIRED IMPORTED_TARGET zbar)
 pkg_check_modules(PODOFO REQUIRED IMPORTED_TARGET libpodofo)
+# The XML parser under the toolkit's XML classes, called directly where a
+# file is read as a stream.
+pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
 find_package(OpenCV REQUIRED COMPONENTS core imgproc videoio features2d)
 
 if(TRV_BUILD_TESTS)

@@ -13,6 +13,7 @@
 #include "model/tiles.h"
 #include "model/weedlines.h"
 #include "model/xml.h"
+#include "model/xml_stream.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
@@ -58,16 +59,6 @@ bool isElementNamed(const wxXmlNode* n, const wxString& name)
     return n && n->GetType() == wxXML_ELEMENT_NODE && n->GetName() == name;
 }
 
-bool hasChildren(const wxXmlNode* n)
-{
-    return n && n->GetChildren();
-}
-
-wxXmlNode* nextOf(const wxXmlNode* n)
-{
-    return n ? n->GetNext() : nullptr;
-}
-
 wxString attr(const wxXmlNode* n, const wxString& name, const wxString& fallback = wxString())
 {
     return n->GetAttribute(name, fallback);
@@ -84,13 +75,21 @@ wxString pluginName(cTrelvic& doc, const driverPluginBaseList& plugins)
 
 // --- Read once, checked before anything is changed --------------------------------
 
+struct FreeXmlNodes {
+    void operator()(wxXmlNode* n) const { freeXmlNodes(n); }
+};
+using XmlNodes = std::unique_ptr<wxXmlNode, FreeXmlNodes>;
+
 // A run of paths as importPathsFromXML reads it, kept until the document
 // takes it over. read: the run started with a "Path" element (such a run
-// renumbers the paths from 1).
+// numbers its paths from 1).
 struct StagedRun {
     tvList<cPath> paths;
-    std::vector<wxXmlNode*> elements; // the path elements, for the plug-ins
+    // For the plug-ins: per path, a holder whose children are the path
+    // element's children (the node list without its nodes).
+    std::vector<XmlNodes> elements;
     bool read = false;
+    std::uint64_t nextId = 1;
 };
 
 struct StagedLayer {
@@ -124,385 +123,531 @@ struct StagedDocument {
     cTrelvic::JobInfo job;
 };
 
-// Walks the file as the reader takes it, reading every value once, and
+// What a node is to the reader, found by its position among its parent's
+// children (and for a few, by its name). Comments and text between elements
+// take positions too, as they always did.
+enum class Role : std::uint8_t {
+    Document, Root, Image, Scale, Run, Weedlines, Path, Nodes, Node, Colors, Layers, Layer, Tiles, FreeTiles, Other
+};
+
+// Takes the file as the parser streams it, reading every value once, and
 // finds what would make it read wrongly: texts where numbers belong,
 // numbers that are not finite, masks beyond 256 bits, scales that cannot be
 // inverted, missing leading elements, counts beyond the bounds. What can be
 // repaired safely (too many tiles in a layer, a layer id given twice) is
-// noted instead. With dropNodes the "Node" elements are freed as soon as
-// they are read: the file's tree is the largest thing the reader holds.
-class NativeCheck {
+// noted instead. Nothing but the values is kept; the node list of each path
+// (without its nodes) is kept as toolkit nodes only when a plug-in reads
+// its attribute sets from there.
+class NativeCheck : public XmlNodeSink {
 public:
-    NativeCheck(const cTrelvic::NativeLimits& limits, StagedDocument& out, bool dropNodes)
-        : m_limits(limits), m_out(out), m_dropNodes(dropNodes)
+    NativeCheck(const cTrelvic::NativeLimits& limits, StagedDocument& out, bool keepElements)
+        : m_limits(limits), m_out(out), m_keepElements(keepElements)
     {
+        m_frames.reserve(XmlStreamReader::kMaxDepth + 2);
+        m_frames.emplace_back(Role::Document);
     }
 
-    bool check(wxXmlNode* root)
+    void begin(wxXmlNodeType type, std::string_view name, const XmlAttributes& a, int line) override
     {
-        wxXmlNode* image = root->GetChildren();
-        wxXmlNode* colors = nextOf(image);
-        wxXmlNode* marks = nextOf(colors);
-        wxXmlNode* layers = nextOf(marks);
-        if (!layers)
-            return fail(root, wxS("the file lacks one of the elements Image, Colors, Regmarks and Layers"));
-        if (!hasChildren(image))
-            return fail(image, wxS("the image holds neither scale nor paths"));
-        if (!range(image, wxS("range"), m_out.range) || !range(image, wxS("frange"), m_out.frameRange)
-            || !range(image, wxS("ofrange"), m_out.importFrameRange))
-            return false;
-        const tvRange& r = m_out.range;
-        m_out.rangeZero = r.min.x == 0.0 && r.max.x == 0.0 && r.min.y == 0.0 && r.max.y == 0.0;
-        std::int64_t render = 0;
-        if (!integer(image, wxS("rendermethod"), &render))
-            return false;
-        m_out.renderMethod = static_cast<int>(static_cast<unsigned long>(render));
-
-        wxXmlNode* scale = image->GetChildren();
-        double* scaleOut[2] = {&m_out.scale.x, &m_out.scale.y};
-        int axis = 0;
-        for (const wxString name : {wxS("x"), wxS("y")}) {
-            double v = 1.0;
-            if (!number(scale, name, &v))
-                return false;
-            if (!(v > 0.0))
-                return fail(scale, wxString::Format("the scale %s must be above 0", name));
-            *scaleOut[axis++] = v;
-        }
-        wxXmlNode* paths = scale->GetNext();
-        if (hasChildren(paths) && !pathRun(paths->GetChildren(), m_out.imagePaths))
-            return false;
-        imagePaths = m_out.imagePaths.paths.size();
-
-        if (hasChildren(colors)) {
-            for (wxXmlNode* c = colors->GetChildren(); c; c = c->GetNext()) {
-                _color colour;
-                colour.clear();
-                UInt256 id = 0;
-                std::int64_t active = 0, contour = 0;
-                CMYK_color value;
-                if (!mask(c, wxS("id"), &id) || !integer(c, wxS("active"), &active)
-                    || !integer(c, wxS("contour"), &contour) || !color(c, wxS("cmyk"), value))
-                    return false;
-                colour.setID(id);
-                colour.setActive(static_cast<unsigned long>(active) != 0);
-                colour.setContour(static_cast<unsigned long>(contour) != 0);
-                colour.setCMYK(value);
-                m_out.colors.push_back(colour);
+        Frame& parent = m_frames.back();
+        const std::uint32_t index = parent.children++;
+        Frame f(Role::Other);
+        f.line = line;
+        f.forward = parent.role == Role::Path ? m_keepElements : parent.forward && parent.role != Role::Nodes;
+        if (parent.role == Role::Document) {
+            if (type == wxXML_ELEMENT_NODE) {
+                m_rootLine = line;
+                m_rootIsNative = name == "Trelvic";
+                if (m_rootIsNative)
+                    f.role = Role::Root;
             }
+        } else if (!m_failed) {
+            Node n{type, name, a, line};
+            f.role = take(parent, index, n, f);
         }
-        if (hasChildren(marks) && !pathRun(marks->GetChildren(), m_out.marks))
-            return false;
+        if (f.forward)
+            m_builder.begin(type, name, a, line);
+        m_frames.push_back(f);
+    }
 
-        std::int64_t mirrorAll = 0;
-        if (!integer(layers, wxS("mirrorall"), &mirrorAll) || !mask(layers, wxS("regmarkall"), &m_out.regmarkAll))
-            return false;
-        m_out.mirrorAll = static_cast<unsigned long>(mirrorAll) != 0;
-        if (hasChildren(layers)) {
-            std::set<UInt256> ids;
-            for (wxXmlNode* l = layers->GetChildren(); l; l = l->GetNext()) {
-                // One layer per id: the first element of an id counts, the
-                // others are checked and passed over.
-                StagedLayer staged;
-                if (!layer(l, staged))
-                    return false;
-                if (ids.insert(staged.id).second)
-                    m_out.layers.push_back(std::move(staged));
-                else
-                    duplicateLayer = true;
-            }
-        }
+    void content(std::string_view text) override
+    {
+        if (m_frames.back().forward)
+            m_builder.content(text);
+    }
 
-        wxXmlNode* job = layers->GetNext();
-        if (isElementNamed(job, kJobInfo)) {
-            m_out.hasJob = true;
-            for (const JobField& f : kJobFields)
-                m_out.job.*(f.field) = attr(job, wxString(f.name));
+    void end() override
+    {
+        Frame& f = m_frames.back();
+        if (f.forward)
+            m_builder.end();
+        switch (f.role) {
+        case Role::Root:
+            m_rootChildren = f.children;
+            break;
+        case Role::Image:
+            m_imageChildren = f.children;
+            break;
+        case Role::Path:
+            if (m_failed)
+                break;
+            f.path->calculateRange();
+            if (m_keepElements)
+                f.run->elements.emplace_back(m_builder.take());
+            break;
+        case Role::Layer:
+            if (!m_failed)
+                layerDone();
+            break;
+        default:
+            break;
         }
-        return true;
+        m_frames.pop_back();
+    }
+
+    // After the whole file was streamed: true when its root is the native one.
+    bool isNative() const { return m_rootIsNative; }
+    // The checks that need the whole file first, then the first value that
+    // did not read.
+    bool finish()
+    {
+        if (m_rootChildren < 4)
+            return failAt(m_rootLine, wxS("the file lacks one of the elements Image, Colors, Regmarks and Layers"));
+        if (m_imageChildren == 0)
+            return failAt(m_imageLine, wxS("the image holds neither scale nor paths"));
+        return !m_failed;
     }
 
     const wxString& problem() const { return m_problem; }
-    std::uint64_t imagePaths = 0;
+    std::uint64_t imagePaths() const { return m_out.imagePaths.paths.size(); }
     bool tilesDropped = false;
     bool duplicateLayer = false;
 
 private:
-    bool fail(const wxXmlNode* where, const wxString& what)
+    struct Frame {
+        explicit Frame(Role r) : role(r) {}
+        Role role;
+        std::uint32_t children = 0;
+        int line = 0;
+        bool forward = false;       // handed to the builder (a path's node list and what follows it)
+        StagedRun* run = nullptr;   // Run, Weedlines, Path, Nodes
+        cPath* path = nullptr;      // Path, Nodes
+        bool maxRead = false;       // Tiles: "max" read
+        tvPoint max;                // Tiles
+        bool maxUnreadable = false; // Tiles: "max" does not read
+    };
+    struct Node {
+        wxXmlNodeType type;
+        std::string_view name;
+        const XmlAttributes& attributes;
+        int line;
+    };
+
+    // The role of the parent's child number `index`, its values read.
+    Role take(Frame& parent, std::uint32_t index, const Node& n, Frame& f)
     {
-        m_problem = where ? wxString::Format("line %d: %s", where->GetLineNumber(), what) : what;
+        switch (parent.role) {
+        case Role::Root:
+            switch (index) {
+            case 0:
+                m_imageLine = n.line;
+                image(n);
+                return Role::Image;
+            case 1:
+                return Role::Colors;
+            case 2:
+                f.run = &m_out.marks;
+                return Role::Run;
+            case 3:
+                layers(n);
+                return Role::Layers;
+            case 4:
+                if (n.type == wxXML_ELEMENT_NODE && n.name == "Job-information")
+                    job(n);
+                return Role::Other;
+            default:
+                return Role::Other;
+            }
+        case Role::Image:
+            if (index == 0) {
+                scale(n);
+                return Role::Scale;
+            }
+            if (index == 1) {
+                f.run = &m_out.imagePaths;
+                return Role::Run;
+            }
+            return Role::Other;
+        case Role::Weedlines:
+            if (index == 0) {
+                m_layer.weedRuns.emplace_back();
+                parent.run = &m_layer.weedRuns.back();
+            }
+            [[fallthrough]];
+        case Role::Run:
+            // Nothing unless the first node is a "Path" element, then every
+            // sibling.
+            if (index == 0)
+                parent.run->read = n.type == wxXML_ELEMENT_NODE && n.name == "Path";
+            if (!parent.run->read)
+                return Role::Other;
+            f.run = parent.run;
+            f.path = path(n, *parent.run);
+            return f.path ? Role::Path : Role::Other;
+        case Role::Path:
+            if (index != 0)
+                return Role::Other;
+            f.run = parent.run;
+            f.path = parent.path;
+            return Role::Nodes;
+        case Role::Nodes:
+            if (countNodes(n.line))
+                node(n, *parent.path);
+            return Role::Other;
+        case Role::Colors:
+            color(n);
+            return Role::Other;
+        case Role::Layers:
+            m_layer = StagedLayer();
+            layer(n);
+            return Role::Layer;
+        case Role::Layer:
+            m_layer.hasChildren = true;
+            if (n.type != wxXML_ELEMENT_NODE)
+                return Role::Other;
+            if (n.name == "Weedinglines")
+                return Role::Weedlines;
+            if (n.name == "FreeTiles")
+                return Role::FreeTiles;
+            if (n.name == "Tiles") {
+                // Read only when the element has children (see tile()).
+                std::string_view text;
+                f.maxUnreadable = n.attributes.find("max", text) && !parse(text, native::parsePoint, f.max);
+                return Role::Tiles;
+            }
+            return Role::Other;
+        case Role::Tiles:
+            if (index == 0) {
+                if (parent.maxUnreadable) {
+                    failAt(parent.line, describe("Tiles", "max", "a point of two finite numbers"));
+                    return Role::Other;
+                }
+                m_layer.hasMax = true;
+                m_layer.maxPoint = parent.max;
+            }
+            tile(n);
+            return Role::Other;
+        case Role::FreeTiles:
+            freeTile(n);
+            return Role::Other;
+        default:
+            return Role::Other;
+        }
+    }
+
+    bool failAt(int line, const wxString& what)
+    {
+        if (!m_failed) {
+            m_failed = true;
+            m_problem = wxString::Format("line %d: %s", line, what);
+        }
         return false;
     }
 
-    bool unreadable(const wxXmlNode* n, const wxString& name, const char* kind)
+    bool unreadable(const Node& n, const char* name, const char* kind)
     {
-        return fail(n, wxString::Format("the %s \"%s\" of <%s> is not %s", wxS("attribute"), name, n->GetName(),
-                                        kind));
+        return failAt(n.line, describe(n.name, name, kind));
+    }
+    static wxString describe(std::string_view element, const char* name, const char* kind)
+    {
+        return wxString::Format("the attribute \"%s\" of <%s> is not %s", name,
+                                wxString::FromUTF8(element.data(), element.size()), kind);
     }
 
     // Each returns false (and notes why) when the attribute is present and
     // does not read; a missing attribute leaves out as it is (the reader's
     // default).
-    bool number(const wxXmlNode* n, const wxString& name, double* out = nullptr)
-    {
-        wxString text;
-        if (!n->GetAttribute(name, &text))
-            return true;
-        return numberText(n, name, text, out);
-    }
-    bool numberText(const wxXmlNode* n, const wxString& name, const wxString& text, double* out)
-    {
-        double v = 0.0;
-        if (!native::readDouble(text, v))
-            return unreadable(n, name, "a finite number");
-        if (out)
-            *out = v;
-        return true;
-    }
-    bool integer(const wxXmlNode* n, const wxString& name, std::int64_t* out = nullptr)
-    {
-        wxString text;
-        if (!n->GetAttribute(name, &text))
-            return true;
-        return integerText(n, name, text, out);
-    }
-    bool integerText(const wxXmlNode* n, const wxString& name, const wxString& text, std::int64_t* out)
-    {
-        std::int64_t v = 0;
-        if (!native::readInteger(text, v))
-            return unreadable(n, name, "a whole number");
-        if (out)
-            *out = v;
-        return true;
-    }
-    // Attributes of a compound value: read whole or not at all.
     template <typename T>
-    bool compoundText(const wxXmlNode* n, const wxString& name, const wxString& text, T& out,
-                      bool (*read)(const wxString&, T&), const char* kind)
+    static bool parse(std::string_view text, std::optional<T> (*read)(std::string_view), T& out)
     {
-        T value{};
-        if (!read(text, value))
+        if (!native::plainAscii(text))
+            return false;
+        const std::optional<T> v = read(text);
+        if (!v)
+            return false;
+        out = *v;
+        return true;
+    }
+    template <typename T>
+    bool value(const Node& n, const char* name, std::string_view text, T& out,
+               std::optional<T> (*read)(std::string_view), const char* kind)
+    {
+        T v{};
+        if (!parse(text, read, v))
             return unreadable(n, name, kind);
-        out = value;
+        out = v;
         return true;
     }
-    bool range(const wxXmlNode* n, const wxString& name, tvRange& out)
+    template <typename T>
+    bool attribute(const Node& n, const char* name, T& out, std::optional<T> (*read)(std::string_view),
+                   const char* kind)
     {
-        wxString text;
-        return !n->GetAttribute(name, &text) || rangeText(n, name, text, out);
+        std::string_view text;
+        return !n.attributes.find(name, text) || value(n, name, text, out, read, kind);
     }
-    bool rangeText(const wxXmlNode* n, const wxString& name, const wxString& text, tvRange& out)
+    bool number(const Node& n, const char* name, double& out)
     {
-        return compoundText<tvRange>(n, name, text, out, native::readRange, "a range of four finite numbers");
+        return attribute(n, name, out, native::parseDouble, "a finite number");
     }
-    bool point(const wxXmlNode* n, const wxString& name, tvPoint& out)
+    bool integer(const Node& n, const char* name, std::int64_t& out)
     {
-        wxString text;
-        return !n->GetAttribute(name, &text) || pointText(n, name, text, out);
+        return attribute(n, name, out, native::parseInteger, "a whole number");
     }
-    bool pointText(const wxXmlNode* n, const wxString& name, const wxString& text, tvPoint& out)
+    bool range(const Node& n, const char* name, tvRange& out)
     {
-        return compoundText<tvPoint>(n, name, text, out, native::readPoint, "a point of two finite numbers");
+        return attribute(n, name, out, native::parseRange, "a range of four finite numbers");
     }
-    bool color(const wxXmlNode* n, const wxString& name, CMYK_color& out)
+    bool color(const Node& n, const char* name, CMYK_color& out)
     {
-        wxString text;
-        return !n->GetAttribute(name, &text)
-               || compoundText<CMYK_color>(n, name, text, out, native::readColor, "a colour of five whole numbers");
+        return attribute(n, name, out, native::parseColor, "a colour of five whole numbers");
     }
-    bool mask(const wxXmlNode* n, const wxString& name, UInt256* out = nullptr)
+    bool mask(const Node& n, const char* name, UInt256& out)
     {
-        wxString text;
-        if (!n->GetAttribute(name, &text))
-            return true;
-        UInt256 v = 0;
-        if (!native::readMask(text, v))
-            return unreadable(n, name, "a 256-bit number");
-        if (out)
-            *out = v;
-        return true;
+        return attribute(n, name, out, native::parseMask, "a 256-bit number");
     }
     // What the reader takes for a cutting attribute that is not checked
-    // (see pathRun): a value that does not read is 0.
-    static int lenientInt(const wxXmlNode* n, const wxString& name)
+    // (see path): a value that does not read is 0.
+    static int lenientInt(const Node& n, const char* name)
     {
-        return cTrelvic::xmlGetInt(n->GetAttribute(name));
+        std::string_view text;
+        std::int64_t v = 0;
+        if (!n.attributes.find(name, text) || !parse(text, native::parseInteger, v))
+            return 0;
+        return static_cast<int>(static_cast<std::uint32_t>(v));
     }
-    static double lenientDouble(const wxXmlNode* n, const wxString& name)
+    static double lenientDouble(const Node& n, const char* name)
     {
-        return cTrelvic::xmlGetDouble(n->GetAttribute(name));
+        std::string_view text;
+        double v = 0.0;
+        return n.attributes.find(name, text) && parse(text, native::parseDouble, v) ? v : 0.0;
+    }
+    static wxString text(const Node& n, const char* name, const wxString& fallback = wxString())
+    {
+        std::string_view v;
+        return n.attributes.find(name, v) ? wxString::FromUTF8(v.data(), v.size()) : fallback;
     }
 
-    bool countNodes(const wxXmlNode* where, std::uint64_t n)
+    bool countNodes(int line)
     {
-        m_nodes += n;
-        if (m_nodes > m_limits.nodes)
-            return fail(where, wxString::Format("the file holds more than %llu nodes and tiles",
-                                                static_cast<unsigned long long>(m_limits.nodes)));
+        if (++m_nodes > m_limits.nodes)
+            return failAt(line, wxString::Format("the file holds more than %llu nodes and tiles",
+                                                 static_cast<unsigned long long>(m_limits.nodes)));
         return true;
+    }
+
+    void image(const Node& n)
+    {
+        if (!range(n, "range", m_out.range) || !range(n, "frange", m_out.frameRange)
+            || !range(n, "ofrange", m_out.importFrameRange))
+            return;
+        const tvRange& r = m_out.range;
+        m_out.rangeZero = r.min.x == 0.0 && r.max.x == 0.0 && r.min.y == 0.0 && r.max.y == 0.0;
+        std::int64_t render = 0;
+        if (integer(n, "rendermethod", render))
+            m_out.renderMethod = static_cast<int>(static_cast<unsigned long>(render));
+    }
+
+    void scale(const Node& n)
+    {
+        double* out[2] = {&m_out.scale.x, &m_out.scale.y};
+        int axis = 0;
+        for (const char* name : {"x", "y"}) {
+            double v = 1.0;
+            if (!number(n, name, v))
+                return;
+            if (!(v > 0.0)) {
+                failAt(n.line, wxString::Format("the scale %s must be above 0", name));
+                return;
+            }
+            *out[axis++] = v;
+        }
+    }
+
+    void color(const Node& n)
+    {
+        _color colour;
+        colour.clear();
+        UInt256 id = 0;
+        std::int64_t active = 0, contour = 0;
+        CMYK_color value;
+        if (!mask(n, "id", id) || !integer(n, "active", active) || !integer(n, "contour", contour)
+            || !color(n, "cmyk", value))
+            return;
+        colour.setID(id);
+        colour.setActive(static_cast<unsigned long>(active) != 0);
+        colour.setContour(static_cast<unsigned long>(contour) != 0);
+        colour.setCMYK(value);
+        m_out.colors.push_back(colour);
+    }
+
+    void layers(const Node& n)
+    {
+        std::int64_t mirrorAll = 0;
+        if (!integer(n, "mirrorall", mirrorAll) || !mask(n, "regmarkall", m_out.regmarkAll))
+            return;
+        m_out.mirrorAll = static_cast<unsigned long>(mirrorAll) != 0;
+    }
+
+    void job(const Node& n)
+    {
+        m_out.hasJob = true;
+        for (const JobField& f : kJobFields)
+            m_out.job.*(f.field) = text(n, wxString(f.name).utf8_str());
+    }
+
+    // One path of a run; null when it does not read.
+    cPath* path(const Node& n, StagedRun& run)
+    {
+        if (++m_allPaths > m_limits.paths) {
+            failAt(n.line, wxString::Format("the file holds more than %llu paths",
+                                            static_cast<unsigned long long>(m_limits.paths)));
+            return nullptr;
+        }
+        run.paths.emplace_back();
+        cPath& p = run.paths.back();
+        p.getID() = run.nextId++;
+
+        std::int64_t status = 0, laps = 0;
+        CMYK_color fill, stroke;
+        tvRange r;
+        double glevel = 0.0, clevel = 0.0;
+        if (!integer(n, "status", status) || !color(n, "fill", fill) || !color(n, "stroke", stroke)
+            || !range(n, "range", r) || !number(n, "glevel", glevel) || !number(n, "clevel", clevel)
+            || !integer(n, "attrib_numlaps", laps))
+            return nullptr;
+        p.setStatus(static_cast<unsigned long>(status));
+        p.setFill(fill);
+        p.setStroke(stroke);
+        p.setRange(r);
+        p.setGroupLevel(static_cast<std::int64_t>(glevel));
+        p.setCombineLevel(static_cast<std::int64_t>(clevel));
+
+        if (static_cast<unsigned long>(laps) != 0) {
+            // Checked when the lap count reads as a non-zero 32-bit value,
+            // as the attribute fields are; otherwise taken as the reader
+            // takes them.
+            int force = 0, speed = 0, pen = 0, pause = 0;
+            double up = 0.0, down = 0.0;
+            if (static_cast<int>(laps) != 0) {
+                std::int64_t v[4] = {0, 0, 0, 0};
+                int i = 0;
+                for (const char* name : {"attrib_force", "attrib_speed", "attrib_pen", "attrib_pause"})
+                    if (!integer(n, name, v[i++]))
+                        return nullptr;
+                force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
+                speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
+                pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
+                pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
+                if (!number(n, "attrib_pounceup", up) || !number(n, "attrib_pouncedown", down))
+                    return nullptr;
+            } else {
+                force = lenientInt(n, "attrib_force");
+                speed = lenientInt(n, "attrib_speed");
+                pen = lenientInt(n, "attrib_pen");
+                pause = lenientInt(n, "attrib_pause");
+                up = lenientDouble(n, "attrib_pounceup");
+                down = lenientDouble(n, "attrib_pouncedown");
+            }
+            pathAttribute& a = p.getAttributes();
+            a.setForce(force);
+            a.setSpeed(speed);
+            a.setNumLaps(static_cast<int>(static_cast<std::uint32_t>(laps)));
+            a.setPen(pen);
+            a.setPause(pause);
+            a.setToolPreset(text(n, "attrib_toolpreset", wxS("0")));
+            a.setPounceUp(up);
+            a.setPounceDown(down);
+        }
+        return &p;
     }
 
     // One "Node" element (or whatever stands in its place) into the path.
     // Its four attributes are found in one walk of its attribute list.
-    bool node(const wxXmlNode* n, cPath& p)
+    void node(const Node& n, cPath& p)
     {
         std::int64_t status = 0;
         tvPoint pt, bez1, bez2;
-        for (const wxXmlAttribute* a = n->GetAttributes(); a; a = a->GetNext()) {
-            const wxString& name = a->GetName();
-            bool ok = true;
-            if (name == wxS("status"))
-                ok = integerText(n, name, a->GetValue(), &status);
-            else if (name == wxS("point"))
-                ok = pointText(n, name, a->GetValue(), pt);
-            else if (name == wxS("bez1"))
-                ok = pointText(n, name, a->GetValue(), bez1);
-            else if (name == wxS("bez2"))
-                ok = pointText(n, name, a->GetValue(), bez2);
+        bool ok = true;
+        n.attributes.forEach([&](std::string_view name, std::string_view v) {
             if (!ok)
-                return false;
-        }
-        p.addNode(status, pt, bez1, bez2);
-        return true;
+                return;
+            if (name == "status")
+                ok = value(n, "status", v, status, native::parseInteger, "a whole number");
+            else if (name == "point")
+                ok = value(n, "point", v, pt, native::parsePoint, "a point of two finite numbers");
+            else if (name == "bez1")
+                ok = value(n, "bez1", v, bez1, native::parsePoint, "a point of two finite numbers");
+            else if (name == "bez2")
+                ok = value(n, "bez2", v, bez2, native::parsePoint, "a point of two finite numbers");
+        });
+        if (ok)
+            p.addNode(status, pt, bez1, bez2);
     }
 
-    // A run of paths as importPathsFromXML reads it: nothing unless the
-    // first node is a "Path" element, then every sibling.
-    bool pathRun(wxXmlNode* first, StagedRun& run)
-    {
-        if (!isElementNamed(first, kPath))
-            return true;
-        run.read = true;
-        std::uint64_t id = 1;
-        for (wxXmlNode* e = first; e; e = e->GetNext()) {
-            if (++m_allPaths > m_limits.paths)
-                return fail(e, wxString::Format("the file holds more than %llu paths",
-                                                static_cast<unsigned long long>(m_limits.paths)));
-            run.paths.emplace_back();
-            cPath& p = run.paths.back();
-            p.getID() = id++;
-            run.elements.push_back(e);
-
-            std::int64_t status = 0, laps = 0;
-            CMYK_color fill, stroke;
-            tvRange r;
-            double glevel = 0.0, clevel = 0.0;
-            if (!integer(e, wxS("status"), &status) || !color(e, wxS("fill"), fill)
-                || !color(e, wxS("stroke"), stroke) || !range(e, wxS("range"), r) || !number(e, wxS("glevel"), &glevel)
-                || !number(e, wxS("clevel"), &clevel) || !integer(e, wxS("attrib_numlaps"), &laps))
-                return false;
-            p.setStatus(static_cast<unsigned long>(status));
-            p.setFill(fill);
-            p.setStroke(stroke);
-            p.setRange(r);
-            p.setGroupLevel(static_cast<std::int64_t>(glevel));
-            p.setCombineLevel(static_cast<std::int64_t>(clevel));
-
-            if (static_cast<unsigned long>(laps) != 0) {
-                // Checked when the lap count reads as a non-zero 32-bit
-                // value, as the attribute fields are; otherwise taken as
-                // the reader takes them.
-                int force = 0, speed = 0, pen = 0, pause = 0;
-                double up = 0.0, down = 0.0;
-                if (static_cast<int>(laps) != 0) {
-                    std::int64_t v[4] = {0, 0, 0, 0};
-                    int i = 0;
-                    for (const wxString name : {wxS("attrib_force"), wxS("attrib_speed"), wxS("attrib_pen"),
-                                                wxS("attrib_pause")})
-                        if (!integer(e, name, &v[i++]))
-                            return false;
-                    force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
-                    speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
-                    pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
-                    pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
-                    if (!number(e, wxS("attrib_pounceup"), &up) || !number(e, wxS("attrib_pouncedown"), &down))
-                        return false;
-                } else {
-                    force = lenientInt(e, wxS("attrib_force"));
-                    speed = lenientInt(e, wxS("attrib_speed"));
-                    pen = lenientInt(e, wxS("attrib_pen"));
-                    pause = lenientInt(e, wxS("attrib_pause"));
-                    up = lenientDouble(e, wxS("attrib_pounceup"));
-                    down = lenientDouble(e, wxS("attrib_pouncedown"));
-                }
-                pathAttribute& a = p.getAttributes();
-                a.setForce(force);
-                a.setSpeed(speed);
-                a.setNumLaps(static_cast<int>(static_cast<std::uint32_t>(laps)));
-                a.setPen(pen);
-                a.setPause(pause);
-                a.setToolPreset(attr(e, wxS("attrib_toolpreset"), wxS("0")));
-                a.setPounceUp(up);
-                a.setPounceDown(down);
-            }
-
-            wxXmlNode* nodes = e->GetChildren();
-            if (hasChildren(nodes)) {
-                for (wxXmlNode* n = nodes->GetChildren(); n; n = n->GetNext())
-                    if (!countNodes(n, 1) || !node(n, p))
-                        return false;
-                if (m_dropNodes) {
-                    for (wxXmlNode* n = nodes->GetChildren(); n;) {
-                        wxXmlNode* next = n->GetNext();
-                        delete n; // frees its own children, not its siblings
-                        n = next;
-                    }
-                    nodes->SetChildren(nullptr);
-                }
-            }
-            p.calculateRange();
-        }
-        return true;
-    }
-
-    bool layer(wxXmlNode* l, StagedLayer& out)
+    void layer(const Node& n)
     {
         std::int64_t mirror = 0, fitArea = 0;
-        if (!mask(l, wxS("id"), &out.id) || !mask(l, wxS("regmark"), &out.regmark)
-            || !number(l, wxS("rotation"), &out.rotation) || !integer(l, wxS("mirror"), &mirror)
-            || !integer(l, wxS("fitarea"), &fitArea))
-            return false;
-        out.mirror = static_cast<unsigned long>(mirror) != 0;
-        out.fitArea = static_cast<unsigned long>(fitArea) != 0;
-        out.hasChildren = hasChildren(l);
-        for (wxXmlNode* c = l->GetChildren(); c; c = c->GetNext()) {
-            if (!hasChildren(c))
-                continue;
-            if (isElementNamed(c, kWeedlines)) {
-                out.weedRuns.emplace_back();
-                if (!pathRun(c->GetChildren(), out.weedRuns.back()))
-                    return false;
-            } else if (isElementNamed(c, kTiles)) {
-                tvPoint max;
-                if (!point(c, wxS("max"), max))
-                    return false;
-                out.hasMax = true;
-                out.maxPoint = max;
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext()) {
-                    ++out.storedTiles;
-                    std::int64_t status = 0;
-                    tvRange r;
-                    if (!countNodes(t, 1) || !integer(t, wxS("status"), &status) || !range(t, wxS("range"), r))
-                        return false;
-                    out.tiles.emplace_back(static_cast<std::int64_t>(static_cast<unsigned long>(status)), r);
-                }
-            } else if (isElementNamed(c, kFreeTiles)) {
-                for (wxXmlNode* t = c->GetChildren(); t; t = t->GetNext()) {
-                    tvRange r;
-                    if (!countNodes(t, 1) || !range(t, wxS("range"), r))
-                        return false;
-                    out.freeTiles.push_back(r);
-                }
-            }
-        }
-        if (out.storedTiles > cTiles::kCapacity - 1)
+        if (!mask(n, "id", m_layer.id) || !mask(n, "regmark", m_layer.regmark)
+            || !number(n, "rotation", m_layer.rotation) || !integer(n, "mirror", mirror)
+            || !integer(n, "fitarea", fitArea))
+            return;
+        m_layer.mirror = static_cast<unsigned long>(mirror) != 0;
+        m_layer.fitArea = static_cast<unsigned long>(fitArea) != 0;
+    }
+
+    void tile(const Node& n)
+    {
+        ++m_layer.storedTiles;
+        std::int64_t status = 0;
+        tvRange r;
+        if (!countNodes(n.line) || !integer(n, "status", status) || !range(n, "range", r))
+            return;
+        m_layer.tiles.emplace_back(static_cast<std::int64_t>(static_cast<unsigned long>(status)), r);
+    }
+
+    void freeTile(const Node& n)
+    {
+        tvRange r;
+        if (countNodes(n.line) && range(n, "range", r))
+            m_layer.freeTiles.push_back(r);
+    }
+
+    // One layer per id: the first element of an id counts, the others are
+    // checked and passed over.
+    void layerDone()
+    {
+        if (m_layer.storedTiles > cTiles::kCapacity - 1)
             tilesDropped = true;
-        return true;
+        if (m_layerIds.insert(m_layer.id).second)
+            m_out.layers.push_back(std::move(m_layer));
+        else
+            duplicateLayer = true;
+        m_layer = StagedLayer();
     }
 
     cTrelvic::NativeLimits m_limits;
     StagedDocument& m_out;
-    bool m_dropNodes;
+    bool m_keepElements;
+    XmlNodeBuilder m_builder;
+    std::vector<Frame> m_frames;
+    StagedLayer m_layer; // the layer being read
+    std::set<UInt256> m_layerIds;
+    bool m_rootIsNative = false;
+    int m_rootLine = 0;
+    int m_imageLine = 0;
+    std::uint32_t m_rootChildren = 0;
+    std::uint32_t m_imageChildren = 0;
+    bool m_failed = false;
     wxString m_problem;
     std::uint64_t m_allPaths = 0;
     std::uint64_t m_nodes = 0;
@@ -743,28 +888,26 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
         return false;
     };
 
-    auto store = std::make_unique<xml>();
-    if (!store->open(&in))
-        return damaged(store->getLastError());
-    wxXmlNode* root = store->getXMLDocument()->GetRoot();
-    if (!root || root->GetName() != kRoot) {
+    // The whole file is streamed once, into values of its own, while it is
+    // checked. The plug-ins read their attribute sets from the path
+    // elements only after the document was cleared (which empties their
+    // sets); they look for "DriverAttributes" alone, so the nodes are not
+    // kept for them.
+    StagedDocument staged;
+    NativeCheck check(nativeLimits, staged, !pluginName(*this, plugins).empty());
+    XmlStreamReader parser;
+    if (!parser.read(in, check))
+        return damaged(parser.error());
+    if (!check.isNative()) {
         showMessage(_TR(TEXT_NOT_NATIVE_FILE) + wxS("\n") + name);
         return false;
     }
-    // The whole file is read once, into values of its own, while it is
-    // checked. The plug-ins read their attribute sets from the path
-    // elements only after the document was cleared (which empties their
-    // sets); they look for "DriverAttributes" alone, so the nodes may go.
-    StagedDocument staged;
-    NativeCheck check(nativeLimits, staged, true);
-    if (!check.check(root))
+    if (!check.finish())
         return damaged(check.problem());
-    if (check.imagePaths == 0) {
+    if (check.imagePaths() == 0) {
         showMessage(_TR(TEXT_NO_IMAGE_DATA) + wxS("\n") + name);
         return false;
     }
-    if (plugins.empty())
-        store.reset(); // nothing reads the tree any more
 
     // From here on the file is known to read; the open design goes.
     clearDocument();
@@ -775,7 +918,8 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
     imageScale = staged.scale;
 
     // Each run that starts with a "Path" element numbers its paths from 1;
-    // the counter stands one past the last such run.
+    // the counter stands one past the last such run. Clearing the document
+    // forgot the cutter's driver names; they are looked up again.
     const wxString driver = pluginName(*this, plugins);
     const wxString parameter = getSpecial();
     auto takeRun = [&](StagedRun& run, tvList<cPath>& into) {
@@ -849,7 +993,6 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
 
     if (staged.hasJob)
         jobInfo = staged.job;
-    store.reset();
 
     finishImport(!staged.rangeZero);
     if (frameAlive())

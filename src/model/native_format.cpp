@@ -138,6 +138,18 @@ bool toAscii(const wxString& text, char* buf, std::size_t size)
     return true;
 }
 
+bool plainAscii(std::string_view text)
+{
+    if (text.size() >= kTextBuffer)
+        return false;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte == 0 || byte >= 0x80) // a byte of a multi-byte character is never part of a number
+            return false;
+    }
+    return true;
+}
+
 std::optional<double> parseDouble(std::string_view text)
 {
     text = trim(text);

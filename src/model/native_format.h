@@ -39,6 +39,9 @@ wxString formatMask(const UInt256& value);
 // zero-terminated). False when the text is longer or holds other
 // characters: such a text is never a number.
 bool toAscii(const wxString& text, char* buf, std::size_t size);
+// The same test for a UTF-8 attribute text (as a streamed reader has it):
+// true when toAscii would take it into a buffer of the readers' size.
+bool plainAscii(std::string_view text);
 
 // The whole text as a finite number; "," and "." both act as the decimal
 // point; surrounding blanks are allowed, thousands separators are not. An

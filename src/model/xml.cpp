@@ -1,5 +1,7 @@
 #include "model/xml.h"
 
+#include "model/xml_stream.h"
+
 #include <wx/file.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
@@ -216,22 +218,6 @@ int elementDepth(wxXmlNode* docNode, int limit)
     return deepest;
 }
 
-// Frees a tree without recursion: the toolkit's node destructor recurses
-// once per level and would overflow the stack on a hostile file.
-void freeIteratively(wxXmlNode* root)
-{
-    std::vector<wxXmlNode*> pending{root};
-    while (!pending.empty()) {
-        wxXmlNode* n = pending.back();
-        pending.pop_back();
-        while (wxXmlNode* c = n->GetChildren()) {
-            n->RemoveChild(c);
-            pending.push_back(c);
-        }
-        delete n;
-    }
-}
-
 // --- Saving -----------------------------------------------------------------
 
 wxString systemError(unsigned long code)
@@ -343,7 +329,7 @@ bool xml::adoptLoaded(wxXmlDocument* loaded, const wxString& source)
 {
     if (wxXmlNode* docNode = loaded->GetDocumentNode()) {
         if (elementDepth(docNode, kMaxDepth) > kMaxDepth) {
-            freeIteratively(loaded->DetachDocumentNode());
+            freeXmlNodes(loaded->DetachDocumentNode());
             delete loaded;
             m_lastError = source + wxString::Format(wxS(" nests elements deeper than %d levels"), kMaxDepth);
             return false;

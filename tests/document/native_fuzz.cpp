@@ -11,6 +11,7 @@
 #include <wx/mstream.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
@@ -30,6 +31,12 @@ trv::cTrelvic& document()
     return doc;
 }
 
+// The file each read design is written to, removed when the run ends.
+struct TempFile {
+    wxString name = wxFileName::CreateTempFileName(wxS("trv-native-fuzz"));
+    ~TempFile() { std::remove(name.fn_str()); }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -41,7 +48,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const trv::driverPluginBaseList noPlugins;
-    static const wxString again = wxFileName::CreateTempFileName(wxS("trv-native-fuzz"));
+    static const TempFile temp;
+    const wxString& again = temp.name;
     trv::cTrelvic& doc = document();
     wxMemoryInputStream in(data, size);
     if (!doc.readDocument(in, wxS("fuzz input"), noPlugins))
