@@ -703,134 +703,17 @@ bool cTrelvic::writeDocument(const wxString& path)
 
 bool cTrelvic::writeDocument(const wxString& path, const driverPluginBaseList& plugins)
 {
-    xml store(kRoot);
-    wxXmlNode* root = store.getXMLDocument()->GetRoot();
-    root->AddAttribute(wxS("Version"), wxS("1.0"));
-    native::ChildAppender rootChildren(root);
-
-    auto* image = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Image"));
-    rootChildren.append(image);
-    image->AddAttribute(wxS("range"), native::formatRange(imageRange));
-    image->AddAttribute(wxS("frange"), native::formatRange(frameRange));
-    image->AddAttribute(wxS("ofrange"), native::formatRange(importFrameRange));
-    image->AddAttribute(wxS("rendermethod"), native::formatInteger(renderMethod));
-    auto* scale = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Scale"));
-    scale->AddAttribute(wxS("x"), native::formatDouble(imageScale.x));
-    scale->AddAttribute(wxS("y"), native::formatDouble(imageScale.y));
-    auto* paths = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Paths"));
-    native::ChildAppender imageChildren(image);
-    imageChildren.append(scale);
-    imageChildren.append(paths);
-
-    // The configured cutter's plug-in keeps its attribute set of each image
-    // path inside the path's element.
+    // Written as a stream to a temporary file beside the target and renamed
+    // into place: nothing of the file is held in memory but a buffer.
     const wxString driver = pluginName(*this, plugins);
-    native::ChildAppender pathOut(paths);
-    for (const cPath& p : imagePaths) {
-        wxXmlNode* e = p.exportToXML();
-        if (!driver.empty()) {
-            for (auto* node = plugins.GetFirst(); node; node = node->GetNext()) {
-                driverPluginBase* plugin = node->GetData();
-                if (!plugin || plugin->getName() != driver || !plugin->hasAttributesPanel())
-                    continue;
-                if (wxXmlNode* set = plugin->exportAttributesAsXML(static_cast<unsigned long>(p.getID()))) {
-                    set->AddAttribute(wxS("driver"), driver);
-                    e->AddChild(set); // after "Nodes"
-                }
-            }
-        }
-        pathOut.append(e);
-    }
-
-    auto* colors = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Colors"));
-    rootChildren.append(colors);
-    native::ChildAppender colorOut(colors);
-    for (const _color& c : colorList) {
-        auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Color"));
-        e->AddAttribute(wxS("id"), native::formatMask(c.getID()));
-        e->AddAttribute(wxS("active"), native::formatInteger(c.isActive() ? 1 : 0));
-        e->AddAttribute(wxS("contour"), native::formatInteger(c.isContour() ? 1 : 0));
-        e->AddAttribute(wxS("cmyk"), native::formatColor(c.getCMYK()));
-        colorOut.append(e);
-    }
-
-    auto exportRun = [](wxXmlNode* container, const tvList<cPath>& list) {
-        native::ChildAppender out(container);
-        for (const cPath& p : list)
-            out.append(p.exportToXML());
-    };
-    auto* marks = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Regmarks"));
-    rootChildren.append(marks);
-    if (selection)
-        exportRun(marks, selection->getRegmarks());
-
-    // The states that later layers take (mirror, marks on every layer) are
-    // attributes: the reader finds the elements by position.
-    auto* layersElement = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Layers"));
-    rootChildren.append(layersElement);
-    layersElement->AddAttribute(wxS("mirrorall"), native::formatInteger(mirrorAllLayers ? 1 : 0));
-    layersElement->AddAttribute(wxS("regmarkall"), native::formatMask(regmarkAllLayers));
-    native::ChildAppender layerOut(layersElement);
-    for (const _layer& l : layers) {
-        auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Layer"));
-        e->AddAttribute(wxS("id"), native::formatMask(l.getID()));
-        e->AddAttribute(wxS("regmark"), native::formatMask(l.getRegmark()));
-        e->AddAttribute(wxS("rotation"), native::formatDouble(l.getRotation()));
-        e->AddAttribute(wxS("mirror"), native::formatInteger(l.getMirror() ? 1 : 0));
-        e->AddAttribute(wxS("fitarea"), native::formatInteger(l.getFitArea() ? 1 : 0));
-        layerOut.append(e);
-        native::ChildAppender parts(e);
-
-        auto* weed = new wxXmlNode(wxXML_ELEMENT_NODE, kWeedlines);
-        parts.append(weed);
-        if (const cWeedlines* w = l.getWeedlines())
-            exportRun(weed, w->getPaths());
-
-        auto* tiles = new wxXmlNode(wxXML_ELEMENT_NODE, kTiles);
-        parts.append(tiles);
-        auto* freeTiles = new wxXmlNode(wxXML_ELEMENT_NODE, kFreeTiles);
-        parts.append(freeTiles);
-        cTiles* set = l.getTiles();
-        if (!set)
-            continue;
-        tiles->AddAttribute(wxS("max"), native::formatPoint(set->getMaxPoint(0)));
-        const tvRange* ranges = set->getTileRanges();
-        const std::int64_t* states = set->getTileStates();
-        const long count = (ranges && states) ? std::clamp(set->getTileCount(), 0L, long{cTiles::kCapacity - 1}) : 0;
-        native::ChildAppender tileOut(tiles);
-        for (long i = 0; i < count; ++i) {
-            auto* t = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Tile"));
-            t->AddAttribute(wxS("id"), native::formatInteger(i));
-            t->AddAttribute(wxS("status"), native::formatInteger(states[i]));
-            t->AddAttribute(wxS("range"), native::formatRange(ranges[i]));
-            tileOut.append(t);
-        }
-        native::ChildAppender freeOut(freeTiles);
-        for (const tvRange& r : set->getFreeTiles()) {
-            auto* t = new wxXmlNode(wxXML_ELEMENT_NODE, wxS("Tile"));
-            t->AddAttribute(wxS("range"), native::formatRange(r));
-            freeOut.append(t);
-        }
-    }
-
-    auto* job = new wxXmlNode(wxXML_ELEMENT_NODE, kJobInfo);
-    rootChildren.append(job);
-    for (const JobField& f : kJobFields)
-        job->AddAttribute(wxString(f.name), jobInfo.*(f.field));
-
-    // Streamed to a temporary file beside the target and renamed into place
-    // (formatting a large design into memory first costs far more). The
-    // writer hands over a few bytes at a time: a buffer keeps that from
-    // becoming a system call each.
-    wxXmlDocument& doc = *store.getXMLDocument();
-    doc.SetFileEncoding(wxS("UTF-8"));
     bool written = false;
     {
         wxLogNull quiet; // the reason is logged once, below
         wxTempFileOutputStream out(path);
         if (out.IsOk()) {
-            wxBufferedOutputStream buffered(out, 64 * 1024);
-            written = doc.Save(buffered, 2) && buffered.Close() && buffered.GetLastError() == wxSTREAM_NO_ERROR;
+            XmlStreamWriter xml(out);
+            writeNative(xml, driver, plugins);
+            written = xml.finish();
         }
         written = written && out.IsOk() && out.Commit();
         if (!written)
@@ -841,6 +724,118 @@ bool cTrelvic::writeDocument(const wxString& path, const driverPluginBaseList& p
         return false;
     }
     return true;
+}
+
+void cTrelvic::writeNative(XmlStreamWriter& out, const wxString& driver, const driverPluginBaseList& plugins)
+{
+    out.declaration();
+    out.start("Trelvic");
+    out.attribute("Version", "1.0");
+
+    out.start("Image");
+    out.attribute("range", native::formatRange(imageRange));
+    out.attribute("frange", native::formatRange(frameRange));
+    out.attribute("ofrange", native::formatRange(importFrameRange));
+    out.attribute("rendermethod", native::formatInteger(renderMethod));
+    out.start("Scale");
+    out.attribute("x", native::formatDouble(imageScale.x));
+    out.attribute("y", native::formatDouble(imageScale.y));
+    out.end();
+    // The configured cutter's plug-in keeps its attribute set of each image
+    // path inside the path's element, after its nodes.
+    out.start("Paths");
+    std::vector<const wxXmlNode*> sets;
+    for (const cPath& p : imagePaths) {
+        std::vector<std::unique_ptr<wxXmlNode, FreeXmlNodes>> owned;
+        if (!driver.empty()) {
+            for (auto* node = plugins.GetFirst(); node; node = node->GetNext()) {
+                driverPluginBase* plugin = node->GetData();
+                if (!plugin || plugin->getName() != driver || !plugin->hasAttributesPanel())
+                    continue;
+                if (wxXmlNode* set = plugin->exportAttributesAsXML(static_cast<unsigned long>(p.getID()))) {
+                    set->AddAttribute(wxS("driver"), driver);
+                    owned.emplace_back(set);
+                }
+            }
+        }
+        sets.clear();
+        for (const auto& set : owned)
+            sets.push_back(set.get());
+        p.writeXML(out, sets);
+    }
+    out.end(); // Paths
+    out.end(); // Image
+
+    out.start("Colors");
+    for (const _color& c : colorList) {
+        out.start("Color");
+        out.attribute("id", native::formatMask(c.getID()));
+        out.attribute("active", native::formatInteger(c.isActive() ? 1 : 0));
+        out.attribute("contour", native::formatInteger(c.isContour() ? 1 : 0));
+        out.attribute("cmyk", native::formatColor(c.getCMYK()));
+        out.end();
+    }
+    out.end();
+
+    auto writeRun = [&out](const char* name, const tvList<cPath>* list) {
+        out.start(name);
+        if (list)
+            for (const cPath& p : *list)
+                p.writeXML(out);
+        out.end();
+    };
+    writeRun("Regmarks", selection ? &selection->getRegmarks() : nullptr);
+
+    // The states that later layers take (mirror, marks on every layer) are
+    // attributes: the reader finds the elements by position.
+    out.start("Layers");
+    out.attribute("mirrorall", native::formatInteger(mirrorAllLayers ? 1 : 0));
+    out.attribute("regmarkall", native::formatMask(regmarkAllLayers));
+    for (const _layer& l : layers) {
+        out.start("Layer");
+        out.attribute("id", native::formatMask(l.getID()));
+        out.attribute("regmark", native::formatMask(l.getRegmark()));
+        out.attribute("rotation", native::formatDouble(l.getRotation()));
+        out.attribute("mirror", native::formatInteger(l.getMirror() ? 1 : 0));
+        out.attribute("fitarea", native::formatInteger(l.getFitArea() ? 1 : 0));
+        const cWeedlines* weed = l.getWeedlines();
+        writeRun("Weedinglines", weed ? &weed->getPaths() : nullptr);
+
+        cTiles* set = l.getTiles();
+        out.start("Tiles");
+        if (set) {
+            out.attribute("max", native::formatPoint(set->getMaxPoint(0)));
+            const tvRange* ranges = set->getTileRanges();
+            const std::int64_t* states = set->getTileStates();
+            const long count =
+                (ranges && states) ? std::clamp(set->getTileCount(), 0L, long{cTiles::kCapacity - 1}) : 0;
+            for (long i = 0; i < count; ++i) {
+                out.start("Tile");
+                out.attribute("id", native::formatInteger(i));
+                out.attribute("status", native::formatInteger(states[i]));
+                out.attribute("range", native::formatRange(ranges[i]));
+                out.end();
+            }
+        }
+        out.end();
+        out.start("FreeTiles");
+        if (set) {
+            for (const tvRange& r : set->getFreeTiles()) {
+                out.start("Tile");
+                out.attribute("range", native::formatRange(r));
+                out.end();
+            }
+        }
+        out.end();
+        out.end(); // Layer
+    }
+    out.end(); // Layers
+
+    out.start("Job-information");
+    for (const JobField& f : kJobFields)
+        out.textAttribute(wxString(f.name).utf8_string(), jobInfo.*(f.field));
+    out.end();
+    out.end(); // Trelvic
 }
 
 // --- Reading ----------------------------------------------------------------------

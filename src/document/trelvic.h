@@ -48,6 +48,7 @@ class tvWorkArea;
 class objectmgr;
 class driversModularCore;
 class driverPluginBaseList;
+class XmlStreamWriter;
 class DocumentFrame;
 
 // The document's two tool bit words (written by the main frame's tool
@@ -810,6 +811,9 @@ public:
 
 private:
     void importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths, const driverPluginBaseList* plugins);
+    // The document's elements in the order the reader expects them; driver
+    // names the plug-in whose attribute sets go into the image paths.
+    void writeNative(XmlStreamWriter& out, const wxString& driver, const driverPluginBaseList& plugins);
     // Turns the current layer by 90 degrees, as the frame's rotate command.
     void rotateDesign90();
     void tellOpenFailed(const wxString& path) const;

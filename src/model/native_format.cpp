@@ -1,6 +1,7 @@
 #include "model/native_format.h"
 
 #include "model/path.h"
+#include "model/xml_stream.h"
 
 #include <wx/xml/xml.h>
 
@@ -24,11 +25,6 @@ void appendDouble(std::string& out, double value)
     char buf[400];
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
     out.append(buf, res.ec == std::errc() ? res.ptr : buf);
-}
-
-wxString fromAscii(const std::string& s)
-{
-    return wxString::FromAscii(s.data(), s.size());
 }
 
 std::string_view trim(std::string_view t)
@@ -73,24 +69,24 @@ bool readVia(const wxString& text, T& out, Parse parse)
 
 } // namespace
 
-wxString formatDouble(double value)
+std::string formatDouble(double value)
 {
     std::string s;
     appendDouble(s, value);
-    return fromAscii(s);
+    return s;
 }
 
-wxString formatInteger(std::int64_t value)
+std::string formatInteger(std::int64_t value)
 {
-    return fromAscii(std::to_string(value));
+    return std::to_string(value);
 }
 
-wxString formatUnsigned(std::uint64_t value)
+std::string formatUnsigned(std::uint64_t value)
 {
-    return fromAscii(std::to_string(value));
+    return std::to_string(value);
 }
 
-wxString formatRange(const tvRange& r)
+std::string formatRange(const tvRange& r)
 {
     std::string s;
     appendDouble(s, r.min.x);
@@ -100,27 +96,27 @@ wxString formatRange(const tvRange& r)
     appendDouble(s, r.min.y);
     s += ';';
     appendDouble(s, r.max.y);
-    return fromAscii(s);
+    return s;
 }
 
-wxString formatPoint(const tvPoint& p)
+std::string formatPoint(const tvPoint& p)
 {
     std::string s;
     appendDouble(s, p.x);
     s += ';';
     appendDouble(s, p.y);
-    return fromAscii(s);
+    return s;
 }
 
-wxString formatColor(const CMYK_color& c)
+std::string formatColor(const CMYK_color& c)
 {
-    return fromAscii(std::to_string(c.set ? 1 : 0) + ';' + std::to_string(c.c) + ';' + std::to_string(c.m) + ';'
-                     + std::to_string(c.y) + ';' + std::to_string(c.k));
+    return std::to_string(c.set ? 1 : 0) + ';' + std::to_string(c.c) + ';' + std::to_string(c.m) + ';'
+           + std::to_string(c.y) + ';' + std::to_string(c.k);
 }
 
-wxString formatMask(const UInt256& value)
+std::string formatMask(const UInt256& value)
 {
-    return fromAscii(toDecimalString(value));
+    return toDecimalString(value);
 }
 
 bool toAscii(const wxString& text, char* buf, std::size_t size)
@@ -282,41 +278,94 @@ bool readMask(const wxString& text, UInt256& out)
 
 namespace trv {
 
-wxXmlNode* cPath::exportToXML() const
+namespace {
+
+// Builds toolkit nodes from the calls the stream writer takes.
+class NodeOut {
+public:
+    void start(std::string_view name)
+    {
+        auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromAscii(name.data(), name.size()));
+        if (m_open.empty())
+            m_root = e;
+        else
+            m_children.back().append(e);
+        m_open.push_back(e);
+        m_children.emplace_back(e);
+    }
+    void attribute(std::string_view name, std::string_view value)
+    {
+        m_open.back()->AddAttribute(wxString::FromAscii(name.data(), name.size()),
+                                    wxString::FromUTF8(value.data(), value.size()));
+    }
+    void textAttribute(std::string_view name, const wxString& value)
+    {
+        m_open.back()->AddAttribute(wxString::FromAscii(name.data(), name.size()), value);
+    }
+    void end()
+    {
+        m_open.pop_back();
+        m_children.pop_back();
+    }
+    wxXmlNode* root() const { return m_root; }
+
+private:
+    wxXmlNode* m_root = nullptr;
+    std::vector<wxXmlNode*> m_open;
+    std::vector<native::ChildAppender> m_children;
+};
+
+} // namespace
+
+template <typename Out>
+void cPath::emitXML(Out& out) const
 {
-    static const wxString kPath = wxS("Path"), kNodes = wxS("Nodes"), kNode = wxS("Node");
-    auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, kPath);
-    e->AddAttribute(wxS("id"), native::formatUnsigned(id));
-    e->AddAttribute(wxS("status"), native::formatUnsigned(status));
-    e->AddAttribute(wxS("fill"), native::formatColor(fill));
-    e->AddAttribute(wxS("stroke"), native::formatColor(stroke));
-    e->AddAttribute(wxS("range"), native::formatRange(range));
-    e->AddAttribute(wxS("glevel"), native::formatInteger(groupLevel));
-    e->AddAttribute(wxS("clevel"), native::formatInteger(combineLevel));
+    out.start("Path");
+    out.attribute("id", native::formatUnsigned(id));
+    out.attribute("status", native::formatUnsigned(status));
+    out.attribute("fill", native::formatColor(fill));
+    out.attribute("stroke", native::formatColor(stroke));
+    out.attribute("range", native::formatRange(range));
+    out.attribute("glevel", native::formatInteger(groupLevel));
+    out.attribute("clevel", native::formatInteger(combineLevel));
     if (attributes) {
         const pathAttribute& a = *attributes;
-        e->AddAttribute(wxS("attrib_force"), native::formatInteger(a.getForce()));
-        e->AddAttribute(wxS("attrib_speed"), native::formatInteger(a.getSpeed()));
-        e->AddAttribute(wxS("attrib_numlaps"), native::formatInteger(a.getNumLaps()));
-        e->AddAttribute(wxS("attrib_toolpreset"), a.getToolPreset());
-        e->AddAttribute(wxS("attrib_pen"), native::formatInteger(a.getPen()));
-        e->AddAttribute(wxS("attrib_pounceup"), native::formatDouble(a.getPounceUp()));
-        e->AddAttribute(wxS("attrib_pouncedown"), native::formatDouble(a.getPounceDown()));
-        e->AddAttribute(wxS("attrib_pause"), native::formatInteger(a.getPause()));
+        out.attribute("attrib_force", native::formatInteger(a.getForce()));
+        out.attribute("attrib_speed", native::formatInteger(a.getSpeed()));
+        out.attribute("attrib_numlaps", native::formatInteger(a.getNumLaps()));
+        out.textAttribute("attrib_toolpreset", a.getToolPreset());
+        out.attribute("attrib_pen", native::formatInteger(a.getPen()));
+        out.attribute("attrib_pounceup", native::formatDouble(a.getPounceUp()));
+        out.attribute("attrib_pouncedown", native::formatDouble(a.getPounceDown()));
+        out.attribute("attrib_pause", native::formatInteger(a.getPause()));
     }
-    auto* nodesElement = new wxXmlNode(wxXML_ELEMENT_NODE, kNodes);
-    e->AddChild(nodesElement);
-    native::ChildAppender out(nodesElement);
+    out.start("Nodes");
     for (const cNode& n : nodes) {
-        auto* ne = new wxXmlNode(wxXML_ELEMENT_NODE, kNode);
-        ne->AddAttribute(wxS("status"), native::formatInteger(n.getStatus()));
-        ne->AddAttribute(wxS("point"), native::formatPoint(n.getPoint()));
+        out.start("Node");
+        out.attribute("status", native::formatInteger(n.getStatus()));
+        out.attribute("point", native::formatPoint(n.getPoint()));
         // Move and line nodes keep no control points: both are the end point.
-        ne->AddAttribute(wxS("bez1"), native::formatPoint(n.getBez1()));
-        ne->AddAttribute(wxS("bez2"), native::formatPoint(n.getBez2()));
-        out.append(ne);
+        out.attribute("bez1", native::formatPoint(n.getBez1()));
+        out.attribute("bez2", native::formatPoint(n.getBez2()));
+        out.end();
     }
-    return e;
+    out.end();
+}
+
+wxXmlNode* cPath::exportToXML() const
+{
+    NodeOut out;
+    emitXML(out);
+    out.end();
+    return out.root();
+}
+
+void cPath::writeXML(XmlStreamWriter& out, const std::vector<const wxXmlNode*>& extra) const
+{
+    emitXML(out);
+    for (const wxXmlNode* n : extra)
+        out.node(n);
+    out.end();
 }
 
 } // namespace trv

@@ -19,21 +19,23 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace trv::native {
 
-// "%f" of value; 0.000000 for a value that is not finite.
-wxString formatDouble(double value);
-wxString formatInteger(std::int64_t value);
-wxString formatUnsigned(std::uint64_t value);
+// "%f" of value; 0.000000 for a value that is not finite. The texts are
+// plain ASCII.
+std::string formatDouble(double value);
+std::string formatInteger(std::int64_t value);
+std::string formatUnsigned(std::uint64_t value);
 // "min x;max x;min y;max y".
-wxString formatRange(const tvRange& r);
+std::string formatRange(const tvRange& r);
 // "x;y".
-wxString formatPoint(const tvPoint& p);
+std::string formatPoint(const tvPoint& p);
 // "set;c;m;y;k"; the contour flag is not part of it.
-wxString formatColor(const CMYK_color& c);
-wxString formatMask(const UInt256& value);
+std::string formatColor(const CMYK_color& c);
+std::string formatMask(const UInt256& value);
 
 // An attribute text as plain ASCII into buf (at most size - 1 characters,
 // zero-terminated). False when the text is longer or holds other

@@ -18,8 +18,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class wxXmlNode;
+
+namespace trv {
+class XmlStreamWriter;
+}
 
 namespace trv {
 
@@ -196,8 +201,14 @@ public:
     // fill, stroke, range, glevel, clevel, the eight attrib_ attributes when
     // the path owns attributes, and a "Nodes" child with one "Node" per node.
     wxXmlNode* exportToXML() const;
+    // The same element written straight to the stream, followed inside it
+    // by `extra` (toolkit nodes of the element's own, such as a cutter
+    // plug-in's attribute set).
+    void writeXML(XmlStreamWriter& out, const std::vector<const wxXmlNode*>& extra = {}) const;
 
 private:
+    template <typename Out>
+    void emitXML(Out& out) const;
     int leftmostTurn() const;
     // Circular neighbours that skip the leading move node.
     NodeList::const_iterator nextNode(NodeList::const_iterator it) const;

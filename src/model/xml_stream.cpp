@@ -172,6 +172,169 @@ bool XmlStreamReader::read(wxInputStream& in, XmlNodeSink& sink)
     }
 }
 
+// --- Writing ---------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kFlushAt = 256 * 1024;
+}
+
+XmlStreamWriter::XmlStreamWriter(wxOutputStream& out) : m_out(out)
+{
+    m_buffer.reserve(kFlushAt + 4096);
+}
+
+void XmlStreamWriter::declaration()
+{
+    m_buffer += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+}
+
+void XmlStreamWriter::indent(std::size_t depth)
+{
+    m_buffer += '\n';
+    m_buffer.append(2 * depth, ' ');
+}
+
+// Called before a child of the open element is written: closes the start
+// tag at the first child and puts every child but text on a line of its own.
+void XmlStreamWriter::childBegins(bool text)
+{
+    if (m_open.empty())
+        return;
+    Open& parent = m_open.back();
+    if (!parent.children) {
+        m_buffer += '>';
+        parent.children = true;
+    }
+    parent.lastWasText = text;
+    if (!text)
+        indent(m_open.size());
+}
+
+void XmlStreamWriter::start(std::string_view name)
+{
+    childBegins(false);
+    m_buffer += '<';
+    m_buffer.append(name);
+    m_open.push_back(Open{std::string(name)});
+}
+
+void XmlStreamWriter::escaped(std::string_view text, bool inAttribute)
+{
+    std::size_t plain = 0;
+    auto flushPlain = [&](std::size_t upTo) {
+        m_buffer.append(text.substr(plain, upTo - plain));
+        plain = upTo + 1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char* entity = nullptr;
+        switch (text[i]) {
+        case '<': entity = "&lt;"; break;
+        case '>': entity = "&gt;"; break;
+        case '&': entity = "&amp;"; break;
+        case '\r': entity = "&#xD;"; break;
+        case '"': entity = inAttribute ? "&quot;" : nullptr; break;
+        case '\t': entity = inAttribute ? "&#x9;" : nullptr; break;
+        case '\n': entity = inAttribute ? "&#xA;" : nullptr; break;
+        default: break;
+        }
+        if (entity) {
+            flushPlain(i);
+            m_buffer += entity;
+        }
+    }
+    m_buffer.append(text.substr(plain));
+}
+
+void XmlStreamWriter::attribute(std::string_view name, std::string_view value)
+{
+    m_buffer += ' ';
+    m_buffer.append(name);
+    m_buffer += "=\"";
+    escaped(value, true);
+    m_buffer += '"';
+}
+
+void XmlStreamWriter::textAttribute(std::string_view name, const wxString& value)
+{
+    const wxScopedCharBuffer utf8 = value.utf8_str();
+    attribute(name, std::string_view(utf8.data(), utf8.length()));
+}
+
+void XmlStreamWriter::end()
+{
+    if (m_open.empty())
+        return;
+    const Open& e = m_open.back();
+    if (!e.children) {
+        m_buffer += "/>";
+    } else {
+        if (!e.lastWasText)
+            indent(m_open.size() - 1);
+        m_buffer += "</";
+        m_buffer += e.name;
+        m_buffer += '>';
+    }
+    m_open.pop_back();
+    if (m_open.empty())
+        m_buffer += '\n';
+    flushIfFull();
+}
+
+void XmlStreamWriter::node(const wxXmlNode* n)
+{
+    auto utf8 = [](const wxString& s) { return std::string(s.utf8_str()); };
+    switch (n->GetType()) {
+    case wxXML_ELEMENT_NODE:
+        start(utf8(n->GetName()));
+        for (const wxXmlAttribute* a = n->GetAttributes(); a; a = a->GetNext())
+            textAttribute(utf8(a->GetName()), a->GetValue());
+        for (const wxXmlNode* c = n->GetChildren(); c; c = c->GetNext())
+            node(c);
+        end();
+        break;
+    case wxXML_TEXT_NODE:
+        childBegins(true);
+        escaped(utf8(n->GetContent()), false);
+        break;
+    case wxXML_CDATA_SECTION_NODE:
+        childBegins(false);
+        m_buffer += "<![CDATA[" + utf8(n->GetContent()) + "]]>";
+        break;
+    case wxXML_COMMENT_NODE:
+        childBegins(false);
+        m_buffer += "<!--" + utf8(n->GetContent()) + "-->";
+        break;
+    case wxXML_PI_NODE:
+        childBegins(false);
+        m_buffer += "<?" + utf8(n->GetName()) + " " + utf8(n->GetContent()) + "?>";
+        break;
+    default:
+        break; // kinds the toolkit does not write either
+    }
+    flushIfFull();
+}
+
+void XmlStreamWriter::flushIfFull()
+{
+    if (m_buffer.size() >= kFlushAt) {
+        if (!m_failed) {
+            m_out.Write(m_buffer.data(), m_buffer.size());
+            m_failed = m_out.LastWrite() != m_buffer.size() || !m_out.IsOk();
+        }
+        m_buffer.clear();
+    }
+}
+
+bool XmlStreamWriter::finish()
+{
+    if (!m_failed && !m_buffer.empty()) {
+        m_out.Write(m_buffer.data(), m_buffer.size());
+        m_failed = m_out.LastWrite() != m_buffer.size() || !m_out.IsOk();
+    }
+    m_buffer.clear();
+    return !m_failed;
+}
+
 // --- Toolkit nodes ---------------------------------------------------------------
 
 XmlNodeBuilder::XmlNodeBuilder() : m_holder(new wxXmlNode(wxXML_ELEMENT_NODE, wxS("holder")))

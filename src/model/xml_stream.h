@@ -15,10 +15,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 class wxInputStream;
+class wxOutputStream;
 
 namespace trv {
 
@@ -107,6 +109,47 @@ private:
     std::vector<wxXmlNode*> m_open; // the holder, then the open nodes
     std::vector<wxXmlNode*> m_last; // the last child of each open node
     std::string m_pending;          // content of the innermost open text node
+};
+
+// Writes an XML file as a stream, byte for byte as the toolkit's XML document
+// saves the same nodes with an indentation of two: the declaration, each
+// element on a line of its own, "<name/>" for an element without children,
+// text kept inline. Nothing is held but the open elements and a buffer.
+class XmlStreamWriter {
+public:
+    explicit XmlStreamWriter(wxOutputStream& out);
+
+    // The declaration of version 1.0 in UTF-8; first, once.
+    void declaration();
+    // Opens an element inside the open one (or the root); its attributes
+    // follow, then its children, then end().
+    void start(std::string_view name);
+    // An attribute of the element just started. The value is UTF-8 (or
+    // plain ASCII) and is escaped here.
+    void attribute(std::string_view name, std::string_view value);
+    void textAttribute(std::string_view name, const wxString& value);
+    void end();
+    // A toolkit node and everything below it, inside the open element.
+    void node(const wxXmlNode* n);
+    // Hands the rest of the buffer to the stream. False when any write
+    // failed.
+    bool finish();
+
+private:
+    struct Open {
+        std::string name;
+        bool children = false;
+        bool lastWasText = false;
+    };
+    void childBegins(bool text);
+    void indent(std::size_t depth);
+    void escaped(std::string_view text, bool inAttribute);
+    void flushIfFull();
+
+    wxOutputStream& m_out;
+    std::string m_buffer;
+    std::vector<Open> m_open;
+    bool m_failed = false;
 };
 
 // Frees a node and everything below it without recursion (the toolkit's own

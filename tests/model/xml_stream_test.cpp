@@ -166,6 +166,50 @@ TEST(StreamedXml, ReadsTheFixturesAsTheToolkitDoes)
     EXPECT_GT(files, 20);
 }
 
+// The writer gives the bytes the toolkit saves for the same nodes: layout,
+// empty elements, text inline, and the escapes of attributes and text.
+TEST(StreamedXml, WritesWhatTheToolkitSaves)
+{
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "Root");
+    root->AddAttribute("Version", "1.0");
+    auto* a = new wxXmlNode(root, wxXML_ELEMENT_NODE, "A");
+    a->AddAttribute("plain", "x");
+    a->AddAttribute("marks", "<&>\"' tab\tline\nreturn\r end");
+    a->AddAttribute("utf8", wxString::FromUTF8("M\xc3\xbcller \xe2\x82\xac"));
+    a->AddAttribute("empty", "");
+    auto* b = new wxXmlNode(wxXML_ELEMENT_NODE, "B");
+    a->AddChild(b);
+    b->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "text", "value <&> \"q\"\ttab\nline\rret"));
+    auto* mixed = new wxXmlNode(wxXML_ELEMENT_NODE, "Mixed");
+    a->AddChild(mixed);
+    mixed->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "text", "before"));
+    mixed->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "Inner"));
+    mixed->AddChild(new wxXmlNode(wxXML_COMMENT_NODE, "comment", " note "));
+    mixed->AddChild(new wxXmlNode(wxXML_CDATA_SECTION_NODE, "cdata", "<raw>"));
+    mixed->AddChild(new wxXmlNode(wxXML_PI_NODE, "target", "data"));
+    mixed->AddChild(new wxXmlNode(wxXML_TEXT_NODE, "text", "after"));
+    a->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "Empty"));
+    wxXmlDocument doc;
+    doc.SetRoot(root);
+    doc.SetFileEncoding("UTF-8");
+    wxMemoryOutputStream toolkit;
+    ASSERT_TRUE(doc.Save(toolkit, 2));
+
+    wxMemoryOutputStream streamed;
+    trv::XmlStreamWriter writer(streamed);
+    writer.declaration();
+    writer.node(root);
+    ASSERT_TRUE(writer.finish());
+
+    auto bytes = [](const wxMemoryOutputStream& m) {
+        const wxStreamBuffer* b = m.GetOutputStreamBuffer();
+        return std::string(static_cast<const char*>(b->GetBufferStart()), static_cast<std::size_t>(m.GetLength()));
+    };
+    EXPECT_EQ(bytes(streamed), bytes(toolkit));
+    // What was written reads back as the same nodes.
+    EXPECT_EQ(readBothWays(bytes(streamed)), "");
+}
+
 // A stream that fails part-way is a failure, not a short document.
 TEST(StreamedXml, AStreamThatBreaksOffIsRefused)
 {
