@@ -122,8 +122,10 @@ bool cTrelvic::init(bool isFirstStart)
         if (frameAlive() && objectManagerFactory)
             objectManager = objectManagerFactory(*this);
         toolModeA = 1;
-        initHelp(nullptr);
         if (frameAlive()) {
+            // Help is shown in a window: a run without one (the headless
+            // cut tool, tests) builds no help viewer.
+            initHelp(nullptr);
             frameLink->refreshSizePanel();
             frameLink->refreshTilePanel();
             frameLink->refreshCutterPanel();
