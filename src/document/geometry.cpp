@@ -182,7 +182,12 @@ std::array<double, 9> cTrelvic::currentMatrix(bool mirror, bool scale)
 
 tvPoint cTrelvic::transformPoint(const tvPoint& p, bool mirror, bool scale)
 {
-    return applyMatrix(currentMatrix(mirror, scale && !skipScale), p);
+    return applyMatrix(transformMatrix(mirror, scale), p);
+}
+
+std::array<double, 9> cTrelvic::transformMatrix(bool mirror, bool scale)
+{
+    return currentMatrix(mirror, scale && !skipScale);
 }
 
 tvPoint cTrelvic::inverseTransformPoint(const tvPoint& p)

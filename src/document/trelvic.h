@@ -476,6 +476,10 @@ public:
     // layer (not in Sketch mode), mirrored about the image range's vertical
     // middle line. Flags of the result are 0.
     tvPoint transformPoint(const tvPoint& p, bool mirror = true, bool scale = true);
+    // The matrix transformPoint applies with those flags (row vector
+    // (x, y, 1) times the matrix), for callers that transform many points,
+    // possibly on other threads, while the document stays unchanged.
+    std::array<double, 9> transformMatrix(bool mirror = true, bool scale = true);
     // Image point back to document coordinates (the full transform
     // inverted). A transform that cannot be inverted (the document refuses
     // zero scales, so only a broken state) gives the point unchanged.

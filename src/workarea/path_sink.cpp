@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <cstring>
 #include <system_error>
 #include <thread>
 
@@ -96,9 +98,17 @@ struct BrushEntry {
     cairo_pattern_t* source = nullptr;
 };
 
+// A figure: paths [members, members + memberCount) of the list of paths,
+// and once they are turned into pixels the bounds of all their points.
 struct Figure {
-    std::size_t verbs = 0, verbCount = 0, coords = 0;
-    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    std::size_t members = 0, memberCount = 0;
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+};
+
+// Where a path's pixels went: a subpath of one of the converted chunks.
+struct Converted {
+    int chunk = -1; // none: a path without nodes
+    std::size_t subpath = 0;
 };
 
 struct Op {
@@ -124,13 +134,23 @@ struct BandedPathSink::Impl {
     double tolerance = 0.1;
     std::vector<PenEntry> pens;
     std::vector<BrushEntry> brushes;
-    std::vector<PathFigure::Verb> verbs;
-    std::vector<double> coords;
+    std::vector<const cPath*> members;
+    std::vector<Converted> converted; // one per member
+    // Paths converted ahead, while the painter records: by their place in
+    // ahead, and sorted by address for the lookup.
+    std::vector<const cPath*> ahead;
+    std::vector<Converted> aheadConverted;
+    std::vector<std::pair<const cPath*, std::size_t>> aheadIndex;
+    std::vector<std::thread> aheadThreads;
+    std::atomic<std::size_t> aheadNext{0};
+    std::vector<PathFigure> chunks;
     std::vector<Figure> figures;
     std::vector<Op> ops;
 
     ~Impl()
     {
+        for (std::thread& t : aheadThreads)
+            t.join();
         for (PenEntry& e : pens)
             if (e.source)
                 cairo_pattern_destroy(e.source);
@@ -181,55 +201,219 @@ struct BandedPathSink::Impl {
     static constexpr double kSentinelWidth = 12345.25;
     static constexpr double kSentinelRed = 0.123456789;
 
-    // Draws the ops that reach rows [top, bottom) into a surface over those
-    // rows of the picture.
-    void drawBand(unsigned char* data, cairo_format_t format, int width, int stride, int top, int bottom) const
+    // Room for what a figure's pixels reach past its points: the half-pixel
+    // offset and the edge's shading, and for a stroke half its width times
+    // the longest a mitre's spike (the mitre limit) or a square cap's corner
+    // (the square root of two) can get.
+    double margin(const Op& op) const
+    {
+        const PenEntry& pen = pens[static_cast<std::size_t>(op.pen)];
+        if (op.fill)
+            return 2.0;
+        const double spike = pen.join == CAIRO_LINE_JOIN_MITER ? std::max(pen.miterLimit, 1.5) : 1.5;
+        return 0.5 * pen.width * spike + 2.0;
+    }
+
+    // Whether an op must be drawn on the whole picture instead of in bands
+    // to give the toolkit's pixels. Where a figure runs out of the picture
+    // at the left or right, the graphics library replaces its edges there
+    // by upright ones at the picture's side, ending where the edge leaves;
+    // inside a band it does so only within the band's rows, and the rows
+    // around those ends are sampled differently (a grey level off by one
+    // along the side). A figure that lies with all it can touch within one
+    // band is drawn the same either way, and so is one that stays clear of
+    // the sides.
+    bool wholePicture(const Op& op, int bandHeight, int width, int height) const
+    {
+        if (bandHeight >= height)
+            return false;
+        const Figure& f = figures[static_cast<std::size_t>(op.figure)];
+        const double m = margin(op);
+        if (f.x1 + m < 0 || f.x0 - m > width || f.y1 + m < 0 || f.y0 - m > height)
+            return false; // touches no pixel
+        // A fill's edges are its points, a stroke's lie within half its width
+        // times the mitre limit (or the square root of two) of them; the
+        // toolkit's offset moves them by half a pixel to the right.
+        const double shift = pens[static_cast<std::size_t>(op.pen)].offset ? 0.5 : 0.0;
+        const double reach = op.fill ? 0.0 : m - 2.0;
+        if (f.x0 + shift - reach >= 0.0 && f.x1 + shift + reach <= width)
+            return false;
+        const int band = static_cast<int>(std::clamp(f.y0 - m, 0.0, static_cast<double>(height - 1))) / bandHeight;
+        const double top = static_cast<double>(band) * bandHeight;
+        const double bottom = std::min(static_cast<double>(height), top + bandHeight);
+        return !(f.y0 - m > top && f.y1 + m < bottom);
+    }
+
+    // The line settings of a pen.
+    static void setLine(cairo_t* c, const PenEntry& pen)
+    {
+        cairo_set_line_width(c, pen.width);
+        cairo_set_line_cap(c, pen.cap);
+        cairo_set_line_join(c, pen.join);
+        cairo_set_miter_limit(c, pen.miterLimit);
+        cairo_set_dash(c, pen.dashes.empty() ? nullptr : pen.dashes.data(), static_cast<int>(pen.dashes.size()),
+                       pen.dashOffset);
+    }
+
+    // The commands of one converted path.
+    void addPath(cairo_t* c, const Converted& m) const
+    {
+        if (m.chunk < 0)
+            return;
+        const PathFigure& chunk = chunks[static_cast<std::size_t>(m.chunk)];
+        const PathFigure::Subpath& sp = chunk.subpaths[m.subpath];
+        const std::size_t end = m.subpath + 1 < chunk.subpaths.size() ? chunk.subpaths[m.subpath + 1].verb
+                                                                       : chunk.verbs.size();
+        const double* p = chunk.coords.data() + sp.coord;
+        for (std::size_t i = sp.verb; i < end; ++i) {
+            switch (chunk.verbs[i]) {
+            case PathFigure::Move:
+                cairo_move_to(c, p[0], p[1]);
+                p += 2;
+                break;
+            case PathFigure::Line:
+                cairo_line_to(c, p[0], p[1]);
+                p += 2;
+                break;
+            case PathFigure::Curve:
+                cairo_curve_to(c, p[0], p[1], p[2], p[3], p[4], p[5]);
+                p += 6;
+                break;
+            }
+        }
+    }
+    const PathFigure::Subpath* subpathOf(const Converted& m) const
+    {
+        return m.chunk < 0 ? nullptr : &chunks[static_cast<std::size_t>(m.chunk)].subpaths[m.subpath];
+    }
+    void addFigure(cairo_t* c, const Figure& f) const
+    {
+        for (std::size_t i = f.members; i < f.members + f.memberCount; ++i)
+            addPath(c, converted[i]);
+    }
+
+    // Adds the figure of a fill to c. Paths whose rows all lie away from
+    // [top, bottom) add no edge there, and leaving them out spares their
+    // flattening; the paths kept must still hold a slanted segment, so that
+    // the library fills them the same way as the whole figure (a figure of
+    // only horizontal and vertical edges takes another route).
+    void addFill(cairo_t* c, const Figure& f, int top, int bottom) const
+    {
+        const std::size_t first = f.members;
+        const std::size_t last = f.members + f.memberCount;
+        if (f.memberCount > 1) {
+            const auto reaches = [&](const PathFigure::Subpath* s) {
+                return s && s->y1 + 2.0 >= top && s->y0 - 2.0 <= bottom;
+            };
+            bool slanted = false;
+            bool all = true;
+            bool any = false;
+            for (std::size_t i = first; i < last; ++i) {
+                const PathFigure::Subpath* s = subpathOf(converted[i]);
+                if (!s)
+                    continue;
+                if (reaches(s)) {
+                    slanted = slanted || s->slanted;
+                    any = true;
+                } else {
+                    all = false;
+                }
+            }
+            if (!any)
+                return;
+            if (!all && slanted) {
+                for (std::size_t i = first; i < last; ++i)
+                    if (reaches(subpathOf(converted[i])))
+                        addPath(c, converted[i]);
+                return;
+            }
+        }
+        addFigure(c, f);
+    }
+
+    // Draws the ops of [from, to) that are not drawn on the whole picture
+    // where they reach rows [top, bottom), into a surface over those rows.
+    // A context drawing into rows [top, bottom) of the picture only.
+    cairo_t* bandContext(unsigned char* data, cairo_format_t format, int width, int stride, int top, int bottom) const
     {
         cairo_surface_t* s = cairo_image_surface_create_for_data(data + static_cast<std::size_t>(top) * stride,
                                                                  format, width, bottom - top, stride);
         cairo_surface_set_device_offset(s, 0, -top);
         cairo_t* c = cairo_create(s);
+        cairo_surface_destroy(s); // the context holds it
         cairo_set_antialias(c, antialias);
         cairo_set_tolerance(c, tolerance);
-        for (const Op& op : ops) {
+        return c;
+    }
+
+    void drawBand(cairo_t* c, int width, int top, int bottom, std::size_t from, std::size_t to,
+                  const std::vector<char>& whole) const
+    {
+        cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
+        cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
+        cairo_pattern_t* source = nullptr;
+        int strokePen = -1; // the pen whose line settings c holds
+        for (std::size_t i = from; i < to; ++i) {
+            const Op& op = ops[i];
+            if (whole[i])
+                continue;
             const Figure& f = figures[static_cast<std::size_t>(op.figure)];
             const PenEntry& pen = pens[static_cast<std::size_t>(op.pen)];
-            // Room for what a stroke adds around the points: half its width,
-            // a mitre's spike, square caps, and the half-pixel offset.
-            const double margin = op.fill ? 2.0 : pen.width * (pen.join == CAIRO_LINE_JOIN_MITER ? pen.miterLimit : 2.0) + 2.0;
-            if (f.x1 + margin < 0 || f.x0 - margin > width || f.y1 + margin < top || f.y0 - margin > bottom)
+            const double m = margin(op);
+            if (f.x1 + m < 0 || f.x0 - m > width || f.y1 + m < top || f.y0 - m > bottom)
                 continue;
-            cairo_set_source(c, op.fill ? brushes[static_cast<std::size_t>(op.brush)].source : pen.source);
+            cairo_pattern_t* want = op.fill ? brushes[static_cast<std::size_t>(op.brush)].source : pen.source;
+            if (want != source) {
+                cairo_set_source(c, want);
+                source = want;
+            }
             if (op.fill) {
-                cairo_set_fill_rule(c, op.rule);
-            } else {
-                cairo_set_line_width(c, pen.width);
-                cairo_set_line_cap(c, pen.cap);
-                cairo_set_line_join(c, pen.join);
-                cairo_set_miter_limit(c, pen.miterLimit);
-                cairo_set_dash(c, pen.dashes.empty() ? nullptr : pen.dashes.data(),
-                               static_cast<int>(pen.dashes.size()), pen.dashOffset);
+                if (op.rule != rule) {
+                    cairo_set_fill_rule(c, op.rule);
+                    rule = op.rule;
+                }
+            } else if (op.pen != strokePen) {
+                setLine(c, pen);
+                strokePen = op.pen;
             }
             // The toolkit moves a figure before adding it to the context.
             if (pen.offset)
                 cairo_translate(c, 0.5, 0.5);
-            const double* p = coords.data() + f.coords;
-            for (std::size_t i = f.verbs; i < f.verbs + f.verbCount; ++i) {
-                switch (verbs[i]) {
-                case PathFigure::Move:
-                    cairo_move_to(c, p[0], p[1]);
-                    p += 2;
-                    break;
-                case PathFigure::Line:
-                    cairo_line_to(c, p[0], p[1]);
-                    p += 2;
-                    break;
-                case PathFigure::Curve:
-                    cairo_curve_to(c, p[0], p[1], p[2], p[3], p[4], p[5]);
-                    p += 6;
-                    break;
-                }
+            if (op.fill) {
+                addFill(c, f, top, bottom);
+                cairo_fill(c);
+            } else {
+                addFigure(c, f);
+                cairo_stroke(c);
             }
+            if (pen.offset)
+                cairo_translate(c, -0.5, -0.5);
+        }
+    }
+
+    // Draws the ops of [from, to) marked kind on the whole picture.
+    void drawWhole(cairo_surface_t* target, std::size_t from, std::size_t to, const std::vector<char>& whole,
+                   char kind) const
+    {
+        cairo_t* c = cairo_create(target);
+        cairo_set_antialias(c, antialias);
+        cairo_set_tolerance(c, tolerance);
+        for (std::size_t i = from; i < to; ++i) {
+            if (whole[i] != kind)
+                continue;
+            const Op& op = ops[i];
+            const Figure& f = figures[static_cast<std::size_t>(op.figure)];
+            const PenEntry& pen = pens[static_cast<std::size_t>(op.pen)];
+            if (op.fill) {
+                cairo_set_source(c, brushes[static_cast<std::size_t>(op.brush)].source);
+                cairo_set_fill_rule(c, op.rule);
+            } else {
+                cairo_set_source(c, pen.source);
+                setLine(c, pen);
+            }
+            if (pen.offset)
+                cairo_translate(c, 0.5, 0.5);
+            addFigure(c, f);
             if (op.fill)
                 cairo_fill(c);
             else
@@ -238,46 +422,85 @@ struct BandedPathSink::Impl {
                 cairo_translate(c, -0.5, -0.5);
         }
         cairo_destroy(c);
-        cairo_surface_finish(s);
-        cairo_surface_destroy(s);
     }
 };
 
-BandedPathSink::BandedPathSink(wxGraphicsContext* context, int bandCount)
-    : gc(context), bands(bandCount), impl(std::make_unique<Impl>())
+namespace {
+
+// The picture a context draws into when it draws straight into memory,
+// pixel for pixel: no transform, no clip inside the picture, the plain
+// "over" operator, an image of 32-bit pixels without offset or scale.
+// Null for any other context (a printer, a window, a transformed one).
+cairo_surface_t* memoryPicture(wxGraphicsContext* gc)
 {
 #ifdef __WXGTK__
-    if (!gc || bands == 0 || gc->GetContentScaleFactor() != 1.0)
-        return;
+    if (!gc || gc->GetContentScaleFactor() != 1.0)
+        return nullptr;
     cairo_t* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     if (!cr || cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-        return;
-    // Drawn in memory, pixel for pixel: no transform, no clip inside the
-    // picture, the plain "over" operator.
+        return nullptr;
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     if (m.xx != 1.0 || m.yy != 1.0 || m.xy != 0.0 || m.yx != 0.0 || m.x0 != 0.0 || m.y0 != 0.0)
-        return;
+        return nullptr;
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
-        return;
+        return nullptr;
     cairo_surface_t* s = cairo_get_group_target(cr);
     if (!s || s != cairo_get_target(cr) || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE)
-        return;
+        return nullptr;
     const cairo_format_t format = cairo_image_surface_get_format(s);
     if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
-        return;
+        return nullptr;
     double ox = 0, oy = 0, sx = 1, sy = 1;
     cairo_surface_get_device_offset(s, &ox, &oy);
     cairo_surface_get_device_scale(s, &sx, &sy);
     if (ox != 0.0 || oy != 0.0 || sx != 1.0 || sy != 1.0)
-        return;
+        return nullptr;
     const int w = cairo_image_surface_get_width(s);
     const int h = cairo_image_surface_get_height(s);
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     if (w <= 0 || h <= 0 || cx0 > 0 || cy0 > 0 || cx1 < w || cy1 < h)
-        return;
+        return nullptr;
+    return s;
+#else
+    (void)gc;
+    return nullptr;
+#endif
+}
 
+// Runs job on this thread and up to threads - 1 more, and waits for all.
+// The job shares out its work itself; when no more threads are to be had
+// the ones running do the rest.
+template <class Job>
+void runOnThreads(unsigned threads, const Job& job)
+{
+    std::vector<std::thread> helpers;
+    if (threads > 1)
+        helpers.reserve(threads - 1);
+    for (unsigned t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(job);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    job();
+    for (std::thread& t : helpers)
+        t.join();
+}
+
+} // namespace
+
+BandedPathSink::BandedPathSink(wxGraphicsContext* context, int bandCount, const PathConverter& converter)
+    : PathSink(converter), gc(context), bands(bandCount), impl(std::make_unique<Impl>())
+{
+    if (bands == 0)
+        return;
+    cairo_surface_t* s = memoryPicture(gc);
+    if (!s)
+        return;
+    cairo_t* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     impl->cr = cr;
     impl->empty = gc->CreatePath();
     impl->antialias = cairo_get_antialias(cr);
@@ -294,7 +517,6 @@ BandedPathSink::BandedPathSink(wxGraphicsContext* context, int bandCount)
     pen = 0;
     brush = 0;
     target = s;
-#endif
 }
 
 BandedPathSink::~BandedPathSink() = default;
@@ -341,20 +563,62 @@ void BandedPathSink::setBrush(const wxBrush& b)
     });
 }
 
+void BandedPathSink::convertAhead(std::vector<const cPath*> paths)
+{
+    Impl& w = *impl;
+    if (!usable() || !converter.concurrent() || paths.size() < 256 || !w.ahead.empty())
+        return;
+    w.ahead = std::move(paths);
+    w.aheadConverted.assign(w.ahead.size(), Converted{});
+    const unsigned hardware = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t chunkCount = std::min<std::size_t>(w.ahead.size() / 64, static_cast<std::size_t>(hardware) * 4);
+    w.chunks.resize(chunkCount);
+    const auto job = [&w, chunkCount, this] {
+        for (std::size_t c = w.aheadNext++; c < chunkCount; c = w.aheadNext++) {
+            PathFigure& chunk = w.chunks[c];
+            const std::size_t end = w.ahead.size() * (c + 1) / chunkCount;
+            for (std::size_t i = w.ahead.size() * c / chunkCount; i < end; ++i) {
+                const std::size_t before = chunk.subpaths.size();
+                converter.append(*w.ahead[i], chunk);
+                if (chunk.subpaths.size() > before)
+                    w.aheadConverted[i] = Converted{static_cast<int>(c), before};
+            }
+        }
+    };
+    for (unsigned t = 1; t < hardware; ++t) {
+        try {
+            w.aheadThreads.emplace_back(job);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    if (w.aheadThreads.empty())
+        job();
+    w.aheadIndex.resize(w.ahead.size());
+    for (std::size_t i = 0; i < w.ahead.size(); ++i)
+        w.aheadIndex[i] = {w.ahead[i], i};
+    std::sort(w.aheadIndex.begin(), w.aheadIndex.end());
+}
+
+void BandedPathSink::beginFigure()
+{
+    figureStart = impl->members.size();
+    committed = -1;
+}
+
+void BandedPathSink::addPath(const cPath& path)
+{
+    if (usable())
+        impl->members.push_back(&path);
+}
+
 int BandedPathSink::commitFigure()
 {
     if (committed >= 0)
         return committed;
     Figure f;
-    f.verbs = impl->verbs.size();
-    f.verbCount = current.verbs.size();
-    f.coords = impl->coords.size();
-    f.x0 = current.x0;
-    f.y0 = current.y0;
-    f.x1 = current.x1;
-    f.y1 = current.y1;
-    impl->verbs.insert(impl->verbs.end(), current.verbs.begin(), current.verbs.end());
-    impl->coords.insert(impl->coords.end(), current.coords.begin(), current.coords.end());
+    f.members = figureStart;
+    f.memberCount = impl->members.size() - figureStart;
     committed = static_cast<int>(impl->figures.size());
     impl->figures.push_back(f);
     return committed;
@@ -377,7 +641,7 @@ void BandedPathSink::addOp(bool isFill, wxPolygonFillMode rule, int figureIndex)
 
 void BandedPathSink::fill(wxPolygonFillMode rule)
 {
-    if (!usable() || impl->brushes[static_cast<std::size_t>(brush)].none || current.empty()) {
+    if (!usable() || impl->brushes[static_cast<std::size_t>(brush)].none || impl->members.size() == figureStart) {
         committed = -1;
         return;
     }
@@ -387,7 +651,7 @@ void BandedPathSink::fill(wxPolygonFillMode rule)
 
 void BandedPathSink::stroke()
 {
-    if (!usable() || impl->pens[static_cast<std::size_t>(pen)].none || current.empty()) {
+    if (!usable() || impl->pens[static_cast<std::size_t>(pen)].none || impl->members.size() == figureStart) {
         committed = -1;
         return;
     }
@@ -397,7 +661,7 @@ void BandedPathSink::stroke()
 
 void BandedPathSink::draw(wxPolygonFillMode rule)
 {
-    if (usable() && !current.empty()) {
+    if (usable() && impl->members.size() != figureStart) {
         if (!impl->brushes[static_cast<std::size_t>(brush)].none)
             addOp(true, rule, commitFigure());
         if (!impl->pens[static_cast<std::size_t>(pen)].none)
@@ -431,34 +695,198 @@ void BandedPathSink::render()
     // A few bands per thread even out the bands' differing loads; a small
     // scene is not worth the threads.
     const unsigned hardware = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    int count = bands > 0 ? bands : (impl->ops.size() < 256 || hardware == 1 ? 1 : static_cast<int>(hardware) * 3);
+    int count = bands > 0 ? bands : (impl->ops.size() < 256 || hardware == 1 ? 1 : static_cast<int>(hardware) * 2);
     count = std::clamp(count, 1, height);
     const int bandHeight = (height + count - 1) / count;
     count = (height + bandHeight - 1) / bandHeight;
     const int threads = std::min(count, static_cast<int>(hardware));
 
     impl->makeSources();
-    std::atomic<int> next{0};
-    const Impl& work = *impl;
-    const auto run = [&] {
-        for (int i = next++; i < count; i = next++) {
-            const int top = i * bandHeight;
-            work.drawBand(data, format, width, stride, top, std::min(height, top + bandHeight));
-        }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(static_cast<std::size_t>(threads - 1));
-    for (int t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(run);
-        } catch (const std::system_error&) {
-            break; // no more threads to be had: the others draw the rest
+    Impl& work = *impl;
+
+    // The paths into window pixels: those converted ahead are looked up,
+    // the rest go in contiguous chunks, each into its own buffer, on all
+    // threads when the converter allows.
+    for (std::thread& t : work.aheadThreads)
+        t.join();
+    work.aheadThreads.clear();
+    const std::size_t memberCount = work.members.size();
+    work.converted.assign(memberCount, Converted{});
+    std::vector<std::size_t> todo;
+    todo.reserve(work.aheadIndex.empty() ? memberCount : 0);
+    for (std::size_t i = 0; i < memberCount; ++i) {
+        const auto found = std::lower_bound(work.aheadIndex.begin(), work.aheadIndex.end(),
+                                            std::make_pair(work.members[i], std::size_t{0}));
+        if (found != work.aheadIndex.end() && found->first == work.members[i])
+            work.converted[i] = work.aheadConverted[found->second];
+        else
+            todo.push_back(i);
+    }
+    if (!todo.empty()) {
+        const unsigned converters = converter.concurrent() ? hardware : 1u;
+        const std::size_t first = work.chunks.size();
+        const std::size_t chunkCount =
+            std::max<std::size_t>(1, std::min<std::size_t>(todo.size() / 64, static_cast<std::size_t>(converters) * 4));
+        work.chunks.resize(first + chunkCount);
+        std::atomic<std::size_t> next{0};
+        runOnThreads(std::min<unsigned>(converters, static_cast<unsigned>(chunkCount)), [&] {
+            for (std::size_t c = next++; c < chunkCount; c = next++) {
+                PathFigure& chunk = work.chunks[first + c];
+                const std::size_t end = todo.size() * (c + 1) / chunkCount;
+                for (std::size_t k = todo.size() * c / chunkCount; k < end; ++k) {
+                    const std::size_t before = chunk.subpaths.size();
+                    converter.append(*work.members[todo[k]], chunk);
+                    if (chunk.subpaths.size() > before)
+                        work.converted[todo[k]] = Converted{static_cast<int>(first + c), before};
+                }
+            }
+        });
+    }
+    for (Figure& f : work.figures) {
+        for (std::size_t i = f.members; i < f.members + f.memberCount; ++i) {
+            if (const PathFigure::Subpath* sp = work.subpathOf(work.converted[i])) {
+                f.x0 = std::min(f.x0, sp->x0);
+                f.y0 = std::min(f.y0, sp->y0);
+                f.x1 = std::max(f.x1, sp->x1);
+                f.y1 = std::max(f.y1, sp->y1);
+            }
         }
     }
-    run();
-    for (std::thread& t : helpers)
-        t.join();
+
+    // Ops drawn on the whole picture: 1 where no later op touches what
+    // they touch, so that they can wait until the bands are done; 2 where
+    // the bands must stop for them.
+    std::vector<char> whole(work.ops.size(), 0);
+    std::size_t budget = 4000000; // comparisons; stopping the bands is always right
+    for (std::size_t i = 0; i < work.ops.size(); ++i) {
+        if (!work.wholePicture(work.ops[i], bandHeight, width, height))
+            continue;
+        whole[i] = 1;
+        const Figure& f = work.figures[static_cast<std::size_t>(work.ops[i].figure)];
+        const double m = work.margin(work.ops[i]);
+        for (std::size_t j = i + 1; j < work.ops.size() && whole[i] == 1; ++j) {
+            const Figure& g = work.figures[static_cast<std::size_t>(work.ops[j].figure)];
+            const double n = work.margin(work.ops[j]) + m;
+            if (budget == 0 || (g.x1 + n >= f.x0 && g.x0 - n <= f.x1 && g.y1 + n >= f.y0 && g.y0 - n <= f.y1))
+                whole[i] = 2;
+            else
+                --budget;
+        }
+    }
+
+    // Runs of ops drawn in bands, each followed by the ops the bands must
+    // stop for; then the ops that could wait, in their order. The threads
+    // stay for all runs and meet after each: the last to arrive draws what
+    // the bands stopped for.
+    struct Run {
+        std::size_t from, to, end; // bands [from, to), then whole [to, end)
+    };
+    std::vector<Run> runs;
+    for (std::size_t from = 0; from < work.ops.size();) {
+        std::size_t to = from;
+        while (to < work.ops.size() && whole[to] != 2)
+            ++to;
+        std::size_t end = to;
+        while (end < work.ops.size() && whole[end] == 2)
+            ++end;
+        runs.push_back(Run{from, to, end});
+        from = end;
+    }
+    const auto drawWhole = [&](std::size_t from, std::size_t to, char kind) {
+        cairo_surface_mark_dirty(s);
+        work.drawWhole(s, from, to, whole, kind);
+        cairo_surface_flush(s);
+    };
+    // One context per band for all runs; a band is drawn by one thread at a
+    // time, and the threads meet between runs.
+    std::vector<cairo_t*> contexts(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int top = i * bandHeight;
+        contexts[static_cast<std::size_t>(i)] =
+            work.bandContext(data, format, width, stride, top, std::min(height, top + bandHeight));
+    }
+    std::atomic<int> next{0};
+    std::size_t current = 0;
+    const auto stopped = [&]() noexcept {
+        const Run& r = runs[current++];
+        if (r.end > r.to)
+            drawWhole(r.to, r.end, 2);
+        next = 0;
+    };
+    std::barrier meet(static_cast<std::ptrdiff_t>(threads), stopped);
+    const auto job = [&] {
+        for (const Run& r : runs) {
+            for (int i = next++; i < count; i = next++) {
+                const int top = i * bandHeight;
+                work.drawBand(contexts[static_cast<std::size_t>(i)], width, top, std::min(height, top + bandHeight),
+                              r.from, r.to, whole);
+            }
+            meet.arrive_and_wait();
+        }
+    };
+    {
+        std::vector<std::thread> helpers;
+        helpers.reserve(static_cast<std::size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t) {
+            try {
+                helpers.emplace_back(job);
+            } catch (const std::system_error&) {
+                meet.arrive_and_drop(); // one fewer to wait for
+            }
+        }
+        job();
+        for (std::thread& t : helpers)
+            t.join();
+    }
+    for (cairo_t* c : contexts) {
+        cairo_surface_finish(cairo_get_target(c));
+        cairo_destroy(c);
+    }
+    if (std::find(whole.begin(), whole.end(), 1) != whole.end())
+        drawWhole(0, work.ops.size(), 1);
     cairo_surface_mark_dirty(s);
+}
+
+} // namespace trv
+
+namespace trv {
+
+// --- A picture kept and put back ------------------------------------------------------
+
+bool PictureSnapshot::restore(wxGraphicsContext* gc, std::uint64_t what) const
+{
+    if (!valid || what != key)
+        return false;
+    cairo_surface_t* s = memoryPicture(gc);
+    if (!s || cairo_image_surface_get_width(s) != width || cairo_image_surface_get_height(s) != height
+        || cairo_image_surface_get_stride(s) != stride || cairo_image_surface_get_format(s) != format)
+        return false;
+    cairo_surface_flush(s);
+    unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data)
+        return false;
+    std::memcpy(data, pixels.data(), pixels.size());
+    cairo_surface_mark_dirty(s);
+    return true;
+}
+
+void PictureSnapshot::take(wxGraphicsContext* gc, std::uint64_t what)
+{
+    valid = false;
+    cairo_surface_t* s = memoryPicture(gc);
+    if (!s)
+        return;
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    if (!data)
+        return;
+    width = cairo_image_surface_get_width(s);
+    height = cairo_image_surface_get_height(s);
+    stride = cairo_image_surface_get_stride(s);
+    format = cairo_image_surface_get_format(s);
+    pixels.assign(data, data + static_cast<std::size_t>(stride) * static_cast<std::size_t>(height));
+    key = what;
+    valid = true;
 }
 
 } // namespace trv

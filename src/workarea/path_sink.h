@@ -1,16 +1,19 @@
 #pragma once
 // Where the work area's path painter sends its figures. The painter sets a
-// pen and a brush, builds one figure at a time in window pixels and fills
-// or strokes it; a sink either hands each figure to the toolkit's graphics
-// context at once (ToolkitPathSink) or records them and rasterises the
-// recording into the context's picture afterwards, split into horizontal
-// bands that are drawn on several threads (BandedPathSink). Both give the
-// same pixels: the banded sink asks the toolkit for the exact line and
-// colour settings each pen and brush gives, and draws every band with all
-// the figures that reach it, in the same order.
+// pen and a brush, builds one figure at a time from document paths and
+// fills or strokes it; a sink either hands each figure to the toolkit's
+// graphics context at once (ToolkitPathSink) or records them and rasterises
+// the recording into the context's picture afterwards, split into
+// horizontal bands that are drawn on several threads (BandedPathSink). Both
+// give the same pixels: the banded sink asks the toolkit for the exact line
+// and colour settings each pen and brush gives, draws every band with all
+// the figures that reach it, in the same order, and draws on the whole
+// picture, still in order, the few figures whose pixels would depend on
+// the band's rows (see wholePicture in path_sink.cpp).
 //
-// Main thread only; the banded sink's own threads run inside render() and
-// touch nothing but the picture's memory and the recording.
+// Main thread only; the banded sink's own threads run inside convertAhead()
+// (until render()) and render(), and touch nothing but the picture's
+// memory, the recording and the paths' nodes.
 
 #include <wx/brush.h>
 #include <wx/graphics.h>
@@ -25,31 +28,55 @@
 
 namespace trv {
 
-// One figure in window pixels: move, line and cubic curve commands.
+class cPath;
+
+// One figure in window pixels: move, line and cubic curve commands. Each
+// move starts a subpath; the figure keeps the rows each subpath reaches and
+// whether it has a segment that is neither horizontal nor vertical, so that
+// a band can leave out the subpaths of a fill that cannot reach it.
 class PathFigure {
 public:
     enum Verb : std::uint8_t { Move, Line, Curve };
+
+    struct Subpath {
+        std::size_t verb = 0;  // first verb (the move)
+        std::size_t coord = 0; // first coordinate
+        double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+        bool slanted = false;
+    };
 
     void clear()
     {
         verbs.clear();
         coords.clear();
+        subpaths.clear();
         x0 = y0 = 1e300;
         x1 = y1 = -1e300;
     }
     bool empty() const { return verbs.empty(); }
     void moveTo(double x, double y)
     {
+        Subpath s;
+        s.verb = verbs.size();
+        s.coord = coords.size();
+        subpaths.push_back(s);
         verbs.push_back(Move);
         point(x, y);
     }
     void lineTo(double x, double y)
     {
+        Subpath& s = open();
+        if (x != lastX && y != lastY)
+            s.slanted = true;
         verbs.push_back(Line);
         point(x, y);
     }
     void curveTo(double ax, double ay, double bx, double by, double x, double y)
     {
+        // A curve that stays on its start point is a line of no length.
+        Subpath& s = open();
+        if (ax != lastX || ay != lastY || bx != lastX || by != lastY || x != lastX || y != lastY)
+            s.slanted = true;
         verbs.push_back(Curve);
         point(ax, ay);
         point(bx, by);
@@ -58,14 +85,31 @@ public:
 
     std::vector<Verb> verbs;
     std::vector<double> coords;
+    std::vector<Subpath> subpaths;
     // Bounds of every point, control points included.
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
 
 private:
+    // The subpath being built; segments before any move start one at (0, 0)
+    // as the graphics context does.
+    Subpath& open()
+    {
+        if (subpaths.empty()) {
+            Subpath s;
+            s.verb = verbs.size();
+            s.coord = coords.size();
+            s.x0 = s.x1 = s.y0 = s.y1 = 0.0;
+            subpaths.push_back(s);
+            lastX = lastY = 0.0;
+        }
+        return subpaths.back();
+    }
     void point(double x, double y)
     {
         coords.push_back(x);
         coords.push_back(y);
+        lastX = x;
+        lastY = y;
         if (x < x0)
             x0 = x;
         if (x > x1)
@@ -74,19 +118,48 @@ private:
             y0 = y;
         if (y > y1)
             y1 = y;
+        Subpath& s = subpaths.back();
+        if (x < s.x0)
+            s.x0 = x;
+        if (x > s.x1)
+            s.x1 = x;
+        if (y < s.y0)
+            s.y0 = y;
+        if (y > s.y1)
+            s.y1 = y;
     }
+    double lastX = 0.0, lastY = 0.0;
+};
+
+// Turns a document path into commands of a figure in window pixels: one
+// subpath that starts with a move (nothing for a path without nodes).
+class PathConverter {
+public:
+    virtual ~PathConverter() = default;
+    virtual void append(const cPath& path, PathFigure& out) const = 0;
+    // Whether append may run on several threads at once.
+    virtual bool concurrent() const = 0;
+
+protected:
+    PathConverter() = default;
+    PathConverter(const PathConverter&) = default;
+    PathConverter& operator=(const PathConverter&) = default;
 };
 
 class PathSink {
 public:
     virtual ~PathSink() = default;
+    PathSink(const PathSink&) = delete;
+    PathSink& operator=(const PathSink&) = delete;
     // Pens and brushes as the toolkit's graphics context takes them: the
     // context keeps them until the next call (transparent means none).
     virtual void setPen(const wxPen& pen) = 0;
     virtual void setBrush(const wxBrush& brush) = 0;
-    // The figure being built; fill, stroke and draw use it and leave it.
-    PathFigure& figure() { return current; }
-    void beginFigure() { current.clear(); }
+    // Starts a new figure; each path added becomes a subpath of it. Fill,
+    // stroke and draw use the figure and leave it.
+    virtual void beginFigure() = 0;
+    // The path must live until the sink has drawn.
+    virtual void addPath(const cPath& path) = 0;
     virtual void fill(wxPolygonFillMode rule) = 0;
     virtual void stroke() = 0;
     // Fill, then stroke, as the context's DrawPath.
@@ -103,8 +176,8 @@ public:
     }
 
 protected:
-    PathSink() = default;
-    PathFigure current;
+    explicit PathSink(const PathConverter& converter) : converter(converter) {}
+    const PathConverter& converter;
 
 private:
     std::map<std::pair<wxDash, wxDash>, std::array<wxDash, 2>> dashStore;
@@ -113,9 +186,11 @@ private:
 // Straight to the graphics context.
 class ToolkitPathSink final : public PathSink {
 public:
-    explicit ToolkitPathSink(wxGraphicsContext* gc) : gc(gc) {}
+    ToolkitPathSink(wxGraphicsContext* gc, const PathConverter& converter) : PathSink(converter), gc(gc) {}
     void setPen(const wxPen& pen) override;
     void setBrush(const wxBrush& brush) override;
+    void beginFigure() override { current.clear(); }
+    void addPath(const cPath& path) override { converter.append(path, current); }
     void fill(wxPolygonFillMode rule) override;
     void stroke() override;
     void draw(wxPolygonFillMode rule) override;
@@ -124,6 +199,7 @@ private:
     wxGraphicsPath toPath() const;
 
     wxGraphicsContext* gc;
+    PathFigure current;
     // What the context holds: a graphics pen or brush costs more to make
     // than a short path, so an unchanged one is not set again.
     wxPen pen;
@@ -133,21 +209,28 @@ private:
 // Recorded, then rasterised in bands straight into the picture of a
 // context that draws into memory. Check usable() first: a context that
 // draws elsewhere (a printer) or under a transform takes the toolkit sink.
+// The paths are turned into window pixels when the recording is drawn, on
+// several threads when the converter allows.
 class BandedPathSink final : public PathSink {
 public:
     // bands: as tvWorkArea::setPaintBands (-1 automatic, n > 0 exactly n).
-    BandedPathSink(wxGraphicsContext* gc, int bands);
+    BandedPathSink(wxGraphicsContext* gc, int bands, const PathConverter& converter);
     ~BandedPathSink() override;
-    BandedPathSink(const BandedPathSink&) = delete;
-    BandedPathSink& operator=(const BandedPathSink&) = delete;
 
     bool usable() const { return target != nullptr; }
     // False when a pen or brush was met that cannot be drawn here (a
     // pattern): the caller draws again through the toolkit sink.
     bool ok() const { return supported; }
 
+    // Starts turning these paths into pixels on other threads while the
+    // painter records; addPath and render use the results. The paths must
+    // not change until render() (their states may: only nodes are read).
+    void convertAhead(std::vector<const cPath*> paths);
+
     void setPen(const wxPen& pen) override;
     void setBrush(const wxBrush& brush) override;
+    void beginFigure() override;
+    void addPath(const cPath& path) override;
     void fill(wxPolygonFillMode rule) override;
     void stroke() override;
     void draw(wxPolygonFillMode rule) override;
@@ -170,8 +253,29 @@ private:
     int pen = -1;   // current entries of the pen and brush tables
     int brush = -1;
     int committed = -1; // the current figure's index once recorded
+    std::size_t figureStart = 0; // its first path in the list of paths
     wxPen lastPen;
     wxBrush lastBrush;
+};
+
+// A copy of the picture a context draws into in memory, put back pixel for
+// pixel: the work area's background, which is the same for every paint of
+// one window size and colours and costs more to draw than to copy. Works
+// only where the banded sink does (BandedPathSink::usable); elsewhere
+// restore() says no and the caller draws.
+class PictureSnapshot {
+public:
+    // Puts the picture taken with the same key back; false, nothing done,
+    // when there is none or the context's picture has another shape.
+    bool restore(wxGraphicsContext* gc, std::uint64_t key) const;
+    void take(wxGraphicsContext* gc, std::uint64_t key);
+    void clear() { valid = false; pixels.clear(); pixels.shrink_to_fit(); }
+
+private:
+    std::vector<unsigned char> pixels;
+    std::uint64_t key = 0;
+    int width = 0, height = 0, stride = 0, format = -1;
+    bool valid = false;
 };
 
 } // namespace trv

@@ -1,6 +1,7 @@
 #include "workarea/work_area.h"
 
 #include "model/layer.h"
+#include "workarea/path_sink.h"
 
 #include <wx/dcclient.h>
 

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxGraphicsContext;
@@ -37,6 +38,7 @@ namespace trv {
 
 class cTiles;
 class PathSink;
+class PictureSnapshot;
 
 // The main frame's view settings that the painters read. The main frame
 // implements it; a work area whose parent does not (tests, the printout's
@@ -210,15 +212,20 @@ private:
     bool isFreeTiles() const;
     void refreshTiles();
     bool fitScaleTo(int width, int height);
-    // The background gradient and outline over (0, 0, width, height).
-    void drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect);
+    // The background gradient and outline over (0, 0, width, height); with
+    // a snapshot, copied from it when it holds the same background, else
+    // drawn and kept in it.
+    void drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect,
+                        PictureSnapshot* snapshot = nullptr);
     void drawSelectionFrame(wxGraphicsContext* gc) const;
     // Step 1 of the scene: the paths, wireframe or by render method, into
     // the given sink.
     void drawPathsInto(PathSink& sink);
     void drawWireframeInto(PathSink& sink);
-    // What the cached scene was drawn from; equal keys show the same scene.
-    std::uint64_t sceneFingerprint();
+    // What the cached scene was drawn from; equal keys show the same scene:
+    // the design, view and settings, then with the tiles added to that.
+    std::uint64_t designFingerprint();
+    std::uint64_t sceneFingerprint(std::uint64_t design) const;
 
     cTrelvic* doc = nullptr;
     const WorkAreaViewFlags* viewFlags = nullptr;
@@ -243,6 +250,8 @@ private:
     bool sceneValid = false;
     unsigned long sceneRenders = 0;
     int paintBands = -1;
+    // The window's background as last drawn.
+    std::unique_ptr<PictureSnapshot> background;
 
     wxDECLARE_DYNAMIC_CLASS(tvWorkArea);
 };

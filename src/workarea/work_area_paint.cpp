@@ -217,10 +217,10 @@ tvPoint tvWorkArea::clampToImage(const tvPoint& p) const
 namespace {
 
 // A document path in window pixels, handed to out.moveTo, lineTo and curveTo:
-// design points through the document's transform, truncated to whole view
-// pixels, y flipped at the lower-left corner.
-template <class Out>
-void walkPath(const tvWorkArea& area, cTrelvic& doc, const cPath& path, bool clamp, Out&& out)
+// design points through the document's transform (transform), truncated to
+// whole view pixels, y flipped at the lower-left corner.
+template <class Transform, class Out>
+void walkPath(const tvWorkArea& area, const Transform& transform, const cPath& path, bool clamp, Out&& out)
 {
     const cPath::NodeList& nodes = path.getNodes();
     if (nodes.empty())
@@ -235,24 +235,66 @@ void walkPath(const tvWorkArea& area, cTrelvic& doc, const cPath& path, bool cla
     };
     double x = 0, y = 0;
     auto it = nodes.begin();
-    const tvPoint first = doc.getNodePoint(*it);
+    const tvPoint first = transform(it->getPoint());
     window(clamp ? area.clampToImage(first) : first, x, y);
     out.moveTo(x, y);
     for (++it; it != nodes.end(); ++it) {
         if (it->getStatus() & NodeLine) {
-            const tvPoint p = doc.getNodePoint(*it);
+            const tvPoint p = transform(it->getPoint());
             window(clamp ? area.clampToImage(p) : p, x, y);
             out.lineTo(x, y);
         } else {
             // Curves (and a move inside a path, whose control points are its
             // end point) are never clamped.
             double x1, y1, x2, y2;
-            window(doc.getNodeBez1(*it), x1, y1);
-            window(doc.getNodeBez2(*it), x2, y2);
-            window(doc.getNodePoint(*it), x, y);
+            window(transform(it->getBez1()), x1, y1);
+            window(transform(it->getBez2()), x2, y2);
+            window(transform(it->getPoint()), x, y);
             out.curveTo(x1, y1, x2, y2, x, y);
         }
     }
+}
+
+// The document's transform of a point (as getNodePoint and its kin).
+struct DocumentTransform {
+    cTrelvic& doc;
+    tvPoint operator()(const tvPoint& p) const { return doc.transformPoint(p); }
+};
+
+// Document paths into window pixels for the path painters. The document's
+// transform is one matrix; applied here with the document's own arithmetic
+// it gives the same numbers without touching the document, so that paths
+// can be converted on several threads.
+class WindowPathConverter final : public PathConverter {
+public:
+    WindowPathConverter(const tvWorkArea& area, cTrelvic& doc) : area(area), m(doc.transformMatrix()) {}
+
+    void append(const cPath& path, PathFigure& out) const override
+    {
+        walkPath(area, [this](const tvPoint& p) { return apply(p); }, path, false, out);
+    }
+    bool concurrent() const override { return true; }
+
+private:
+    // The row vector (x, y, 1) times the matrix, as the document computes it.
+    tvPoint apply(const tvPoint& p) const
+    {
+        return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
+    }
+
+    const tvWorkArea& area;
+    std::array<double, 9> m;
+};
+
+// The document's image paths that the painters draw (active ones).
+std::vector<const cPath*> activePaths(cTrelvic& doc)
+{
+    std::vector<const cPath*> paths;
+    paths.reserve(doc.getImagePaths().size());
+    for (const cPath& p : doc.getImagePaths())
+        if (p.isStatus(PathActive))
+            paths.push_back(&p);
+    return paths;
 }
 
 struct GraphicsPathOut {
@@ -269,7 +311,7 @@ struct GraphicsPathOut {
 
 void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const
 {
-    walkPath(*this, *doc, path, clamp, GraphicsPathOut{gp});
+    walkPath(*this, DocumentTransform{*doc}, path, clamp, GraphicsPathOut{gp});
 }
 
 // --- Paths by render method ---------------------------------------------------------
@@ -278,15 +320,17 @@ void tvWorkArea::drawPaths(wxGraphicsContext* gc)
 {
     if (!doc || !gc)
         return;
-    BandedPathSink banded(gc, paintBands);
+    const WindowPathConverter converter(*this, *doc);
+    BandedPathSink banded(gc, paintBands, converter);
     if (banded.usable()) {
+        banded.convertAhead(activePaths(*doc));
         drawPathsInto(banded);
         if (banded.ok()) {
             banded.render();
             return;
         }
     }
-    ToolkitPathSink direct(gc);
+    ToolkitPathSink direct(gc, converter);
     drawPathsInto(direct);
 }
 
@@ -307,7 +351,7 @@ void tvWorkArea::drawPathsInto(PathSink& sink)
     const auto strokeOnly = [](const cPath& p) { return p.isStroke() && !p.isFill(); };
     const auto add = [&](const cPath& p) {
         if (p.isStatus(PathActive))
-            walkPath(*this, *doc, p, false, sink.figure());
+            sink.addPath(p);
     };
 
     const int method = doc->getRenderMethod();
@@ -461,14 +505,15 @@ void tvWorkArea::drawWireframeInto(PathSink& sink)
         }
         sink.setPen(pen);
         sink.beginFigure();
-        walkPath(*this, *doc, p, false, sink.figure());
+        sink.addPath(p);
         sink.stroke();
     }
 }
 
 // --- The scene ------------------------------------------------------------------------
 
-void tvWorkArea::drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect)
+void tvWorkArea::drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect,
+                                PictureSnapshot* snapshot)
 {
     const wxColour first = backgroundColour(doc ? doc->getBackgroundColourStart() : wxString(),
                                             wxColour(220, 220, 220));
@@ -481,7 +526,20 @@ void tvWorkArea::drawBackground(wxGraphicsContext* gc, int width, int height, bo
     const double h = windowRect ? height : height - 1;
     gc->SetBrush(gc->CreateLinearGradientBrush(0, 0, w, h, first, second));
     gc->SetPen(*wxGREY_PEN);
-    gc->DrawRectangle(0, 0, w, h);
+    Fingerprint key;
+    if (snapshot) {
+        key.add(width);
+        key.add(height);
+        key.add(windowRect);
+        key.add(static_cast<std::uint64_t>(first.GetRGBA()));
+        key.add(static_cast<std::uint64_t>(second.GetRGBA()));
+    }
+    // The rectangle covers every pixel, whatever the picture held.
+    if (!snapshot || !snapshot->restore(gc, key.value())) {
+        gc->DrawRectangle(0, 0, w, h);
+        if (snapshot)
+            snapshot->take(gc, key.value());
+    }
     gc->PopState();
 }
 
@@ -518,15 +576,17 @@ void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
 
     // 1. Paths: outlines only in the wireframe view, else by render method.
     if (isShowWireframe()) {
-        BandedPathSink banded(gc, paintBands);
+        const WindowPathConverter converter(*this, *doc);
+        BandedPathSink banded(gc, paintBands, converter);
         bool drawn = false;
         if (banded.usable()) {
+            banded.convertAhead(activePaths(*doc));
             drawWireframeInto(banded);
             if ((drawn = banded.ok()))
                 banded.render();
         }
         if (!drawn) {
-            ToolkitPathSink direct(gc);
+            ToolkitPathSink direct(gc, converter);
             drawWireframeInto(direct);
         }
     } else {
@@ -617,7 +677,7 @@ void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
 
 // --- The paint handler and its cache -----------------------------------------------------
 
-std::uint64_t tvWorkArea::sceneFingerprint()
+std::uint64_t tvWorkArea::designFingerprint()
 {
     Fingerprint f;
     const wxSize size = GetClientSize();
@@ -664,7 +724,14 @@ std::uint64_t tvWorkArea::sceneFingerprint()
             f.add(selection->isRegmarkUsed(index++));
         }
     }
-    if (tiles) {
+    return f.value();
+}
+
+std::uint64_t tvWorkArea::sceneFingerprint(std::uint64_t design) const
+{
+    Fingerprint f;
+    f.add(design);
+    if (doc && doc->hasPaths() && tiles) {
         f.add(reinterpret_cast<std::uintptr_t>(tiles));
         const long count = tiles->getTileCount();
         f.add(static_cast<std::int64_t>(count));
@@ -693,16 +760,20 @@ void tvWorkArea::paintWindow(wxDC& dc)
     // The background and scene are drawn again only when something they
     // show has changed; a repaint for an exposed window or a mouse overlay
     // copies them.
-    const std::uint64_t key = sceneFingerprint();
-    if (!sceneValid || key != sceneKey || !sceneCache.IsOk() || sceneCache.GetWidth() != w
-        || sceneCache.GetHeight() != h) {
-        if (!sceneCache.IsOk() || sceneCache.GetWidth() != w || sceneCache.GetHeight() != h)
+    // A scene to be drawn anyway is fingerprinted once, afterwards.
+    const bool sized = sceneCache.IsOk() && sceneCache.GetWidth() == w && sceneCache.GetHeight() == h;
+    const bool known = sceneValid && sized;
+    std::uint64_t design = known ? designFingerprint() : 0;
+    if (!known || sceneFingerprint(design) != sceneKey) {
+        if (!sized)
             sceneCache.Create(w, h, 24);
         {
             wxMemoryDC mdc(sceneCache);
             wxGCDC gdc(mdc);
             wxGraphicsContext* gc = gdc.GetGraphicsContext();
-            drawBackground(gc, w, h, true);
+            if (!background)
+                background = std::make_unique<PictureSnapshot>();
+            drawBackground(gc, w, h, true, background.get());
             if (doc && doc->hasPaths()) {
                 // The frame is drawn over the copy, below.
                 const auto frame = selectionFrame;
@@ -711,8 +782,11 @@ void tvWorkArea::paintWindow(wxDC& dc)
                 selectionFrame = frame;
             }
         }
-        // Drawing may have touched what the fingerprint reads (tile states).
-        sceneKey = sceneFingerprint();
+        // Drawing may have touched the tiles' states; the rest of what the
+        // scene shows it leaves alone.
+        if (!known)
+            design = designFingerprint();
+        sceneKey = sceneFingerprint(design);
         sceneValid = true;
         ++sceneRenders;
     }

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -127,6 +128,25 @@ protected:
             area->paintWindow(dc);
         }
         return bitmap.ConvertToImage();
+    }
+
+    // Paints through the toolkit alone, then in each number of bands: the
+    // same bytes every time.
+    template <class Paint>
+    void expectBandsGiveTheToolkitsPixels(const Paint& paintWith, std::initializer_list<int> bandCounts)
+    {
+        area->setPaintBands(0);
+        const wxImage toolkit = paintWith();
+        for (int bands : bandCounts) {
+            area->setPaintBands(bands);
+            area->invalidateScene();
+            const wxImage banded = paintWith();
+            ASSERT_EQ(banded.GetWidth(), toolkit.GetWidth());
+            EXPECT_EQ(0, std::memcmp(banded.GetData(), toolkit.GetData(),
+                                     static_cast<std::size_t>(toolkit.GetWidth()) * toolkit.GetHeight() * 3))
+                << bands << " bands";
+        }
+        area->setPaintBands(-1);
     }
 
     // The window pixel of an image point.
@@ -424,18 +444,92 @@ TEST_F(WorkArea, BandedPathsArePixelForPixelTheToolkitsDrawing)
         }
         if (c.zoomed)
             area->zoomToRect(40, 30, 200, 150);
-        area->setPaintBands(0);
-        const wxImage toolkit = paint();
-        for (int bands : {-1, 1, 7}) {
-            area->setPaintBands(bands);
-            area->invalidateScene();
-            const wxImage banded = paint();
-            ASSERT_EQ(banded.GetWidth(), toolkit.GetWidth());
-            EXPECT_EQ(0, std::memcmp(banded.GetData(), toolkit.GetData(),
-                                     static_cast<std::size_t>(toolkit.GetWidth()) * toolkit.GetHeight() * 3))
-                << bands << " bands";
+        expectBandsGiveTheToolkitsPixels([&] { return paint(); }, {-1, 1, 7});
+    }
+}
+
+// Thin bands give the toolkit's pixels also where the graphics library's
+// work depends on the rows it is asked to draw: curved shapes of a zoomed
+// view that run out of the window at both sides (their edges are cut at the
+// side), dashed outlines whose small loops lie far from most bands, and
+// dotted outlines of selected shapes.
+TEST_F(WorkArea, ThinBandsKeepDashesAndTheWindowsSides)
+{
+    constexpr int width = 1200;
+    constexpr int height = 800;
+    frame->SetClientSize(width, height);
+    area->SetSize(0, 0, width, height);
+    const auto paintLarge = [&] {
+        wxBitmap bitmap(width, height, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            area->paintWindow(dc);
         }
-        area->setPaintBands(-1);
+        return bitmap.ConvertToImage();
+    };
+    for (const int method : {0, 1, 2}) {
+        SCOPED_TRACE(method);
+        doc->getImagePaths().clear();
+        const CMYK_color colours[3] = {kRed, kGreen, kBlue};
+        std::uint32_t seed = 12345;
+        const auto unit = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<double>(seed >> 8) / 16777216.0;
+        };
+        // Star-like shapes with curved and straight sides over 1200 x 600.
+        for (int n = 0; n < 200; ++n) {
+            const double r = 10.0 + 26.0 * unit();
+            const double cx = r + unit() * (1200.0 - 2 * r);
+            const double cy = r + unit() * (600.0 - 2 * r);
+            const int corners = 4 + static_cast<int>(unit() * 12);
+            doc->getImagePaths().emplace_back();
+            cPath& p = doc->getImagePaths().back();
+            std::vector<tvPoint> v;
+            for (int i = 0; i < corners; ++i) {
+                const double a = (i + 0.2 + 0.6 * unit()) * 2.0 * M_PI / corners;
+                const double radius = r * (0.6 + 0.4 * unit());
+                v.emplace_back(cx + radius * std::cos(a), cy + radius * std::sin(a));
+            }
+            p.moveTo(v[0].x, v[0].y);
+            for (int i = 1; i <= corners; ++i) {
+                const tvPoint a = v[static_cast<std::size_t>(i - 1)];
+                const tvPoint b = v[static_cast<std::size_t>(i % corners)];
+                if (unit() < 0.5) {
+                    p.lineTo(b.x, b.y);
+                    continue;
+                }
+                const double dx = b.x - a.x;
+                const double dy = b.y - a.y;
+                const double s1 = (unit() - 0.5) * 0.4;
+                const double s2 = (unit() - 0.5) * 0.4;
+                p.curveTo(a.x + dx / 3 - dy * s1, a.y + dy / 3 + dx * s1, a.x + 2 * dx / 3 - dy * s2,
+                          a.y + 2 * dy / 3 + dx * s2, b.x, b.y);
+            }
+            p.setFill(colours[n % 3]);
+            if (n % 13 == 0)
+                p.setCombineLevel(2);
+            if (n % 7 == 0)
+                p.getStatus() |= PathSelected;
+            p.calculateRange();
+        }
+        // Open dashed outlines: tight loops along the top, then a long run
+        // down through every band.
+        for (int k = 0; k < 3; ++k) {
+            doc->getImagePaths().emplace_back();
+            cPath& wave = doc->getImagePaths().back();
+            const double x = 200.0 + k * 120.0;
+            wave.moveTo(x, 370);
+            for (int i = 0; i < 8; ++i)
+                wave.curveTo(x + i * 6 + 2, 380, x + i * 6 + 6, 340, x + i * 6 + 6, 370);
+            wave.lineTo(x + 60, 110);
+            wave.setStroke(kBlue);
+            wave.calculateRange();
+            wave.setDashed(1.0 + k * 0.5, 0.7);
+        }
+        finish(method == 2 ? 1 : method);
+        flags.wireframe = method == 2;
+        area->zoomToRect(100, 100, 600, 400);
+        expectBandsGiveTheToolkitsPixels(paintLarge, {24, 100});
     }
 }
 
