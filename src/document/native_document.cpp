@@ -230,7 +230,7 @@ private:
         std::uint32_t children = 0;
         int line = 0;
         bool forward = false;       // handed to the builder (a path's node list and what follows it)
-        StagedRun* run = nullptr;   // Run, Weedlines, Path, Nodes
+        StagedRun* run = nullptr;   // Run, Weedlines, Path
         cPath* path = nullptr;      // Path, Nodes
         bool maxRead = false;       // Tiles: "max" read
         tvPoint max;                // Tiles
@@ -297,7 +297,6 @@ private:
         case Role::Path:
             if (index != 0)
                 return Role::Other;
-            f.run = parent.run;
             f.path = parent.path;
             return Role::Nodes;
         case Role::Nodes:

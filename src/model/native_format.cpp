@@ -280,39 +280,46 @@ namespace trv {
 
 namespace {
 
-// Builds toolkit nodes from the calls the stream writer takes.
+// Builds toolkit nodes from the calls the stream writer takes. Children are
+// linked after the last one kept here (the toolkit's AddChild walks the
+// whole list each time).
 class NodeOut {
 public:
     void start(std::string_view name)
     {
         auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromAscii(name.data(), name.size()));
-        if (m_open.empty())
+        if (m_open.empty()) {
             m_root = e;
-        else
-            m_children.back().append(e);
-        m_open.push_back(e);
-        m_children.emplace_back(e);
+        } else {
+            Open& parent = m_open.back();
+            e->SetParent(parent.node);
+            if (parent.last)
+                parent.last->SetNext(e);
+            else
+                parent.node->SetChildren(e);
+            parent.last = e;
+        }
+        m_open.push_back(Open{e, nullptr});
     }
     void attribute(std::string_view name, std::string_view value)
     {
-        m_open.back()->AddAttribute(wxString::FromAscii(name.data(), name.size()),
-                                    wxString::FromUTF8(value.data(), value.size()));
+        m_open.back().node->AddAttribute(wxString::FromAscii(name.data(), name.size()),
+                                         wxString::FromUTF8(value.data(), value.size()));
     }
     void textAttribute(std::string_view name, const wxString& value)
     {
-        m_open.back()->AddAttribute(wxString::FromAscii(name.data(), name.size()), value);
+        m_open.back().node->AddAttribute(wxString::FromAscii(name.data(), name.size()), value);
     }
-    void end()
-    {
-        m_open.pop_back();
-        m_children.pop_back();
-    }
+    void end() { m_open.pop_back(); }
     wxXmlNode* root() const { return m_root; }
 
 private:
+    struct Open {
+        wxXmlNode* node;
+        wxXmlNode* last; // its last child so far
+    };
     wxXmlNode* m_root = nullptr;
-    std::vector<wxXmlNode*> m_open;
-    std::vector<native::ChildAppender> m_children;
+    std::vector<Open> m_open;
 };
 
 } // namespace

@@ -15,7 +15,6 @@
 #include "model/uint256.h"
 
 #include <wx/string.h>
-#include <wx/xml/xml.h>
 
 #include <cstdint>
 #include <optional>
@@ -68,30 +67,5 @@ bool readRange(const wxString& text, tvRange& out);
 bool readPoint(const wxString& text, tvPoint& out);
 bool readColor(const wxString& text, CMYK_color& out);
 bool readMask(const wxString& text, UInt256& out);
-
-// Appends children in order without walking the child list each time (the
-// toolkit's AddChild walks to the end, which is quadratic for long runs).
-class ChildAppender {
-public:
-    explicit ChildAppender(wxXmlNode* parent) : m_parent(parent)
-    {
-        for (wxXmlNode* c = parent->GetChildren(); c; c = c->GetNext())
-            m_last = c;
-    }
-    void append(wxXmlNode* child)
-    {
-        child->SetParent(m_parent);
-        child->SetNext(nullptr);
-        if (m_last)
-            m_last->SetNext(child);
-        else
-            m_parent->SetChildren(child);
-        m_last = child;
-    }
-
-private:
-    wxXmlNode* m_parent;
-    wxXmlNode* m_last = nullptr;
-};
 
 } // namespace trv::native

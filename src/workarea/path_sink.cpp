@@ -469,11 +469,18 @@ cairo_surface_t* memoryPicture(wxGraphicsContext* gc)
 #endif
 }
 
+// Threads the drawing and the conversion of paths use at most.
+unsigned drawingThreads()
+{
+    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+}
+
 // Runs job on this thread and up to threads - 1 more, and waits for all.
 // The job shares out its work itself; when no more threads are to be had
-// the ones running do the rest.
-template <class Job>
-void runOnThreads(unsigned threads, const Job& job)
+// the ones running do the rest, and missing(n) hears first how many
+// helpers did not start.
+template <class Job, class Missing>
+void runOnThreads(unsigned threads, const Job& job, const Missing& missing)
 {
     std::vector<std::thread> helpers;
     if (threads > 1)
@@ -485,9 +492,32 @@ void runOnThreads(unsigned threads, const Job& job)
             break;
         }
     }
+    if (threads > 1 + helpers.size())
+        missing(static_cast<unsigned>(threads - 1 - helpers.size()));
     job();
     for (std::thread& t : helpers)
         t.join();
+}
+
+template <class Job>
+void runOnThreads(unsigned threads, const Job& job)
+{
+    runOnThreads(threads, job, [](unsigned) {});
+}
+
+// Converts items [count * c / chunks, count * (c + 1) / chunks) of a list of
+// paths into chunk number `index`, noting in slot(i) where item i landed.
+template <class PathOf, class SlotOf>
+void convertChunk(const PathConverter& converter, PathFigure& chunk, int index, std::size_t c, std::size_t chunks,
+                  std::size_t count, const PathOf& pathOf, const SlotOf& slotOf)
+{
+    const std::size_t end = count * (c + 1) / chunks;
+    for (std::size_t i = count * c / chunks; i < end; ++i) {
+        const std::size_t before = chunk.subpaths.size();
+        converter.append(pathOf(i), chunk);
+        if (chunk.subpaths.size() > before)
+            slotOf(i) = Converted{index, before};
+    }
 }
 
 } // namespace
@@ -566,24 +596,19 @@ void BandedPathSink::setBrush(const wxBrush& b)
 void BandedPathSink::convertAhead(std::vector<const cPath*> paths)
 {
     Impl& w = *impl;
-    if (!usable() || !converter.concurrent() || paths.size() < 256 || !w.ahead.empty())
+    if (!usable() || paths.size() < 256 || !w.ahead.empty())
         return;
     w.ahead = std::move(paths);
     w.aheadConverted.assign(w.ahead.size(), Converted{});
-    const unsigned hardware = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned hardware = drawingThreads();
     const std::size_t chunkCount = std::min<std::size_t>(w.ahead.size() / 64, static_cast<std::size_t>(hardware) * 4);
     w.chunks.resize(chunkCount);
     const auto job = [&w, chunkCount, this] {
-        for (std::size_t c = w.aheadNext++; c < chunkCount; c = w.aheadNext++) {
-            PathFigure& chunk = w.chunks[c];
-            const std::size_t end = w.ahead.size() * (c + 1) / chunkCount;
-            for (std::size_t i = w.ahead.size() * c / chunkCount; i < end; ++i) {
-                const std::size_t before = chunk.subpaths.size();
-                converter.append(*w.ahead[i], chunk);
-                if (chunk.subpaths.size() > before)
-                    w.aheadConverted[i] = Converted{static_cast<int>(c), before};
-            }
-        }
+        for (std::size_t c = w.aheadNext++; c < chunkCount; c = w.aheadNext++)
+            convertChunk(
+                converter, w.chunks[c], static_cast<int>(c), c, chunkCount, w.ahead.size(),
+                [&w](std::size_t i) -> const cPath& { return *w.ahead[i]; },
+                [&w](std::size_t i) -> Converted& { return w.aheadConverted[i]; });
     };
     for (unsigned t = 1; t < hardware; ++t) {
         try {
@@ -694,7 +719,7 @@ void BandedPathSink::render()
 
     // A few bands per thread even out the bands' differing loads; a small
     // scene is not worth the threads.
-    const unsigned hardware = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const unsigned hardware = drawingThreads();
     int count = bands > 0 ? bands : (impl->ops.size() < 256 || hardware == 1 ? 1 : static_cast<int>(hardware) * 2);
     count = std::clamp(count, 1, height);
     const int bandHeight = (height + count - 1) / count;
@@ -706,7 +731,7 @@ void BandedPathSink::render()
 
     // The paths into window pixels: those converted ahead are looked up,
     // the rest go in contiguous chunks, each into its own buffer, on all
-    // threads when the converter allows.
+    // threads.
     for (std::thread& t : work.aheadThreads)
         t.join();
     work.aheadThreads.clear();
@@ -723,23 +748,17 @@ void BandedPathSink::render()
             todo.push_back(i);
     }
     if (!todo.empty()) {
-        const unsigned converters = converter.concurrent() ? hardware : 1u;
         const std::size_t first = work.chunks.size();
         const std::size_t chunkCount =
-            std::max<std::size_t>(1, std::min<std::size_t>(todo.size() / 64, static_cast<std::size_t>(converters) * 4));
+            std::max<std::size_t>(1, std::min<std::size_t>(todo.size() / 64, static_cast<std::size_t>(hardware) * 4));
         work.chunks.resize(first + chunkCount);
         std::atomic<std::size_t> next{0};
-        runOnThreads(std::min<unsigned>(converters, static_cast<unsigned>(chunkCount)), [&] {
-            for (std::size_t c = next++; c < chunkCount; c = next++) {
-                PathFigure& chunk = work.chunks[first + c];
-                const std::size_t end = todo.size() * (c + 1) / chunkCount;
-                for (std::size_t k = todo.size() * c / chunkCount; k < end; ++k) {
-                    const std::size_t before = chunk.subpaths.size();
-                    converter.append(*work.members[todo[k]], chunk);
-                    if (chunk.subpaths.size() > before)
-                        work.converted[todo[k]] = Converted{static_cast<int>(first + c), before};
-                }
-            }
+        runOnThreads(std::min<unsigned>(hardware, static_cast<unsigned>(chunkCount)), [&] {
+            for (std::size_t c = next++; c < chunkCount; c = next++)
+                convertChunk(
+                    converter, work.chunks[first + c], static_cast<int>(first + c), c, chunkCount, todo.size(),
+                    [&](std::size_t k) -> const cPath& { return *work.members[todo[k]]; },
+                    [&](std::size_t k) -> Converted& { return work.converted[todo[k]]; });
         });
     }
     for (Figure& f : work.figures) {
@@ -824,20 +843,10 @@ void BandedPathSink::render()
             meet.arrive_and_wait();
         }
     };
-    {
-        std::vector<std::thread> helpers;
-        helpers.reserve(static_cast<std::size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t) {
-            try {
-                helpers.emplace_back(job);
-            } catch (const std::system_error&) {
-                meet.arrive_and_drop(); // one fewer to wait for
-            }
-        }
-        job();
-        for (std::thread& t : helpers)
-            t.join();
-    }
+    runOnThreads(static_cast<unsigned>(threads), job, [&meet](unsigned missing) {
+        for (unsigned i = 0; i < missing; ++i)
+            meet.arrive_and_drop(); // one fewer to wait for
+    });
     for (cairo_t* c : contexts) {
         cairo_surface_finish(cairo_get_target(c));
         cairo_destroy(c);

@@ -136,9 +136,8 @@ private:
 class PathConverter {
 public:
     virtual ~PathConverter() = default;
+    // May run on several threads at once.
     virtual void append(const cPath& path, PathFigure& out) const = 0;
-    // Whether append may run on several threads at once.
-    virtual bool concurrent() const = 0;
 
 protected:
     PathConverter() = default;
@@ -210,7 +209,7 @@ private:
 // context that draws into memory. Check usable() first: a context that
 // draws elsewhere (a printer) or under a transform takes the toolkit sink.
 // The paths are turned into window pixels when the recording is drawn, on
-// several threads when the converter allows.
+// several threads.
 class BandedPathSink final : public PathSink {
 public:
     // bands: as tvWorkArea::setPaintBands (-1 automatic, n > 0 exactly n).

@@ -273,7 +273,6 @@ public:
     {
         walkPath(area, [this](const tvPoint& p) { return apply(p); }, path, false, out);
     }
-    bool concurrent() const override { return true; }
 
 private:
     // The row vector (x, y, 1) times the matrix, as the document computes it.

@@ -5,6 +5,8 @@
 // and line.
 #include "model/xml_stream.h"
 
+#include "model/path.h"
+
 #include "tests/support/test_env.h"
 
 #include <wx/log.h>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -210,7 +213,39 @@ TEST(StreamedXml, WritesWhatTheToolkitSaves)
     EXPECT_EQ(readBothWays(bytes(streamed)), "");
 }
 
-// A stream that fails part-way is a failure, not a short document.
+// A path's element written straight to the stream is the element its
+// toolkit form gives, attribute set and curve included.
+TEST(StreamedXml, APathWritesAsItsToolkitElement)
+{
+    trv::cPath p;
+    p.moveTo(0, 0);
+    p.curveTo(1, 2, 3, 4, 5, 0);
+    p.lineTo(0, 0);
+    p.getAttributes().setToolPreset(wxString::FromUTF8("Messer \xc3\xa4 <1>"));
+    p.getAttributes().setNumLaps(2);
+    p.calculateRange();
+
+    auto bytesOf = [](const std::function<void(trv::XmlStreamWriter&)>& write) {
+        wxMemoryOutputStream m;
+        trv::XmlStreamWriter writer(m);
+        writer.start("Paths");
+        write(writer);
+        writer.end();
+        EXPECT_TRUE(writer.finish());
+        const wxStreamBuffer* b = m.GetOutputStreamBuffer();
+        return std::string(static_cast<const char*>(b->GetBufferStart()), static_cast<std::size_t>(m.GetLength()));
+    };
+    wxXmlNode* element = p.exportToXML();
+    const std::string viaToolkit = bytesOf([&](trv::XmlStreamWriter& w) { w.node(element); });
+    trv::freeXmlNodes(element);
+    const std::string streamed = bytesOf([&](trv::XmlStreamWriter& w) { p.writeXML(w); });
+    EXPECT_EQ(streamed, viaToolkit);
+    EXPECT_NE(streamed.find("attrib_toolpreset=\"Messer \xc3\xa4 &lt;1&gt;\""), std::string::npos) << streamed;
+    EXPECT_NE(streamed.find("<Node status="), std::string::npos) << streamed;
+}
+
+// A stream that fails part-way is a failure, even when what came so far
+// reads as a document.
 TEST(StreamedXml, AStreamThatBreaksOffIsRefused)
 {
     class Broken : public wxInputStream {
@@ -222,7 +257,9 @@ TEST(StreamedXml, AStreamThatBreaksOffIsRefused)
                 return 0;
             }
             m_sent = true;
-            const std::string head = "<a><b/>";
+            // A whole document, then the read fails: not the end of the
+            // file, so not a document either.
+            const std::string head = "<a><b/></a>";
             const size_t n = std::min(size, head.size());
             std::memcpy(buffer, head.data(), n);
             return n;
