@@ -100,6 +100,9 @@ void BM_PaintScene(benchmark::State& state)
     }
     Scene scene(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
     scene.area->setPaintBands(static_cast<int>(state.range(2)));
+    // The window's first paint (see BM_FirstPaint) is not what is measured
+    // here: a repaint after the design changed.
+    scene.paint();
     for (auto _ : state) {
         scene.area->invalidateScene();
         scene.paint();
@@ -131,6 +134,27 @@ void BM_ZoomToFitAndPaint(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The first paint of a new window: its picture, the background and the
+// toolkit's own first-use costs, then the scene.
+void BM_FirstPaint(benchmark::State& state)
+{
+    if (!haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto scene = std::make_unique<Scene>(static_cast<std::size_t>(state.range(0)), 1);
+        state.ResumeTiming();
+        scene->paint();
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_FirstPaint)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // Baseline: a repaint of an unchanged scene copies the cached picture (the
 // fingerprint walk over the design is what remains).

@@ -1,13 +1,14 @@
 #include "workarea/path_sink.h"
 
+#include "workarea/drawing_threads.h"
+
 #include <cairo.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <barrier>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace trv {
 
@@ -86,7 +87,7 @@ struct PenEntry {
     std::vector<double> dashes;
     double dashOffset = 0.0;
     double rgba[4] = {0, 0, 0, 1};
-    cairo_pattern_t* source = nullptr; // made before the bands are drawn
+    int colour = -1; // entry in the list of colours, once the bands are drawn
 };
 
 struct BrushEntry {
@@ -95,7 +96,7 @@ struct BrushEntry {
     bool none = false;
     bool solid = true;
     double rgba[4] = {0, 0, 0, 1};
-    cairo_pattern_t* source = nullptr;
+    int colour = -1;
 };
 
 // A figure: paths [members, members + memberCount) of the list of paths,
@@ -109,6 +110,32 @@ struct Figure {
 struct Converted {
     int chunk = -1; // none: a path without nodes
     std::size_t subpath = 0;
+};
+
+// One solid source for each colour, for one context: the contexts that
+// draw the bands do not share sources, whose reference counts would go
+// back and forth between the threads.
+class Sources {
+public:
+    explicit Sources(const std::vector<std::array<double, 4>>& colours)
+    {
+        patterns.reserve(colours.size());
+        for (const std::array<double, 4>& c : colours)
+            patterns.push_back(cairo_pattern_create_rgba(c[0], c[1], c[2], c[3]));
+    }
+    ~Sources()
+    {
+        for (cairo_pattern_t* p : patterns)
+            cairo_pattern_destroy(p);
+    }
+    Sources(Sources&& o) noexcept : patterns(std::move(o.patterns)) { o.patterns.clear(); }
+    Sources(const Sources&) = delete;
+    Sources& operator=(const Sources&) = delete;
+    Sources& operator=(Sources&&) = delete;
+    cairo_pattern_t* operator[](int colour) const { return patterns[static_cast<std::size_t>(colour)]; }
+
+private:
+    std::vector<cairo_pattern_t*> patterns;
 };
 
 struct Op {
@@ -128,6 +155,7 @@ bool readColour(cairo_t* cr, double rgba[4])
 } // namespace
 
 struct BandedPathSink::Impl {
+    const PathConverter* converter = nullptr;
     cairo_t* cr = nullptr;
     wxGraphicsPath empty;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
@@ -136,37 +164,31 @@ struct BandedPathSink::Impl {
     std::vector<BrushEntry> brushes;
     std::vector<const cPath*> members;
     std::vector<Converted> converted; // one per member
-    // Paths converted ahead, while the painter records: by their place in
-    // ahead, and sorted by address for the lookup.
-    std::vector<const cPath*> ahead;
-    std::vector<Converted> aheadConverted;
-    std::vector<std::pair<const cPath*, std::size_t>> aheadIndex;
-    std::vector<std::thread> aheadThreads;
-    std::atomic<std::size_t> aheadNext{0};
     std::vector<PathFigure> chunks;
     std::vector<Figure> figures;
     std::vector<Op> ops;
 
-    ~Impl()
+    std::vector<std::array<double, 4>> colours; // of the pens and brushes, each once
+
+    // The colours of the solid pens and brushes: a pen and a brush of one
+    // colour share a source, so that stroking a figure after filling it in
+    // the same colour changes no source.
+    void listColours()
     {
-        for (std::thread& t : aheadThreads)
-            t.join();
+        const auto colourOf = [this](const double rgba[4]) {
+            const std::array<double, 4> c{rgba[0], rgba[1], rgba[2], rgba[3]};
+            const auto found = std::find(colours.begin(), colours.end(), c);
+            if (found != colours.end())
+                return static_cast<int>(found - colours.begin());
+            colours.push_back(c);
+            return static_cast<int>(colours.size() - 1);
+        };
         for (PenEntry& e : pens)
-            if (e.source)
-                cairo_pattern_destroy(e.source);
+            if (e.solid && !e.none)
+                e.colour = colourOf(e.rgba);
         for (BrushEntry& e : brushes)
-            if (e.source)
-                cairo_pattern_destroy(e.source);
-    }
-    // One solid source per pen and brush, shared by the bands.
-    void makeSources()
-    {
-        for (PenEntry& e : pens)
-            if (!e.source && e.solid && !e.none)
-                e.source = cairo_pattern_create_rgba(e.rgba[0], e.rgba[1], e.rgba[2], e.rgba[3]);
-        for (BrushEntry& e : brushes)
-            if (!e.source && e.solid && !e.none)
-                e.source = cairo_pattern_create_rgba(e.rgba[0], e.rgba[1], e.rgba[2], e.rgba[3]);
+            if (e.solid && !e.none)
+                e.colour = colourOf(e.rgba);
     }
 
     // What the context does with the pen it holds now: the settings that
@@ -297,7 +319,8 @@ struct BandedPathSink::Impl {
     // flattening; the paths kept must still hold a slanted segment, so that
     // the library fills them the same way as the whole figure (a figure of
     // only horizontal and vertical edges takes another route).
-    void addFill(cairo_t* c, const Figure& f, int top, int bottom) const
+    // True when every path of the figure was added.
+    bool addFill(cairo_t* c, const Figure& f, int top, int bottom) const
     {
         const std::size_t first = f.members;
         const std::size_t last = f.members + f.memberCount;
@@ -320,19 +343,30 @@ struct BandedPathSink::Impl {
                 }
             }
             if (!any)
-                return;
+                return false;
             if (!all && slanted) {
                 for (std::size_t i = first; i < last; ++i)
                     if (reaches(subpathOf(converted[i])))
                         addPath(c, converted[i]);
-                return;
+                return false;
             }
         }
         addFigure(c, f);
+        return true;
     }
 
-    // Draws the ops of [from, to) that are not drawn on the whole picture
-    // where they reach rows [top, bottom), into a surface over those rows.
+    // Converts members [begin, end) into chunk number index.
+    void convertRange(std::size_t index, std::size_t begin, std::size_t end)
+    {
+        PathFigure& chunk = chunks[index];
+        for (std::size_t i = begin; i < end; ++i) {
+            const std::size_t before = chunk.subpaths.size();
+            converter->append(*members[i], chunk);
+            if (chunk.subpaths.size() > before)
+                converted[i] = Converted{static_cast<int>(index), before};
+        }
+    }
+
     // A context drawing into rows [top, bottom) of the picture only.
     cairo_t* bandContext(unsigned char* data, cairo_format_t format, int width, int stride, int top, int bottom) const
     {
@@ -346,13 +380,18 @@ struct BandedPathSink::Impl {
         return c;
     }
 
-    void drawBand(cairo_t* c, int width, int top, int bottom, std::size_t from, std::size_t to,
-                  const std::vector<char>& whole) const
+    // Draws the ops of [from, to) that are not drawn on the whole picture
+    // where they reach rows [top, bottom), with c drawing into those rows.
+    void drawBand(cairo_t* c, const Sources& sources, int width, int top, int bottom, std::size_t from,
+                  std::size_t to, const std::vector<char>& whole) const
     {
         cairo_set_fill_rule(c, CAIRO_FILL_RULE_WINDING);
         cairo_fill_rule_t rule = CAIRO_FILL_RULE_WINDING;
-        cairo_pattern_t* source = nullptr;
+        int source = -1;
         int strokePen = -1; // the pen whose line settings c holds
+        // A figure filled and then stroked is added once: after the fill c
+        // still holds the commands of `held` (the same, added the same way).
+        int held = -1;
         for (std::size_t i = from; i < to; ++i) {
             const Op& op = ops[i];
             if (whole[i])
@@ -362,9 +401,13 @@ struct BandedPathSink::Impl {
             const double m = margin(op);
             if (f.x1 + m < 0 || f.x0 - m > width || f.y1 + m < top || f.y0 - m > bottom)
                 continue;
-            cairo_pattern_t* want = op.fill ? brushes[static_cast<std::size_t>(op.brush)].source : pen.source;
+            const bool reuse = held == op.figure && !op.fill;
+            if (held >= 0 && !reuse)
+                cairo_new_path(c);
+            held = -1;
+            const int want = op.fill ? brushes[static_cast<std::size_t>(op.brush)].colour : pen.colour;
             if (want != source) {
-                cairo_set_source(c, want);
+                cairo_set_source(c, sources[want]);
                 source = want;
             }
             if (op.fill) {
@@ -380,21 +423,32 @@ struct BandedPathSink::Impl {
             if (pen.offset)
                 cairo_translate(c, 0.5, 0.5);
             if (op.fill) {
-                addFill(c, f, top, bottom);
-                cairo_fill(c);
+                const bool all = addFill(c, f, top, bottom);
+                const Op* next = i + 1 < to && !whole[i + 1] ? &ops[i + 1] : nullptr;
+                if (all && next && !next->fill && next->figure == op.figure
+                    && pens[static_cast<std::size_t>(next->pen)].offset == pen.offset) {
+                    cairo_fill_preserve(c);
+                    held = op.figure;
+                } else {
+                    cairo_fill(c);
+                }
             } else {
-                addFigure(c, f);
+                if (!reuse)
+                    addFigure(c, f);
                 cairo_stroke(c);
             }
             if (pen.offset)
                 cairo_translate(c, -0.5, -0.5);
         }
+        if (held >= 0)
+            cairo_new_path(c);
     }
 
     // Draws the ops of [from, to) marked kind on the whole picture.
     void drawWhole(cairo_surface_t* target, std::size_t from, std::size_t to, const std::vector<char>& whole,
                    char kind) const
     {
+        const Sources sources(colours);
         cairo_t* c = cairo_create(target);
         cairo_set_antialias(c, antialias);
         cairo_set_tolerance(c, tolerance);
@@ -405,10 +459,10 @@ struct BandedPathSink::Impl {
             const Figure& f = figures[static_cast<std::size_t>(op.figure)];
             const PenEntry& pen = pens[static_cast<std::size_t>(op.pen)];
             if (op.fill) {
-                cairo_set_source(c, brushes[static_cast<std::size_t>(op.brush)].source);
+                cairo_set_source(c, sources[brushes[static_cast<std::size_t>(op.brush)].colour]);
                 cairo_set_fill_rule(c, op.rule);
             } else {
-                cairo_set_source(c, pen.source);
+                cairo_set_source(c, sources[pen.colour]);
                 setLine(c, pen);
             }
             if (pen.offset)
@@ -469,57 +523,6 @@ cairo_surface_t* memoryPicture(wxGraphicsContext* gc)
 #endif
 }
 
-// Threads the drawing and the conversion of paths use at most.
-unsigned drawingThreads()
-{
-    return std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-}
-
-// Runs job on this thread and up to threads - 1 more, and waits for all.
-// The job shares out its work itself; when no more threads are to be had
-// the ones running do the rest, and missing(n) hears first how many
-// helpers did not start.
-template <class Job, class Missing>
-void runOnThreads(unsigned threads, const Job& job, const Missing& missing)
-{
-    std::vector<std::thread> helpers;
-    if (threads > 1)
-        helpers.reserve(threads - 1);
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(job);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    if (threads > 1 + helpers.size())
-        missing(static_cast<unsigned>(threads - 1 - helpers.size()));
-    job();
-    for (std::thread& t : helpers)
-        t.join();
-}
-
-template <class Job>
-void runOnThreads(unsigned threads, const Job& job)
-{
-    runOnThreads(threads, job, [](unsigned) {});
-}
-
-// Converts items [count * c / chunks, count * (c + 1) / chunks) of a list of
-// paths into chunk number `index`, noting in slot(i) where item i landed.
-template <class PathOf, class SlotOf>
-void convertChunk(const PathConverter& converter, PathFigure& chunk, int index, std::size_t c, std::size_t chunks,
-                  std::size_t count, const PathOf& pathOf, const SlotOf& slotOf)
-{
-    const std::size_t end = count * (c + 1) / chunks;
-    for (std::size_t i = count * c / chunks; i < end; ++i) {
-        const std::size_t before = chunk.subpaths.size();
-        converter.append(pathOf(i), chunk);
-        if (chunk.subpaths.size() > before)
-            slotOf(i) = Converted{index, before};
-    }
-}
-
 } // namespace
 
 BandedPathSink::BandedPathSink(wxGraphicsContext* context, int bandCount, const PathConverter& converter)
@@ -532,6 +535,7 @@ BandedPathSink::BandedPathSink(wxGraphicsContext* context, int bandCount, const 
         return;
     cairo_t* cr = static_cast<cairo_t*>(gc->GetNativeContext());
     impl->cr = cr;
+    impl->converter = &converter;
     impl->empty = gc->CreatePath();
     impl->antialias = cairo_get_antialias(cr);
     impl->tolerance = cairo_get_tolerance(cr);
@@ -591,38 +595,6 @@ void BandedPathSink::setBrush(const wxBrush& b)
         impl->probeBrush(e, gc);
         return e;
     });
-}
-
-void BandedPathSink::convertAhead(std::vector<const cPath*> paths)
-{
-    Impl& w = *impl;
-    if (!usable() || paths.size() < 256 || !w.ahead.empty())
-        return;
-    w.ahead = std::move(paths);
-    w.aheadConverted.assign(w.ahead.size(), Converted{});
-    const unsigned hardware = drawingThreads();
-    const std::size_t chunkCount = std::min<std::size_t>(w.ahead.size() / 64, static_cast<std::size_t>(hardware) * 4);
-    w.chunks.resize(chunkCount);
-    const auto job = [&w, chunkCount, this] {
-        for (std::size_t c = w.aheadNext++; c < chunkCount; c = w.aheadNext++)
-            convertChunk(
-                converter, w.chunks[c], static_cast<int>(c), c, chunkCount, w.ahead.size(),
-                [&w](std::size_t i) -> const cPath& { return *w.ahead[i]; },
-                [&w](std::size_t i) -> Converted& { return w.aheadConverted[i]; });
-    };
-    for (unsigned t = 1; t < hardware; ++t) {
-        try {
-            w.aheadThreads.emplace_back(job);
-        } catch (const std::system_error&) {
-            break;
-        }
-    }
-    if (w.aheadThreads.empty())
-        job();
-    w.aheadIndex.resize(w.ahead.size());
-    for (std::size_t i = 0; i < w.ahead.size(); ++i)
-        w.aheadIndex[i] = {w.ahead[i], i};
-    std::sort(w.aheadIndex.begin(), w.aheadIndex.end());
 }
 
 void BandedPathSink::beginFigure()
@@ -719,48 +691,29 @@ void BandedPathSink::render()
 
     // A few bands per thread even out the bands' differing loads; a small
     // scene is not worth the threads.
-    const unsigned hardware = drawingThreads();
+    const unsigned hardware = drawing::threads();
     int count = bands > 0 ? bands : (impl->ops.size() < 256 || hardware == 1 ? 1 : static_cast<int>(hardware) * 2);
     count = std::clamp(count, 1, height);
     const int bandHeight = (height + count - 1) / count;
     count = (height + bandHeight - 1) / bandHeight;
     const int threads = std::min(count, static_cast<int>(hardware));
 
-    impl->makeSources();
+    impl->listColours();
     Impl& work = *impl;
 
-    // The paths into window pixels: those converted ahead are looked up,
-    // the rest go in contiguous chunks, each into its own buffer, on all
-    // threads.
-    for (std::thread& t : work.aheadThreads)
-        t.join();
-    work.aheadThreads.clear();
+    // The paths into window pixels, in contiguous chunks, each into its own
+    // buffer, on all threads. (Converting them while the painter records
+    // slows the painter down more than it saves.)
     const std::size_t memberCount = work.members.size();
     work.converted.assign(memberCount, Converted{});
-    std::vector<std::size_t> todo;
-    todo.reserve(work.aheadIndex.empty() ? memberCount : 0);
-    for (std::size_t i = 0; i < memberCount; ++i) {
-        const auto found = std::lower_bound(work.aheadIndex.begin(), work.aheadIndex.end(),
-                                            std::make_pair(work.members[i], std::size_t{0}));
-        if (found != work.aheadIndex.end() && found->first == work.members[i])
-            work.converted[i] = work.aheadConverted[found->second];
-        else
-            todo.push_back(i);
-    }
-    if (!todo.empty()) {
-        const std::size_t first = work.chunks.size();
-        const std::size_t chunkCount =
-            std::max<std::size_t>(1, std::min<std::size_t>(todo.size() / 64, static_cast<std::size_t>(hardware) * 4));
-        work.chunks.resize(first + chunkCount);
-        std::atomic<std::size_t> next{0};
-        runOnThreads(std::min<unsigned>(hardware, static_cast<unsigned>(chunkCount)), [&] {
-            for (std::size_t c = next++; c < chunkCount; c = next++)
-                convertChunk(
-                    converter, work.chunks[first + c], static_cast<int>(first + c), c, chunkCount, todo.size(),
-                    [&](std::size_t k) -> const cPath& { return *work.members[todo[k]]; },
-                    [&](std::size_t k) -> Converted& { return work.converted[todo[k]]; });
-        });
-    }
+    const std::size_t chunkCount =
+        std::max<std::size_t>(1, std::min<std::size_t>(memberCount / 64, static_cast<std::size_t>(hardware) * 4));
+    work.chunks.resize(chunkCount);
+    std::atomic<std::size_t> nextChunk{0};
+    drawing::run(std::min<unsigned>(hardware, static_cast<unsigned>(chunkCount)), [&] {
+        for (std::size_t c = nextChunk++; c < chunkCount; c = nextChunk++)
+            work.convertRange(c, memberCount * c / chunkCount, memberCount * (c + 1) / chunkCount);
+    });
     for (Figure& f : work.figures) {
         for (std::size_t i = f.members; i < f.members + f.memberCount; ++i) {
             if (const PathFigure::Subpath* sp = work.subpathOf(work.converted[i])) {
@@ -819,10 +772,13 @@ void BandedPathSink::render()
     // One context per band for all runs; a band is drawn by one thread at a
     // time, and the threads meet between runs.
     std::vector<cairo_t*> contexts(static_cast<std::size_t>(count));
+    std::vector<Sources> sources;
+    sources.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const int top = i * bandHeight;
         contexts[static_cast<std::size_t>(i)] =
             work.bandContext(data, format, width, stride, top, std::min(height, top + bandHeight));
+        sources.emplace_back(work.colours);
     }
     std::atomic<int> next{0};
     std::size_t current = 0;
@@ -837,16 +793,14 @@ void BandedPathSink::render()
         for (const Run& r : runs) {
             for (int i = next++; i < count; i = next++) {
                 const int top = i * bandHeight;
-                work.drawBand(contexts[static_cast<std::size_t>(i)], width, top, std::min(height, top + bandHeight),
-                              r.from, r.to, whole);
+                const std::size_t band = static_cast<std::size_t>(i);
+                work.drawBand(contexts[band], sources[band], width, top, std::min(height, top + bandHeight), r.from,
+                              r.to, whole);
             }
             meet.arrive_and_wait();
         }
     };
-    runOnThreads(static_cast<unsigned>(threads), job, [&meet](unsigned missing) {
-        for (unsigned i = 0; i < missing; ++i)
-            meet.arrive_and_drop(); // one fewer to wait for
-    });
+    drawing::run(static_cast<unsigned>(threads), job);
     for (cairo_t* c : contexts) {
         cairo_surface_finish(cairo_get_target(c));
         cairo_destroy(c);

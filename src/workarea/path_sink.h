@@ -11,9 +11,9 @@
 // picture, still in order, the few figures whose pixels would depend on
 // the band's rows (see wholePicture in path_sink.cpp).
 //
-// Main thread only; the banded sink's own threads run inside convertAhead()
-// (until render()) and render(), and touch nothing but the picture's
-// memory, the recording and the paths' nodes.
+// Main thread only; the banded sink's helper threads run within render()
+// and touch nothing but the picture's memory, the recording and the paths'
+// nodes.
 
 #include <wx/brush.h>
 #include <wx/graphics.h>
@@ -220,11 +220,6 @@ public:
     // False when a pen or brush was met that cannot be drawn here (a
     // pattern): the caller draws again through the toolkit sink.
     bool ok() const { return supported; }
-
-    // Starts turning these paths into pixels on other threads while the
-    // painter records; addPath and render use the results. The paths must
-    // not change until render() (their states may: only nodes are read).
-    void convertAhead(std::vector<const cPath*> paths);
 
     void setPen(const wxPen& pen) override;
     void setBrush(const wxBrush& brush) override;

@@ -168,8 +168,10 @@ public:
     // The scene of the current document with the current view. The plain
     // context receives the object markers only.
     void drawScene(wxDC& dc, wxGraphicsContext* gc);
-    // The paths filled and stroked by the document's render method.
-    void drawPaths(wxGraphicsContext* gc);
+    // The paths filled and stroked by the document's render method (or
+    // their outlines in the wireframe view), then the outlines of paths
+    // with their own cutting attributes and of inner paths.
+    void drawPathLayers(wxGraphicsContext* gc);
     // Appends a document path to a graphics path in window pixels; with
     // clamp the points of straight segments are limited to the image range.
     void appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const;
@@ -218,8 +220,8 @@ private:
     void drawBackground(wxGraphicsContext* gc, int width, int height, bool windowRect,
                         PictureSnapshot* snapshot = nullptr);
     void drawSelectionFrame(wxGraphicsContext* gc) const;
-    // Step 1 of the scene: the paths, wireframe or by render method, into
-    // the given sink.
+    // drawPathLayers into the given sink, and its first layer.
+    void drawPathLayersInto(PathSink& sink);
     void drawPathsInto(PathSink& sink);
     void drawWireframeInto(PathSink& sink);
     // What the cached scene was drawn from; equal keys show the same scene:

@@ -6,6 +6,7 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
+#include "workarea/drawing_threads.h"
 #include "workarea/path_sink.h"
 #include "workarea/tile_painter.h"
 
@@ -18,6 +19,7 @@
 
 #include <cmath>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -285,17 +287,6 @@ private:
     std::array<double, 9> m;
 };
 
-// The document's image paths that the painters draw (active ones).
-std::vector<const cPath*> activePaths(cTrelvic& doc)
-{
-    std::vector<const cPath*> paths;
-    paths.reserve(doc.getImagePaths().size());
-    for (const cPath& p : doc.getImagePaths())
-        if (p.isStatus(PathActive))
-            paths.push_back(&p);
-    return paths;
-}
-
 struct GraphicsPathOut {
     wxGraphicsPath& gp;
     void moveTo(double x, double y) { gp.MoveToPoint(x, y); }
@@ -315,22 +306,47 @@ void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) c
 
 // --- Paths by render method ---------------------------------------------------------
 
-void tvWorkArea::drawPaths(wxGraphicsContext* gc)
+void tvWorkArea::drawPathLayers(wxGraphicsContext* gc)
 {
     if (!doc || !gc)
         return;
     const WindowPathConverter converter(*this, *doc);
     BandedPathSink banded(gc, paintBands, converter);
     if (banded.usable()) {
-        banded.convertAhead(activePaths(*doc));
-        drawPathsInto(banded);
+        drawPathLayersInto(banded);
         if (banded.ok()) {
             banded.render();
             return;
         }
     }
     ToolkitPathSink direct(gc, converter);
-    drawPathsInto(direct);
+    drawPathLayersInto(direct);
+}
+
+void tvWorkArea::drawPathLayersInto(PathSink& sink)
+{
+    // Outlines only in the wireframe view, else by render method; then
+    // paths with their own cutting attributes, and inner paths.
+    if (isShowWireframe())
+        drawWireframeInto(sink);
+    else
+        drawPathsInto(sink);
+    const wxPen attributePen(wxColour(200, 0, 0, 255), 2, wxPENSTYLE_SHORT_DASH);
+    const wxPen innerPen(wxColour(0, 0, 200, 255), 2, wxPENSTYLE_SHORT_DASH);
+    const auto outline = [&sink](const cPath& p, const wxPen& pen) {
+        sink.setPen(pen);
+        sink.beginFigure();
+        sink.addPath(p);
+        sink.stroke();
+    };
+    const tvList<cPath>& paths = doc->getImagePaths();
+    for (const cPath& p : paths)
+        if (p.hasAttributes() && p.isStatus(PathActive))
+            outline(p, attributePen);
+    if (isShowInnerpaths())
+        for (const cPath& p : paths)
+            if ((p.getStatus() & (PathInner | PathActive)) == (PathInner | PathActive))
+                outline(p, innerPen);
 }
 
 void tvWorkArea::drawPathsInto(PathSink& sink)
@@ -573,47 +589,8 @@ void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
     const ToolMode toolA = doc->getToolModeA();
     tvList<cPath>& paths = doc->getImagePaths();
 
-    // 1. Paths: outlines only in the wireframe view, else by render method.
-    if (isShowWireframe()) {
-        const WindowPathConverter converter(*this, *doc);
-        BandedPathSink banded(gc, paintBands, converter);
-        bool drawn = false;
-        if (banded.usable()) {
-            banded.convertAhead(activePaths(*doc));
-            drawWireframeInto(banded);
-            if ((drawn = banded.ok()))
-                banded.render();
-        }
-        if (!drawn) {
-            ToolkitPathSink direct(gc, converter);
-            drawWireframeInto(direct);
-        }
-    } else {
-        drawPaths(gc);
-    }
-
-    // 2. and 3. Paths with their own cutting attributes; inner paths.
-    const bool inner = isShowInnerpaths();
-    const wxPen attributePen(wxColour(200, 0, 0, 255), 2, wxPENSTYLE_SHORT_DASH);
-    const wxPen innerPen(wxColour(0, 0, 200, 255), 2, wxPENSTYLE_SHORT_DASH);
-    for (const cPath& p : paths) {
-        if (p.hasAttributes() && p.isStatus(PathActive)) {
-            gc->SetPen(attributePen);
-            wxGraphicsPath gp = gc->CreatePath();
-            appendPath(gp, p, false);
-            gc->StrokePath(gp);
-        }
-    }
-    if (inner) {
-        for (const cPath& p : paths) {
-            if ((p.getStatus() & (PathInner | PathActive)) == (PathInner | PathActive)) {
-                gc->SetPen(innerPen);
-                wxGraphicsPath gp = gc->CreatePath();
-                appendPath(gp, p, false);
-                gc->StrokePath(gp);
-            }
-        }
-    }
+    // 1. to 3. Paths, paths with their own cutting attributes, inner paths.
+    drawPathLayers(gc);
 
     // 4. Object markers: a square around the start of each selected path.
     if (toolA & TOOL_OBJECTS) {
@@ -707,9 +684,29 @@ std::uint64_t tvWorkArea::designFingerprint()
     f.add(doc->transformPoint(tvPoint(0.0, 1.0)));
     f.add(doc->getTileOverlap());
     f.add(doc->getSegmSize());
-    f.add(static_cast<std::uint64_t>(doc->getImagePaths().size()));
-    for (const cPath& p : doc->getImagePaths())
-        f.add(p);
+    // The paths in pieces on the drawing threads, each piece's fingerprint
+    // added in order.
+    const tvList<cPath>& all = doc->getImagePaths();
+    f.add(static_cast<std::uint64_t>(all.size()));
+    std::vector<const cPath*> list;
+    list.reserve(all.size());
+    for (const cPath& p : all)
+        list.push_back(&p);
+    const unsigned threads = drawing::threads();
+    const std::size_t pieces = std::min<std::size_t>(list.size() / 1024 + 1, threads * 4);
+    std::vector<std::uint64_t> parts(pieces);
+    std::atomic<std::size_t> next{0};
+    drawing::run(static_cast<unsigned>(std::min<std::size_t>(threads, pieces)), [&] {
+        for (std::size_t c = next++; c < pieces; c = next++) {
+            Fingerprint piece;
+            const std::size_t end = list.size() * (c + 1) / pieces;
+            for (std::size_t i = list.size() * c / pieces; i < end; ++i)
+                piece.add(*list[i]);
+            parts[c] = piece.value();
+        }
+    });
+    for (const std::uint64_t part : parts)
+        f.add(part);
     if (const cWeedlines* weed = doc->getWeedlines()) {
         f.add(static_cast<std::uint64_t>(weed->getPaths().size()));
         for (const cPath& p : weed->getPaths())
@@ -758,11 +755,11 @@ void tvWorkArea::paintWindow(wxDC& dc)
 
     // The background and scene are drawn again only when something they
     // show has changed; a repaint for an exposed window or a mouse overlay
-    // copies them.
-    // A scene to be drawn anyway is fingerprinted once, afterwards.
+    // copies them. Drawing changes nothing the design's fingerprint covers,
+    // so it is taken before drawing in every case.
     const bool sized = sceneCache.IsOk() && sceneCache.GetWidth() == w && sceneCache.GetHeight() == h;
     const bool known = sceneValid && sized;
-    std::uint64_t design = known ? designFingerprint() : 0;
+    const std::uint64_t design = designFingerprint();
     if (!known || sceneFingerprint(design) != sceneKey) {
         if (!sized)
             sceneCache.Create(w, h, 24);
@@ -781,10 +778,7 @@ void tvWorkArea::paintWindow(wxDC& dc)
                 selectionFrame = frame;
             }
         }
-        // Drawing may have touched the tiles' states; the rest of what the
-        // scene shows it leaves alone.
-        if (!known)
-            design = designFingerprint();
+        // Drawing may have touched the tiles' states.
         sceneKey = sceneFingerprint(design);
         sceneValid = true;
         ++sceneRenders;

@@ -407,7 +407,8 @@ TEST_F(WorkArea, WireframeWeedLinesAndMarksGolden)
 // The paths drawn in bands on several threads give exactly the pixels of
 // the toolkit's own drawing: every render method and the wireframe view,
 // with holes, open and dashed outlines, faint and selected paths, curves,
-// and figures that cross band borders or leave the window.
+// the outlines of inner paths and of paths with their own attributes, and
+// figures that cross band borders or leave the window.
 TEST_F(WorkArea, BandedPathsArePixelForPixelTheToolkitsDrawing)
 {
     struct Case {
@@ -416,10 +417,13 @@ TEST_F(WorkArea, BandedPathsArePixelForPixelTheToolkitsDrawing)
         bool wireframe;
         bool faint;
         bool zoomed;
+        bool outlines = false;
     };
     for (const Case c : {Case{"method 0", 0, false, false, false}, Case{"method 1", 1, false, false, false},
                          Case{"method 1 faint", 1, false, true, false}, Case{"wireframe", 1, true, false, false},
-                         Case{"method 0 zoomed", 0, false, false, true}}) {
+                         Case{"method 0 zoomed", 0, false, false, true},
+                         Case{"method 1 outlines", 1, false, false, false, true},
+                         Case{"wireframe outlines", 1, true, false, true, true}}) {
         SCOPED_TRACE(c.name);
         doc->getImagePaths().clear();
         for (int i = 0; i < 6; ++i)
@@ -435,12 +439,17 @@ TEST_F(WorkArea, BandedPathsArePixelForPixelTheToolkitsDrawing)
         addPolygon({5, 5, 120, 30, 60, 62}, kGreen).getStatus() |= PathCombined;
         finish(c.method);
         flags.wireframe = c.wireframe;
+        flags.inner = c.outlines;
         int n = 0;
         for (cPath& p : doc->getImagePaths()) {
             if (++n % 4 == 0)
                 p.getStatus() |= PathSelected;
             if (c.faint && n % 5 == 0)
                 p.getStatus() |= PathAuxiliary;
+            if (c.outlines && n % 3 == 0)
+                p.getStatus() |= PathInner;
+            if (c.outlines && n % 5 == 1)
+                p.getAttributes();
         }
         if (c.zoomed)
             area->zoomToRect(40, 30, 200, 150);
