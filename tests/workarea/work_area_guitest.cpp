@@ -538,7 +538,7 @@ TEST_F(WorkArea, ThinBandsKeepDashesAndTheWindowsSides)
         finish(method == 2 ? 1 : method);
         flags.wireframe = method == 2;
         area->zoomToRect(100, 100, 600, 400);
-        expectBandsGiveTheToolkitsPixels(paintLarge, {24, 100});
+        expectBandsGiveTheToolkitsPixels(paintLarge, {-1, 24, 100});
     }
 }
 
