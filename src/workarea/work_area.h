@@ -167,11 +167,12 @@ public:
     void paintWindow(wxDC& dc);
     // The scene of the current document with the current view. The plain
     // context receives the object markers only.
-    void drawScene(wxDC& dc, wxGraphicsContext* gc);
+    // paths: the design's paths in list order (designPaths).
+    void drawScene(wxDC& dc, wxGraphicsContext* gc, const std::vector<cPath*>& paths);
     // The paths filled and stroked by the document's render method (or
     // their outlines in the wireframe view), then the outlines of paths
     // with their own cutting attributes and of inner paths.
-    void drawPathLayers(wxGraphicsContext* gc);
+    void drawPathLayers(wxGraphicsContext* gc, const std::vector<cPath*>& paths);
     // Appends a document path to a graphics path in window pixels; with
     // clamp the points of straight segments are limited to the image range.
     void appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const;
@@ -221,12 +222,14 @@ private:
                         PictureSnapshot* snapshot = nullptr);
     void drawSelectionFrame(wxGraphicsContext* gc) const;
     // drawPathLayers into the given sink, and its first layer.
-    void drawPathLayersInto(PathSink& sink);
-    void drawPathsInto(PathSink& sink);
-    void drawWireframeInto(PathSink& sink);
+    void drawPathLayersInto(PathSink& sink, const std::vector<cPath*>& paths);
+    void drawPathsInto(PathSink& sink, const std::vector<cPath*>& paths);
+    void drawWireframeInto(PathSink& sink, const std::vector<cPath*>& paths);
+    // The document's image paths in list order, for one paint.
+    std::vector<cPath*> designPaths();
     // What the cached scene was drawn from; equal keys show the same scene:
     // the design, view and settings, then with the tiles added to that.
-    std::uint64_t designFingerprint();
+    std::uint64_t designFingerprint(const std::vector<cPath*>& paths);
     std::uint64_t sceneFingerprint(std::uint64_t design) const;
 
     cTrelvic* doc = nullptr;

@@ -304,33 +304,68 @@ void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) c
     walkPath(*this, DocumentTransform{*doc}, path, clamp, GraphicsPathOut{gp});
 }
 
+std::vector<cPath*> tvWorkArea::designPaths()
+{
+    std::vector<cPath*> paths;
+    if (!doc)
+        return paths;
+    // The list is walked from both ends at once: each step waits for the
+    // memory of the next path, and two walks wait together.
+    tvList<cPath>& list = doc->getImagePaths();
+    paths.resize(list.size());
+    const std::size_t half = paths.size() / 2;
+    const auto front = [&] {
+        auto it = list.begin();
+        for (std::size_t i = 0; i < half; ++i, ++it)
+            paths[i] = &*it;
+    };
+    const auto back = [&] {
+        auto it = list.end();
+        for (std::size_t i = paths.size(); i > half; --i)
+            paths[i - 1] = &*--it;
+    };
+    if (paths.size() < 4096 || drawing::threads() < 2) {
+        front();
+        back();
+        return paths;
+    }
+    std::atomic<int> walks{0};
+    drawing::run(2, [&] {
+        if (walks++ == 0)
+            front();
+        else
+            back();
+    });
+    return paths;
+}
+
 // --- Paths by render method ---------------------------------------------------------
 
-void tvWorkArea::drawPathLayers(wxGraphicsContext* gc)
+void tvWorkArea::drawPathLayers(wxGraphicsContext* gc, const std::vector<cPath*>& paths)
 {
     if (!doc || !gc)
         return;
     const WindowPathConverter converter(*this, *doc);
     BandedPathSink banded(gc, paintBands, converter);
     if (banded.usable()) {
-        drawPathLayersInto(banded);
+        drawPathLayersInto(banded, paths);
         if (banded.ok()) {
             banded.render();
             return;
         }
     }
     ToolkitPathSink direct(gc, converter);
-    drawPathLayersInto(direct);
+    drawPathLayersInto(direct, paths);
 }
 
-void tvWorkArea::drawPathLayersInto(PathSink& sink)
+void tvWorkArea::drawPathLayersInto(PathSink& sink, const std::vector<cPath*>& paths)
 {
     // Outlines only in the wireframe view, else by render method; then
     // paths with their own cutting attributes, and inner paths.
     if (isShowWireframe())
-        drawWireframeInto(sink);
+        drawWireframeInto(sink, paths);
     else
-        drawPathsInto(sink);
+        drawPathsInto(sink, paths);
     const wxPen attributePen(wxColour(200, 0, 0, 255), 2, wxPENSTYLE_SHORT_DASH);
     const wxPen innerPen(wxColour(0, 0, 200, 255), 2, wxPENSTYLE_SHORT_DASH);
     const auto outline = [&sink](const cPath& p, const wxPen& pen) {
@@ -339,26 +374,21 @@ void tvWorkArea::drawPathLayersInto(PathSink& sink)
         sink.addPath(p);
         sink.stroke();
     };
-    const tvList<cPath>& paths = doc->getImagePaths();
-    for (const cPath& p : paths)
-        if (p.hasAttributes() && p.isStatus(PathActive))
-            outline(p, attributePen);
+    for (const cPath* p : paths)
+        if (p->hasAttributes() && p->isStatus(PathActive))
+            outline(*p, attributePen);
     if (isShowInnerpaths())
-        for (const cPath& p : paths)
-            if ((p.getStatus() & (PathInner | PathActive)) == (PathInner | PathActive))
-                outline(p, innerPen);
+        for (const cPath* p : paths)
+            if ((p->getStatus() & (PathInner | PathActive)) == (PathInner | PathActive))
+                outline(*p, innerPen);
 }
 
-void tvWorkArea::drawPathsInto(PathSink& sink)
+void tvWorkArea::drawPathsInto(PathSink& sink, const std::vector<cPath*>& paths)
 {
-    tvList<cPath>& all = doc->getImagePaths();
-    std::vector<cPath*> paths;
-    paths.reserve(all.size());
     bool anyFaint = false;
-    for (cPath& p : all) {
-        p.getStatus() &= ~static_cast<std::uint64_t>(PathPainted);
-        anyFaint = anyFaint || p.isStatus(PathAuxiliary);
-        paths.push_back(&p);
+    for (cPath* p : paths) {
+        p->getStatus() &= ~static_cast<std::uint64_t>(PathPainted);
+        anyFaint = anyFaint || p->isStatus(PathAuxiliary);
     }
 
     PaintStyle style(sink);
@@ -500,9 +530,10 @@ void tvWorkArea::drawPathsInto(PathSink& sink)
     }
 }
 
-void tvWorkArea::drawWireframeInto(PathSink& sink)
+void tvWorkArea::drawWireframeInto(PathSink& sink, const std::vector<cPath*>& paths)
 {
-    for (const cPath& p : doc->getImagePaths()) {
+    for (const cPath* path : paths) {
+        const cPath& p = *path;
         if (!p.isStatus(PathActive) || p.isStatus(PathPrintedRegmark))
             continue;
         wxPen pen(p.getFill().set ? screenColour(p.getFill()) : screenColour(p.getStroke()), 1, wxPENSTYLE_SOLID);
@@ -581,22 +612,22 @@ void tvWorkArea::drawSelectionFrame(wxGraphicsContext* gc) const
     gc->StrokeLines(5, pts);
 }
 
-void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
+void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc, const std::vector<cPath*>& paths)
 {
     if (!doc || !gc)
         return;
     gc->PushState();
     const ToolMode toolA = doc->getToolModeA();
-    tvList<cPath>& paths = doc->getImagePaths();
 
     // 1. to 3. Paths, paths with their own cutting attributes, inner paths.
-    drawPathLayers(gc);
+    drawPathLayers(gc, paths);
 
     // 4. Object markers: a square around the start of each selected path.
     if (toolA & TOOL_OBJECTS) {
         dc.SetPen(wxPen(wxColour(0, 0, 0, 255), 1, wxPENSTYLE_SOLID));
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
-        for (const cPath& p : paths) {
+        for (const cPath* path : paths) {
+            const cPath& p = *path;
             if (!p.isStatus(PathActive) || !p.isStatus(PathSelected) || p.getNodes().empty())
                 continue;
             const tvPoint s = doc->getNodePoint(p.getNodes().front());
@@ -653,7 +684,7 @@ void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc)
 
 // --- The paint handler and its cache -----------------------------------------------------
 
-std::uint64_t tvWorkArea::designFingerprint()
+std::uint64_t tvWorkArea::designFingerprint(const std::vector<cPath*>& list)
 {
     Fingerprint f;
     const wxSize size = GetClientSize();
@@ -686,12 +717,7 @@ std::uint64_t tvWorkArea::designFingerprint()
     f.add(doc->getSegmSize());
     // The paths in pieces on the drawing threads, each piece's fingerprint
     // added in order.
-    const tvList<cPath>& all = doc->getImagePaths();
-    f.add(static_cast<std::uint64_t>(all.size()));
-    std::vector<const cPath*> list;
-    list.reserve(all.size());
-    for (const cPath& p : all)
-        list.push_back(&p);
+    f.add(static_cast<std::uint64_t>(list.size()));
     const unsigned threads = drawing::threads();
     const std::size_t pieces = std::min<std::size_t>(list.size() / 1024 + 1, threads * 4);
     std::vector<std::uint64_t> parts(pieces);
@@ -759,7 +785,8 @@ void tvWorkArea::paintWindow(wxDC& dc)
     // so it is taken before drawing in every case.
     const bool sized = sceneCache.IsOk() && sceneCache.GetWidth() == w && sceneCache.GetHeight() == h;
     const bool known = sceneValid && sized;
-    const std::uint64_t design = designFingerprint();
+    const std::vector<cPath*> paths = designPaths();
+    const std::uint64_t design = designFingerprint(paths);
     if (!known || sceneFingerprint(design) != sceneKey) {
         if (!sized)
             sceneCache.Create(w, h, 24);
@@ -774,7 +801,7 @@ void tvWorkArea::paintWindow(wxDC& dc)
                 // The frame is drawn over the copy, below.
                 const auto frame = selectionFrame;
                 selectionFrame = {-1, -1, -1, -1};
-                drawScene(gdc, gc);
+                drawScene(gdc, gc, paths);
                 selectionFrame = frame;
             }
         }
@@ -850,7 +877,7 @@ wxImage tvWorkArea::renderJobPreview(int width, int height)
         refreshTiles();
         drawBackground(gc, width, height, false);
         fitScaleToSize(wxSize(width, height));
-        drawScene(gdc, gc);
+        drawScene(gdc, gc, designPaths());
         fitScale();
     }
     return bitmap.ConvertToImage();
