@@ -25,12 +25,6 @@ constexpr Matrix kIdentity{1, 0, 0, 0, 1, 0, 0, 0, 1};
 // Degrees per radian, as the stored angles have always been converted.
 constexpr double kDegreesPerRadian = 57.29577951308233;
 
-// The row vector (x, y, 1) times m; x and y of the result, flags 0.
-tvPoint applyMatrix(const Matrix& m, const tvPoint& p)
-{
-    return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
-}
-
 // fmin and fmax (a NaN on one side gives the other side), written out so
 // that the per-node widening is inlined instead of calling the library.
 inline double minOf(double a, double b)
@@ -467,18 +461,19 @@ namespace {
 // The transformed range of a path's nodes (before normalising and margin).
 tvRange nodeRange(const Matrix& m, const cPath& path)
 {
-    const tvPoint p = applyMatrix(m, path.getNodes().front().getPoint());
+    const tvPoint p = cTrelvic::applyMatrix(m, path.getNodes().front().getPoint());
     tvRange range(p, p);
     // A curve as first node is measured from the origin: there is no
     // earlier point to start it from.
     tvPoint last(0.0, 0.0);
     for (const cNode& n : path.getNodes()) {
-        const tvPoint q = applyMatrix(m, n.getPoint());
+        const tvPoint q = cTrelvic::applyMatrix(m, n.getPoint());
         widen(range, q);
         if (n.isMove() || n.isLine()) {
             last = q;
         } else if (n.isCurve()) {
-            cPath::extendRangeByCurve(range, last, applyMatrix(m, n.getBez1()), applyMatrix(m, n.getBez2()), q);
+            cPath::extendRangeByCurve(range, last, cTrelvic::applyMatrix(m, n.getBez1()),
+                                      cTrelvic::applyMatrix(m, n.getBez2()), q);
             last = q;
         }
     }

@@ -31,13 +31,7 @@ namespace trv {
 
 namespace {
 
-const wxString kRoot = wxS("Trelvic");
 const wxString kPath = wxS("Path");
-const wxString kWeedlines = wxS("Weedinglines");
-const wxString kTiles = wxS("Tiles");
-const wxString kFreeTiles = wxS("FreeTiles");
-const wxString kJobInfo = wxS("Job-information");
-const wxString kDriverAttributes = wxS("DriverAttributes");
 
 // The seven job-information attributes, in the order written.
 struct JobField {
@@ -71,6 +65,22 @@ wxString pluginName(cTrelvic& doc, const driverPluginBaseList& plugins)
         return wxString();
     const wxString name = doc.getPluginDriver();
     return name == wxS("-") ? wxString() : name;
+}
+
+// Hands the configured cutter's plug-in (driver, not empty) the children of
+// the element of path `id`, where it finds its attribute set; every
+// plug-in hears the document's driver parameter first.
+void giveAttributeSet(const driverPluginBaseList& plugins, const wxString& driver, const wxString& parameter,
+                      wxXmlNode* children, std::uint64_t id)
+{
+    for (auto* node = plugins.GetFirst(); node; node = node->GetNext()) {
+        driverPluginBase* plugin = node->GetData();
+        if (!plugin)
+            continue;
+        plugin->setSpecialDriverParameter(parameter);
+        if (plugin->getName() == driver && plugin->hasAttributesPanel())
+            plugin->importAttributesFromXML(children, static_cast<unsigned long>(id));
+    }
 }
 
 // --- Read once, checked before anything is changed --------------------------------
@@ -921,17 +931,8 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
             return;
         if (!driver.empty()) {
             auto element = run.elements.begin();
-            for (const cPath& p : run.paths) {
-                for (auto* node = plugins.GetFirst(); node; node = node->GetNext()) {
-                    driverPluginBase* plugin = node->GetData();
-                    if (!plugin)
-                        continue;
-                    plugin->setSpecialDriverParameter(parameter);
-                    if (plugin->getName() == driver && plugin->hasAttributesPanel())
-                        plugin->importAttributesFromXML((*element)->GetChildren(), static_cast<unsigned long>(p.getID()));
-                }
-                ++element;
-            }
+            for (const cPath& p : run.paths)
+                giveAttributeSet(plugins, driver, parameter, (*element++)->GetChildren(), p.getID());
         }
         cPath::resetCounter();
         for (std::size_t i = 0; i < run.paths.size(); ++i)
@@ -1000,15 +1001,11 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
 
 void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
 {
-    importPathsFromXML(first, paths, &getDriverPlugins());
-}
-
-void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths, const driverPluginBaseList* plugins)
-{
     if (!isElementNamed(first, kPath))
         return;
     cPath::resetCounter();
-    const wxString driver = plugins ? pluginName(*this, *plugins) : wxString();
+    const driverPluginBaseList& plugins = getDriverPlugins();
+    const wxString driver = pluginName(*this, plugins);
     const wxString parameter = getSpecial();
     for (wxXmlNode* e = first; e; e = e->GetNext()) {
         paths.emplace_back();
@@ -1032,16 +1029,8 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths, const 
             a.setPounceDown(xmlGetDouble(attr(e, wxS("attrib_pouncedown"))));
         }
 
-        if (!driver.empty()) {
-            for (auto* node = plugins->GetFirst(); node; node = node->GetNext()) {
-                driverPluginBase* plugin = node->GetData();
-                if (!plugin)
-                    continue;
-                plugin->setSpecialDriverParameter(parameter);
-                if (plugin->getName() == driver && plugin->hasAttributesPanel())
-                    plugin->importAttributesFromXML(e->GetChildren(), static_cast<unsigned long>(p.getID()));
-            }
-        }
+        if (!driver.empty())
+            giveAttributeSet(plugins, driver, parameter, e->GetChildren(), p.getID());
 
         if (wxXmlNode* nodes = e->GetChildren()) {
             for (wxXmlNode* n = nodes->GetChildren(); n; n = n->GetNext())

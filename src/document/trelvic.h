@@ -480,6 +480,11 @@ public:
     // (x, y, 1) times the matrix), for callers that transform many points,
     // possibly on other threads, while the document stays unchanged.
     std::array<double, 9> transformMatrix(bool mirror = true, bool scale = true);
+    // The row vector (x, y, 1) times m; x and y of the result, flags 0.
+    static tvPoint applyMatrix(const std::array<double, 9>& m, const tvPoint& p)
+    {
+        return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
+    }
     // Image point back to document coordinates (the full transform
     // inverted). A transform that cannot be inverted (the document refuses
     // zero scales, so only a broken state) gives the point unchanged.
@@ -799,8 +804,9 @@ public:
     bool readDocument(wxInputStream& in, const wxString& name, const driverPluginBaseList& plugins);
     // Appends one path per element of the run of siblings that starts at
     // first (nothing when first is not a "Path" element), numbering them
-    // from 1. Values that do not read count as 0 here; readDocument checks
-    // them before it calls this.
+    // from 1, and hands the configured cutter's plug-in the children of
+    // each element. Values that do not read count as 0 (readDocument, which
+    // streams the file, refuses such a file instead).
     void importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths);
     // Text parsers of the native document, independent of the locale: ","
     // and "." both act as decimal separator. Text that does not read gives 0.
@@ -814,7 +820,6 @@ public:
     void notifyUser(const wxString& text) const { showMessage(text); }
 
 private:
-    void importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths, const driverPluginBaseList* plugins);
     // The document's elements in the order the reader expects them; driver
     // names the plug-in whose attribute sets go into the image paths.
     void writeNative(XmlStreamWriter& out, const wxString& driver, const driverPluginBaseList& plugins);

@@ -280,46 +280,28 @@ namespace trv {
 
 namespace {
 
-// Builds toolkit nodes from the calls the stream writer takes. Children are
-// linked after the last one kept here (the toolkit's AddChild walks the
-// whole list each time).
+// Builds toolkit nodes from the calls the stream writer takes.
 class NodeOut {
 public:
-    void start(std::string_view name)
-    {
-        auto* e = new wxXmlNode(wxXML_ELEMENT_NODE, wxString::FromAscii(name.data(), name.size()));
-        if (m_open.empty()) {
-            m_root = e;
-        } else {
-            Open& parent = m_open.back();
-            e->SetParent(parent.node);
-            if (parent.last)
-                parent.last->SetNext(e);
-            else
-                parent.node->SetChildren(e);
-            parent.last = e;
-        }
-        m_open.push_back(Open{e, nullptr});
-    }
+    void start(std::string_view name) { m_builder.begin(wxXML_ELEMENT_NODE, name, XmlAttributes(), -1); }
     void attribute(std::string_view name, std::string_view value)
     {
-        m_open.back().node->AddAttribute(wxString::FromAscii(name.data(), name.size()),
-                                         wxString::FromUTF8(value.data(), value.size()));
+        m_builder.attribute(name, wxString::FromUTF8(value.data(), value.size()));
     }
-    void textAttribute(std::string_view name, const wxString& value)
+    void textAttribute(std::string_view name, const wxString& value) { m_builder.attribute(name, value); }
+    void end() { m_builder.end(); }
+    // The element built, the caller's.
+    wxXmlNode* take()
     {
-        m_open.back().node->AddAttribute(wxString::FromAscii(name.data(), name.size()), value);
+        wxXmlNode* holder = m_builder.take();
+        wxXmlNode* element = holder->GetChildren();
+        holder->RemoveChild(element);
+        freeXmlNodes(holder);
+        return element;
     }
-    void end() { m_open.pop_back(); }
-    wxXmlNode* root() const { return m_root; }
 
 private:
-    struct Open {
-        wxXmlNode* node;
-        wxXmlNode* last; // its last child so far
-    };
-    wxXmlNode* m_root = nullptr;
-    std::vector<Open> m_open;
+    XmlNodeBuilder m_builder;
 };
 
 } // namespace
@@ -364,7 +346,7 @@ wxXmlNode* cPath::exportToXML() const
     NodeOut out;
     emitXML(out);
     out.end();
-    return out.root();
+    return out.take();
 }
 
 void cPath::writeXML(XmlStreamWriter& out, const std::vector<const wxXmlNode*>& extra) const

@@ -316,22 +316,23 @@ void XmlStreamWriter::node(const wxXmlNode* n)
 
 void XmlStreamWriter::flushIfFull()
 {
-    if (m_buffer.size() >= kFlushAt) {
-        if (!m_failed) {
-            m_out.Write(m_buffer.data(), m_buffer.size());
-            m_failed = m_out.LastWrite() != m_buffer.size() || !m_out.IsOk();
-        }
-        m_buffer.clear();
-    }
+    if (m_buffer.size() >= kFlushAt)
+        flush();
 }
 
-bool XmlStreamWriter::finish()
+// After a failed write the rest is dropped: finish() reports the failure.
+void XmlStreamWriter::flush()
 {
     if (!m_failed && !m_buffer.empty()) {
         m_out.Write(m_buffer.data(), m_buffer.size());
         m_failed = m_out.LastWrite() != m_buffer.size() || !m_out.IsOk();
     }
     m_buffer.clear();
+}
+
+bool XmlStreamWriter::finish()
+{
+    flush();
     return !m_failed;
 }
 
@@ -364,6 +365,11 @@ void XmlNodeBuilder::begin(wxXmlNodeType type, std::string_view name, const XmlA
     m_open.push_back(node);
     m_last.push_back(nullptr);
     m_pending.clear();
+}
+
+void XmlNodeBuilder::attribute(std::string_view name, const wxString& value)
+{
+    m_open.back()->AddAttribute(wxString::FromUTF8(name.data(), name.size()), value);
 }
 
 void XmlNodeBuilder::content(std::string_view text)

@@ -98,6 +98,8 @@ public:
     void begin(wxXmlNodeType type, std::string_view name, const XmlAttributes& attributes, int line) override;
     void content(std::string_view text) override;
     void end() override;
+    // One more attribute for the node begun last (not yet ended).
+    void attribute(std::string_view name, const wxString& value);
 
     // The holder whose children are the top-level nodes built so far; the
     // caller owns it (free it with freeXmlNodes) and the builder starts
@@ -145,6 +147,7 @@ private:
     void indent(std::size_t depth);
     void escaped(std::string_view text, bool inAttribute);
     void flushIfFull();
+    void flush();
 
     wxOutputStream& m_out;
     std::string m_buffer;

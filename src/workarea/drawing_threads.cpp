@@ -1,6 +1,7 @@
 #include "workarea/drawing_threads.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -119,6 +120,17 @@ unsigned threads()
 void run(unsigned count, const std::function<void()>& job)
 {
     pool().run(count, job);
+}
+
+void forEach(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    if (count == 0)
+        return;
+    std::atomic<std::size_t> next{0};
+    run(static_cast<unsigned>(std::min<std::size_t>(count, threads())), [&] {
+        for (std::size_t i = next++; i < count; i = next++)
+            work(i);
+    });
 }
 
 } // namespace trv::drawing

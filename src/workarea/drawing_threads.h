@@ -4,6 +4,7 @@
 // costs about as much as drawing a small design. Main thread only, one
 // piece of work at a time.
 
+#include <cstddef>
 #include <functional>
 
 namespace trv::drawing {
@@ -16,5 +17,10 @@ unsigned threads();
 // returns when every call has returned. The job shares out its work
 // itself (the threads may start it at different times).
 void run(unsigned threads, const std::function<void()>& job);
+
+// Calls work(i) once for each i in [0, count), on as many threads as there
+// are (at most count), each taking the next i not yet taken; returns when
+// every call has returned.
+void forEach(std::size_t count, const std::function<void(std::size_t)>& work);
 
 } // namespace trv::drawing

@@ -709,10 +709,8 @@ void BandedPathSink::render()
     const std::size_t chunkCount =
         std::max<std::size_t>(1, std::min<std::size_t>(memberCount / 64, static_cast<std::size_t>(hardware) * 4));
     work.chunks.resize(chunkCount);
-    std::atomic<std::size_t> nextChunk{0};
-    drawing::run(std::min<unsigned>(hardware, static_cast<unsigned>(chunkCount)), [&] {
-        for (std::size_t c = nextChunk++; c < chunkCount; c = nextChunk++)
-            work.convertRange(c, memberCount * c / chunkCount, memberCount * (c + 1) / chunkCount);
+    drawing::forEach(chunkCount, [&](std::size_t c) {
+        work.convertRange(c, memberCount * c / chunkCount, memberCount * (c + 1) / chunkCount);
     });
     for (Figure& f : work.figures) {
         for (std::size_t i = f.members; i < f.members + f.memberCount; ++i) {

@@ -50,10 +50,7 @@ public:
         verbs.clear();
         coords.clear();
         subpaths.clear();
-        x0 = y0 = 1e300;
-        x1 = y1 = -1e300;
     }
-    bool empty() const { return verbs.empty(); }
     void moveTo(double x, double y)
     {
         Subpath s;
@@ -86,8 +83,6 @@ public:
     std::vector<Verb> verbs;
     std::vector<double> coords;
     std::vector<Subpath> subpaths;
-    // Bounds of every point, control points included.
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
 
 private:
     // The subpath being built; segments before any move start one at (0, 0)
@@ -110,14 +105,7 @@ private:
         coords.push_back(y);
         lastX = x;
         lastY = y;
-        if (x < x0)
-            x0 = x;
-        if (x > x1)
-            x1 = x;
-        if (y < y0)
-            y0 = y;
-        if (y > y1)
-            y1 = y;
+        // The subpath's bounds take control points in too.
         Subpath& s = subpaths.back();
         if (x < s.x0)
             s.x0 = x;

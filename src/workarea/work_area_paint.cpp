@@ -257,34 +257,26 @@ void walkPath(const tvWorkArea& area, const Transform& transform, const cPath& p
     }
 }
 
-// The document's transform of a point (as getNodePoint and its kin).
+// The document's transform of a point (as getNodePoint and its kin) as one
+// matrix, applied with the document's own arithmetic: the same numbers
+// without touching the document, so that paths can be converted on several
+// threads.
 struct DocumentTransform {
-    cTrelvic& doc;
-    tvPoint operator()(const tvPoint& p) const { return doc.transformPoint(p); }
+    explicit DocumentTransform(cTrelvic& doc) : m(doc.transformMatrix()) {}
+    tvPoint operator()(const tvPoint& p) const { return cTrelvic::applyMatrix(m, p); }
+    std::array<double, 9> m;
 };
 
-// Document paths into window pixels for the path painters. The document's
-// transform is one matrix; applied here with the document's own arithmetic
-// it gives the same numbers without touching the document, so that paths
-// can be converted on several threads.
+// Document paths into window pixels for the path painters.
 class WindowPathConverter final : public PathConverter {
 public:
-    WindowPathConverter(const tvWorkArea& area, cTrelvic& doc) : area(area), m(doc.transformMatrix()) {}
+    WindowPathConverter(const tvWorkArea& area, cTrelvic& doc) : area(area), transform(doc) {}
 
-    void append(const cPath& path, PathFigure& out) const override
-    {
-        walkPath(area, [this](const tvPoint& p) { return apply(p); }, path, false, out);
-    }
+    void append(const cPath& path, PathFigure& out) const override { walkPath(area, transform, path, false, out); }
 
 private:
-    // The row vector (x, y, 1) times the matrix, as the document computes it.
-    tvPoint apply(const tvPoint& p) const
-    {
-        return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
-    }
-
     const tvWorkArea& area;
-    std::array<double, 9> m;
+    DocumentTransform transform;
 };
 
 struct GraphicsPathOut {
@@ -301,7 +293,7 @@ struct GraphicsPathOut {
 
 void tvWorkArea::appendPath(wxGraphicsPath& gp, const cPath& path, bool clamp) const
 {
-    walkPath(*this, DocumentTransform{*doc}, path, clamp, GraphicsPathOut{gp});
+    walkPath(*this, DocumentTransform(*doc), path, clamp, GraphicsPathOut{gp});
 }
 
 std::vector<cPath*> tvWorkArea::designPaths()
@@ -718,18 +710,14 @@ std::uint64_t tvWorkArea::designFingerprint(const std::vector<cPath*>& list)
     // The paths in pieces on the drawing threads, each piece's fingerprint
     // added in order.
     f.add(static_cast<std::uint64_t>(list.size()));
-    const unsigned threads = drawing::threads();
-    const std::size_t pieces = std::min<std::size_t>(list.size() / 1024 + 1, threads * 4);
+    const std::size_t pieces = std::min<std::size_t>(list.size() / 1024 + 1, drawing::threads() * 4);
     std::vector<std::uint64_t> parts(pieces);
-    std::atomic<std::size_t> next{0};
-    drawing::run(static_cast<unsigned>(std::min<std::size_t>(threads, pieces)), [&] {
-        for (std::size_t c = next++; c < pieces; c = next++) {
-            Fingerprint piece;
-            const std::size_t end = list.size() * (c + 1) / pieces;
-            for (std::size_t i = list.size() * c / pieces; i < end; ++i)
-                piece.add(*list[i]);
-            parts[c] = piece.value();
-        }
+    drawing::forEach(pieces, [&](std::size_t c) {
+        Fingerprint piece;
+        const std::size_t end = list.size() * (c + 1) / pieces;
+        for (std::size_t i = list.size() * c / pieces; i < end; ++i)
+            piece.add(*list[i]);
+        parts[c] = piece.value();
     });
     for (const std::uint64_t part : parts)
         f.add(part);

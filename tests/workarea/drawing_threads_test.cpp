@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <vector>
 
 namespace trv {
 namespace {
@@ -46,6 +47,19 @@ TEST(DrawingThreads, RunCallsTheJobOnceOnEachOfTheThreadsAskedFor)
                 EXPECT_EQ(firstHelpers.count(id), 1u) << "a helper started anew";
             }
         }
+    }
+}
+
+// forEach calls the work once for every index, also with fewer indices
+// than threads and with none.
+TEST(DrawingThreads, ForEachTakesEveryIndexOnce)
+{
+    for (const std::size_t count : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{1000}}) {
+        SCOPED_TRACE(count);
+        std::vector<std::atomic<int>> calls(count);
+        drawing::forEach(count, [&](std::size_t i) { ++calls[i]; });
+        for (std::size_t i = 0; i < count; ++i)
+            EXPECT_EQ(calls[i].load(), 1) << i;
     }
 }
 
