@@ -15,6 +15,7 @@
 // never delete, and the document notices through its weak reference.
 
 #include "document/document_frame.h"
+#include "widgets/spin_ctrl_double.h"
 #include "workarea/work_area.h"
 
 #include <wx/frame.h>
@@ -213,6 +214,14 @@ public:
     wxAuiToolBar* createMainToolBar();
     wxAuiToolBar* createToolsToolBar();
     wxWindow* createSidePanel(wxWindow* parent);
+    // The numeric field of the dialogs (widgets/spin_ctrl_double.h); it needs
+    // no frame, so dialogs built without one make their fields the same way.
+    using tvSpinCtrlDouble = trv::tvSpinCtrlDouble;
+    static tvSpinCtrlDouble* createSpinCtrlDouble(wxWindow* parent, int id, double min, double max,
+                                                  double increment)
+    {
+        return trv::createSpinCtrlDouble(parent, id, min, max, increment);
+    }
 
     // --- Frame placement ------------------------------------------------------
     // Where the start-up puts the frame.

@@ -4,6 +4,7 @@
 
 #include "tests/support/test_env.h"
 #include "tests/widgets/control_kinds.h"
+#include "widgets/spin_ctrl_double.h"
 #include "widgets/unit_spin_ctrl.h"
 
 #include <wx/spinbutt.h>
@@ -222,6 +223,49 @@ TEST_F(UnitSpin, DisablingTheControlDisablesItsParts)
     EXPECT_FALSE(spin->getSpinButton()->IsEnabled());
     spin->Enable(true);
     EXPECT_TRUE(spin->getTextCtrl()->IsEnabled());
+}
+
+// The dialogs' number field: made the one way, and its key filter lets only
+// the keys of a number reach the text field.
+TEST(SpinCtrlDouble, IsMadeWithTheDialogsSizeNameAndRange)
+{
+    ControlFrame frame;
+    tvSpinCtrlDouble* field = createSpinCtrlDouble(frame.panel, 3520, 1.0, 5000.0, 0.5);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetId(), 3520);
+    EXPECT_EQ(field->GetName(), wxS("wxSpinCtrlDouble"));
+    EXPECT_EQ(field->GetSize(), wxSize(95, 24));
+    EXPECT_EQ(field->getMin(), 1.0);
+    EXPECT_EQ(field->getMax(), 5000.0);
+    EXPECT_EQ(field->getIncrement(), 0.5);
+    EXPECT_EQ(field->getValue(), 1.0) << "0 clamped into the range";
+    EXPECT_NE(dynamic_cast<tvUnitSpinCtrl*>(static_cast<wxWindow*>(field)), nullptr);
+    closeAllWindows();
+}
+
+TEST(SpinCtrlDouble, TheKeyFilterPassesOnlyTheKeysOfANumber)
+{
+    ControlFrame frame;
+    tvSpinCtrlDouble* field = createSpinCtrlDouble(frame.panel, 3526, 0.0, 100.0, 1.0);
+    struct Row {
+        int code;
+        bool passes;
+    };
+    const Row rows[] = {
+        {WXK_TAB, true},     {WXK_BACK, true},    {WXK_RETURN, true},         {WXK_DELETE, true},
+        {',', true},         {'.', true},         {'0', true},                {'9', true},
+        {WXK_LEFT, true},    {WXK_RIGHT, true},   {WXK_NUMPAD0, true},        {WXK_NUMPAD9, true},
+        {WXK_DECIMAL, true}, {WXK_NUMPAD_DECIMAL, true}, {WXK_NUMPAD_ENTER, true},
+        {'a', false},        {'A', false},        {'-', false},               {' ', false},
+        {'e', false},        {WXK_HOME, false},   {WXK_UP, false},            {22 /* Ctrl+V */, false},
+    };
+    for (const Row& row : rows) {
+        wxKeyEvent e(wxEVT_CHAR);
+        e.m_keyCode = row.code;
+        field->getTextCtrl()->ProcessWindowEvent(e);
+        EXPECT_EQ(e.GetSkipped(), row.passes) << "key code " << row.code;
+    }
+    closeAllWindows();
 }
 
 } // namespace

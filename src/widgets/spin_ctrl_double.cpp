@@ -1,0 +1,61 @@
+#include "widgets/spin_ctrl_double.h"
+
+#include <wx/defs.h>
+#include <wx/event.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
+
+namespace trv {
+
+bool isNumberFieldKey(int keyCode)
+{
+    if (keyCode >= '0' && keyCode <= '9')
+        return true;
+    if (keyCode >= WXK_NUMPAD0 && keyCode <= WXK_NUMPAD9)
+        return true;
+    switch (keyCode) {
+    case WXK_TAB:
+    case WXK_BACK:
+    case WXK_RETURN:
+    case WXK_DELETE:
+    case ',':
+    case '.':
+    case WXK_LEFT:
+    case WXK_RIGHT:
+    case WXK_DECIMAL:
+    case WXK_NUMPAD_DECIMAL:
+    case WXK_NUMPAD_ENTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+tvSpinCtrlDouble::tvSpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                                   const wxSize& size, long style, double min, double max, double initial,
+                                   double increment, const wxString& name)
+    : tvUnitSpinCtrl(parent, id, wxString(), min, max, initial, increment, 2, pos, size, style, name)
+{
+    // The value text is shown only when it holds a number; the unit control
+    // keeps its formatted value otherwise.
+    if (!value.empty())
+        if (const auto v = parseText(value))
+            setValue(*v);
+    if (wxTextCtrl* field = getTextCtrl())
+        field->Bind(wxEVT_CHAR, &tvSpinCtrlDouble::OnChar, this);
+}
+
+void tvSpinCtrlDouble::OnChar(wxKeyEvent& event)
+{
+    if (isNumberFieldKey(event.GetKeyCode()))
+        event.Skip();
+}
+
+tvSpinCtrlDouble* createSpinCtrlDouble(wxWindow* parent, int id, double min, double max, double increment)
+{
+    return new tvSpinCtrlDouble(parent, id, wxString(), wxDefaultPosition, wxSize(95, 24),
+                                wxSP_ARROW_KEYS | wxALIGN_RIGHT, min, max, 0.0, increment,
+                                wxS("wxSpinCtrlDouble"));
+}
+
+} // namespace trv
