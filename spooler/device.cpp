@@ -29,6 +29,13 @@ using quietLog = wxLogNull;
 // neither stall the worker with 0 nor ask for gigabytes of memory).
 constexpr long kMaxBufferSize = 64L << 20;
 
+deviceContext withDataFolder(deviceContext context)
+{
+    if (context.dataFolder.empty())
+        context.dataFolder = getDataFolder();
+    return context;
+}
+
 bool isBlank(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -101,7 +108,7 @@ void pluginHosts::clear()
 // ------------------------------------------------------------------ life
 
 device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& context)
-    : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_name(name), m_context(context)
+    : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_name(name), m_context(withDataFolder(context))
 {
     quietLog quiet;
     readDeviceConfig();

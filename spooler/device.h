@@ -70,7 +70,7 @@ private:
 
 // What every device of one spooler shares.
 struct deviceContext {
-    wxString dataFolder = getDataFolder(); // with a trailing separator
+    wxString dataFolder;                   // with a trailing separator; empty: getDataFolder()
     wxString pluginsFolder;                // empty: the installed program's
     deviceTiming timing;
     std::shared_ptr<pluginHosts> hosts;    // null: a device unloads its own

@@ -5,7 +5,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
+#include <wx/utils.h>
 #include <wx/xml/xml.h>
 
 #include <functional>
@@ -84,7 +84,9 @@ saveResult rewrite(const wxString& path, whenUnreadable unreadable, const std::f
 
 wxString getDataFolder()
 {
-    wxString home = wxStandardPaths::Get().GetUserConfigDir();
+    // The home folder, as the toolkit's per-user folders are derived from it
+    // on this system (and without needing an application object).
+    wxString home = wxGetHomeDir();
     if (!home.EndsWith(wxFILE_SEP_PATH))
         home += wxFILE_SEP_PATH;
     return home + ".Trelvic_Spooler" + wxFILE_SEP_PATH;

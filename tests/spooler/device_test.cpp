@@ -298,6 +298,7 @@ TEST_F(DeviceTest, UnreadableJobDataFailsAfterThreeTriesAndTheNextJobGoes)
     EXPECT_EQ(jobOf(dev, j.file).folder, "failed");
     EXPECT_EQ(jobOf(dev, j.file).status, "Error: Can't read job data");
     EXPECT_EQ(jobOf(dev, good).status, "Done");
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
     EXPECT_EQ(cutter.received(), spec.data);
 }
 
