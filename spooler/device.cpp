@@ -5,6 +5,7 @@
 #include "device/job_archive.h"
 #include "model/xml.h"
 #include "platform/power.h"
+#include "spooler/send_journal.h"
 
 #include <wx/event.h>
 #include <wx/filename.h>
@@ -310,8 +311,16 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     quietLog quiet;
     trv::cJobArchive::Content content;
     wxString error;
-    if (!trv::cJobArchive::read(archivePath, content, error)) {
-        cleanQueue();
+    const bool readOk = trv::cJobArchive::read(archivePath, content, error);
+    return offerContent(archivePath, readOk, content, true);
+}
+
+device::offer device::offerContent(const wxString& archivePath, bool readOk,
+                                   const trv::cJobArchive::Content& content, bool clean)
+{
+    if (!readOk) {
+        if (clean)
+            cleanQueue();
         return offer::refused;
     }
     trv::cJobIdCipher cipher;
@@ -321,7 +330,8 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     }
     const trv::cJobArchive::Check check = trv::cJobArchive::check(content, m_name, cipher);
     if (check == trv::cJobArchive::Check::otherDestination) {
-        cleanQueue();
+        if (clean)
+            cleanQueue();
         return offer::refused;
     }
     if (check != trv::cJobArchive::Check::accepted || content.cutDataSize > kMaxCutData)
@@ -349,7 +359,8 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     record.misc = d.misc;
     record.dataSize = content.cutDataSize;
     appendJob(record);
-    cleanQueue();
+    if (clean)
+        cleanQueue();
     return offer::queued;
 }
 
@@ -384,12 +395,16 @@ wxThread::ExitCode device::Entry()
 
 void device::finish(const wxString& file, bool done, const wxString& status)
 {
+    int progress = 100;
     updateJob(file, [&](job& j) {
         j.status = status;
         j.folder = done ? kFolderCompleted : kFolderFailed;
         if (done)
             j.progress = 100;
+        progress = j.progress;
     });
+    if (m_context.journal)
+        m_context.journal->outcome(file, done ? kFolderCompleted : kFolderFailed, status, progress);
     pause(m_context.timing.beforeFinish);
     notify(ID_JOB_FINISHED);
 }
@@ -436,6 +451,8 @@ void device::sendNextJob()
 void device::sendChunks(const job& record, cutData& data)
 {
     m_sending = true;
+    if (m_context.journal)
+        m_context.journal->sending(record.file);
     m_port->open();
     m_port->setCuttingTimeout();
 
@@ -484,6 +501,8 @@ void device::sendChunks(const job& record, cutData& data)
 void device::sendTextJob(const job& record, cutData& data)
 {
     m_sending = true;
+    if (m_context.journal)
+        m_context.journal->sending(record.file);
     m_port->open();
     m_port->setCuttingTimeout();
     // Only the first word goes: leading blanks and line ends are skipped, the

@@ -21,6 +21,7 @@
 #include "spooler/job.h"
 #include "spooler/spooler_config.h"
 
+#include "device/job_archive.h"
 #include "device/spooler_protocol.h"
 
 #include <wx/thread.h>
@@ -42,6 +43,8 @@ class driversModularCore;
 } // namespace trv
 
 namespace spooler {
+
+class sendJournal;
 
 // The waits of a device. The defaults are the spooler's; tests shorten them.
 struct deviceTiming {
@@ -74,6 +77,7 @@ struct deviceContext {
     wxString pluginsFolder;                // empty: the installed program's
     deviceTiming timing;
     std::shared_ptr<pluginHosts> hosts;    // null: a device unloads its own
+    std::shared_ptr<sendJournal> journal;  // null: nothing recorded
 };
 
 class device : public wxThread {
@@ -101,6 +105,10 @@ public:
 
     // Offers one archive of the queue folder (main thread).
     offer loadJobArchive(const wxString& archivePath);
+    // The same for an archive already read (readOk: cJobArchive::read's
+    // result); clean: remove the records of vanished archives afterwards.
+    offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
+                       bool clean);
 
     // --- the queue (any thread) ---
     std::vector<job> getJobs() const;

@@ -1,6 +1,7 @@
 #include "spooler/spooler_config.h"
 
 #include "model/xml.h"
+#include "spooler/xml_nodes.h"
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
@@ -15,14 +16,11 @@ namespace spooler {
 
 namespace {
 
+using namespace xmlnodes;
+
 const wxString kRoot = "config";
 const wxString kDevice = "device";
 const wxString kName = "name";
-
-bool isElement(const wxXmlNode* n, const wxString& name)
-{
-    return n->GetType() == wxXML_ELEMENT_NODE && n->GetName() == name;
-}
 
 // The first device element of that name among the root's children.
 wxXmlNode* findDevice(trv::xml& store, const wxString& name)
