@@ -268,9 +268,8 @@ public:
     // --- end of opening and importing
 
     // --- File, print and drop commands (file_commands.cpp) ---------------------
-    // Text numbers: printing is not part of the program yet; the print
-    // preview could not be prepared (no printer set up).
-    static constexpr long TEXT_PRINT_NOT_AVAILABLE = 655;
+    // Text number: the print preview could not be prepared (no printer set
+    // up).
     static constexpr long TEXT_PRINT_PREVIEW_FAILED = 656;
     // Where the frame's modal dialogs open: the screen top-left of the main
     // tool bar (the default position while there is none).

@@ -169,6 +169,11 @@ public:
     // context receives the object markers only.
     // paths: the design's paths in list order (designPaths).
     void drawScene(wxDC& dc, wxGraphicsContext* gc, const std::vector<cPath*>& paths);
+    // The scene of the whole design fitted into a picture of that size
+    // (with the picture's own background left alone); the view is fitted to
+    // the window again afterwards. The printed job sheet and the job
+    // preview picture draw the design this way.
+    void drawSceneFitted(wxDC& dc, wxGraphicsContext* gc, const wxSize& size);
     // The paths filled and stroked by the document's render method (or
     // their outlines in the wireframe view), then the outlines of paths
     // with their own cutting attributes and of inner paths.

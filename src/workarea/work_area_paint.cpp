@@ -864,11 +864,16 @@ wxImage tvWorkArea::renderJobPreview(int width, int height)
         wxGraphicsContext* gc = gdc.GetGraphicsContext();
         refreshTiles();
         drawBackground(gc, width, height, false);
-        fitScaleToSize(wxSize(width, height));
-        drawScene(gdc, gc, designPaths());
-        fitScale();
+        drawSceneFitted(gdc, gc, wxSize(width, height));
     }
     return bitmap.ConvertToImage();
+}
+
+void tvWorkArea::drawSceneFitted(wxDC& dc, wxGraphicsContext* gc, const wxSize& size)
+{
+    fitScaleToSize(size);
+    drawScene(dc, gc, designPaths());
+    fitScale();
 }
 
 } // namespace trv

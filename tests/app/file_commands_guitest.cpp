@@ -291,17 +291,28 @@ TEST_F(FileCommands, SaveAsWritesANativeDocumentThatOpensAgain)
 
 // --- Print and job information ---------------------------------------------------------------
 
-TEST_F(FileCommands, PrintSaysPlainlyThatItIsNotAvailableAndOnlyWithADesign)
+// The open print-preview frames.
+int previewFrames()
+{
+    int count = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<wxPreviewFrame*>(w) && !w->IsBeingDeleted())
+            ++count;
+    return count;
+}
+
+TEST_F(FileCommands, PrintOpensThePreviewOnlyWithADesign)
 {
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     DialogScript script;
     EXPECT_TRUE(command(gui, ID_PRINT));
-    EXPECT_TRUE(messages.empty()) << "an empty document prints nothing";
+    EXPECT_EQ(previewFrames(), 0) << "an empty document prints nothing";
 
     ASSERT_TRUE(gui->getDocument()->openFile(fixturePath("import/plt/two_pens.plt"), false));
     EXPECT_TRUE(command(gui, ID_PRINT));
-    EXPECT_EQ(messages, std::vector<wxString>{"E655"});
+    EXPECT_EQ(previewFrames(), 1);
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(script.shown.empty());
 }
 
@@ -310,7 +321,7 @@ struct JobInfoRow {
     int button;
     bool design;
     bool saved;
-    bool prints; // the print command runs (and says it is not available)
+    bool prints; // the print command runs (and opens the preview)
 };
 
 const JobInfoRow kJobInfo[] = {
@@ -362,7 +373,8 @@ TEST_P(JobInfo, EditsTheDocumentsTexts)
     EXPECT_EQ(info.customerName, row.saved ? "Corner Bakery" : "");
     EXPECT_EQ(info.date, row.saved ? shownDate : wxString());
     EXPECT_EQ(info.misc, "rush job");
-    EXPECT_EQ(messages, row.prints ? std::vector<wxString>{"E655"} : std::vector<wxString>{});
+    EXPECT_EQ(previewFrames(), row.prints ? 1 : 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, JobInfo, ::testing::ValuesIn(kJobInfo),
