@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
-# Grabs a rectangle of the X display's root window through Xlib and writes
-# it as a PNG, every STEP-th pixel (1, the default: full size; 2: half size):
+# Writes a rectangle of the X display as a PNG, as the X server holds it:
 #   grab_window.py X Y WIDTH HEIGHT OUT.png [STEP]
+# STEP 2 keeps every second pixel (half size). screenshot.sh and the plug-in
+# panel tests use it (the toolkit's screen context gives back a stale picture
+# under Xvfb).
 import ctypes, struct, sys, zlib
 
-x0, y0, w, h = (int(v) for v in sys.argv[1:5])
+x0, y0, w, h = (int(a) for a in sys.argv[1:5])
 out = sys.argv[5]
 step = int(sys.argv[6]) if len(sys.argv) > 6 else 1
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -28,27 +30,29 @@ class XImage(ctypes.Structure):
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit("no display")
-ptr = x.XGetImage(d, x.XDefaultRootWindow(d), x0, y0, w, h, 0xFFFFFFFF, 2)
-if not ptr:
-    sys.exit("cannot grab %dx%d+%d+%d" % (w, h, x0, y0))
-img = ctypes.cast(ptr, ctypes.POINTER(XImage)).contents
+image = x.XGetImage(d, x.XDefaultRootWindow(d), x0, y0, w, h, 0xFFFFFFFF, 2)
+if not image:
+    sys.exit("no picture of that rectangle")
+img = ctypes.cast(image, ctypes.POINTER(XImage)).contents
 if img.bits_per_pixel != 32:
     sys.exit("unexpected depth %d" % img.bits_per_pixel)
 raw = ctypes.string_at(img.data, img.bytes_per_line * h)
 rows = []
+cols = len(range(0, w, step))
 for y in range(0, h, step):
-    line = raw[y * img.bytes_per_line:(y + 1) * img.bytes_per_line]
-    px = bytearray(b"\0")  # filter byte
-    for xx in range(0, w, step):
-        b, g, r = line[4 * xx], line[4 * xx + 1], line[4 * xx + 2]
-        px += bytes((r, g, b))
-    rows.append(bytes(px))
+    line = raw[y * img.bytes_per_line:y * img.bytes_per_line + 4 * w]
+    rgb = bytearray(3 * cols)
+    # BGRX pixels; slices keep every step-th one.
+    rgb[0::3] = line[2::4 * step]
+    rgb[1::3] = line[1::4 * step]
+    rgb[2::3] = line[0::4 * step]
+    rows.append(b"\0" + bytes(rgb))
 
 
 def chunk(kind, data):
     return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
 
-png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", len(range(0, w, step)), len(range(0, h, step)), 8, 2, 0, 0, 0))
+png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", cols, len(rows), 8, 2, 0, 0, 0))
 png += chunk(b"IDAT", zlib.compress(b"".join(rows), 9)) + chunk(b"IEND", b"")
 open(out, "wb").write(png)

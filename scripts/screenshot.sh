@@ -23,8 +23,8 @@ xvfb-run -a -s "-screen 0 1200x760x24" bash -c '
   HOME="$1" "$2" &
   pid=$!
   sleep "${SCREENSHOT_WAIT:-4}"
-  python3 scripts/grab_window.py 0 0 1200 760 "$3" 2
+  python3 "$4" 0 0 1200 760 "$3" 2
   kill -TERM "$pid"
   wait "$pid"
-' _ "$home" "$program" "$out"
+' _ "$home" "$program" "$out" "$PWD/scripts/grab_window.py"
 echo "screenshot.sh: wrote $out"
