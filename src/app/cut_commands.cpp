@@ -16,6 +16,7 @@
 #include "device/driver.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
+#include "dlg/dlg_cutstatus.h"
 #include "document/config_file.h"
 #include "document/output_rotation.h"
 #include "document/selection.h"
@@ -119,6 +120,8 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
             job.setImageScale(document->getImageScale());
             job.setNumCopies(copies);
             job.setOrigin(head.x, head.y);
+            dialogs::CutStatusDialogFactory statusDialog(this, getDialogPosition());
+            job.setCutStatusDialog(&statusDialog);
             job.startCutting();
         }
         rotation.restore();
