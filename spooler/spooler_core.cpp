@@ -144,11 +144,10 @@ void cSpoolerCore::onUpload(const wxString& file)
         m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
 }
 
-wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString&, const wxString&)
+wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
 {
-    // Cutter queries are answered by the devices (not built yet): nothing.
-    (void)deviceName;
-    return wxString();
+    device* dev = findDevice(deviceName);
+    return dev ? dev->pollDevice(command, plugin) : wxString();
 }
 
 void cSpoolerCore::loadDevices()

@@ -177,6 +177,25 @@ TEST_F(JobServerTest, PollsOfUnknownDevicesAndBadLengthsGetAnEmptyAnswer)
     }
 }
 
+TEST_F(JobServerTest, PollIsAnsweredByTheDevicesCutter)
+{
+    FakeTcpCutter cutter;
+    cutter.answer("OI;", "ABC");
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    startCore();
+    for (const std::string query : {"A##OI;", "A##OI;#more"}) {
+        Client client(port());
+        client.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+        client.endSending();
+        auto reply = std::async(std::launch::async, [&] { return client.receiveAll(); });
+        ASSERT_TRUE(pump([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(reply.get(), le(3) + "ABC") << query;
+    }
+    EXPECT_EQ(cutter.received(), "OI;OI;");
+    for (spooler::device* dev : m_core->getDevices())
+        EXPECT_FALSE(dev->isPaused());
+}
+
 TEST_F(JobServerTest, UploadIsStoredQueuedAndCut)
 {
     FakeTcpCutter cutter;
