@@ -126,10 +126,14 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
 
 device::~device()
 {
+    // Runs on the worker thread once it ends. Taking both locks orders it
+    // after whatever other threads last did with the port and the queue.
+    std::scoped_lock all(m_portMutex, m_mutex);
     if (m_port)
         m_port->close();
     m_port.reset();
     m_plugins.reset();
+    m_jobs.clear();
     std::shared_ptr<stopLatch> latch = m_stopped;
     std::lock_guard lock(latch->mutex);
     latch->done = true;
