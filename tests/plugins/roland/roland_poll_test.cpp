@@ -7,6 +7,7 @@
 #include "tests/support/fake_cutter.h"
 
 #include <filesystem>
+#include <random>
 #include <string>
 
 namespace {
@@ -96,6 +97,39 @@ TEST_F(RolandPoll, SpoolerDeviceSettings)
     width = -7;
     EXPECT_FALSE(plugin->pollVinylSize(width, length, true));
     EXPECT_EQ(width, -7);
+}
+
+// A network cutter: the configured port must open, then the poll talks to
+// port 9500 of the same host. Both fakes listen on a random 127.x.y.z, so
+// that port 9500 is free for this test alone.
+TEST_F(RolandPoll, NetworkCutterAnswersFrames)
+{
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const std::string address = "127." + std::to_string(1 + random() % 250) + "." +
+                                std::to_string(random() % 250) + "." + std::to_string(2 + random() % 250);
+    trv::test::FakeTcpCutter configured(address, 0);
+    trv::test::FakeTcpCutter poll(address, 9500);
+    std::string reply(16, '\0');
+    reply[7] = '\x40', reply[8] = '\x9c', reply[9] = '\x00';
+    reply[11] = '\x80', reply[12] = '\x38', reply[13] = '\x01';
+    const std::string frameA("\x03\x00\x04\x00\x4f\xf8\x00\xb1", 8);
+    const std::string frameB("\x03\x00\x06\x00\x00\x01\x01\x00\x08\xec", 10);
+    const std::string frameC("\x03\x00\x06\x00\x00\x03\x01\x00\x08\xea", 10);
+    poll.answer(frameA, std::string(16, '\0'));
+    poll.answer(frameC, reply + reply);
+    hostConfig("<DeviceType>6</DeviceType><TcpIp>" + address + "</TcpIp><TcpPort>" +
+               std::to_string(configured.port()) + "</TcpPort>");
+    ASSERT_TRUE(plugin->pollVinylSize(width, length, false));
+    EXPECT_DOUBLE_EQ(width, 1000);
+    EXPECT_DOUBLE_EQ(length, 2000);
+    EXPECT_EQ(poll.received(), frameA + frameB + frameC + frameA + frameB + frameC);
+
+    hostConfig("<DeviceType>6</DeviceType><TcpIp>" + address + "</TcpIp><TcpPort>" +
+               std::to_string(configured.port()) + "</TcpPort><Rotate90>1</Rotate90>");
+    ASSERT_TRUE(plugin->pollVinylSize(width, length, false));
+    EXPECT_DOUBLE_EQ(width, 2000);
+    EXPECT_DOUBLE_EQ(length, 1000);
 }
 
 TEST_F(RolandPoll, HostSettingsDefaults)
