@@ -1,10 +1,10 @@
 #pragma once
-// trv::dialogs::dlg_cut: the modal cut dialog of the cut commands. This
-// first form offers the number of copies and tells the user that the rest of
-// the dialog (cutter preset, tools, job settings, spooler target, live
-// preview) is not available yet: the job then cuts with the settings last
-// saved in config.xml. ShowModal returns wxID_OK (5100) to cut, wxID_CANCEL
-// (5101) otherwise.
+// trv::cCutCopiesDialog: what the cut commands open until the cut dialog
+// takes over. It offers the number of copies and tells the user that the
+// rest of the dialog (cutter preset, tools, job settings, spooler target,
+// live preview) is not available yet: the job then cuts with the settings
+// last saved in config.xml. ShowModal returns wxID_OK (5100) to cut,
+// wxID_CANCEL (5101) otherwise.
 //
 // Main thread only.
 
@@ -16,9 +16,7 @@ namespace trv {
 
 class cTrelvic;
 
-namespace dialogs {
-
-class dlg_cut : public wxDialog {
+class cCutCopiesDialog : public wxDialog {
 public:
     // Text numbers of the dialog.
     static constexpr long TEXT_NOT_COMPLETE = 660;
@@ -26,8 +24,8 @@ public:
 
     // doc is not owned and outlives the dialog; cutByColor: the cut-by-colour
     // command's dialog.
-    dlg_cut(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
-            long style, cTrelvic* doc, bool cutByColor);
+    cCutCopiesDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                     const wxSize& size, long style, cTrelvic* doc, bool cutByColor);
 
     // The number of copies chosen (at least 1).
     int getNumCopies() const;
@@ -41,5 +39,4 @@ private:
     bool error = false;
 };
 
-} // namespace dialogs
 } // namespace trv
