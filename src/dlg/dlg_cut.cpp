@@ -6,11 +6,23 @@
 #include "document/trelvic.h"
 #include "model/layer.h"
 
+#include <wx/dataview.h>
+#include <wx/notebook.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
 #include <wx/timer.h>
 
 namespace trv::dialogs {
+
+wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
+    EVT_BUTTON(dlg_cut::ID_COLOR_UP, dlg_cut::OnColorPanel)
+    EVT_BUTTON(dlg_cut::ID_COLOR_DOWN, dlg_cut::OnColorPanel)
+    EVT_BUTTON(dlg_cut::ID_COLOR_ATTRIBUTES, dlg_cut::OnColorPanel)
+    EVT_CHECKBOX(dlg_cut::ID_SORT_BY_COLOR, dlg_cut::OnColorPanel)
+    EVT_DATAVIEW_SELECTION_CHANGED(dlg_cut::ID_COLOR_TABLE, dlg_cut::OnColorSelectionChanged)
+    EVT_DATAVIEW_ITEM_ACTIVATED(dlg_cut::ID_COLOR_TABLE, dlg_cut::OnColorActivated)
+    EVT_NOTEBOOK_PAGE_CHANGED(dlg_cut::ID_NOTEBOOK, dlg_cut::OnNotebookPageChanged)
+wxEND_EVENT_TABLE()
 
 dlg_cut::dlg_cut(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                  long style, cTrelvic* doc, bool byColor)
@@ -52,6 +64,7 @@ bool dlg_cut::Create(wxWindow* parent, wxWindowID id, const wxString& title, con
     // The controls' command events stay in the dialog.
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, title, pos, size, style);
+    CreateControls();
 
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
@@ -137,8 +150,19 @@ void dlg_cut::enableApply(bool on)
 
 void dlg_cut::refreshPreview()
 {
+    restartPreview(1);
+}
+
+void dlg_cut::restartPreview(int delayMs)
+{
     wxASSERT(wxIsMainThread());
-    timer->StartOnce(1);
+    timer->StartOnce(delayMs);
+}
+
+void dlg_cut::stopPreviewWhile(const std::function<void()>& change)
+{
+    // Previews run on this thread so far: nothing runs meanwhile.
+    change();
 }
 
 } // namespace trv::dialogs

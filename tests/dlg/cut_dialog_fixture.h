@@ -66,10 +66,13 @@ protected:
 
     void TearDown() override
     {
+        // Destroyed now, before the document goes: a paint that came later
+        // would ask a document that is gone.
         if (parent)
             parent->Destroy();
         parent = nullptr;
         wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
         DocumentTest::TearDown();
     }
 

@@ -102,6 +102,7 @@ TEST_F(CutDialogJobs, PreviewWithoutPanelDoesNothing)
     startDoc();
     doc->getImagePaths().push_back(activeSquare(10, 10, 60, 60));
     dlg_cut& d = makeDialog();
+    d.setPreviewPanel(nullptr);
     d.getSettings().NumLaps = 3;
     d.runPreviewJob();
     EXPECT_EQ(d.getPreviewJob()->getNumLaps(), 1);
