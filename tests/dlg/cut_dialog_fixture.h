@@ -14,17 +14,19 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace trv::test {
 
-// A main frame of flags only; getGui is null, nobody here asks for it.
-class ViewFlagsFrame : public DocumentFrame {
+// A main frame double: a hidden window whose view flag the test sets and
+// which records the refreshes asked of it. getGui is null, nobody here asks
+// for it.
+class TestFrame : public wxFrame, public DocumentFrame {
 public:
-    ViewFlagsFrame() : m_window(new wxFrame(nullptr, wxID_ANY, wxS("view flags frame"))) {}
-    ~ViewFlagsFrame() override { m_window->Destroy(); }
+    TestFrame() : wxFrame(nullptr, wxID_ANY, wxS("test frame")) {}
 
     cGui* getGui() override { return nullptr; }
-    wxWindow* getWindow() override { return m_window; }
+    wxWindow* getWindow() override { return this; }
     tvWorkArea* getWorkArea() override { return nullptr; }
     DocumentCanvas* getCanvas() override { return nullptr; }
     void refreshSizePanel() override {}
@@ -34,11 +36,11 @@ public:
     void refreshLayout() override {}
     void createMenuBar() override {}
     bool isViewUpward() const override { return upward; }
+    void refreshColorToolBar() override { calls.push_back("refreshColorToolBar"); }
+    void rebuildObjectManager() override { calls.push_back("rebuildObjectManager"); }
 
     bool upward = false;
-
-private:
-    wxFrame* m_window;
+    std::vector<std::string> calls;
 };
 
 class CutDialogTest : public DocumentTest {
@@ -71,6 +73,9 @@ protected:
         if (parent)
             parent->Destroy();
         parent = nullptr;
+        if (frame)
+            frame->Destroy();
+        frame = nullptr;
         wxTheApp->ProcessPendingEvents();
         wxTheApp->ProcessIdle();
         DocumentTest::TearDown();
@@ -88,8 +93,8 @@ protected:
         cTrelvic& d = makeDoc();
         if (withFrame)
             d.setFrameFactory([this](cTrelvic&) -> DocumentFrame* {
-                frame = std::make_unique<ViewFlagsFrame>();
-                return frame.get();
+                frame = new TestFrame;
+                return frame;
             });
         EXPECT_TRUE(d.init(false));
         d.setUseMountingFrame(false);
@@ -99,7 +104,8 @@ protected:
     }
 
     wxFrame* parent = nullptr;
-    std::unique_ptr<ViewFlagsFrame> frame;
+    // Owned by the toolkit; destroyed by TearDown.
+    TestFrame* frame = nullptr;
     cTrelvic* doc = nullptr;
 };
 

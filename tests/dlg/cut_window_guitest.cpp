@@ -521,25 +521,6 @@ TEST_F(ColorTable, UpAndDownButtons)
     }
 }
 
-// A main frame that records the refreshes the dialog asks of it.
-class RefreshFrame : public wxFrame, public DocumentFrame {
-public:
-    RefreshFrame() : wxFrame(nullptr, wxID_ANY, wxS("refresh frame")) {}
-    cGui* getGui() override { return nullptr; }
-    wxWindow* getWindow() override { return this; }
-    tvWorkArea* getWorkArea() override { return nullptr; }
-    DocumentCanvas* getCanvas() override { return nullptr; }
-    void refreshSizePanel() override {}
-    void refreshTilePanel() override {}
-    void refreshCutterPanel() override {}
-    void loadInlineHelpPage(const wxString&) override {}
-    void refreshLayout() override {}
-    void createMenuBar() override {}
-    void refreshColorToolBar() override { calls.push_back("refreshColorToolBar"); }
-    void rebuildObjectManager() override { calls.push_back("rebuildObjectManager"); }
-    std::vector<std::string> calls;
-};
-
 // After a move the main frame rebuilds its colour bar and object manager.
 TEST_F(ColorTable, MoveRefreshesTheMainFrame)
 {
@@ -548,7 +529,7 @@ TEST_F(ColorTable, MoveRefreshesTheMainFrame)
     colors.clear();
     colors.push_back(colour(0, 1, 0, 0));
     colors.push_back(colour(1, 3, 0, 0));
-    auto* frame = new RefreshFrame;
+    frame = new TestFrame;
     dlg_cut& d = open();
     d.initColorTable();
     auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
@@ -558,8 +539,6 @@ TEST_F(ColorTable, MoveRefreshesTheMainFrame)
     wxCommandEvent press(wxEVT_BUTTON, dlg_cut::ID_COLOR_UP);
     find(dlg_cut::ID_COLOR_UP)->ProcessWindowEvent(press);
     EXPECT_EQ(frame->calls, (std::vector<std::string>{"refreshColorToolBar", "rebuildObjectManager"}));
-    frame->Destroy();
-    wxTheApp->ProcessIdle();
 }
 
 // A page change and a selection in an empty table record -1; the
