@@ -583,23 +583,21 @@ void cGui::editPathAttributes()
     // this call, and none once the dialog is gone, so that a later road into
     // the dialog never reaches paths chosen earlier.
     tvList<cPath>& paths = document->getImagePaths();
-    long first = -1;
-    long index = 0;
-    for (cPath& p : paths) {
-        if (p.getStatus() & PathSelected) {
-            p.getStatus() |= PathHighlighted;
-            if (first < 0)
-                first = index;
+    auto first = paths.end();
+    for (auto it = paths.begin(); it != paths.end(); ++it) {
+        if (it->getStatus() & PathSelected) {
+            it->getStatus() |= PathHighlighted;
+            if (first == paths.end())
+                first = it;
         } else {
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathHighlighted);
+            it->getStatus() &= ~static_cast<std::uint64_t>(PathHighlighted);
         }
-        ++index;
     }
     auto clearHighlights = [&paths] {
         for (cPath& p : paths)
             p.getStatus() &= ~static_cast<std::uint64_t>(PathHighlighted);
     };
-    if (first < 0)
+    if (first == paths.end())
         return;
 
     auto* dialog = new dialogs::dlg_setpathattributes(this, wxID_ANY, document->_TR(kTextPathAttributes),

@@ -6,6 +6,9 @@
 //
 // Main thread only.
 
+#include "model/list.h"
+#include "model/path.h"
+
 #include <wx/dialog.h>
 
 namespace trv {
@@ -26,10 +29,9 @@ public:
     dlg_setpathattributes(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                           const wxSize& size, long style, cTrelvic* doc);
 
-    // The path (position in the document's path list) whose attributes the
-    // dialog shows.
-    void setPath(long index) { pathIndex = index; }
-    long getPath() const { return pathIndex; }
+    // The path whose attributes the dialog shows (a position in the
+    // document's path list).
+    void setPath(tvList<cPath>::iterator path) { pathShown = path; }
     // Fills the controls from that path's attributes (none to fill yet).
     void loadFromPath() {}
     // After OK: writes the controls into every path with PathHighlighted
@@ -38,7 +40,7 @@ public:
 
 private:
     cTrelvic* document;
-    long pathIndex = -1;
+    tvList<cPath>::iterator pathShown{};
 
     wxDECLARE_CLASS(dlg_setpathattributes);
 };
