@@ -32,6 +32,7 @@ public:
     // The path whose attributes the dialog shows (a position in the
     // document's path list).
     void setPath(tvList<cPath>::iterator path) { pathShown = path; }
+    tvList<cPath>::iterator getPath() const { return pathShown; }
     // Fills the controls from that path's attributes (none to fill yet).
     void loadFromPath() {}
     // After OK: writes the controls into every path with PathHighlighted

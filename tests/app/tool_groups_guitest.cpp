@@ -366,7 +366,10 @@ TEST_P(PathAttributes, OnlyTheSelectionIsHighlightedAndNothingAfterwards)
     script.act = [&](wxDialog& dialog) {
         for (const cPath& p : paths)
             highlighted.push_back((p.getStatus() & PathHighlighted) != 0);
-        shownPath = static_cast<dialogs::dlg_setpathattributes&>(dialog).getPath();
+        const auto shown = static_cast<dialogs::dlg_setpathattributes&>(dialog).getPath();
+        shownPath = 0;
+        for (auto it = paths.begin(); it != paths.end() && it != shown; ++it)
+            ++shownPath;
         dialog.EndModal(GetParam());
     };
     gui->activateTool(1532);
