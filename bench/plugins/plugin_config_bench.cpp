@@ -33,7 +33,7 @@ public:
         m_dir = fs::temp_directory_path() / ("trv_plugin_bench_" + std::to_string(::getpid()));
         fs::create_directories(m_dir / ".Trelvic2");
         setenv("HOME", m_dir.c_str(), 1);
-        wxTheApp->SetAppName("Trelvic2");
+        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
         const fs::path config = m_dir / ".Trelvic2" / "config.xml";
         fs::copy_file(fs::path(TRV_SOURCE_DIR) / "resources/res/default_config.xml", config,
                       fs::copy_options::overwrite_existing);

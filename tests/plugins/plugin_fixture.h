@@ -26,15 +26,15 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        m_oldName = wxTheApp->GetAppName();
-        wxTheApp->SetAppName("Trelvic2");
+        m_oldName = wxAppConsole::GetInstance()->GetAppName();
+        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
         std::filesystem::create_directories(userDir());
         plugin = std::make_unique<Plugin>();
     }
     void TearDown() override
     {
         plugin.reset();
-        wxTheApp->SetAppName(m_oldName);
+        wxAppConsole::GetInstance()->SetAppName(m_oldName);
         TempDirTest::TearDown();
     }
 

@@ -34,15 +34,15 @@ protected:
     void SetUp() override
     {
         TempDirTest::SetUp();
-        m_oldName = wxTheApp->GetAppName();
-        wxTheApp->SetAppName("Trelvic2");
+        m_oldName = wxAppConsole::GetInstance()->GetAppName();
+        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
         fs::create_directories(drivers());
         fs::create_directories(userDir());
     }
     void TearDown() override
     {
         m_host.reset();
-        wxTheApp->SetAppName(m_oldName);
+        wxAppConsole::GetInstance()->SetAppName(m_oldName);
         TempDirTest::TearDown();
     }
 
