@@ -37,7 +37,7 @@ pkg_check_modules(PODOFO REQUIRED IMPORTED_TARGET libpodofo)
 # The XML parser under the toolkit's XML classes, called directly where a
 # file is read as a stream.
 pkg_check_modules(EXPAT REQUIRED IMPORTED_TARGET expat)
-find_package(OpenCV REQUIRED COMPONENTS core imgproc videoio features2d)
+find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs videoio features2d)
 
 if(TRV_BUILD_TESTS)
   find_package(GTest REQUIRED)
