@@ -15,6 +15,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trv::dialogs {
@@ -98,19 +99,23 @@ void dlg_calibcutter::CreateControls()
 {
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
-    top->Add(new wxStaticText(this, kLabelId, document->_TR(kTextInstructions)), 0, wxEXPAND | wxALL, 5);
+    auto* instructions = new wxStaticText(this, kLabelId, document->_TR(kTextInstructions));
+    instructions->Wrap(FromDIP(360));
+    top->Add(instructions, 0, wxEXPAND | wxALL, 5);
     top->Add(5, 5);
 
+    // Wide enough for "1000.00 mm" with the toolkit's field padding.
+    const int fieldWidth = std::max(64, GetTextExtent(wxS("00000.000 mm")).x + FromDIP(24));
     // One framed row: caption, y field, caption, x field (and a button under it).
-    const auto framedPair = [this, top](long title, int yId, int xId) {
+    const auto framedPair = [this, top, fieldWidth](long title, int yId, int xId) {
         auto* box = new wxStaticBoxSizer(new wxStaticBox(this, wxID_ANY, document->_TR(title)), wxVERTICAL);
         top->Add(box, 0, wxEXPAND | wxALL, 5);
         auto* grid = new wxFlexGridSizer(1, 4, 0, 0);
         box->Add(grid, 0, wxEXPAND);
-        const auto pair = [this, grid](long caption, int fieldId) {
+        const auto pair = [this, grid, fieldWidth](long caption, int fieldId) {
             grid->Add(new wxStaticText(this, kLabelId, document->_TR(caption) + wxS(":")), 0,
                       wxALIGN_CENTER | wxALL, 2);
-            grid->Add(new wxTextCtrl(this, fieldId, wxString(), wxDefaultPosition, wxSize(64, -1)), 0,
+            grid->Add(new wxTextCtrl(this, fieldId, wxString(), wxDefaultPosition, wxSize(fieldWidth, -1)), 0,
                       wxEXPAND | wxALL, 2);
         };
         pair(kTextWidth, yId);
