@@ -15,7 +15,7 @@ trap 'rm -rf "$home"' EXIT
 mkdir -p "$home/.Trelvic_Spooler/queue"
 cat > "$home/.Trelvic_Spooler/config.xml" <<'EOF2'
 <?xml version="1.0" encoding="UTF-8"?>
-<config><xpos>0</xpos><ypos>0</ypos><xsize>1200</xsize><ysize>760</ysize>
+<config><listenaddress>127.0.0.1</listenaddress><xpos>0</xpos><ypos>0</ypos><xsize>1200</xsize><ysize>760</ysize>
 <device name="Plotter A"><PortName>TCP/IP</PortName><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort><DeviceType>6</DeviceType></device>
 <device name="Plotter B"><PortName>TCP/IP</PortName><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort><DeviceType>6</DeviceType></device>
 </config>

@@ -2,6 +2,7 @@
 
 #include "device/com.h"
 #include "device/drivers_modular_core.h"
+#include "plugins/common/driver_plugin_base.h"
 #include "device/job_archive.h"
 #include "model/xml.h"
 #include "platform/power.h"
@@ -125,10 +126,14 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
 
 device::~device()
 {
+    // Runs on the worker thread once it ends. Taking both locks orders it
+    // after whatever other threads last did with the port and the queue.
+    std::scoped_lock all(m_portMutex, m_mutex);
     if (m_port)
         m_port->close();
     m_port.reset();
     m_plugins.reset();
+    m_jobs.clear();
     std::shared_ptr<stopLatch> latch = m_stopped;
     std::lock_guard lock(latch->mutex);
     latch->done = true;
@@ -212,6 +217,38 @@ wxString device::getBarcodeFolder() const
 {
     std::lock_guard lock(m_mutex);
     return m_barcodeFolder;
+}
+
+// ------------------------------------------------------------------ polls
+
+wxString device::pollDevice(const wxString& command, const wxString& pluginName)
+{
+    quietLog quiet;
+    std::unique_lock cutter(m_portMutex, std::try_to_lock);
+    if (!cutter.owns_lock())
+        return wxString(); // a job is being sent: never a second connection to the cutter
+    if (!pluginName.empty()) {
+        for (auto* node = m_plugins->getPluginList().GetFirst(); node; node = node->GetNext()) {
+            trv::driverPluginBase* plugin = node->GetData();
+            if (!plugin || plugin->getName() != pluginName)
+                continue;
+            plugin->setSpoolerDevice(m_name);
+            double width = 0.0, height = 0.0;
+            if (plugin->pollVinylSize(width, height, true))
+                return wxString::FromCDouble(width, 6) + "," + wxString::FromCDouble(height, 6);
+        }
+        return wxString();
+    }
+    wxString answer;
+    m_port->open();
+    if (!m_port->isError()) {
+        if (!command.empty())
+            m_port->write(command);
+        pause(m_context.timing.pollAnswer);
+        answer = m_port->read();
+    }
+    m_port->close();
+    return answer;
 }
 
 // ------------------------------------------------------------------ queue
@@ -450,6 +487,7 @@ void device::sendNextJob()
 
 void device::sendChunks(const job& record, cutData& data)
 {
+    const std::lock_guard cutter(m_portMutex);
     m_sending = true;
     if (m_context.journal)
         m_context.journal->sending(record.file);
@@ -500,6 +538,7 @@ void device::sendChunks(const job& record, cutData& data)
 
 void device::sendTextJob(const job& record, cutData& data)
 {
+    const std::lock_guard cutter(m_portMutex);
     m_sending = true;
     if (m_context.journal)
         m_context.journal->sending(record.file);

@@ -54,6 +54,7 @@ struct deviceTiming {
     std::chrono::milliseconds beforeFinish{1000}; // before the finished event
     std::chrono::milliseconds perPiece{10};       // after every piece sent
     std::chrono::milliseconds idle{50};           // how often the worker looks at its flags
+    std::chrono::milliseconds pollAnswer{150};    // how long a raw poll waits for the cutter's answer
 };
 
 // Keeps the plug-in hosts of devices until their owner (the main thread)
@@ -109,6 +110,14 @@ public:
     // result); clean: remove the records of vanished archives afterwards.
     offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
                        bool clean);
+
+    // The answer to a cutter query (main thread). With a plug-in name: the
+    // first loaded plug-in of that name that measures the vinyl, as
+    // "width,height" in mm with six decimals. Without: command is written to
+    // the cutter as it is, and what arrives within 150 ms comes back. Empty
+    // when nothing answers, and at once while the cutter is being fed: its
+    // port is never opened twice.
+    wxString pollDevice(const wxString& command, const wxString& pluginName);
 
     // --- the queue (any thread) ---
     std::vector<job> getJobs() const;
@@ -175,6 +184,8 @@ private:
     const deviceContext m_context;
     std::shared_ptr<trv::driversModularCore> m_plugins;
     std::unique_ptr<trv::Com> m_port;
+    // Held while the cutter is used: a job being sent, or a poll.
+    std::mutex m_portMutex;
 
     mutable std::mutex m_mutex; // guards everything below up to the flags
     std::vector<job> m_jobs;

@@ -91,6 +91,7 @@ cSpoolerCore::cSpoolerCore(wxEvtHandler* frame, const deviceContext& context, me
 
 cSpoolerCore::~cSpoolerCore()
 {
+    m_server.reset();
     stopDevices();
     m_context.hosts->clear();
 }
@@ -114,6 +115,39 @@ void cSpoolerCore::start()
 void cSpoolerCore::loadConfig()
 {
     getConfig().readSpooler(m_settings);
+    if (m_server) {
+        m_server->cleanIncoming();
+        m_server->start(m_settings.listenAddress, m_settings.listenPort, m_settings.allowedClients);
+    }
+}
+
+void cSpoolerCore::enableServer(jobServer::poster post)
+{
+    jobServer::handlers on;
+    on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); };
+    on.uploaded = [this](const wxString& file) { onUpload(file); };
+    on.log = [](const wxString& text) { wxLogMessage("%s", text); };
+    m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
+                                           std::move(post), std::move(on));
+}
+
+void cSpoolerCore::onUpload(const wxString& file)
+{
+    // No job starts while the archive is offered.
+    for (device* dev : m_devices)
+        dev->setPaused(true);
+    offerArchive(file);
+    for (device* dev : m_devices)
+        dev->setPaused(false);
+    saveJobList();
+    if (m_frame)
+        m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+}
+
+wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
+{
+    device* dev = findDevice(deviceName);
+    return dev ? dev->pollDevice(command, plugin) : wxString();
 }
 
 void cSpoolerCore::loadDevices()
@@ -124,6 +158,12 @@ void cSpoolerCore::loadDevices()
         // Nothing is sent before the queue and the job lists are restored.
         dev->setPaused(true);
         m_devices.push_back(dev);
+    }
+    if (m_server) {
+        std::vector<wxString> names;
+        for (const device* dev : m_devices)
+            names.push_back(dev->getName());
+        m_server->setDeviceNames(names);
     }
 }
 

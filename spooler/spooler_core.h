@@ -18,6 +18,7 @@
 // entries, which the device threads write through sendJournal.
 
 #include "spooler/device.h"
+#include "spooler/job_server.h"
 #include "spooler/send_journal.h"
 #include "spooler/spooler_config.h"
 
@@ -55,8 +56,14 @@ public:
     // removes leftovers of interrupted uploads, keeps an unreadable config.xml
     // aside (telling the operator), reads the spooler's keys.
     void start();
-    // Reads the spooler keys again (listen port, geometry, clean-up days).
+    // Reads the spooler keys again (listen port, geometry, clean-up days) and,
+    // with a server, (re)starts it where the keys say.
     void loadConfig();
+    // Serves main programs over TCP from the next loadConfig on; post runs
+    // the server's work on the main thread.
+    void enableServer(jobServer::poster post);
+    // The server (null without enableServer).
+    jobServer* getServer() const { return m_server.get(); }
     // Stops every device and makes one per device element, held until
     // releaseDevices().
     void loadDevices();
@@ -85,6 +92,8 @@ public:
 
 private:
     void applyJournal();
+    void onUpload(const wxString& file);
+    wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
     void releaseDevices();
 
     wxEvtHandler* m_frame;
@@ -93,6 +102,7 @@ private:
     spoolerSettings m_settings;
     std::vector<device*> m_devices;
     std::shared_ptr<sendJournal> m_journal;
+    std::unique_ptr<jobServer> m_server;
     // The job list at start could not be read: queued jobs come up on hold.
     bool m_jobListLost = false;
 };

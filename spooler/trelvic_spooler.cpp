@@ -94,8 +94,11 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     createControls();
 
     m_core = std::make_unique<cSpoolerCore>(this, context, [this](const wxString& text) { this->tell(text); });
-    m_core->start();
-    loadConfig();
+    // The server's requests are served off this thread; what they change in
+    // the spooler comes back here.
+    m_core->enableServer([this](std::function<void()> work) { CallAfter(std::move(work)); });
+    m_core->start(); // reads the keys and starts the server
+    updateTitle();
     loadDevices();
     reloadQueue();
     buildTree();
@@ -253,8 +256,11 @@ void TrelvicSpooler::updateTitle()
 {
     wxIPV4address address;
     address.Hostname(wxGetFullHostName());
-    SetTitle(wxString::Format("Trelvic Spooler @ %s (%s) : %s", wxGetHostName(), address.IPAddress(),
-                              m_core->getSettings().listenPort));
+    wxString title = wxString::Format("Trelvic Spooler @ %s (%s) : %s", wxGetHostName(), address.IPAddress(),
+                                      m_core->getSettings().listenPort);
+    if (m_core->getServer() && !m_core->getServer()->isListening())
+        title += " (not listening)";
+    SetTitle(title);
 }
 
 void TrelvicSpooler::buildTree()

@@ -153,11 +153,6 @@ void RolandPlugin::loadSetupConfig(void*) {}
 
 void RolandPlugin::saveSetupConfig(void*) {}
 
-bool RolandPlugin::pollVinylSize(double&, double&, bool)
-{
-    return false;
-}
-
 const RolandPlugin::HostValues& RolandPlugin::hostValues()
 {
     return m_hostConfig.get(getName());

@@ -66,6 +66,23 @@ public:
         std::int64_t headerOverlap = -1; // "<name>_overlap", -1 when missing
     };
 
+    // Connection settings of the media-size poll (the port object's meanings).
+    struct PortSettings {
+        bool useSpooling = false;
+        bool useWindowsSetting = false;
+        bool rotate90 = false; // the poll's results are exchanged
+        int dtr = 1, dsr = 0, rts = 1, cts = 1;
+        int baud = 9600;
+        int parity = 0;
+        int databits = 8;
+        int stopbits = 1;
+        int hardware = 1;
+        int deviceType = 0; // 1 serial, 2 USB, 6 TCP
+        int vendorId = 0, productId = 0;
+        wxString portName, tcpIp, tcpPort; // keep their last values between polls
+        bool found = false; // the configuration (or the spooler's device) was there
+    };
+
     RolandPlugin();
     explicit RolandPlugin(wxEvtHandler* hostHandler);
     ~RolandPlugin() override;
@@ -119,6 +136,12 @@ public:
 
     // The stored sets, oldest first (for tests and the document's checks).
     const std::list<_settings>& getSettingsList() const { return settingsList.list(); }
+    // Fills the poll's port settings: from the host's config.xml ("Config"),
+    // or from the spooler's device named by setSpoolerDevice in
+    // ~/.Trelvic_Spooler/config.xml.
+    void loadConfig(bool fromSpooler);
+    const PortSettings& getPortSettings() const { return portSettings; }
+
     // What the plug-in reads from the host's config.xml now.
     const HostValues& hostValues();
 
@@ -134,6 +157,7 @@ private:
 
     static void readHostValues(xml& store, const wxString& prefix, HostValues& values);
 
+    PortSettings portSettings;
     plugin::cAttributeSets<_settings> settingsList;
     int tool = 0;
     bool attributesDialog = false;

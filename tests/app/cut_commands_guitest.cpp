@@ -9,7 +9,7 @@
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
-#include "dlg/dlg_cut.h"
+#include "app/cut_copies_dialog.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
 #include "document/trelvic.h"
@@ -57,7 +57,7 @@ public:
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<wxDialog*>(w);
             if (!dialog || !dialog->IsModal()
-                || (!dynamic_cast<dialogs::dlg_cut*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
+                || (!dynamic_cast<cCutCopiesDialog*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
                 continue;
             ++shown;
             title = dialog->GetTitle();

@@ -166,3 +166,53 @@ TEST_F(StagedPluginsTest, ARolandCutCarriesHeaderAndPerforation)
 }
 
 } // namespace
+
+namespace {
+
+struct SquareCase {
+    const char* name;
+    const char* emulation;
+    const char* dmpl;
+    const char* initialise;
+    const char* corner; // the square's far corner in the step the initialise selects
+};
+
+class SummaSquare : public StagedPluginsTest, public ::testing::WithParamInterface<SquareCase> {};
+
+// A 100 mm square cut with the staged Summa plug-in spans 100 mm at the
+// step that its Initialise text selects.
+TEST_P(SummaSquare, SpansOneHundredMillimetres)
+{
+    const SquareCase& c = GetParam();
+    std::string config = readFile(trv::test::fixture("plugins/summa_settings/config.xml"));
+    const auto replace = [&config](const std::string& key, const std::string& value) {
+        const std::string open = "<" + key + ">";
+        const auto at = config.find(open);
+        ASSERT_NE(at, std::string::npos) << key;
+        const auto end = config.find("</" + key + ">", at);
+        config.replace(at + open.size(), end - at - open.size(), value);
+    };
+    replace("Summa_setupemulation", c.emulation);
+    replace("Summa_setupdmpl", c.dmpl);
+    fs::create_directories(path("settings"));
+    writeFile(path("settings") / "config.xml", config);
+
+    const fs::path tool = trv::test::stageDir().parent_path() / "tests" / "trv_cut_tool";
+    const auto result = trv::platform::runProgram({tool.string(), "--plot-file", path("out.plt").string(),
+                                                   path("settings").string(),
+                                                   trv::test::fixture("plugins/square_100mm.svg").string()});
+    ASSERT_TRUE(result.ok()) << result.output;
+    const std::string stream = readFile(path("out.plt"));
+    EXPECT_NE(stream.find(c.initialise), std::string::npos) << stream;
+    EXPECT_NE(stream.find(c.corner), std::string::npos) << stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, SummaSquare,
+                         ::testing::Values(SquareCase{"DmplTenthMillimetre", "1", "2", ";:ECM A U", "D1000,1000 "},
+                                           SquareCase{"DmplQuarterTenth", "1", "3", ";:ECN A U", "D4000,4000 "},
+                                           SquareCase{"AutoThousandthInch", "0", "0", ";:EC1 A U", "D3937,3937 "},
+                                           SquareCase{"AutoFiveThousandthInch", "0", "1", ";:EC5 A U", "D787,787 "},
+                                           SquareCase{"HpglTwo", "2", "1", "IN;PA;", "PD4000,4000;"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -33,6 +33,8 @@ protected:
         wxStandardPaths::Get().SetInstallPrefix(m_oldPrefix);
         SpoolerTest::TearDown();
     }
+    // Every window listens on loopback only, on a free port.
+    static constexpr const char* kServer = "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n";
     TrelvicSpooler* open()
     {
         m_window = new TrelvicSpooler(nullptr, m_context, [this](const wxString& t) { m_told.push_back(t); });
@@ -77,7 +79,7 @@ protected:
 TEST_F(SpoolerWindowTest, TreeShowsDevicesFoldersAndCounts)
 {
     m_context.timing.passInterval = std::chrono::hours(1);
-    writeConfig("", tcpDevice("A", 1) + "  <device name=\"B\"><PortName>/dev/ttyUSB7</PortName></device>\n");
+    writeConfig(kServer, tcpDevice("A", 1) + "  <device name=\"B\"><PortName>/dev/ttyUSB7</PortName></device>\n");
     ArchiveSpec spec;
     spec.created = -1;
     makeArchive("1.job", spec);
@@ -121,7 +123,7 @@ TEST_F(SpoolerWindowTest, QuittingWhileACutterIsFedIsRefused)
 {
     FakeTcpCutter cutter;
     cutter.stallAfter(1);
-    writeConfig("<buffersize>1024</buffersize>\n", tcpDevice("A", cutter.port()));
+    writeConfig(std::string("<buffersize>1024</buffersize>\n") + kServer, tcpDevice("A", cutter.port()));
     ArchiveSpec spec;
     spec.data = std::string(8 << 20, 's');
     makeArchive("1.job", spec);
