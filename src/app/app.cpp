@@ -7,6 +7,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/user_question.h"
+#include "dlg/dlg_cutstatus.h"
 #include "document/document_canvas.h"
 #include "document/document_driver_owner.h"
 #include "document/output_rotation.h"
@@ -458,6 +459,10 @@ void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, boo
     // Without the switch the head goes back to the origin, whatever the
     // configuration says.
     job.useEndPosition(stopAfterCut);
+    // The after-page dialog when the settings ask for it, over the frame.
+    cGui* frame = document->getGui();
+    dialogs::CutStatusDialogFactory statusDialog(frame, frame ? frame->getDialogPosition() : wxDefaultPosition);
+    job.setCutStatusDialog(&statusDialog);
     job.startCutting();
 }
 

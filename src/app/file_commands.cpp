@@ -13,6 +13,7 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/xml.h"
+#include "workarea/printout.h"
 #include "workarea/work_area.h"
 
 #include <wx/app.h>
@@ -118,11 +119,12 @@ void cGui::OnPrint(wxCommandEvent&)
 {
     if (!document->hasPaths())
         return;
-    // The printout of a design (the job sheet and the tile pages) is not
-    // part of the program yet; once it is, two of them, titled with the
-    // print title and given the document, go to showPrintPreview. Until
-    // then the user is told plainly instead of seeing an empty preview.
-    document->notifyUser(document->_TR(TEXT_PRINT_NOT_AVAILABLE));
+    // One printout for the preview, one for the printer.
+    auto* preview = new tvPrintout(document->_TR(kTextPrintTitle), document);
+    preview->setTrelvicClass(document);
+    auto* printing = new tvPrintout(document->_TR(kTextPrintTitle), document);
+    printing->setTrelvicClass(document);
+    showPrintPreview(preview, printing);
 }
 
 bool cGui::showPrintPreview(wxPrintout* preview, wxPrintout* printing)

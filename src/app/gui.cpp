@@ -74,7 +74,7 @@ void cGui::loadConfig()
     if (!document || !store.open(document->getConfigPath()))
         return;
     store.traverse(wxS("Config"));
-    store.get(wxS("Rotate90"), &rotate90);
+    store.get(wxS("Rotate90"), &mediaRotate90);
     store.get(wxS("showTileOverlap"), &showTileOverlap);
     store.get(wxS("ViewUpward"), &viewUpward);
     store.get(wxS("showInlineHelp"), &showInlineHelp);
@@ -207,15 +207,62 @@ void cGui::createLayout()
 }
 
 // The two bars keep their window (and so their pane) when the interface is
-// rebuilt; their tools come with the tool bars' own work.
+// rebuilt: their tools are cleared and added again.
 wxAuiToolBar* cGui::createMainToolBar()
 {
     if (mainToolBar)
         mainToolBar->ClearTools();
     else
         mainToolBar = new wxAuiToolBar(this, ID_MAIN_TOOLBAR, wxDefaultPosition, wxDefaultSize, 0);
+    auto add = [this](int id, const char* picture, long text) {
+        mainToolBar->AddTool(id, wxEmptyString, document->getBitmapResource(wxString(), wxString::FromUTF8(picture)),
+                             document->_TR(text), wxITEM_NORMAL);
+    };
+    add(ID_OPEN, "open.png", 156);
+    add(ID_SAVE_AS, "saveas.png", 157);
+    mainToolBar->AddSeparator();
+    add(ID_PRINT, "printer_32.png", 278);
+    add(ID_JOB_INFO, "writejobinfo.png", 277);
+    add(ID_SETTINGS, "settings.png", 168);
+    mainToolBar->AddSeparator();
+    add(ID_HELP, "help.png", 39);
     mainToolBar->Realize();
     return mainToolBar;
+}
+
+int cGui::contourCutToolId() const
+{
+    int id = 0;
+    auto named = [this](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (isPlotterModel(wxString::FromUTF8(name)))
+                return true;
+        return false;
+    };
+    // Later matches overwrite earlier ones.
+    if (named({"GS-24", "GX-24", "CX-12", "CX-24"}) || named({"GX-300", "GX-400", "GX-500"})
+        || named({"GR-420", "GR-540", "GR-640"}))
+        id = ID_ROLAND_CONTOUR_CUT;
+    if (named({"GCC"}))
+        id = ID_GCC_CONTOUR_CUT;
+    if (named({"CE3000", "FC7000", "CE5000", "FC8000", "CE6000", "FC5100"}))
+        id = ID_GRAPHTEC_CONTOUR_CUT;
+    if (named({"Summa"}))
+        id = ID_SUMMA_OPOS;
+    if (named({"Skycut"}))
+        id = ID_SKYCUT_CONTOUR_CUT;
+
+    // The driver definition's flags decide over the name: the first found.
+    cDocumentDriverOwner owner(document);
+    cDriver driver(&owner);
+    driver.loadDriver(manufacturer, plotterName);
+    if (driver.isSagaContourcut() || driver.isKaxingContourcut())
+        id = ID_CORNER_MARK_CONTOUR_CUT;
+    else if (driver.isHaiwojiaContourcut())
+        id = ID_VICSIGN_CONTOUR_CUT;
+    else if (driver.isTenethContourcut() || driver.isLiyuContourcut() || driver.isHengXingContourcut())
+        id = ID_CORNER_MARK_CONTOUR_CUT;
+    return id;
 }
 
 wxAuiToolBar* cGui::createToolsToolBar()
@@ -225,6 +272,27 @@ wxAuiToolBar* cGui::createToolsToolBar()
     else
         toolsToolBar = new wxAuiToolBar(this, ID_TOOLS_TOOLBAR, wxDefaultPosition, wxSize(kBarExtent + 1, -1),
                                         wxAUI_TB_VERTICAL);
+    auto add = [this](int id, const char* picture, const wxString& tip, wxItemKind kind) {
+        toolsToolBar->AddTool(id, wxEmptyString, document->getBitmapResource(wxString(), wxString::FromUTF8(picture)),
+                              tip, kind);
+    };
+    const struct {
+        int id;
+        const char* picture;
+        long text;
+    } groups[] = {
+        {ID_COMMON_TOOLS, "arrow.png", 152},     {ID_TILING_TOOLS, "segmtools.png", 147},
+        {ID_ZOOM_TOOLS, "zoomtools.png", 148},   {ID_MEASURE_TOOLS, "measuretools.png", 149},
+        {ID_WEED_TOOLS, "weedtools.png", 150},   {ID_REGMARK_TOOLS, "regmarktools.png", 151},
+        {ID_OBJECT_TOOLS, "specialtools.png", 154},
+    };
+    for (const auto& g : groups)
+        add(g.id, g.picture, document->_TR(g.text), wxITEM_RADIO);
+    add(ID_CUT_DESIGN, "cutout.png", document->_TR(153), wxITEM_NORMAL);
+    if (const int contourCut = contourCutToolId())
+        add(contourCut, "contourcut.png", wxS("Contour cut"), wxITEM_NORMAL);
+    if (hasZOLP || useZOLP)
+        add(ID_CAMERA_CONTOUR_CUT, "zolp.png", wxS("Z.O.L.P - ") + document->_TR(295), wxITEM_NORMAL);
     toolsToolBar->Realize();
     return toolsToolBar;
 }

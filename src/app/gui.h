@@ -21,6 +21,9 @@
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
 
+#include <array>
+#include <functional>
+
 class WXDLLIMPEXP_FWD_CORE wxCloseEvent;
 class WXDLLIMPEXP_FWD_CORE wxCommandEvent;
 class WXDLLIMPEXP_FWD_CORE wxKeyEvent;
@@ -29,6 +32,8 @@ class WXDLLIMPEXP_FWD_CORE wxMenu;
 class WXDLLIMPEXP_FWD_CORE wxMenuBar;
 class WXDLLIMPEXP_FWD_CORE wxPrintout;
 class WXDLLIMPEXP_FWD_CORE wxSizeEvent;
+class WXDLLIMPEXP_FWD_CORE wxSlider;
+class WXDLLIMPEXP_FWD_CORE wxTextCtrl;
 class WXDLLIMPEXP_FWD_AUI wxAuiManager;
 class WXDLLIMPEXP_FWD_AUI wxAuiToolBar;
 class WXDLLIMPEXP_FWD_AUI wxAuiToolBarEvent;
@@ -141,7 +146,7 @@ enum cGuiCommandId : int {
     ID_COLOR_LAST = 13831,
 };
 
-class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags {
+class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags, public WorkAreaFrame {
 public:
     // Builds the whole frame (settings, cutter abilities, panes, menus); the
     // frame is not shown. doc is not owned and outlives the frame.
@@ -199,7 +204,6 @@ public:
     // Rebuilds the colour tool bar's tools from the document's colours.
     void refreshColorToolBar() override;
     void setPanelToolTips() {}
-    void selectCommonTools() override {}
     // Shows or hides the pane "help".
     void showHelp(bool show);
     void loadInlineHelpPage(const wxString& page) override { inlineHelpPage = page; }
@@ -211,8 +215,15 @@ public:
     void createMenuBar() override;
     // The configured model name contains text, both in lower case.
     bool isPlotterModel(const wxString& text) const;
+    // The main tool bar (open, save as, print, job information, settings,
+    // help) and the tools tool bar (the seven group buttons, cut, the
+    // configured cutter's contour cut, camera registration). Each clears and
+    // refills its bar when it exists, so the pane keeps its window.
     wxAuiToolBar* createMainToolBar();
     wxAuiToolBar* createToolsToolBar();
+    // The contour-cut command (1426..1432) the configured cutter's name and
+    // driver definition choose; 0 for none.
+    int contourCutToolId() const;
     wxWindow* createSidePanel(wxWindow* parent);
     // The numeric field of the dialogs (widgets/spin_ctrl_double.h); it needs
     // no frame, so dialogs built without one make their fields the same way.
@@ -222,6 +233,114 @@ public:
     {
         return trv::createSpinCtrlDouble(parent, id, min, max, increment);
     }
+
+    // --- Tool groups and the group bar (tool_groups.cpp) ----------------------
+    // The seven groups of work-area tools: 0 common, 1 tiling, 2 zooming, 3
+    // measuring, 4 weeding, 5 registration marks, 6 objects. Selecting one
+    // shows its help page, presses its button on the tools tool bar, fills the
+    // group bar, presses the bar's first tool (without running it), ends any
+    // pick, clears the tool words and deselects the current layer's paths,
+    // then sets the group's default tool words. The object group does nothing
+    // while free tiles are drawn.
+    void selectCommonTools() override;
+    void selectTilingTools();
+    void selectZoomTools();
+    void selectMeasureTools();
+    void selectWeedTools();
+    void selectRegmarkTools();
+    void selectObjectTools();
+    // The steps of every group selection (0..6).
+    void selectToolGroup(int group) override;
+    // The keyboard's roads into the frame (frame_keys.cpp).
+    void cutFromKey() override;
+    void runFrameCommand(int id) override;
+    void toggleSnap() override;
+    void toggleFill() override;
+    // Fills the group bar with the tools of group (nothing when that group
+    // is shown already; set toolGroup to -1 first to force a rebuild).
+    void createToolGroupBars(int group);
+    // createToolGroupBars, then redrawWorkArea.
+    void showGroupBar(int group);
+    // Presses the group's button (groups 0..6) and repaints.
+    void toggleToolGroupButton(int group);
+    // Presses group-bar tool 12500 + index.
+    void toggleGroupBarTool(int index) override;
+    // Runs the tool at that index of the current group's bar through
+    // activateTool; an index the group does not have runs nothing.
+    void activateGroupBarTool(int index) override;
+    // The tool id (1490..1533) of the current group's bar index; 0 for none.
+    int groupBarToolId(int index) const;
+    // The registration-mark group's size slider moved.
+    void OnMarkSizeSlider(wxCommandEvent& event);
+    // Gives the work area the focus and repaints it whole.
+    void redrawWorkArea() override;
+    // (0, 0, width, height) of the work area as it was last painted.
+    std::array<int, 4> getWorkAreaRect() const;
+    wxAuiToolBar* getGroupBar() const { return groupBar; }
+    wxAuiToolBar* getToolsToolBar() const { return toolsToolBar; }
+    wxAuiToolBar* getMainToolBar() const { return mainToolBar; }
+    // --- end of tool groups
+
+    // --- Tool words and the tool dispatcher (tool_dispatcher.cpp) -----------
+    // Runs the action of tool id 1480..1533 (group-bar tools, keys); other
+    // ids, 1488 and 1489 do nothing.
+    void activateTool(int toolId);
+    // The line-drawing group of the keyboard: no button, an empty bar.
+    void selectToolGroup7();
+    void selectArrowTool();
+    void selectVerticalSplitTool();
+    void selectHorizontalSplitTool();
+    void selectSmallTileTool();
+    void selectOverlapTool();
+    void selectTileToggleTool();
+    void deactivateAllTiles();
+    void activateAllTiles();
+    void toggleFreeTileEditing();
+    void selectHorizontalWeedTool();
+    void selectVerticalWeedTool();
+    void selectShortWeedTool();
+    void selectInverseWeedTool();
+    void selectDetailedWeedTool();
+    void selectWeedRectangleTool();
+    void createAutomaticWeedlines();
+    void deleteWeedlines();
+    void selectSnapRegmarkTool();
+    void selectFreeRegmarkTool();
+    void selectToggleRegmarkTool();
+    void selectDeleteRegmarkTool();
+    void activateAllRegmarks();
+    void deactivateAllRegmarks();
+    // Turns the current layer by a further 90 degrees (the document's
+    // rotateDesign90, which the import's rotate flag runs too).
+    void rotate90() override;
+    // Turns the layer to the whole degree (0..179) of the narrowest extent
+    // across the media: x with Rotate90 on, else y; ties to the larger angle.
+    void rotateToMinimum() override;
+    void rotateToZero();
+    void mirrorDesign() override;
+    void selectZoomTool();
+    void zoomOutTool();
+    void zoomFitTool();
+    void selectMeasureSnapTool();
+    void selectMeasureFreeTool();
+    void selectObjectArrowTool();
+    // Selects everything at its first use in a run of the frame, nothing at
+    // the next, and so on.
+    void toggleAllOrNone();
+    void invertObjectSelection();
+    // The per-path attributes dialog for the selected paths.
+    void editPathAttributes();
+    // The colour dialog for the selected objects, then the object tool.
+    void resetObjectTool() override;
+    // Shift and Ctrl as the dispatcher reads them: the keys held at this
+    // moment. Tests put a source of their own.
+    struct HeldKeys {
+        bool shift = false;
+        bool ctrl = false;
+    };
+    void setHeldKeysSource(std::function<HeldKeys()> source) { heldKeysSource = std::move(source); }
+    HeldKeys heldKeys() const;
+    // --- end of tool words and the tool dispatcher
 
     // --- Frame placement ------------------------------------------------------
     // Where the start-up puts the frame.
@@ -268,9 +387,8 @@ public:
     // --- end of opening and importing
 
     // --- File, print and drop commands (file_commands.cpp) ---------------------
-    // Text numbers: printing is not part of the program yet; the print
-    // preview could not be prepared (no printer set up).
-    static constexpr long TEXT_PRINT_NOT_AVAILABLE = 655;
+    // Text number: the print preview could not be prepared (no printer set
+    // up).
     static constexpr long TEXT_PRINT_PREVIEW_FAILED = 656;
     // Where the frame's modal dialogs open: the screen top-left of the main
     // tool bar (the default position while there is none).
@@ -297,7 +415,7 @@ public:
     wxSize getFrameSize() const { return wxSize(static_cast<int>(xSize), static_cast<int>(ySize)); }
     wxMenu* getViewMenu() const { return viewMenu; }
     bool isViewUpward() const override { return viewUpward; }
-    bool isRotate90() const override { return rotate90; }
+    bool isRotate90() const override { return mediaRotate90; }
     bool isShowOverlap() const override { return showTileOverlap; }
     bool isShowInnerpaths() const override { return showInnerpaths; }
     bool isShowWireframe() const override { return showWireframe; }
@@ -316,7 +434,7 @@ public:
     wxString getPlotterName() const { return plotterName; }
     wxString getManufacturer() const { return manufacturer; }
     wxString getPortName() const { return portName; }
-    int getToolGroup() const { return toolGroup; }
+    int getToolGroup() const override { return toolGroup; }
 
     // --- Command handlers (bound by the frame's static event table) ----------
     // Commands that are not built yet tell the user so (notAvailable).
@@ -427,7 +545,7 @@ private:
     double maxMediaLength = 25000.0; // mm
     double maxMediaWidth = 600.0;    // mm
     bool useZOLP = false;
-    bool rotate90 = true;
+    bool mediaRotate90 = true; // Rotate90: the media runs turned by 90 degrees
     bool viewUpward = false;
     bool showWireframe = false;
     bool showInnerpaths = false;
@@ -451,6 +569,28 @@ private:
     wxAuiToolBar* toolsToolBar = nullptr;
     wxAuiToolBar* groupBar = nullptr;
     int toolGroup = -1;
+    // The registration-mark group's size controls; null while another group
+    // is shown.
+    wxSlider* markSizeSlider = nullptr;
+    wxTextCtrl* markSizeField = nullptr;
+    // What toggleAllOrNone chooses next time (false: select all).
+    bool allSelected = false;
+    std::function<HeldKeys()> heldKeysSource;
+    // The tools common to the tile tools: no tool while free tiles are drawn
+    // or without a design; else the pick ends and bar index is pressed.
+    bool beginTileTool(int barIndex);
+    // Tool 1506's end, shared by 1507 and 1508.
+    void finishTileToggleTool();
+    // 1507 (off) and 1508 (on).
+    void switchAllTiles(bool off);
+    // 1527 (all) and 1528 (none).
+    void useRegmarks(bool all);
+    // 1513 (snap) and 1514 (free).
+    void selectMeasureTool(bool snap);
+    // 1530's and 1531's common end.
+    void showObjectSelection();
+    // refreshSizeFields, then refreshSizePanel.
+    void refreshSizes();
     cTrelvic* document;
     wxString inlineHelpPage;
 

@@ -1,44 +1,301 @@
 #pragma once
-// trv::dialogs::dlg_cut: the modal cut dialog of the cut commands. This
-// first form offers the number of copies and tells the user that the rest of
-// the dialog (cutter preset, tools, job settings, spooler target, live
-// preview) is not available yet: the job then cuts with the settings last
-// saved in config.xml. ShowModal returns wxID_OK (5100) to cut, wxID_CANCEL
-// (5101) otherwise.
+// trv::dialogs::dlg_cut: the modal cut dialog. It keeps one settings record
+// for the job the user is about to start (_cutSettings), filled from
+// config.xml when it opens and written back on Apply and OK, and two cutting
+// jobs of its own that never reach a cutter: the measuring job (the length
+// of material the job needs) and the preview job, which fills the preview
+// panel. After OK the main frame builds the real job, which reads what the
+// dialog saved in config.xml; only the number of copies passes directly.
 //
-// Main thread only.
+// The dialog is its jobs' cancel flag: a preview run on the dialog's worker
+// stops when the worker is asked to stop; runs on the main thread are never
+// stopped.
+//
+// Threads: main thread, except isCancelRequested (any thread).
+
+#include "cut/cancel_flag.h"
+#include "model/cmyk_color.h"
+#include "model/uint256.h"
+#include "dlg/dlg_cut_settings.h"
+#include "dlg/dlg_preview.h"
 
 #include <wx/dialog.h>
 
-class WXDLLIMPEXP_FWD_CORE wxSpinCtrl;
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class WXDLLIMPEXP_FWD_BASE wxTimer;
+class WXDLLIMPEXP_FWD_CORE wxBookCtrlEvent;
+class WXDLLIMPEXP_FWD_CORE wxDataViewEvent;
+class WXDLLIMPEXP_FWD_CORE wxDataViewListCtrl;
+class WXDLLIMPEXP_FWD_CORE wxImage;
+class WXDLLIMPEXP_FWD_CORE wxNotebook;
+class WXDLLIMPEXP_FWD_CORE wxSizer;
 
 namespace trv {
 
+class cCut;
+class cDocumentDriverOwner;
+class cDriver;
 class cTrelvic;
+class DocumentFrame;
+class _color;
 
 namespace dialogs {
 
-class dlg_cut : public wxDialog {
+class dlg_cut : public wxDialog, public cCancelFlag, public cPreviewOwner {
 public:
-    // Text numbers of the dialog.
-    static constexpr long TEXT_NOT_COMPLETE = 660;
-    static constexpr long TEXT_COPIES = 661;
+    // Window ids of the controls; labels nothing addresses share wxID_STATIC.
+    static constexpr int ID_NOTEBOOK = 2301;
+    static constexpr int ID_PAGE_JOB = 2302;
+    static constexpr int ID_JOB_LENGTH = 2303;
+    static constexpr int ID_COPIES_FIT = 2305;
+    static constexpr int ID_COPIES_UP = 2306;
+    static constexpr int ID_COPIES_DOWN = 2307;
+    // Not a window: the command by which a finished preview run reports.
+    static constexpr int ID_PREVIEW_READY = 2308;
+    static constexpr int ID_COPIES_ACROSS = 2309;
+    static constexpr int ID_COPIES = 2310;
+    static constexpr int ID_TILE_DISTANCE = 2311;
+    static constexpr int ID_STACK_TILES = 2312;
+    static constexpr int ID_WEED_FRAME = 2314;
+    static constexpr int ID_SOFTWARE_FORCE_SPEED = 2315;
+    static constexpr int ID_FORCE_SPEED_BOX = 2316;
+    static constexpr int ID_FORCE_LABEL = 2317;
+    static constexpr int ID_FORCE = 2318;
+    static constexpr int ID_SPEED_LABEL = 2319;
+    static constexpr int ID_SPEED = 2320;
+    static constexpr int ID_UP_SPEED_LABEL = 2321;
+    static constexpr int ID_UP_SPEED = 2322;
+    static constexpr int ID_PAGE_OPTIONS = 2323;
+    static constexpr int ID_SORT_PATHS = 2324;
+    static constexpr int ID_SORT_XY = 2325;
+    static constexpr int ID_STEP_FRAME = 2326;
+    static constexpr int ID_STEP_BY_STEP = 2327;
+    static constexpr int ID_SLOW_FEED = 2328;
+    static constexpr int ID_STEP_LENGTH_LABEL = 2329;
+    static constexpr int ID_STEP_LENGTH = 2330;
+    static constexpr int ID_STEP_WIDTH = 2331;
+    static constexpr int ID_STEP_OVERLAP_LABEL = 2332;
+    static constexpr int ID_STEP_OVERLAP = 2333;
+    static constexpr int ID_TEST_FEED_LABEL = 2334;
+    static constexpr int ID_TEST_FEED = 2336;
+    static constexpr int ID_PATH_OVERLAP = 2337;
+    static constexpr int ID_MAX_WEED_DISTANCE = 2338;
+    static constexpr int ID_WEED_DISTANCE = 2339;
+    static constexpr int ID_CUT_PAGE_LABEL = 2340;
+    static constexpr int ID_CUT_PAGE = 2341;
+    static constexpr int ID_LAPS = 2342;
+    static constexpr int ID_MARK_LAPS = 2343;
+    static constexpr int ID_TEST_FEED_BUTTON = 2345;
+    static constexpr int ID_TEST_CUT_BUTTON = 2346;
+    static constexpr int ID_HELP_BUTTON = 2347;
+    static constexpr int ID_APPLY = 2348;
+    static constexpr int ID_OVERRIDE_POUNCING = 2349;
+    static constexpr int ID_POUNCE_DOWN = 2350;
+    static constexpr int ID_POUNCE_DOWN_LABEL = 2351;
+    static constexpr int ID_POUNCE_UP = 2352;
+    static constexpr int ID_POUNCE_UP_LABEL = 2353;
+    static constexpr int ID_PEN = 2356;
+    static constexpr int ID_CUTTER_PRESET = 2357;
+    static constexpr int ID_TOOL_PRESET = 2358;
+    static constexpr int ID_SAVE_TOOL_PRESET = 2359;
+    static constexpr int ID_INNER_FIRST = 2360;
+    static constexpr int ID_ZIGZAG = 2361;
+    static constexpr int ID_END_POSITION = 2362;
+    static constexpr int ID_BLADE_OFFSET = 2363;
+    static constexpr int ID_SWITCH_OPEN_PATHS = 2364;
+    static constexpr int ID_TIMER = 2365;
+    static constexpr int ID_SPOOLER_TARGET = 2366;
+    static constexpr int ID_SPOOLER_STATUS = 2367;
+    static constexpr int ID_CUTOFF_FORCE = 2368;
+    static constexpr int ID_CUTOFF_SPEED = 2369;
+    // The cut-off line box's labels: ids of their own, so that hiding the
+    // force and speed box's labels (2317, 2319) leaves them alone.
+    static constexpr int ID_CUTOFF_FORCE_LABEL = 2370;
+    static constexpr int ID_CUTOFF_SPEED_LABEL = 2371;
+    static constexpr int ID_SORT_BY_COLOR = 2372;
+    static constexpr int ID_COLOR_TABLE = 2375;
+    static constexpr int ID_COLOR_UP = 2376;
+    static constexpr int ID_COLOR_DOWN = 2377;
+    static constexpr int ID_COLOR_ATTRIBUTES = 2378;
+    // The four tool boxes of a cutter with kPenBoxCount pens or more.
+    static constexpr int ID_PEN_BIT_FIRST = 5005;
+    static constexpr int ID_PEN_BIT_LAST = 5008;
+    // Queued by a plug-in's panel when one of its controls changed.
+    static constexpr int ID_PLUGIN_CHANGED = 14819;
 
-    // doc is not owned and outlives the dialog; cutByColor: the cut-by-colour
-    // command's dialog.
+    static constexpr int kMaxCopies = 100000;
+    static constexpr int kPenBoxCount = 16;
+    // Preview timer delays (ms): after typed or chosen values, after boxes.
+    static constexpr int kChangeDelayMs = 500;
+    static constexpr int kCheckDelayMs = 100;
+
+    // doc: the document (not owned; outlives the dialog). cutByColor: the
+    // cut-by-colour command's dialog; both jobs then cut by colour. The
+    // dialog exists as a window when the constructor returns.
     dlg_cut(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
             long style, cTrelvic* doc, bool cutByColor);
+    ~dlg_cut() override;
+    dlg_cut(const dlg_cut&) = delete;
+    dlg_cut& operator=(const dlg_cut&) = delete;
 
-    // The number of copies chosen (at least 1).
-    int getNumCopies() const;
-    // True when the dialog could not set itself up; it is then not shown.
+    // The record's defaults and config.xml, the jobs and the driver, then
+    // the window. Returns true.
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                long style);
+
+    // False after every construction: a cutter without a definition or
+    // plug-in leaves the dialog usable with the driver's defaults.
     bool isError() const { return error; }
+    int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
 
+    // --- the settings record ----------------------------------------------------
+    _cutSettings& getSettings() { return settings; }
+    // config.xml into the record (every key over the current values).
+    void loadConfig();
+    // The record's saved keys into config.xml; a config.xml that does not
+    // load is not written over.
+    void saveConfig();
+    // Pushes the record into the measuring job and measures: the length of
+    // material the job needs with that many copies (mm).
+    double calculateJobLength(int copies);
+    // Pushes the record into the preview job and the panel and computes the
+    // preview on this thread; nothing without a preview panel.
+    void runPreviewJob();
+
+    // --- asked by the preview panel -----------------------------------------------
+    // Enables or disables the Apply button 2348 (when it exists).
+    void enableApply(bool on) override;
+    // Asks for a new preview at once (the timer, one-shot, 1 ms).
+    void refreshPreview() override;
+
+    // --- cancel flag of the jobs ---------------------------------------------------
+    // False until the dialog has a preview worker: runs on the main thread
+    // are never stopped.
+    bool isCancelRequested() override { return false; }
+
+    // --- the window (built once by Create) ---------------------------------------------
+    // Builds every control, the preview panel and the plug-in pages.
+    void CreateControls();
+    // The entries of cutter_presets.xml's presets element; 0 when the file
+    // does not load.
+    long countCutterPresets();
+    // The cutter preset row (2357) and the spooler rows (2366, 2367): new
+    // sizers the caller adds.
+    wxSizer* createCutterPresetSizer(wxWindow* parent);
+    wxSizer* createSpoolerSizer(wxWindow* parent);
+    // The document has a cut-off line.
+    bool hasAnyCutOffLine();
+    wxSizer* createCutOffLineBox(wxWindow* parent);
+    // The cut-by-colour box, the colour table and its buttons.
+    wxWindow* createColorPanel(wxWindow* parent);
+    wxSizer* createForceSpeedBox(wxWindow* parent);
+    wxSizer* createPouncingBox(wxWindow* parent);
+    // The pen choice, or the four tool boxes of a cutter with 16 pens or more.
+    wxSizer* createPenBox(wxWindow* parent);
+    // One page per matching plug-in with an attributes panel.
+    void addPluginPages(wxNotebook* notebook);
+    // Hands the plug-in page's values to the matching plug-ins (tool, set 0)
+    // and, with saveConfig, lets them write their keys into config.xml.
+    void savePluginAttributes(bool saveConfig);
+
+    // --- the colour table ----------------------------------------------------------------
+    // Columns, rows, and the cut-by-colour box from SortByColor; no row
+    // selected.
+    void initColorTable();
+    // One row per active colour, in colour-list order.
+    void fillColorTable();
+    // The inner 46 x 14 pixels of a 48 x 16 swatch in the colour.
+    static void paintColorSwatch(wxImage& image, const CMYK_color& color);
+    // Puts colour `moved` directly before colour `target` and regroups the
+    // document's paths in the new colour order (each group keeps its order;
+    // paths of no colour stay in front).
+    void moveColor(const UInt256& moved, const UInt256& target);
+    // The cutting attributes of the colour's first path.
+    wxString describeColor(const _color& color);
+    long getSelectedColorRow() const { return selectedColorRow; }
+
+    // --- parts ------------------------------------------------------------------------
+    dlg_preview* getPreviewPanel() const { return previewPanel; }
+    // Gives the dialog its preview panel (a child window) until the dialog
+    // builds its own controls.
+    void setPreviewPanel(dlg_preview* panel) { previewPanel = panel; }
+    cCut* getMeasuringJob() const { return measuringJob.get(); }
+    cCut* getPreviewJob() const { return previewJob.get(); }
+    cDriver* getDriver() const { return driver.get(); }
+    cTrelvic* getDocument() const { return document; }
+    wxTimer* getTimer() const { return timer; }
+    // The length of material the job needs with one copy (mm).
+    double getJobLength() const { return jobLength; }
+
 private:
-    wxSpinCtrl* copies = nullptr;
+    // Path status bits the dialog reads and writes.
+    static constexpr std::uint64_t kPlacedMark = 0x2;
+    static constexpr std::uint64_t kCutOffLine = 0x4000;
+    static constexpr std::uint64_t kHighlighted = 0x20000;
+
+    // Marks the program's own changes of the colour table, which GTK
+    // reports as selection events, for as long as it lives.
+    class ProgramChange {
+    public:
+        explicit ProgramChange(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+        ~ProgramChange() { m_flag = m_old; }
+        ProgramChange(const ProgramChange&) = delete;
+        ProgramChange& operator=(const ProgramChange&) = delete;
+
+    private:
+        bool& m_flag;
+        bool m_old;
+    };
+
+    wxString tr(long id) const;
+    double toUnit(double mm) const;
+    // A length field over a millimetre range, shown in the display unit.
+    wxWindow* lengthSpin(wxWindow* parent, int id, double minMm, double maxMm, double incrementMm);
+    wxDataViewListCtrl* colorTable() const;
+    // The document's main frame; null without one.
+    DocumentFrame* documentFrame() const;
+    // Restarts the one-shot preview timer.
+    void restartPreview(int delayMs);
+    // Runs change, which alters the document, while no preview run reads it.
+    void stopPreviewWhile(const std::function<void()>& change);
+    void moveSelectedColor(bool up);
+    void afterColorMove(long newRow);
+    void editColorAttributes();
+
+    void OnColorPanel(wxCommandEvent& event);
+    void OnColorSelectionChanged(wxDataViewEvent& event);
+    void OnColorActivated(wxDataViewEvent& event);
+    void OnNotebookPageChanged(wxBookCtrlEvent& event);
+
+    _cutSettings settings;
+    cTrelvic* document;
+    dlg_preview* previewPanel = nullptr;
+    bool controlsReady = false;
     bool cutByColor;
+    bool previewRequested = false;
+    bool copiesChanged = true;
     bool error = false;
+    int copies = 1;
+    double testCutX = 0;
+    double testCutY = 0;
+    double jobLength = 0;
+    bool testCutMade = false;
+    bool startupDone = false;
+    long selectedColorRow = -1;
+    double usedWidth = 0;
+    // The driver's owner outlives the driver: declared first.
+    std::unique_ptr<cDocumentDriverOwner> driverOwner;
+    std::unique_ptr<cDriver> driver;
+    std::unique_ptr<cCut> measuringJob;
+    std::unique_ptr<cCut> previewJob;
+    wxTimer* timer = nullptr;
+    bool programChange = false;
+
+    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace dialogs

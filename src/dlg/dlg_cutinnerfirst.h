@@ -1,9 +1,11 @@
 #pragma once
 // trv::dialogs::dlg_cutinnerfirst: the feed-length dialog of the
-// inner-objects-first cut: how far the material is fed between the cut of
-// the inner objects and the cut of the rest. The length is shown in the
-// display unit and handed over in millimetres. ShowModal returns wxID_OK
-// (5100) or wxID_CANCEL (5101).
+// inner-objects-first cut: a picture explains the procedure, and one field
+// asks how far the material is fed between the cut of the inner objects and
+// the cut of the rest. The caller fills the field before showing the dialog
+// and reads it back after OK; the dialog reads and writes no settings. The
+// length is shown in the display unit and handed over in millimetres.
+// ShowModal returns wxID_OK (5100) or wxID_CANCEL (5101).
 //
 // Main thread only.
 
@@ -12,27 +14,32 @@
 namespace trv {
 
 class cTrelvic;
-class tvUnitSpinCtrl;
 
 namespace dialogs {
 
 class dlg_cutinnerfirst : public wxDialog {
 public:
-    static constexpr long TEXT_FEED_LENGTH = 662;
+    // Window id of the feed-length field.
+    static constexpr int ID_FEED_LENGTH = 10001;
 
+    // For the toolkit's two-step creation.
+    dlg_cutinnerfirst() = default;
     // doc is not owned and outlives the dialog.
     dlg_cutinnerfirst(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                       const wxSize& size, long style, cTrelvic* doc);
 
-    // The feed length in millimetres (0 or more).
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                long style);
+
+    // The feed length in millimetres.
     double getFeedLength() const;
-    // Shows a length given in millimetres; a negative or non-finite one
-    // shows 0.
+    // Shows a length given in millimetres.
     void setFeedLength(double mm);
 
 private:
-    cTrelvic* document;
-    tvUnitSpinCtrl* length = nullptr;
+    cTrelvic* document = nullptr;
+
+    wxDECLARE_DYNAMIC_CLASS(dlg_cutinnerfirst);
 };
 
 } // namespace dialogs

@@ -1,6 +1,7 @@
 #include "dlg/dlg_jobinfo.h"
 
 #include "document/trelvic.h"
+#include "widgets/window_values.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -9,16 +10,23 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <array>
+
 namespace trv::dialogs {
 
 wxIMPLEMENT_CLASS(dlg_jobinfo, wxDialog);
+
+wxBEGIN_EVENT_TABLE(dlg_jobinfo, wxDialog)
+    EVT_BUTTON(wxID_OK, dlg_jobinfo::OnButton)
+    EVT_BUTTON(wxID_CANCEL, dlg_jobinfo::OnButton)
+    EVT_BUTTON(dlg_jobinfo::ID_PRINT, dlg_jobinfo::OnButton)
+wxEND_EVENT_TABLE()
 
 namespace {
 constexpr long kTextFirstLabel = 270; // ..276, one per field
 constexpr long kTextOk = 81;
 constexpr long kTextCancel = 79;
 constexpr long kTextPrint = 278;
-constexpr int kLabelId = 5105;
 
 // The document's texts in the order of the fields.
 std::array<wxString*, dlg_jobinfo::kFieldCount> jobTexts(cTrelvic::JobInfo& info)
@@ -30,17 +38,25 @@ std::array<wxString*, dlg_jobinfo::kFieldCount> jobTexts(cTrelvic::JobInfo& info
 
 dlg_jobinfo::dlg_jobinfo(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                          const wxSize& size, long style, cTrelvic* doc)
-    : wxDialog(parent, id, title, pos, size, style), document(doc)
+    : document(doc)
 {
+    Create(parent, id, title, pos, size, style);
+}
+
+bool dlg_jobinfo::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
+                         const wxSize& size, long style)
+{
+    wxDialog::Create(parent, id, title, pos, size, style);
     auto* top = new wxBoxSizer(wxVERTICAL);
+    SetSizer(top);
     auto* grid = new wxFlexGridSizer(2, 0, 0);
     grid->AddGrowableCol(1);
     for (int i = 0; i < kFieldCount; ++i) {
-        grid->Add(new wxStaticText(this, kLabelId, document->_TR(kTextFirstLabel + i)), 0,
+        grid->Add(new wxStaticText(this, wxID_STATIC, document->_TR(kTextFirstLabel + i)), 0,
                   wxALIGN_CENTER_VERTICAL | wxALL, 3);
-        fields[i] = new wxTextCtrl(this, ID_FIRST_FIELD + i, wxString(), wxDefaultPosition,
-                                   i == 0 ? wxSize(400, -1) : wxDefaultSize);
-        grid->Add(fields[i], 0, wxEXPAND | wxALL, 3);
+        grid->Add(new wxTextCtrl(this, ID_FIRST_FIELD + i, wxString(), wxDefaultPosition,
+                                 i == 0 ? wxSize(400, -1) : wxDefaultSize),
+                  0, wxEXPAND | wxALIGN_CENTER_VERTICAL | wxALL, 3);
     }
     top->Add(grid, 0, wxEXPAND | wxALL, 2);
 
@@ -48,41 +64,46 @@ dlg_jobinfo::dlg_jobinfo(wxWindow* parent, wxWindowID id, const wxString& title,
     auto* ok = new wxButton(this, wxID_OK, document->_TR(kTextOk));
     ok->SetDefault();
     buttons->Add(ok, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    buttons->AddStretchSpacer(1);
+    buttons->Add(3, 4, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     const wxBitmap printer = document->getBitmapResource(wxString(), wxS("printer_24.png"));
     wxButton* print = printer.IsOk() ? new wxBitmapButton(this, ID_PRINT, printer)
                                      : new wxButton(this, ID_PRINT, document->_TR(kTextPrint));
     print->SetToolTip(document->_TR(kTextPrint));
     buttons->Add(print, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-    buttons->AddStretchSpacer(1);
+    buttons->Add(3, 4, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
     buttons->Add(new wxButton(this, wxID_CANCEL, document->_TR(kTextCancel)), 0, wxALIGN_CENTER_VERTICAL | wxALL,
                  2);
     top->Add(buttons, 0, wxEXPAND | wxALL, 3);
 
-    Bind(wxEVT_BUTTON, &dlg_jobinfo::OnButton, this, wxID_OK);
-    Bind(wxEVT_BUTTON, &dlg_jobinfo::OnButton, this, ID_PRINT);
     loadFields();
-    SetSizerAndFit(top);
+    top->Fit(this);
+    top->SetSizeHints(this);
+    return true;
 }
 
 void dlg_jobinfo::loadFields()
 {
     const auto texts = jobTexts(document->getJobInfo());
     for (int i = 0; i < kFieldCount; ++i)
-        fields[i]->ChangeValue(*texts[i]);
+        document->set(ID_FIRST_FIELD + i, *texts[i], WRITE_TEXT, false);
     if (texts[0]->empty())
-        fields[0]->ChangeValue(wxDateTime::Now().Format());
+        document->set(ID_FIRST_FIELD, wxDateTime::Now().Format(), WRITE_TEXT, false);
 }
 
 void dlg_jobinfo::saveFields()
 {
     const auto texts = jobTexts(document->getJobInfo());
     for (int i = 0; i < kFieldCount; ++i)
-        *texts[i] = fields[i]->GetValue();
+        *texts[i] = document->get(ID_FIRST_FIELD + i, READ_TEXT, false).As<wxString>();
 }
 
 void dlg_jobinfo::OnButton(wxCommandEvent& event)
 {
+    // Cancel, Escape and the close box come here as the cancel button.
+    if (event.GetId() == wxID_CANCEL) {
+        EndModal(0);
+        return;
+    }
     saveFields();
     // Only the printer button asks the caller to print.
     EndModal(event.GetId() == ID_PRINT ? wxID_OK : 0);

@@ -2,21 +2,16 @@
 // trv::dialogs::dlg_jobinfo: the job-information dialog. It edits the seven
 // free texts of the job information that the document keeps (date,
 // customer, vinyl, treatment, sign material, estimated time, notes), which
-// the native document stores and the printout shows.
+// the native document stores, the printout shows and a spooler job carries.
 //
-// OK (5100) saves the texts and ends with 0; the printer button (2908)
-// saves them and ends with 5100, which asks the caller to print; cancel,
-// Escape and the close box end with 5101 (cancel) and change nothing. An
-// empty date is shown as the current date and time, and stored only when
-// saved.
+// OK (5100, also Enter) saves the texts and ends with 0; the printer button
+// (2908) saves them and ends with 5100, which asks the caller to print;
+// cancel, Escape and the close box end with 0 and change nothing. An empty
+// date is shown as the current date and time, and stored only when saved.
 //
 // Main thread only.
 
 #include <wx/dialog.h>
-
-#include <array>
-
-class WXDLLIMPEXP_FWD_CORE wxTextCtrl;
 
 namespace trv {
 
@@ -36,6 +31,9 @@ public:
     dlg_jobinfo(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                 long style, cTrelvic* doc);
 
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                long style);
+
     // Fills the fields from the document (the current date and time in an
     // empty date field).
     void loadFields();
@@ -46,9 +44,9 @@ private:
     void OnButton(wxCommandEvent& event);
 
     cTrelvic* document;
-    std::array<wxTextCtrl*, kFieldCount> fields{};
 
     wxDECLARE_CLASS(dlg_jobinfo);
+    wxDECLARE_EVENT_TABLE();
 };
 
 } // namespace dialogs

@@ -25,6 +25,11 @@ public:
     // The line drawn in red while a tile border is dragged, window
     // coordinates; all zeros clear it.
     virtual void setSplitLine(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {}
+    // Shift and Ctrl as the canvas's own key events left them; the mouse
+    // tools and the services they call read these, not the mouse event's
+    // modifiers.
+    virtual bool isShiftHeld() const { return false; }
+    virtual bool isCtrlHeld() const { return false; }
 };
 
 } // namespace trv

@@ -233,10 +233,9 @@ void cTrelvic::markPathsInRange(bool on, const tvRange& range)
 
 void cTrelvic::cancelSelection()
 {
-    constexpr ToolMode kPickStates = 0x2 | 0x800 | 0x2000;
-    if (!(toolModeA & kPickStates))
+    if (!(toolModeA & (TOOL_MEASURE | SHOW_SELECTION_FRAME | DRAG_FRAME_HANDLE)))
         return;
-    toolModeA &= ~static_cast<ToolMode>(0x800);
+    toolModeA &= ~SHOW_SELECTION_FRAME;
     selectionSize = tvPoint(0.0, 0.0);
     if (frameAlive()) {
         if (DocumentCanvas* canvas = frameLink->getCanvas()) {

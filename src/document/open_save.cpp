@@ -483,18 +483,18 @@ void cTrelvic::rotateDesign90()
     if (imagePaths.empty())
         return;
     cancelSelection();
-    swapImageScale();
     const LayerIterator layer = getCurrentLayer();
-    setRotation(true, layer->getRotation() + 90.0, tvPoint(0.0, 0.0));
+    const double angle = layer->getRotation() + 90.0;
+    swapImageScale();
+    setRotation(true, angle, tvPoint(0.0, 0.0));
+    // Weed lines and drawn tiles were placed for the old orientation.
     if (cWeedlines* weed = layer->getWeedlines())
         weed->clear();
-    if (cTiles* tiles = layer->getTiles()) {
-        tiles->allocate();
-        tiles->setTileCount(1);
+    if (cTiles* tiles = layer->getTiles())
         tiles->getFreeTiles().clear();
-    }
     updateImageRange(true);
     if (frameAlive()) {
+        frameLink->refreshSizeFields();
         frameLink->refreshSizePanel();
         frameLink->refreshLayout();
     }

@@ -140,7 +140,7 @@ cSelection::Modifiers cSelection::currentModifiers() const
 bool cSelection::isFreePlacement() const
 {
     // Shift inverts the placing tool's own setting.
-    const bool tool = (document().getToolModeB() & kFreePlacementTool) != 0;
+    const bool tool = (document().getToolModeB() & REGMARK_FREE) != 0;
     return tool != currentModifiers().shift;
 }
 

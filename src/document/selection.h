@@ -50,9 +50,6 @@ public:
     };
     using ModifierSource = std::function<Modifiers()>;
 
-    // Bit of the document's second tool word: the placing tool puts marks
-    // where the user clicks, without snapping or the image-range check.
-    static constexpr std::uint64_t kFreePlacementTool = 0x2000;
     // Status bits of a weed line: it runs horizontally (constant y) or
     // vertically (constant x).
     static constexpr std::uint64_t kWeedlineHorizontal = 0x200;

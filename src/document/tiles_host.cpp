@@ -11,13 +11,6 @@
 
 namespace trv {
 
-namespace {
-
-// Second tool word: border drags move one tile alone.
-constexpr ToolMode kSingleTileDrag = 0x8;
-
-} // namespace
-
 TileView* cTrelvic::LayerHostLink::getTileView()
 {
     if (!doc.frameAlive())
@@ -28,9 +21,23 @@ TileView* cTrelvic::LayerHostLink::getTileView()
 
 bool cTrelvic::LayerHostLink::isSingleTileDrag() const
 {
-    // Shift is read from the mouse state of this moment, not from the event
-    // that led here.
-    return (doc.getToolModeB() & kSingleTileDrag) != 0 || wxGetMouseState().ShiftDown();
+    return (doc.getToolModeB() & TILE_OVERLAP) != 0 || doc.isShiftHeld();
+}
+
+bool cTrelvic::isShiftHeld() const
+{
+    if (frameAlive())
+        if (const DocumentCanvas* canvas = frameLink->getCanvas())
+            return canvas->isShiftHeld();
+    return wxGetMouseState().ShiftDown();
+}
+
+bool cTrelvic::isCtrlHeld() const
+{
+    if (frameAlive())
+        if (const DocumentCanvas* canvas = frameLink->getCanvas())
+            return canvas->isCtrlHeld();
+    return wxGetMouseState().ControlDown();
 }
 
 void cTrelvic::LayerHostLink::updateImageRange(bool tiles)

@@ -107,6 +107,7 @@ bool cTrelvic::init(bool isFirstStart)
     selection.reset();
     if (!sketchMode) {
         selection = std::make_unique<cSelection>(this);
+        selection->setModifierSource([this] { return cSelection::Modifiers{isShiftHeld(), isCtrlHeld()}; });
         loadConfig();
         driversCore = std::make_unique<driversModularCore>(pluginsFolder);
         driversCore->LoadDriverPlugins();

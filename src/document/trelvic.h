@@ -23,6 +23,7 @@
 #include "model/path.h"
 #include "model/point.h"
 #include "model/range.h"
+#include "model/tool_mode.h"
 
 #include <wx/any.h>
 #include <wx/string.h>
@@ -51,9 +52,6 @@ class driverPluginBaseList;
 class XmlStreamWriter;
 class DocumentFrame;
 
-// The document's two tool bit words (written by the main frame's tool
-// selection, read by the work area).
-using ToolMode = std::uint64_t;
 
 // Configuration key ImportFlag: what to do after a design was loaded.
 enum ImportFlag : unsigned long {
@@ -243,6 +241,10 @@ public:
     void setToolModeA(ToolMode bits) { toolModeA = bits; }
     void setToolModeB(ToolMode bits) { toolModeB = bits; }
     void resetToolMode() { toolModeA = 0; toolModeB = 0; }
+    // Shift and Ctrl for the tile, weed-line and mark services: the work
+    // area's flags while it exists, else the keyboard at this moment.
+    bool isShiftHeld() const;
+    bool isCtrlHeld() const;
     void onEscapeKey() {}
     tvList<cPath>& getImagePaths() { return imagePaths; }
     tvList<cPath>& getSignModules() { return signModules; }
@@ -441,6 +443,7 @@ public:
     // Nothing happens when no active path is selected.
     void applySelectedColor(std::int64_t red, std::int64_t green, std::int64_t blue);
     tvRange getSelectionRange() const { return selectionRange; }
+    void setSelectionRange(const tvRange& r) { selectionRange = r; }
     tvPoint getSelectionSize() const { return selectionSize; }
     // Not every document colour is active.
     bool isPartialColors() const { return partialColors; }
@@ -828,13 +831,16 @@ public:
     static tvPoint xmlGetPoint(const wxString& text);
     // Shows one text to the user through the message sink.
     void notifyUser(const wxString& text) const { showMessage(text); }
+    // Turns the current layer by a further 90 degrees: the image scale's
+    // axes swap, the layer's weed lines and drawn tiles go, the ranges and
+    // the frame's size fields follow. The frame's rotate tool and the import
+    // flag IMPORT_ROTATE_90 both run it. Nothing without image paths.
+    void rotateDesign90();
 
 private:
     // The document's elements in the order the reader expects them; driver
     // names the plug-in whose attribute sets go into the image paths.
     void writeNative(XmlStreamWriter& out, const wxString& driver, const driverPluginBaseList& plugins);
-    // Turns the current layer by 90 degrees, as the frame's rotate command.
-    void rotateDesign90();
     void tellOpenFailed(const wxString& path) const;
     // The old format's "bildsize:width,height" line scales the design.
     void applySizeLine(const wxString& path);

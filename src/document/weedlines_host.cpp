@@ -28,8 +28,7 @@ void cTrelvic::LayerHostLink::setToolModeB(std::uint64_t bits)
 
 bool cTrelvic::LayerHostLink::isShiftDown() const
 {
-    // Read at this moment, not from the event that led here.
-    return wxGetMouseState().ShiftDown();
+    return doc.isShiftHeld();
 }
 
 tvRange cTrelvic::LayerHostLink::calculateImageRange()

@@ -474,13 +474,13 @@ void cWeedlines::addLine(long x, long y)
     if (!doc)
         return;
     const tvPoint p = toImage(static_cast<double>(x), static_cast<double>(y));
-    const bool horizontal = (doc->getToolModeA() & kToolHorizontal) != 0;
+    const bool horizontal = (doc->getToolModeA() & WEED_HORIZONTAL) != 0;
     const double value = horizontal ? p.y : p.x;
     const std::uint64_t toolB = doc->getToolModeB();
     resetOptions();
-    setFirstOption((toolB & kToolFirstOption) != 0);
-    setSecondOption((toolB & kToolSecondOption) != 0);
-    setThirdOption((toolB & kToolThirdOption) != 0);
+    setFirstOption((toolB & WEED_SHORT) != 0);
+    setSecondOption((toolB & WEED_DETAILED) != 0);
+    setThirdOption((toolB & WEED_INVERSE) != 0);
 
     const tvRange measured = doc->calculateImageRange();
     // A broken range or point would make a line through nowhere.
@@ -613,11 +613,11 @@ bool cWeedlines::removeAt(long x, long y, bool byRange)
 
 cWeedlines::PassAxis cWeedlines::beginPass(bool vertical)
 {
-    std::uint64_t a = doc->getToolModeA() | kToolWeedlines | kToolHorizontal;
+    std::uint64_t a = doc->getToolModeA() | TOOL_WEEDLINE | WEED_HORIZONTAL;
     if (vertical)
-        a &= ~kToolHorizontal;
+        a &= ~WEED_HORIZONTAL;
     doc->setToolModeA(a);
-    doc->setToolModeB(doc->getToolModeB() & ~kToolSecondOption);
+    doc->setToolModeB(doc->getToolModeB() & ~WEED_DETAILED);
 
     const tvRange image = normalised(doc->getImageRange());
     if (vertical)

@@ -16,6 +16,7 @@
 #include "model/layer.h"
 #include "model/list.h"
 #include "model/path.h"
+#include "model/tool_mode.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,14 +51,9 @@ public:
     // (horizontal).
     static constexpr double kStraight = 0.001;
 
-    // Tool bits read by addLine and set by createAll. First word: the weed-
-    // line tools are on, lines run horizontally (clear: vertically). Second
-    // word: the three options.
-    static constexpr std::uint64_t kToolWeedlines = 0x4;
-    static constexpr std::uint64_t kToolHorizontal = 0x200;
-    static constexpr std::uint64_t kToolFirstOption = 0x400;
-    static constexpr std::uint64_t kToolSecondOption = 0x200;
-    static constexpr std::uint64_t kToolThirdOption = 0x800;
+    // Tool bits read by addLine and set by createAll (model/tool_mode.h):
+    // word A TOOL_WEEDLINE and WEED_HORIZONTAL (clear: vertical lines); word
+    // B the three options, WEED_SHORT, WEED_DETAILED and WEED_INVERSE.
 
     // Status bits of a weed line, beside PathTightRange (always set).
     static constexpr std::uint64_t kLineHorizontal = 0x200; // constant y

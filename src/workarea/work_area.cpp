@@ -49,6 +49,10 @@ tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_SET_FOCUS, &tvWorkArea::OnSetFocus, this);
     Bind(wxEVT_KEY_DOWN, &tvWorkArea::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &tvWorkArea::OnKeyUp, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
+                            wxEVT_MOUSEWHEEL})
+        Bind(type, &tvWorkArea::OnMouse, this);
+    Bind(wxEVT_MOUSE_CAPTURE_LOST, &tvWorkArea::OnCaptureLost, this);
 }
 
 tvWorkArea::~tvWorkArea() = default;
@@ -304,7 +308,8 @@ void tvWorkArea::OnKeyDown(wxKeyEvent& event)
     if (event.ShiftDown())
         shiftHeld = true;
     refreshTiles();
-    event.Skip();
+    // Consumed: no key-down of the work area reaches another window.
+    handleKey(event.GetKeyCode());
 }
 
 void tvWorkArea::OnKeyUp(wxKeyEvent& event)

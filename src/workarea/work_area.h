@@ -61,11 +61,62 @@ protected:
     WorkAreaViewFlags& operator=(const WorkAreaViewFlags&) = default;
 };
 
+// The main frame's services that the mouse tools call. The main frame
+// implements it; a work area whose parent does not (tests of the canvas
+// alone, the printout's canvas) calls nothing.
+class WorkAreaFrame {
+public:
+    virtual ~WorkAreaFrame() = default;
+    virtual void refreshSizeFields() {}
+    virtual void refreshSizePanel() {}
+    virtual void enableSizePanel(bool enable) {}
+    // Focus and a full repaint of the work area.
+    virtual void redrawWorkArea() = 0;
+    // The colour dialog of the selected objects, then the object tool.
+    virtual void resetObjectTool() = 0;
+    // The tool group shown (0 common .. 6 objects, -1 none).
+    virtual int getToolGroup() const = 0;
+
+    // --- What the keyboard shortcuts reach (handleKey) ---------------------
+    // Defaults do nothing, for a frame without that service.
+    virtual void selectToolGroup(int group) {}
+    virtual void toggleGroupBarTool(int index) {}
+    virtual void activateGroupBarTool(int index) {}
+    virtual void rotate90() {}
+    virtual void rotateToMinimum() {}
+    virtual void mirrorDesign() {}
+    // The cut command's handler (Shift: to a plot file).
+    virtual void cutFromKey() {}
+    // Runs a command of the frame's table by its id.
+    virtual void runFrameCommand(int id) {}
+    virtual void refreshLayout() {}
+    virtual void refreshTilePanel() {}
+    virtual void refreshCutterPanel() {}
+    // The colour bar's fit-area and fill tools (F8, F9).
+    virtual void toggleSnap() {}
+    virtual void toggleFill() {}
+    // The fit-area tool's picture: on or off.
+    virtual void showFitArea(bool on) {}
+    // The next (or previous) colour of the colour bar alone active.
+    virtual void selectNextColor(bool forward) {}
+    // The tile fields show the cutter head; the arrows jog it.
+    virtual bool isHeadMode() const { return false; }
+    virtual void setHeadMode(bool on) {}
+    virtual void setPercentEntry(bool on) {}
+    // Sends the head to the document's head position.
+    virtual void moveCutterHead() {}
+    // Reads the media size from the cutter.
+    virtual void pollMaterialSize() {}
+    virtual bool isRotate90() const { return true; }
+
+protected:
+    WorkAreaFrame() = default;
+    WorkAreaFrame(const WorkAreaFrame&) = default;
+    WorkAreaFrame& operator=(const WorkAreaFrame&) = default;
+};
+
 class tvWorkArea : public wxScrolledWindow, public DocumentCanvas, public TileView {
 public:
-    // Bits of tool word A that the painters read.
-    static constexpr ToolMode SHOW_SELECTION_FRAME = 0x800;
-    static constexpr ToolMode TOOL_OBJECTS = 0x40000;
     // One point (1/72 inch) in millimetres: the unit of a dash entry.
     static constexpr double kDashUnit = 0.35277777777777775;
 
@@ -115,6 +166,8 @@ public:
     // x0, y0, x1, y1 in view pixels; -1 marks no frame.
     std::array<std::int64_t, 4> getSelectionFrame() const { return selectionFrame; }
     std::array<std::int64_t, 4> getSplitLine() const { return splitLine; }
+    // (0, 0, width, height) of the client area as the last paint saw it.
+    std::array<std::int64_t, 4> getWindowRect() const { return windowRect; }
     // The range (image coordinates) as the selection frame.
     void setSelectionFrame(const tvRange& range);
     // Records a mouse position given in window pixels (y down) as the last
@@ -122,6 +175,71 @@ public:
     void setLastMousePosition(long windowX, long windowY);
     // Clears the captured flag, the Ctrl and Shift flags and the overlay.
     void resetOverlay();
+    bool isShiftHeld() const override { return shiftHeld; }
+    bool isCtrlHeld() const override { return ctrlHeld; }
+    bool isMouseCaptured() const { return mouseCaptured; }
+
+    // --- Mouse tools (work_area_mouse.cpp) -------------------------------------
+    // Every mouse event: the last mouse point, the left and right button of
+    // the tool the document's tool words name, the move feedback, the wheel.
+    // All points are view pixels (y up).
+    void OnMouse(wxMouseEvent& event);
+    void handleLeftDown();
+    void handleLeftUp();
+    void handleRightDown();
+    void handleRightUp();
+    void handleMouseMove();
+    void handleWheel(const wxMouseEvent& event);
+    // The overlays of a drag, in window pixels: red weed line, blue or red
+    // split line, mark outline, frame and handles.
+    void drawOverlays(wxGraphicsContext* gc) const;
+    void drawRedLine(wxGraphicsContext* gc) const;
+    void drawTileLine(wxGraphicsContext* gc) const;
+    void drawMarkOutline(wxGraphicsContext* gc) const;
+    void drawFrame(wxGraphicsContext* gc) const;
+    void drawHandles(wxGraphicsContext* gc) const;
+    // Key F2: the zoom rectangle runs once; its release brings back the tool
+    // words of this moment.
+    void startOneShotZoom();
+
+    // --- Keyboard (work_area_keys.cpp) ------------------------------------------
+    // The shortcut table: every key-down of the work area comes here (key
+    // codes of the toolkit, letters as capitals) and goes no further.
+    void handleKey(long code);
+
+    // --- Picking and selection (work_area_mouse.cpp) -------------------------
+    // The first active path whose outline, as drawn, passes within 2 units
+    // of the last mouse point; end() when none.
+    tvList<cPath>::iterator findPathAtMouse();
+    bool findPathAtMouse(tvList<cPath>::iterator& path);
+    // XORs bits into the status of the active path under the mouse.
+    std::array<std::int64_t, 4> toggleStatusAtMouse(unsigned long bits);
+    // The active paths whose range holds the mouse point: toggled selected
+    // with the object tools, else the last one's range is the selection
+    // range. Returns how many.
+    int selectAtMouse();
+    // 1 when an active path lies inside range (design coordinates), which
+    // becomes the union of those paths' ranges; in mode 1 with the object
+    // tools each one's selection toggles. 0 for a range of 1 unit or less
+    // both ways.
+    int selectInRange(tvRange& range, int mode);
+    // The rectangle's size in image units as the document's selectionSize.
+    int measureRect(const std::array<std::int64_t, 4>& rect);
+    bool addWeedlineAtMouse();
+    // Splits the current layer's tiles at the view point.
+    void placeTileBorder(long x, long y, bool horizontal);
+    // The coordinate, or a registration mark's within 32 pixels.
+    double snapToRegmark(bool vertical, double coordinate) const;
+    // The handle (0 move, 1..8 corners and edges) of an ordered frame under
+    // the view point; -1 none.
+    static int handleAt(const std::array<std::int64_t, 4>& frame, long x, long y);
+
+    // The cursor the move handler chose.
+    enum class Cursor { Arrow, NorthSouth, EastWest, Mark, Weed, Measure, Zoom };
+    Cursor getCursorKind() const { return cursorKind; }
+    // The mouse tools' state, for the tests and the keyboard.
+    bool isButtonDown() const { return buttonDown; }
+    int getInteractionMode() const { return interactionMode; }
 
     // --- Transforms (view pixels unless stated) ------------------------------
     double modelToScreenX(double x) const { return (x - viewRange.min.x) * scale.x; }
@@ -169,6 +287,11 @@ public:
     // context receives the object markers only.
     // paths: the design's paths in list order (designPaths).
     void drawScene(wxDC& dc, wxGraphicsContext* gc, const std::vector<cPath*>& paths);
+    // The scene of the whole design fitted into a picture of that size
+    // (with the picture's own background left alone); the view is fitted to
+    // the window again afterwards. The printed job sheet and the job
+    // preview picture draw the design this way.
+    void drawSceneFitted(wxDC& dc, wxGraphicsContext* gc, const wxSize& size);
     // The paths filled and stroked by the document's render method (or
     // their outlines in the wireframe view), then the outlines of paths
     // with their own cutting attributes and of inner paths.
@@ -208,6 +331,16 @@ private:
     void OnSetFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
+    void OnCaptureLost(wxMouseCaptureLostEvent& event);
+    void setCursorKind(Cursor kind);
+    WorkAreaFrame* frame() const;
+    // The split line through the view point along the carried weed line.
+    void setWeedSplitLine(bool horizontal);
+    // The frame release of the measuring and object tools.
+    void releaseFrame();
+    // The union of the selected paths' ranges as the selection range; false
+    // when none is selected.
+    bool selectionRangeFromSelected();
 
     const WorkAreaViewFlags* flags() const;
     bool isShowWireframe() const;
@@ -248,6 +381,31 @@ private:
     long lastMouseX = 0;
     long lastMouseY = 0;
     bool mouseCaptured = false;
+
+    // Mouse tools (view pixels).
+    bool buttonDown = false;
+    int interactionMode = 0;
+    int tileHitCode = -1;
+    int grabbedTile = -1;
+    bool splitVertical = true;
+    tvPoint splitPoint{0.0, 0.0};
+    bool weedLifted = false;
+    ToolMode savedA = 0;
+    ToolMode savedB = 0;
+    bool oneShotZoom = false;
+    ToolMode zoomSavedA = 0;
+    ToolMode zoomSavedB = 0;
+    bool shortForced = false;
+    std::array<std::int64_t, 4> previousFrame{-1, -1, -1, -1};
+    int handleIndex = 0;
+    Cursor cursorKind = Cursor::Arrow;
+    Cursor storedCursor = Cursor::Arrow;
+    // Wheel rotation not yet a whole notch (fine wheels, touchpads).
+    int wheelRest = 0;
+    // The three cycles of the keyboard, each at its next entry.
+    std::size_t backspacePosition = 0;
+    std::size_t spacePosition = 0;
+    std::size_t shiftSpacePosition = 0;
 
     // The background and scene as last drawn, and what they were drawn from.
     wxBitmap sceneCache;

@@ -586,22 +586,7 @@ void tvWorkArea::drawSelectionFrame(wxGraphicsContext* gc) const
     const ToolMode a = doc ? doc->getToolModeA() : 0;
     if (!(a & SHOW_SELECTION_FRAME) || (a & TOOL_OBJECTS))
         return;
-    if (selectionFrame[0] == -1 && selectionFrame[2] == -1)
-        return;
-    wxPen pen(wxColour(0, 0, 0), 1, wxPENSTYLE_USER_DASH);
-    static const wxDash dashes[2] = {3, 3};
-    pen.SetDashes(2, dashes);
-    gc->SetPen(pen);
-    gc->SetBrush(*wxTRANSPARENT_BRUSH);
-    const auto wy = [this](std::int64_t y) { return lowerLeft - static_cast<double>(y); };
-    const double x0 = static_cast<double>(selectionFrame[0]);
-    const double x1 = static_cast<double>(selectionFrame[2]);
-    wxPoint2DDouble pts[5] = {{x0, wy(selectionFrame[1])},
-                              {x1, wy(selectionFrame[1])},
-                              {x1, wy(selectionFrame[3])},
-                              {x0, wy(selectionFrame[3])},
-                              {x0, wy(selectionFrame[1])}};
-    gc->StrokeLines(5, pts);
+    drawFrame(gc);
 }
 
 void tvWorkArea::drawScene(wxDC& dc, wxGraphicsContext* gc, const std::vector<cPath*>& paths)
@@ -802,8 +787,14 @@ void tvWorkArea::paintWindow(wxDC& dc)
 
     if (doc && doc->hasPaths()) {
         std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::CreateFromUnknownDC(dc));
-        if (gc)
+        if (gc) {
             drawSelectionFrame(gc.get());
+            const ToolMode a = doc->getToolModeA();
+            if (mouseCaptured)
+                drawOverlays(gc.get()); // a drag in progress
+            else if ((a & SHOW_SELECTION_FRAME) && !(a & TOOL_OBJECTS))
+                drawHandles(gc.get());
+        }
     }
 }
 
@@ -864,11 +855,16 @@ wxImage tvWorkArea::renderJobPreview(int width, int height)
         wxGraphicsContext* gc = gdc.GetGraphicsContext();
         refreshTiles();
         drawBackground(gc, width, height, false);
-        fitScaleToSize(wxSize(width, height));
-        drawScene(gdc, gc, designPaths());
-        fitScale();
+        drawSceneFitted(gdc, gc, wxSize(width, height));
     }
     return bitmap.ConvertToImage();
+}
+
+void tvWorkArea::drawSceneFitted(wxDC& dc, wxGraphicsContext* gc, const wxSize& size)
+{
+    fitScaleToSize(size);
+    drawScene(dc, gc, designPaths());
+    fitScale();
 }
 
 } // namespace trv

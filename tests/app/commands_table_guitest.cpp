@@ -169,8 +169,11 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
         auto event = commandEvent(row.type, row.id);
         event->SetEventObject(gui);
         EXPECT_TRUE(gui->ProcessWindowEvent(*event));
+        // The recent files and the tools (groups and group bar) are real.
         const bool recentFile = row.id >= ID_RECENT_FILE1 && row.id < ID_RECENT_FILE1 + 5;
-        EXPECT_EQ(messages.size(), recentFile ? 0u : 1u);
+        const bool tool = (row.id >= ID_COMMON_TOOLS && row.id <= ID_OBJECT_TOOLS)
+                          || (row.id >= ID_GROUP_BAR_FIRST && row.id <= ID_GROUP_BAR_LAST);
+        EXPECT_EQ(messages.size(), recentFile || tool ? 0u : 1u);
     }
 }
 

@@ -9,8 +9,9 @@
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
-#include "dlg/dlg_cut.h"
+#include "app/cut_copies_dialog.h"
 #include "dlg/dlg_cutinnerfirst.h"
+#include "dlg/dlg_cutstatus.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/layer.h"
@@ -56,7 +57,7 @@ public:
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<wxDialog*>(w);
             if (!dialog || !dialog->IsModal()
-                || (!dynamic_cast<dialogs::dlg_cut*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
+                || (!dynamic_cast<cCutCopiesDialog*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
                 continue;
             ++shown;
             title = dialog->GetTitle();
@@ -249,6 +250,60 @@ TEST_F(CutCommands, CutDialogConfirmedSendsTheCopiesToTheCutter)
     EXPECT_EQ(cutPoints(stream).size(), 2 * cutPoints(readFile(path("one.plt"))).size());
     expectSamePoints(designPoints(*doc), before);
     EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 90.0);
+}
+
+// Presses a button of the after-page dialog once it runs modally.
+class CutStatusAnswer : public wxTimer {
+public:
+    explicit CutStatusAnswer(int button) : button(button) { Start(30); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<dialogs::dlg_cutstatus*>(w);
+            if (!dialog || !dialog->IsModal())
+                continue;
+            ++shown;
+            parent = dialog->GetParent();
+            wxCommandEvent click(wxEVT_BUTTON, button);
+            click.SetEventObject(dialog->FindWindow(button));
+            dialog->ProcessWindowEvent(click);
+            return;
+        }
+    }
+    int button;
+    int shown = 0;
+    wxWindow* parent = nullptr;
+};
+
+TEST_F(CutCommands, AfterThePageTheFeedDialogMovesTheHeadAndTheNextCutStartsThere)
+{
+    FakeTcpCutter cutter;
+    writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                    "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                    "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>1</ShowFeedDialog>"
+                    "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                    "<RollBackX>30</RollBackX><RollBackY>10</RollBackY>"
+                    + tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    DialogAnswer cutDialog(wxID_OK);
+    CutStatusAnswer feed(dialogs::dlg_cutstatus::ID_FEED);
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN);
+    gui->ProcessWindowEvent(cut);
+    EXPECT_EQ(cutDialog.shown, 1);
+    EXPECT_EQ(feed.shown, 1);
+    EXPECT_EQ(feed.parent, gui);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+    ASSERT_FALSE(cutPoints(stream).empty()) << stream;
+    // After the job: the move to (r, 0) with r = 20 mm, then the move to
+    // (0, y) of the head's start, here its y before the job (0).
+    const std::size_t lastCut = stream.rfind("PD");
+    ASSERT_NE(lastCut, std::string::npos);
+    const std::string after = stream.substr(lastCut);
+    EXPECT_NE(after.find("PU800,0"), std::string::npos) << after;
+    EXPECT_GT(after.rfind("PU0,0"), after.find("PU800,0")) << after;
+    EXPECT_EQ(doc->getHeadPosition(), tvPoint(0, 0));
 }
 
 TEST_F(CutCommands, CutDialogCancelledCutsNothingAndKeepsTheDesign)

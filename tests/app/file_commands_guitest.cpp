@@ -8,6 +8,7 @@
 #include "import/design_readers_impl.h"
 #include "model/layer.h"
 #include "model/tiles.h"
+#include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
 #include "workarea/work_area.h"
 
@@ -24,55 +25,6 @@
 
 namespace trv::test {
 namespace {
-
-// Answers the modal dialogs a command opens, as the user would: a file
-// dialog with filePath (cancelled when empty); any other dialog is shown
-// for real and act runs inside its modal loop (cancelled when act is empty).
-class DialogScript : public wxModalDialogHook {
-public:
-    DialogScript() { Register(); }
-    ~DialogScript() override { Unregister(); }
-    DialogScript(const DialogScript&) = delete;
-    DialogScript& operator=(const DialogScript&) = delete;
-
-    wxString filePath;
-    std::function<void(wxDialog&)> act;
-
-    struct Shown {
-        wxString className;
-        wxString title;
-        wxWindow* parent;
-        wxString wildcard; // file dialogs
-        long style;
-    };
-    std::vector<Shown> shown;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        Shown seen{dialog->GetClassInfo()->GetClassName(), dialog->GetTitle(), dialog->GetParent(), {},
-                   dialog->GetWindowStyleFlag()};
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            seen.wildcard = files->GetWildcard();
-            shown.push_back(seen);
-            if (filePath.empty())
-                return wxID_CANCEL;
-            files->SetPath(filePath);
-            // The toolkit's file chooser takes the path in the background.
-            for (int i = 0; i < 400 && files->GetPath() != filePath; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(5);
-            }
-            return wxID_OK;
-        }
-        shown.push_back(seen);
-        if (!act)
-            return wxID_CANCEL;
-        dialog->CallAfter([this, dialog] { act(*dialog); });
-        return wxID_NONE; // shown modally; act ends it
-    }
-    void Exit(wxDialog*) override {}
-};
 
 wxString fixturePath(const std::string& name)
 {
@@ -291,17 +243,28 @@ TEST_F(FileCommands, SaveAsWritesANativeDocumentThatOpensAgain)
 
 // --- Print and job information ---------------------------------------------------------------
 
-TEST_F(FileCommands, PrintSaysPlainlyThatItIsNotAvailableAndOnlyWithADesign)
+// The open print-preview frames.
+int previewFrames()
+{
+    int count = 0;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (dynamic_cast<wxPreviewFrame*>(w) && !w->IsBeingDeleted())
+            ++count;
+    return count;
+}
+
+TEST_F(FileCommands, PrintOpensThePreviewOnlyWithADesign)
 {
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     DialogScript script;
     EXPECT_TRUE(command(gui, ID_PRINT));
-    EXPECT_TRUE(messages.empty()) << "an empty document prints nothing";
+    EXPECT_EQ(previewFrames(), 0) << "an empty document prints nothing";
 
     ASSERT_TRUE(gui->getDocument()->openFile(fixturePath("import/plt/two_pens.plt"), false));
     EXPECT_TRUE(command(gui, ID_PRINT));
-    EXPECT_EQ(messages, std::vector<wxString>{"E655"});
+    EXPECT_EQ(previewFrames(), 1);
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(script.shown.empty());
 }
 
@@ -310,7 +273,7 @@ struct JobInfoRow {
     int button;
     bool design;
     bool saved;
-    bool prints; // the print command runs (and says it is not available)
+    bool prints; // the print command runs (and opens the preview)
 };
 
 const JobInfoRow kJobInfo[] = {
@@ -362,7 +325,8 @@ TEST_P(JobInfo, EditsTheDocumentsTexts)
     EXPECT_EQ(info.customerName, row.saved ? "Corner Bakery" : "");
     EXPECT_EQ(info.date, row.saved ? shownDate : wxString());
     EXPECT_EQ(info.misc, "rush job");
-    EXPECT_EQ(messages, row.prints ? std::vector<wxString>{"E655"} : std::vector<wxString>{});
+    EXPECT_EQ(previewFrames(), row.prints ? 1 : 0);
+    EXPECT_TRUE(messages.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Buttons, JobInfo, ::testing::ValuesIn(kJobInfo),

@@ -113,7 +113,7 @@ TEST_P(RegmarkShapes, PlacingClickGivesTheShapeOfItsPlace)
     const ShapeCase& c = GetParam();
     cTrelvic& d = designDoc(c.right);
     // Free placement, so that the diamond beside the edge is not refused.
-    d.setToolModeB(cSelection::kFreePlacementTool);
+    d.setToolModeB(REGMARK_FREE);
     sel(d).addRegmark(c.x, c.y, c.forced);
 
     ASSERT_EQ(sel(d).getRegmarks().size(), 1u);
@@ -226,7 +226,7 @@ TEST_P(RegmarkOutside, IsPlacedOnlyWithFreePlacementAndNoSignModules)
         addRect(d.getSignModules(), 10, 10, 20, 20);
         d.updateImageRange(false);
     }
-    d.setToolModeB(c.freeTool ? cSelection::kFreePlacementTool : 0);
+    d.setToolModeB(c.freeTool ? REGMARK_FREE : 0);
     keys.shift = c.shift;
     d.setRegmarkAllLayers(UInt256(8));
     const UInt256 maskBefore = currentMask(d);

@@ -20,6 +20,11 @@ namespace {
 
 using trv::cPath;
 using trv::cWeedlines;
+using trv::TOOL_WEEDLINE;
+using trv::WEED_DETAILED;
+using trv::WEED_HORIZONTAL;
+using trv::WEED_INVERSE;
+using trv::WEED_SHORT;
 using trv::tvPoint;
 
 // A document whose image coordinates are its document coordinates shifted
@@ -323,7 +328,7 @@ protected:
     }
     void clickHorizontal(double x, double y)
     {
-        host.toolA = cWeedlines::kToolWeedlines | cWeedlines::kToolHorizontal;
+        host.toolA = TOOL_WEEDLINE | WEED_HORIZONTAL;
         lines.addLine(host.wx(x), host.wy(y));
     }
 
@@ -393,16 +398,16 @@ INSTANTIATE_TEST_SUITE_P(
         // and after the letters.
         OptionCase{"default_three_pieces", 0, 50, {{-1, 100}, {110, 115}, {118, -1}}, 0},
         OptionCase{"second_cuts_the_counter",
-                   cWeedlines::kToolSecondOption,
+                   WEED_DETAILED,
                    50,
                    {{-1, 100}, {103, 107}, {110, 115}, {118, -1}},
                    cWeedlines::kLineSecondOption},
-        OptionCase{"first_spans_the_counter_clicked", cWeedlines::kToolFirstOption, 105, {{103, 107}},
+        OptionCase{"first_spans_the_counter_clicked", WEED_SHORT, 105, {{103, 107}},
                    cWeedlines::kLineFirstOption},
-        OptionCase{"first_before_the_design", cWeedlines::kToolFirstOption, 50, {{-1, 100}},
+        OptionCase{"first_before_the_design", WEED_SHORT, 50, {{-1, 100}},
                    cWeedlines::kLineFirstOption},
         OptionCase{"third_inside_the_design",
-                   cWeedlines::kToolThirdOption,
+                   WEED_INVERSE,
                    50,
                    {{100, 103}, {107, 110}, {115, 118}},
                    cWeedlines::kLineThirdOption}),
@@ -428,7 +433,7 @@ TEST_F(TwoLetterTools, AClickBeyondTheFarMarginAddsNothing)
 
 TEST_F(TwoLetterTools, VerticalLinesRunAlongY)
 {
-    host.toolA = cWeedlines::kToolWeedlines; // horizontal bit clear
+    host.toolA = TOOL_WEEDLINE; // horizontal bit clear
     lines.addLine(host.wx(105), host.wy(50));
     const auto got = pieces();
     ASSERT_EQ(got.size(), 2u) << "below the O, above it; its counter vanishes";
@@ -467,7 +472,7 @@ TEST_F(TwoLetterTools, BrokenRangeOrPointAddsNothing)
 TEST_F(TwoLetterTools, HitTestsFindTheFirstLineUnderThePoint)
 {
     clickHorizontal(50, 10); // three pieces at y = 10
-    host.toolA = cWeedlines::kToolWeedlines;
+    host.toolA = TOOL_WEEDLINE;
     lines.addLine(host.wx(112), host.wy(50)); // x = 112, between the letters: whole
 
     auto& list = lines.getPaths();
@@ -550,7 +555,7 @@ TEST_F(TwoRows, AutomaticLinesCrossBandsAndGapsAndRepeatThemselves)
     EXPECT_NEAR(ys[1], 50, 1.01);
     EXPECT_NEAR(ys[2], 0, 0.51);
     EXPECT_NEAR(ys[3], 30, 1.01);
-    EXPECT_EQ(host.toolA, cWeedlines::kToolWeedlines | cWeedlines::kToolHorizontal);
+    EXPECT_EQ(host.toolA, TOOL_WEEDLINE | WEED_HORIZONTAL);
 
     const auto first = snapshot(lines.getPaths());
     lines.createAll();
@@ -560,8 +565,8 @@ TEST_F(TwoRows, AutomaticLinesCrossBandsAndGapsAndRepeatThemselves)
 TEST_F(TwoRows, ShiftMakesVerticalLines)
 {
     host.shift = true;
-    host.toolA = cWeedlines::kToolHorizontal;
-    host.toolB = cWeedlines::kToolSecondOption | cWeedlines::kToolThirdOption;
+    host.toolA = WEED_HORIZONTAL;
+    host.toolB = WEED_DETAILED | WEED_INVERSE;
     lines.createAll();
     ASSERT_FALSE(lines.getPaths().empty());
     for (const cPath& l : lines.getPaths()) {
@@ -569,8 +574,8 @@ TEST_F(TwoRows, ShiftMakesVerticalLines)
         EXPECT_TRUE(l.isStatus(cWeedlines::kLineThirdOption)) << "the tool's own options decide";
         EXPECT_FALSE(l.isStatus(cWeedlines::kLineSecondOption));
     }
-    EXPECT_EQ(host.toolA, cWeedlines::kToolWeedlines);
-    EXPECT_EQ(host.toolB, cWeedlines::kToolThirdOption);
+    EXPECT_EQ(host.toolA, TOOL_WEEDLINE);
+    EXPECT_EQ(host.toolB, WEED_INVERSE);
 }
 
 // Small random layers of rectangles and curved blobs, some nested, some
@@ -610,7 +615,7 @@ TEST(WeedlinesIndex, IndexedScanMakesTheSameLinesAsThePlainScan)
             }
             host.measure();
             host.shift = seed % 2 == 0;
-            host.toolB = seed % 3 == 0 ? cWeedlines::kToolFirstOption : 0;
+            host.toolB = seed % 3 == 0 ? WEED_SHORT : 0;
         };
         ToolHost plainHost, indexedHost;
         build(plainHost);

@@ -280,7 +280,9 @@ void FakeCutter::run()
 
 // ---------------------------------------------------------------- TCP
 
-FakeTcpCutter::FakeTcpCutter()
+FakeTcpCutter::FakeTcpCutter() : FakeTcpCutter("127.0.0.1", 0) {}
+
+FakeTcpCutter::FakeTcpCutter(const std::string& address, uint16_t port)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listen < 0)
@@ -289,10 +291,12 @@ FakeTcpCutter::FakeTcpCutter()
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    // Loopback addresses only: a test never listens anywhere else.
+    if (::inet_pton(AF_INET, address.c_str(), &addr.sin_addr) != 1 || (ntohl(addr.sin_addr.s_addr) >> 24) != 127)
+        throw std::runtime_error("fake cutter: " + address + " is no loopback address");
+    addr.sin_port = htons(port);
     if (::bind(m_listen, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(m_listen, 8) != 0)
-        throw std::runtime_error("fake cutter: cannot listen on 127.0.0.1");
+        throw std::runtime_error("fake cutter: cannot listen on " + address);
     socklen_t len = sizeof addr;
     ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&addr), &len);
     m_port = ntohs(addr.sin_port);

@@ -109,6 +109,8 @@ private:
 class FakeTcpCutter : public FakeCutter {
 public:
     FakeTcpCutter();
+    // Listens on that loopback address (127.x.y.z) and port (0: any free one).
+    FakeTcpCutter(const std::string& address, uint16_t port);
     ~FakeTcpCutter() override;
     uint16_t port() const { return m_port; }
 

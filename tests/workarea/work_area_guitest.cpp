@@ -587,7 +587,7 @@ TEST_F(WorkArea, SelectionFrameIsDrawnOverTheCachedScene)
     addRect(0, 0, 100, 100, {}, kBlue);
     finish(0);
     const wxImage plain = paint();
-    doc->setToolModeA(tvWorkArea::SHOW_SELECTION_FRAME);
+    doc->setToolModeA(SHOW_SELECTION_FRAME);
     area->setSelectionFrame(tvRange(tvPoint(20, 20), tvPoint(80, 80)));
     const wxImage framed = paint();
     EXPECT_EQ(area->getSceneRenderCount(), 2u) << "the tool word is part of the scene";

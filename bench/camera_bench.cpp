@@ -1,0 +1,282 @@
+// The camera's hot paths: the blob detector on camera-sized pictures, the frame
+// stream's scan and decode, a long stream run for memory, the mark detector's
+// frame processing and code reading; and, run once, an accuracy table of the
+// mark search on drawn sheets (detection rate, wrong marks, centre error).
+//
+// Fixed seeds; every timed run gets a fresh picture. Run one case per process
+// (--benchmark_filter) to read its own peak memory.
+#include "bench/support/peak_memory.h"
+#include "camera/better_blob_detector.h"
+#include "camera/camera_capture.h"
+#include "camera/symbol_detector.h"
+#include "tests/support/camera_fake_stream.h"
+#include "tests/support/camera_sheet.h"
+
+#include <benchmark/benchmark.h>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+using trv::bench::reportPeakMemory;
+using trv::test::CameraLook;
+using trv::test::CameraSheet;
+using trv::test::FakeNetworkCamera;
+
+enum Scene { clean = 0, noisy = 1, page = 2 };
+
+// A grey camera picture with one mark near the centre (seeded by run).
+cv::Mat scene(cv::Size size, Scene kind, unsigned run)
+{
+    cv::RNG rng(1000 + run);
+    CameraSheet sheet;
+    sheet.addMark({rng.uniform(-3.0, 3.0), rng.uniform(-3.0, 3.0)}, 5);
+    if (kind == page) {
+        for (int i = 0; i < 12; ++i)
+            sheet.addText({-60.0, -35.0 + i * 6}, "Opening hours Mon-Fri 9-18, Sat 10-14", 3);
+        sheet.addLine({-60, 30}, {60, 28}, 0.5);
+        sheet.addLine({-30, -40}, {-28, 40}, 0.5);
+    }
+    CameraLook look;
+    look.noiseSigma = kind == noisy ? 10 : 0;
+    look.seed = run + 1;
+    look.supersample = 2;
+    cv::Mat bgr = sheet.view({0, 0}, size, 6, look), grey;
+    cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+void BM_Detect(benchmark::State& state)
+{
+    const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto kind = static_cast<Scene>(state.range(2));
+    cv::BetterBlobDetector::Params p;
+    p.maxArea = 1e5f;
+    auto detector = cv::BetterBlobDetector::create(p);
+    std::vector<cv::KeyPoint> points;
+    unsigned run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const cv::Mat picture = scene(size, kind, run++);
+        state.ResumeTiming();
+        detector->detect(picture, points);
+        benchmark::DoNotOptimize(points.data());
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_Detect)
+    ->ArgsProduct({{640}, {480}, {clean, noisy, page}})
+    ->ArgsProduct({{1280}, {720}, {clean, noisy, page}})
+    ->Unit(benchmark::kMillisecond);
+
+// A stream frame of about 40 KB: a 640 × 480 noisy picture at the quality that gives it.
+std::string frameOf40k(unsigned run)
+{
+    cv::Mat picture(480, 640, CV_8UC3);
+    cv::RNG(run).fill(picture, cv::RNG::NORMAL, 160, 12);
+    std::string best;
+    for (int q = 95; q >= 10; q -= 5) {
+        best = FakeNetworkCamera::frame(picture, q);
+        if (best.size() <= 41000)
+            break;
+    }
+    return best;
+}
+
+void BM_ScanAndDecode(benchmark::State& state)
+{
+    psd::CameraCapture source;
+    unsigned run = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string bytes = frameOf40k(run++ % 8);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(source.scanStreamBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+    }
+    state.counters["frame_bytes"] = static_cast<double>(frameOf40k(0).size());
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_ScanAndDecode)->Unit(benchmark::kMillisecond);
+
+// 10,000 stream frames sent as fast as they are read: memory stays flat.
+void BM_StreamTenThousandFrames(benchmark::State& state)
+{
+    const std::string frame = frameOf40k(3);
+    const cv::Mat picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(180));
+    for (auto _ : state) {
+        FakeNetworkCamera camera([&](int) { return picture; }, 80);
+        psd::CameraCapture source;
+        source.open(0, camera.address());
+        rusage before{};
+        getrusage(RUSAGE_SELF, &before);
+        int fresh = 0;
+        for (int i = 0; i < 10000; ++i) {
+            source.getFrame();
+            fresh += source.isNewFrame();
+        }
+        rusage after{};
+        getrusage(RUSAGE_SELF, &after);
+        state.counters["new_frames"] = fresh;
+        state.counters["peak_growth_KiB"] = static_cast<double>(after.ru_maxrss - before.ru_maxrss);
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_StreamTenThousandFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The mark detector on a live stream of one picture (the stream read of an
+// already waiting frame is included).
+void BM_ProcessFrame(benchmark::State& state)
+{
+    const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const bool withMark = state.range(2) != 0;
+    CameraSheet sheet;
+    if (withMark)
+        sheet.addMark({1, -1}, 5);
+    sheet.addText({-40, -20}, "Shop front", 3);
+    CameraLook look;
+    look.supersample = 2;
+    look.noiseSigma = 3;
+    const cv::Mat picture = sheet.view({0, 0}, size, 6, look);
+    FakeNetworkCamera camera([&](int) { return picture; }, 85);
+    psd::SymbolDetector detector;
+    detector.openCamera(0, camera.address());
+    detector.setContrast(0.64);
+    detector.setBrightness(1);
+    detector.setMinRadius(20);
+    detector.setMaxRadius(200);
+    detector.enableDetection(true);
+    int found = 0;
+    for (auto _ : state) {
+        detector.processFrame();
+        found += detector.isSymbolDetected();
+    }
+    state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_ProcessFrame)
+    ->Args({640, 480, 1})
+    ->Args({640, 480, 0})
+    ->Args({1280, 720, 1})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ScanBarcode(benchmark::State& state)
+{
+    CameraSheet sheet;
+    sheet.addQrCode({0, 0}, 25, "sign42");
+    const cv::Mat picture = sheet.view({0, 0}, {640, 480}, 8);
+    FakeNetworkCamera camera([&](int) { return picture; }, 90);
+    psd::SymbolDetector detector;
+    detector.openCamera(0, camera.address());
+    detector.processFrame();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(detector.scanBarcode());
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_ScanBarcode)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- accuracy
+
+struct Condition {
+    const char* name;
+    int paperLow, paperHigh;
+    double noise, blur;
+    int quality;
+    bool light;
+    double ellipse;
+};
+
+// Runs the mark search on 200 drawn frames per condition with the dialog's
+// default sliders and prints one line per condition.
+void BM_AccuracyTable(benchmark::State& state)
+{
+    const Condition conditions[] = {
+        {"clean paper 200-250", 200, 250, 0, 0, 0, false, 1},
+        {"paper 150-199", 150, 199, 0, 0, 0, false, 1},
+        {"noise sigma 10", 200, 250, 10, 0, 0, false, 1},
+        {"noise sigma 20", 200, 250, 20, 0, 0, false, 1},
+        {"blur sigma 1.5", 200, 250, 2, 1.5, 0, false, 1},
+        {"jpeg 50", 200, 250, 2, 0, 50, false, 1},
+        {"jpeg 95", 200, 250, 2, 0, 95, false, 1},
+        {"light mark on dark", 200, 250, 2, 0, 0, true, 1},
+        {"ellipse 0.9 (tilted)", 200, 250, 2, 0, 0, false, 0.9},
+    };
+    const double pxPerMm = 8;
+    for (auto _ : state) {
+        std::printf("\n%-24s %8s %8s %8s %8s %8s %10s\n", "condition", "found", "wrong", "mean px", "p95 px", "max px",
+                    "max mm");
+        for (const Condition& c : conditions) {
+            cv::RNG rng(4242);
+            int found = 0, wrong = 0, total = 200;
+            std::vector<double> errors;
+            std::vector<cv::Mat> frames;
+            std::vector<cv::Point2d> truth;
+            std::vector<double> radiiMm;
+            for (int i = 0; i < total; ++i) {
+                const double radiusMm = rng.uniform(20.0, 120.0) / pxPerMm;
+                const double angle = rng.uniform(0.0, 2 * CV_PI);
+                const cv::Point2d dir(std::cos(angle), std::sin(angle));
+                const cv::Point2d mark = dir * rng.uniform(0.0, radiusMm / 2);
+                CameraSheet sheet;
+                if (c.light)
+                    sheet.addDarkSquare({0, 0}, 120);
+                sheet.addMark(mark, radiusMm, c.light);
+                sheet.addMark(mark + dir * 3 * radiusMm, radiusMm, c.light);
+                if (!c.light)
+                    sheet.addText({-38, -26}, "Shop front 42", 2.5);
+                CameraLook look;
+                look.paper = rng.uniform(c.paperLow, c.paperHigh + 1);
+                look.noiseSigma = c.noise;
+                look.blurSigma = c.blur;
+                look.jpegQuality = c.quality;
+                look.ellipse = c.ellipse;
+                look.supersample = 2;
+                look.seed = static_cast<unsigned>(i + 1);
+                frames.push_back(sheet.view({0, 0}, {640, 480}, pxPerMm, look));
+                truth.push_back(CameraSheet::toPicture(mark, {0, 0}, {640, 480}, pxPerMm));
+                radiiMm.push_back(radiusMm);
+            }
+            FakeNetworkCamera camera;
+            std::atomic<int> served{0};
+            camera.setPictureMaker([&](int) { return frames[static_cast<size_t>(served.load())]; });
+            for (int i = 0; i < total; ++i) {
+                // One picture at a time: a fresh source per frame keeps the
+                // stream from serving a picture twice.
+                served = i;
+                psd::SymbolDetector d;
+                d.openCamera(0, camera.address());
+                d.setContrast(0.64);
+                d.setBrightness(1);
+                d.setThreshold(127);
+                d.setMinRadius(15);
+                d.setMaxRadius(200);
+                d.enableDetection(true);
+                d.setSymbolRadius(radiiMm[static_cast<size_t>(i)]);
+                d.processFrame();
+                if (!d.isSymbolDetected())
+                    continue;
+                const double e = std::hypot(d.getMarkX() - truth[static_cast<size_t>(i)].x, d.getMarkY() - truth[static_cast<size_t>(i)].y);
+                if (e > d.getMarkRadius()) {
+                    ++wrong;
+                    continue;
+                }
+                ++found;
+                errors.push_back(e);
+            }
+            std::sort(errors.begin(), errors.end());
+            double mean = 0;
+            for (double e : errors)
+                mean += e;
+            mean = errors.empty() ? 0 : mean / static_cast<double>(errors.size());
+            const double p95 = errors.empty() ? 0 : errors[errors.size() * 95 / 100 == errors.size() ? errors.size() - 1 : errors.size() * 95 / 100];
+            const double maxE = errors.empty() ? 0 : errors.back();
+            std::printf("%-24s %7.1f%% %7.1f%% %8.2f %8.2f %8.2f %10.3f\n", c.name, 100.0 * found / total,
+                        100.0 * wrong / total, mean, p95, maxE, maxE / pxPerMm);
+        }
+    }
+}
+BENCHMARK(BM_AccuracyTable)->Iterations(1)->Unit(benchmark::kSecond);
+
+} // namespace

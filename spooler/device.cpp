@@ -1,0 +1,586 @@
+#include "spooler/device.h"
+
+#include "device/com.h"
+#include "device/drivers_modular_core.h"
+#include "plugins/common/driver_plugin_base.h"
+#include "device/job_archive.h"
+#include "model/xml.h"
+#include "platform/power.h"
+#include "spooler/send_journal.h"
+
+#include <wx/event.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <algorithm>
+#include <optional>
+#include <thread>
+
+namespace spooler {
+
+namespace {
+
+// Silences the toolkit's log while the device touches files and ports: on
+// the main thread the process-wide switch, on any other thread that thread's
+// own (the toolkit's log switch is per thread off the main thread).
+using quietLog = wxLogNull;
+
+// Pieces larger than this are taken as this (a hand-edited buffersize must
+// neither stall the worker with 0 nor ask for gigabytes of memory).
+constexpr long kMaxBufferSize = 64L << 20;
+
+deviceContext withDataFolder(deviceContext context)
+{
+    if (context.dataFolder.empty())
+        context.dataFolder = getDataFolder();
+    return context;
+}
+
+bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+} // namespace
+
+// job.plt of an archive, read as a stream: never held whole in memory.
+class device::cutData {
+public:
+    explicit cutData(const wxString& archive) : m_file(archive, "rb")
+    {
+        if (!m_file.IsOk())
+            return;
+        m_zip = std::make_unique<wxZipInputStream>(m_file);
+        for (std::unique_ptr<wxZipEntry> e(m_zip->GetNextEntry()); e; e.reset(m_zip->GetNextEntry()))
+            if (e->GetInternalName() == trv::cJobArchive::kCutDataEntry) {
+                m_ok = true;
+                return;
+            }
+    }
+    bool ok() const { return m_ok; }
+    // Exactly n bytes, or false when the entry ends or breaks before.
+    bool read(unsigned char* buffer, size_t n)
+    {
+        size_t got = 0;
+        while (got < n) {
+            m_zip->Read(buffer + got, n - got);
+            const size_t last = m_zip->LastRead();
+            if (last == 0)
+                return false;
+            got += last;
+        }
+        return true;
+    }
+    // Up to n bytes; how many came (0 at the end).
+    size_t readSome(unsigned char* buffer, size_t n)
+    {
+        m_zip->Read(buffer, n);
+        return m_zip->LastRead();
+    }
+    // The entry holds more than was read.
+    bool hasMore()
+    {
+        unsigned char c;
+        return readSome(&c, 1) > 0;
+    }
+
+private:
+    wxFFileInputStream m_file;
+    std::unique_ptr<wxZipInputStream> m_zip;
+    bool m_ok = false;
+};
+
+void pluginHosts::keep(std::shared_ptr<trv::driversModularCore> host)
+{
+    std::lock_guard lock(m_mutex);
+    m_hosts.push_back(std::move(host));
+}
+
+void pluginHosts::clear()
+{
+    std::vector<std::shared_ptr<trv::driversModularCore>> hosts;
+    {
+        std::lock_guard lock(m_mutex);
+        hosts.swap(m_hosts);
+    }
+}
+
+// ------------------------------------------------------------------ life
+
+device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& context)
+    : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_name(name), m_context(withDataFolder(context))
+{
+    quietLog quiet;
+    readDeviceConfig();
+    m_port = std::make_unique<trv::Com>();
+    configurePort();
+    m_plugins = std::make_shared<trv::driversModularCore>(m_context.pluginsFolder);
+    m_plugins->LoadDriverPlugins();
+    if (m_context.hosts)
+        m_context.hosts->keep(m_plugins);
+    Create();
+    Run();
+}
+
+device::~device()
+{
+    // Runs on the worker thread once it ends. Taking both locks orders it
+    // after whatever other threads last did with the port and the queue.
+    std::scoped_lock all(m_portMutex, m_mutex);
+    if (m_port)
+        m_port->close();
+    m_port.reset();
+    m_plugins.reset();
+    m_jobs.clear();
+    std::shared_ptr<stopLatch> latch = m_stopped;
+    std::lock_guard lock(latch->mutex);
+    latch->done = true;
+    latch->gone.notify_all();
+}
+
+void device::stop()
+{
+    std::shared_ptr<stopLatch> latch = m_stopped;
+    Delete();
+    std::unique_lock lock(latch->mutex);
+    latch->gone.wait(lock, [&] { return latch->done; });
+}
+
+void device::readDeviceConfig()
+{
+    quietLog quiet;
+    const cSpoolerConfig config(m_context.dataFolder + "config.xml");
+    spoolerSettings spooler;
+    config.readSpooler(spooler);
+    deviceSettings settings = deviceSettings::forThread();
+    config.readDevice(m_name, settings);
+    // Lists and labels show a network cutter by its address.
+    if (settings.portName == "TCP/IP")
+        settings.portName = settings.tcpIp;
+
+    trv::xml store;
+    std::optional<trv::cJobIdCipher> cipher;
+    if (store.open(config.getPath()) && store.traverse("config"))
+        cipher = trv::cJobIdCipher::fromSettings(store);
+
+    std::lock_guard lock(m_mutex);
+    m_settings = settings;
+    m_bufferSize = std::clamp(spooler.bufferSize, 1L, kMaxBufferSize);
+    m_barcodeFolder = spooler.barcodeFolder;
+    m_cipher = cipher.value_or(trv::cJobIdCipher());
+}
+
+void device::configurePort()
+{
+    const deviceSettings s = getSettings();
+    m_port->setBaud(s.baud);
+    m_port->setParity(s.parity);
+    m_port->setDatabit(s.databits);
+    m_port->setStopbit(s.stopbits);
+    m_port->setHandshake(s.handshake);
+    m_port->setPortName(s.portName);
+    m_port->setVendorID(static_cast<int>(s.vendorId));
+    m_port->setProductID(static_cast<int>(s.productId));
+    m_port->setTcpIP(s.tcpIp);
+    m_port->setTcpPort(s.tcpPort);
+    m_port->setDeviceType(s.deviceType);
+    m_port->setWindowsSetting(s.useWindowsSetting);
+    m_port->setSpooling(s.useSpooling);
+    m_port->setDTR(s.dtr);
+    m_port->setDSR(s.dsr);
+    m_port->setRTS(s.rts);
+    m_port->setCTS(s.cts);
+    m_port->setPipes(static_cast<int>(s.inPipe), static_cast<int>(s.outPipe));
+}
+
+wxString device::getPortName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings.portName;
+}
+
+deviceSettings device::getSettings() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_settings;
+}
+
+long device::getBufferSize() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_bufferSize;
+}
+
+wxString device::getBarcodeFolder() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_barcodeFolder;
+}
+
+// ------------------------------------------------------------------ polls
+
+wxString device::pollDevice(const wxString& command, const wxString& pluginName)
+{
+    quietLog quiet;
+    std::unique_lock cutter(m_portMutex, std::try_to_lock);
+    if (!cutter.owns_lock())
+        return wxString(); // a job is being sent: never a second connection to the cutter
+    if (!pluginName.empty()) {
+        for (auto* node = m_plugins->getPluginList().GetFirst(); node; node = node->GetNext()) {
+            trv::driverPluginBase* plugin = node->GetData();
+            if (!plugin || plugin->getName() != pluginName)
+                continue;
+            plugin->setSpoolerDevice(m_name);
+            double width = 0.0, height = 0.0;
+            if (plugin->pollVinylSize(width, height, true))
+                return wxString::FromCDouble(width, 6) + "," + wxString::FromCDouble(height, 6);
+        }
+        return wxString();
+    }
+    wxString answer;
+    m_port->open();
+    if (!m_port->isError()) {
+        if (!command.empty())
+            m_port->write(command);
+        pause(m_context.timing.pollAnswer);
+        answer = m_port->read();
+    }
+    m_port->close();
+    return answer;
+}
+
+// ------------------------------------------------------------------ queue
+
+std::vector<job> device::getJobs() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_jobs;
+}
+
+bool device::findJob(const wxString& file, job& out) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const job& j : m_jobs)
+        if (j.file == file) {
+            out = j;
+            return true;
+        }
+    return false;
+}
+
+bool device::hasJob(const wxString& file) const
+{
+    job ignored;
+    return findJob(file, ignored);
+}
+
+long device::countJobs(const wxString& folder) const
+{
+    std::lock_guard lock(m_mutex);
+    return std::count_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.folder == folder; });
+}
+
+void device::removeJob(const wxString& file)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == file; });
+    if (it != m_jobs.end())
+        m_jobs.erase(it);
+}
+
+void device::appendJob(const job& record)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == record.file; });
+    if (it != m_jobs.end())
+        m_jobs.erase(it);
+    m_jobs.push_back(record);
+}
+
+bool device::updateJob(const wxString& file, const std::function<void(job&)>& change)
+{
+    std::lock_guard lock(m_mutex);
+    for (job& j : m_jobs)
+        if (j.file == file) {
+            change(j);
+            return true;
+        }
+    return false;
+}
+
+void device::cleanQueue()
+{
+    std::vector<wxString> files;
+    {
+        std::lock_guard lock(m_mutex);
+        for (const job& j : m_jobs)
+            files.push_back(j.file);
+    }
+    // The disk is asked without the lock held: the worker never waits for it.
+    std::vector<wxString> gone;
+    for (const wxString& f : files)
+        if (!wxFileName::FileExists(f))
+            gone.push_back(f);
+    if (gone.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_jobs, [&](const job& j) { return std::find(gone.begin(), gone.end(), j.file) != gone.end(); });
+}
+
+wxString device::findNextJob() const
+{
+    std::lock_guard lock(m_mutex);
+    const job* best = nullptr;
+    for (const job& j : m_jobs) {
+        if (!j.isSendable())
+            continue;
+        // 0 is an unset time: any later candidate replaces it.
+        if (!best || best->created == 0 || j.created < best->created)
+            best = &j;
+    }
+    return best ? best->file : wxString();
+}
+
+device::offer device::loadJobArchive(const wxString& archivePath)
+{
+    quietLog quiet;
+    trv::cJobArchive::Content content;
+    wxString error;
+    const bool readOk = trv::cJobArchive::read(archivePath, content, error);
+    return offerContent(archivePath, readOk, content, true);
+}
+
+device::offer device::offerContent(const wxString& archivePath, bool readOk,
+                                   const trv::cJobArchive::Content& content, bool clean)
+{
+    if (!readOk) {
+        if (clean)
+            cleanQueue();
+        return offer::refused;
+    }
+    trv::cJobIdCipher cipher;
+    {
+        std::lock_guard lock(m_mutex);
+        cipher = m_cipher;
+    }
+    const trv::cJobArchive::Check check = trv::cJobArchive::check(content, m_name, cipher);
+    if (check == trv::cJobArchive::Check::otherDestination) {
+        if (clean)
+            cleanQueue();
+        return offer::refused;
+    }
+    if (check != trv::cJobArchive::Check::accepted || content.cutDataSize > kMaxCutData)
+        return offer::refusedCheck;
+
+    const trv::_jobDescription& d = content.job;
+    job record;
+    record.file = archivePath;
+    record.name = d.name;
+    record.folder = d.folder;
+    record.status = d.status;
+    record.manufacturer = d.manufacturer;
+    record.user = d.user;
+    record.host = d.host;
+    record.dimensions = d.dimensions;
+    record.numcopies = d.numCopies;
+    record.progress = d.progress;
+    record.created = static_cast<int64_t>(d.created);
+    record.date = d.date;
+    record.customername = d.customerName;
+    record.vinylinfo = d.vinylInfo;
+    record.treatment = d.treatment;
+    record.signmaterial = d.signMaterial;
+    record.estimatedtime = d.estimatedTime;
+    record.misc = d.misc;
+    record.dataSize = content.cutDataSize;
+    appendJob(record);
+    if (clean)
+        cleanQueue();
+    return offer::queued;
+}
+
+// ------------------------------------------------------------------ worker
+
+void device::notify(int id)
+{
+    if (m_frame)
+        m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, id));
+}
+
+void device::pause(std::chrono::milliseconds wait)
+{
+    if (wait.count() > 0)
+        std::this_thread::sleep_for(wait);
+}
+
+wxThread::ExitCode device::Entry()
+{
+    quietLog quiet;
+    auto last = std::chrono::steady_clock::now();
+    while (!TestDestroy()) {
+        if (!m_barcodeServerActive && !m_paused &&
+            std::chrono::steady_clock::now() - last >= m_context.timing.passInterval) {
+            sendNextJob();
+            last = std::chrono::steady_clock::now();
+        }
+        pause(m_context.timing.idle);
+    }
+    return nullptr;
+}
+
+void device::finish(const wxString& file, bool done, const wxString& status)
+{
+    int progress = 100;
+    updateJob(file, [&](job& j) {
+        j.status = status;
+        j.folder = done ? kFolderCompleted : kFolderFailed;
+        if (done)
+            j.progress = 100;
+        progress = j.progress;
+    });
+    if (m_context.journal)
+        m_context.journal->outcome(file, done ? kFolderCompleted : kFolderFailed, status, progress);
+    pause(m_context.timing.beforeFinish);
+    notify(ID_JOB_FINISHED);
+}
+
+void device::sendNextJob()
+{
+    if (m_sending)
+        return;
+    const trv::platform::PowerBlocker awake(kAwakeReason);
+    const wxString file = findNextJob();
+    if (file.empty())
+        return;
+    job record;
+    if (!updateJob(file, [&](job& j) {
+            if (j.isSendable()) {
+                j.progress = 0;
+                record = j;
+            }
+        }) ||
+        record.file.empty())
+        return;
+    notify(ID_JOB_PROGRESS);
+    pause(m_context.timing.afterStart);
+
+    cutData data(file);
+    if (!data.ok()) {
+        // Tried again in the next passes; a job that never becomes readable
+        // must not hold up its cutter for ever.
+        if (++m_readFailures[file] >= kReadTries) {
+            m_readFailures.erase(file);
+            finish(file, false, kReadErrorText);
+        }
+        return;
+    }
+    m_readFailures.erase(file);
+    pause(m_context.timing.afterRead);
+
+    if (lowerCase(record.manufacturer).Contains("skycut"))
+        sendTextJob(record, data);
+    else
+        sendChunks(record, data);
+}
+
+void device::sendChunks(const job& record, cutData& data)
+{
+    const std::lock_guard cutter(m_portMutex);
+    m_sending = true;
+    if (m_context.journal)
+        m_context.journal->sending(record.file);
+    m_port->open();
+    m_port->setCuttingTimeout();
+
+    const uint64_t total = record.dataSize;
+    const size_t piece = static_cast<size_t>(getBufferSize());
+    std::vector<unsigned char> buffer(piece);
+    uint64_t sent = 0;
+    bool dataBroken = false;
+    while (sent < total) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(piece, total - sent));
+        if (!data.read(buffer.data(), n)) {
+            dataBroken = true;
+            break;
+        }
+        m_port->writeBytes(buffer.data(), static_cast<long>(n));
+        if (m_port->isError())
+            break;
+        sent += n;
+        const int progress = static_cast<int>(static_cast<double>(sent) * 100.0 / static_cast<double>(total));
+        updateJob(record.file, [&](job& j) { j.progress = progress; });
+        if (wxFileName::FileExists(record.file))
+            notify(ID_JOB_PROGRESS);
+        pause(m_context.timing.perPiece);
+    }
+    // Exactly the size the check accepted: an entry that holds more is not
+    // the job that was checked.
+    if (!dataBroken && !m_port->isError() && data.hasMore())
+        dataBroken = true;
+
+    // A spooled job reaches the cutter only when the port closes: the outcome
+    // waits for that.
+    const bool spooled = getSettings().useSpooling;
+    if (spooled)
+        m_port->close();
+    if (dataBroken)
+        finish(record.file, false, kReadErrorText);
+    else if (m_port->isError())
+        finish(record.file, false, m_port->getErrorText());
+    else
+        finish(record.file, true, kStatusDone);
+    if (!spooled)
+        m_port->close();
+    m_sending = false;
+}
+
+void device::sendTextJob(const job& record, cutData& data)
+{
+    const std::lock_guard cutter(m_portMutex);
+    m_sending = true;
+    if (m_context.journal)
+        m_context.journal->sending(record.file);
+    m_port->open();
+    m_port->setCuttingTimeout();
+    // Only the first word goes: leading blanks and line ends are skipped, the
+    // word ends at the next one. Sent as it is read, piece by piece.
+    const size_t piece = static_cast<size_t>(getBufferSize());
+    std::vector<unsigned char> buffer(piece);
+    bool started = false;
+    bool ended = false;
+    while (!ended && !m_port->isError()) {
+        const size_t got = data.readSome(buffer.data(), piece);
+        if (got == 0)
+            break;
+        size_t begin = 0;
+        if (!started) {
+            while (begin < got && isBlank(buffer[begin]))
+                ++begin;
+            started = begin < got;
+        }
+        size_t end = begin;
+        while (end < got && !isBlank(buffer[end]))
+            ++end;
+        ended = end < got;
+        if (end > begin)
+            m_port->writeBytes(buffer.data() + begin, static_cast<long>(end - begin));
+    }
+    const bool spooled = getSettings().useSpooling;
+    if (spooled)
+        m_port->close();
+    if (m_port->isError()) {
+        finish(record.file, false, m_port->getErrorText());
+    } else {
+        updateJob(record.file, [](job& j) { j.progress = 100; });
+        if (wxFileName::FileExists(record.file))
+            notify(ID_JOB_PROGRESS);
+        finish(record.file, true, kStatusDone);
+    }
+    if (!spooled)
+        m_port->close();
+    m_sending = false;
+}
+
+} // namespace spooler

@@ -1,0 +1,205 @@
+#pragma once
+// spooler::device: one cutter of the spooler. A detached worker thread owns the
+// cutter's port and the queue of jobs for that cutter, and every few seconds
+// sends the oldest job that waits to be sent: job.plt of its archive, streamed
+// in pieces of `buffersize` bytes, byte for byte. It reports through two thread
+// events to its window (ID_JOB_PROGRESS, ID_JOB_FINISHED, spooler/job.h) and
+// records the outcome in the job: "Done" in "completed", or the port's error
+// text in "failed".
+//
+// Threads: created on the main thread; the worker runs Entry. One lock guards
+// the queue, its records and the settings; the queue operations below may be
+// called from any thread and never wait for a job being sent. The worker finds
+// its job by its file at every step, so a record the window removed or an
+// offer replaced meanwhile is never written through a stale reference.
+// Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete)
+// and waits until a running pass has ended and the object has deleted itself
+// (the toolkit's Delete does not wait for a detached thread). Its plug-in host outlives it when the
+// context keeps hosts (see pluginHosts), so that plug-in libraries are only
+// unloaded on the main thread.
+
+#include "spooler/job.h"
+#include "spooler/spooler_config.h"
+
+#include "device/job_archive.h"
+#include "device/spooler_protocol.h"
+
+#include <wx/thread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class wxEvtHandler;
+
+namespace trv {
+class Com;
+class driversModularCore;
+} // namespace trv
+
+namespace spooler {
+
+class sendJournal;
+
+// The waits of a device. The defaults are the spooler's; tests shorten them.
+struct deviceTiming {
+    std::chrono::milliseconds passInterval{4000}; // from the end of one pass to the next
+    std::chrono::milliseconds afterStart{500};    // after the progress 0 of a job
+    std::chrono::milliseconds afterRead{500};     // after the job's data was found
+    std::chrono::milliseconds beforeFinish{1000}; // before the finished event
+    std::chrono::milliseconds perPiece{10};       // after every piece sent
+    std::chrono::milliseconds idle{50};           // how often the worker looks at its flags
+    std::chrono::milliseconds pollAnswer{150};    // how long a raw poll waits for the cutter's answer
+};
+
+// Keeps the plug-in hosts of devices until their owner (the main thread)
+// releases it: a device's thread ends on its own, and plug-in libraries are
+// unloaded on the main thread only.
+class pluginHosts {
+public:
+    void keep(std::shared_ptr<trv::driversModularCore> host);
+    // Unloads every host kept; main thread, after the devices stopped.
+    void clear();
+    ~pluginHosts() { clear(); }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<trv::driversModularCore>> m_hosts;
+};
+
+// What every device of one spooler shares.
+struct deviceContext {
+    wxString dataFolder;                   // with a trailing separator; empty: getDataFolder()
+    wxString pluginsFolder;                // empty: the installed program's
+    deviceTiming timing;
+    std::shared_ptr<pluginHosts> hosts;    // null: a device unloads its own
+    std::shared_ptr<sendJournal> journal;  // null: nothing recorded
+};
+
+class device : public wxThread {
+public:
+    // What an offer of an archive did to the queue.
+    enum class offer {
+        queued,       // appended (a record of the same file replaced)
+        refused,      // not for this device, or no readable job.xml; queue cleaned
+        refusedCheck, // id, size or cut data refused; queue untouched
+    };
+
+    // Reads the device's settings, makes its port, loads the plug-ins and
+    // starts the thread. frame receives the events (may be null). Main thread.
+    device(wxEvtHandler* frame, const wxString& name, const deviceContext& context);
+    ~device() override;
+    device(const device&) = delete;
+    device& operator=(const device&) = delete;
+
+    // Ends the thread after a running pass and waits until the object is gone;
+    // the pointer is invalid afterwards. Main thread.
+    void stop();
+
+    // Reads buffersize, barcodefolder and the device element again.
+    void readDeviceConfig();
+
+    // Offers one archive of the queue folder (main thread).
+    offer loadJobArchive(const wxString& archivePath);
+    // The same for an archive already read (readOk: cJobArchive::read's
+    // result); clean: remove the records of vanished archives afterwards.
+    offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
+                       bool clean);
+
+    // The answer to a cutter query (main thread). With a plug-in name: the
+    // first loaded plug-in of that name that measures the vinyl, as
+    // "width,height" in mm with six decimals. Without: command is written to
+    // the cutter as it is, and what arrives within 150 ms comes back. Empty
+    // when nothing answers, and at once while the cutter is being fed: its
+    // port is never opened twice.
+    wxString pollDevice(const wxString& command, const wxString& pluginName);
+
+    // --- the queue (any thread) ---
+    std::vector<job> getJobs() const;
+    bool findJob(const wxString& file, job& out) const;
+    bool hasJob(const wxString& file) const;
+    long countJobs(const wxString& folder) const;
+    void removeJob(const wxString& file);
+    // Appends the record; a record of the same file goes first.
+    void appendJob(const job& record);
+    // Changes the first record of that file; false when there is none.
+    bool updateJob(const wxString& file, const std::function<void(job&)>& change);
+    // Removes every record whose archive is no longer on disk.
+    void cleanQueue();
+    // The file of the job to send next, empty when none waits.
+    wxString findNextJob() const;
+
+    // --- settings and flags ---
+    const wxString& getName() const { return m_name; }
+    // The port as lists show it: the host address of a TCP/IP device.
+    wxString getPortName() const;
+    deviceSettings getSettings() const;
+    long getBufferSize() const;
+    wxString getBarcodeFolder() const;
+    bool isSending() const { return m_sending; }
+    // Set by the job server while it stores an upload: no job starts.
+    void setPaused(bool paused) { m_paused = paused; }
+    bool isPaused() const { return m_paused; }
+    bool isBarcodeServerActive() const { return m_barcodeServerActive; }
+    trv::driversModularCore* getPlugins() const { return m_plugins.get(); }
+
+    static constexpr const char* kReadErrorText = "Error: Can't read job data";
+    static constexpr const char* kAwakeReason = "Trelvic Spooler is sending data to machine.";
+    // Passes in a row in which a job's data could not be read before it fails.
+    static constexpr int kReadTries = 3;
+    // Cut data larger than this is not queued.
+    static constexpr uint64_t kMaxCutData = uint64_t(1) << 30;
+
+protected:
+    ExitCode Entry() override;
+
+private:
+    class cutData;
+
+    // One pass: picks the next job and sends it (worker thread).
+    void sendNextJob();
+    void sendChunks(const job& record, cutData& data);
+    void sendTextJob(const job& record, cutData& data);
+    // Records the outcome and queues the finished event.
+    void finish(const wxString& file, bool done, const wxString& status);
+    void notify(int id);
+    void pause(std::chrono::milliseconds wait);
+    void configurePort();
+
+    // Signalled by the destructor: the object is gone.
+    struct stopLatch {
+        std::mutex mutex;
+        std::condition_variable gone;
+        bool done = false;
+    };
+    std::shared_ptr<stopLatch> m_stopped = std::make_shared<stopLatch>();
+
+    wxEvtHandler* m_frame;
+    const wxString m_name;
+    const deviceContext m_context;
+    std::shared_ptr<trv::driversModularCore> m_plugins;
+    std::unique_ptr<trv::Com> m_port;
+    // Held while the cutter is used: a job being sent, or a poll.
+    std::mutex m_portMutex;
+
+    mutable std::mutex m_mutex; // guards everything below up to the flags
+    std::vector<job> m_jobs;
+    deviceSettings m_settings;
+    long m_bufferSize = 2048;
+    wxString m_barcodeFolder;
+    trv::cJobIdCipher m_cipher;
+
+    std::atomic<bool> m_sending{false};
+    std::atomic<bool> m_paused{false};
+    std::atomic<bool> m_barcodeServerActive{false};
+
+    // Worker only: passes in a row without readable data, by file.
+    std::map<wxString, int> m_readFailures;
+};
+
+} // namespace spooler

@@ -1,0 +1,314 @@
+#include "spooler/job_server.h"
+
+#include "device/spooler_protocol.h"
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+namespace spooler {
+
+namespace {
+
+using trv::cSpoolerProtocol;
+namespace platform = trv::platform;
+
+// How long one wait for bytes lasts before the stop flag is looked at again.
+constexpr int kSliceMs = 200;
+
+} // namespace
+
+jobServer::jobServer(const wxString& incoming, const wxString& queue, poster post, handlers on)
+    : m_incoming(incoming), m_queue(queue), m_post(std::move(post)), m_on(std::move(on))
+{
+    setDeviceNames({});
+}
+
+jobServer::~jobServer()
+{
+    stop();
+}
+
+void jobServer::log(const wxString& text)
+{
+    if (m_on.log)
+        m_on.log(text);
+}
+
+void jobServer::setDeviceNames(const std::vector<wxString>& names)
+{
+    const std::string text = cSpoolerProtocol::encodeText(cSpoolerProtocol::deviceListText(names));
+    std::lock_guard lock(m_mutex);
+    m_deviceList = text;
+}
+
+void jobServer::cleanIncoming()
+{
+    wxLogNull quiet;
+    wxArrayString files;
+    if (wxDir::Exists(m_incoming))
+        wxDir::GetAllFiles(m_incoming, &files, "*.part", wxDIR_FILES);
+    for (const wxString& f : files)
+        wxRemoveFile(f);
+}
+
+bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
+{
+    stop();
+    m_error.clear();
+    std::vector<std::string> bad;
+    m_allowed = platform::AddressList::parse(allowed.utf8_string(), &bad);
+    for (const std::string& entry : bad)
+        log("allowedclients: \"" + wxString::FromUTF8(entry.c_str()) + "\" is not an address or subnet; left out");
+    // An empty list, or one of nothing but bad entries, is the default; it
+    // never becomes "everyone".
+    if (m_allowed.empty())
+        m_allowed = platform::AddressList::localNetworks();
+    {
+        wxLogNull quiet;
+        if (!wxDir::Exists(m_incoming))
+            wxFileName::Mkdir(m_incoming, 0700, wxPATH_MKDIR_FULL);
+    }
+    if (!m_listener.listen(address.utf8_string(), port.Strip(wxString::both).utf8_string())) {
+        m_error = wxString::FromUTF8(m_listener.error().c_str());
+        log(m_error);
+        return false;
+    }
+    m_stop = false;
+    m_acceptThread = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void jobServer::stop()
+{
+    m_stop = true;
+    m_listener.close();
+    if (m_acceptThread.joinable())
+        m_acceptThread.join();
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_connections == 0; });
+}
+
+void jobServer::acceptLoop()
+{
+    while (!m_stop) {
+        std::string peer;
+        const int fd = m_listener.accept(kSliceMs, peer);
+        if (fd < 0)
+            continue;
+        if (!m_allowed.contains(peer)) {
+            platform::closeConnection(fd, true);
+            log("refused a connection from " + wxString::FromUTF8(peer.c_str()) + " (not in allowedclients)");
+            continue;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_connections >= kMaxConnections) {
+                platform::closeConnection(fd, true);
+                continue;
+            }
+            ++m_connections;
+        }
+        std::thread([this, fd] {
+            try {
+                serve(fd);
+            } catch (...) {
+                platform::closeConnection(fd, true);
+            }
+            std::lock_guard lock(m_mutex);
+            --m_connections;
+            m_changed.notify_all();
+        }).detach();
+    }
+}
+
+namespace {
+
+// Reads until `want` bytes are in `into`, the stream ends, the peer stays
+// silent for idleMs, or the server stops. True when they came.
+bool readUpTo(int fd, std::string& into, size_t want, int idleMs, const std::atomic<bool>& stop)
+{
+    char buffer[4096];
+    auto lastByte = std::chrono::steady_clock::now();
+    while (into.size() < want && !stop) {
+        const long got = platform::receiveSome(fd, buffer, std::min(sizeof buffer, want - into.size()), kSliceMs);
+        if (got == 0 || got == -2)
+            return false;
+        if (got == -1) {
+            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(idleMs))
+                return false;
+            continue;
+        }
+        into.append(buffer, static_cast<size_t>(got));
+        lastByte = std::chrono::steady_clock::now();
+    }
+    return into.size() >= want;
+}
+
+// After a reply: the peer may still be sending; its bytes are read and
+// dropped until it closes or stays silent, so that our reply is not reset away.
+void endInOrder(int fd, int idleMs, const std::atomic<bool>& stop)
+{
+    std::string ignored;
+    while (!stop) {
+        ignored.clear();
+        if (!readUpTo(fd, ignored, 4096, idleMs, stop) && ignored.empty())
+            break;
+    }
+    platform::closeConnection(fd, false);
+}
+
+} // namespace
+
+void jobServer::serve(int fd)
+{
+    std::string first;
+    readUpTo(fd, first, 4, m_idleMs, m_stop);
+    if (first.empty()) {
+        platform::closeConnection(fd, false); // a connection that sent nothing stores nothing
+        return;
+    }
+    const cSpoolerProtocol::Request request = cSpoolerProtocol::classify(first.data(), first.size());
+    if (request == cSpoolerProtocol::Request::list) {
+        std::string reply;
+        {
+            std::lock_guard lock(m_mutex);
+            reply = cSpoolerProtocol::encodeLength(static_cast<int32_t>(m_deviceList.size())) + m_deviceList;
+        }
+        platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
+        endInOrder(fd, m_idleMs, m_stop);
+        return;
+    }
+    if (request == cSpoolerProtocol::Request::poll) {
+        std::string header;
+        std::string text;
+        const std::string empty = cSpoolerProtocol::encodeLength(0);
+        if (!readUpTo(fd, header, 4, m_idleMs, m_stop)) {
+            platform::closeConnection(fd, false);
+            return;
+        }
+        const int32_t length = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
+        if (length < 0 || length > kMaxPollLength || !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, m_stop)) {
+            platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
+            platform::closeConnection(fd, false);
+            return;
+        }
+        // The poll itself runs on the main thread; this connection waits.
+        struct pending {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool ready = false;
+            wxString answer;
+        };
+        auto result = std::make_shared<pending>();
+        const cSpoolerProtocol::PollQuery query = cSpoolerProtocol::parsePollQuery(cSpoolerProtocol::decodeText(text));
+        auto work = [result, query, poll = m_on.poll] {
+            const wxString answer = poll ? poll(query.device, query.plugin, query.command) : wxString();
+            std::lock_guard lock(result->mutex);
+            result->answer = answer;
+            result->ready = true;
+            result->done.notify_all();
+        };
+        if (m_post)
+            m_post(work);
+        else
+            work();
+        std::unique_lock lock(result->mutex);
+        result->done.wait_for(lock, std::chrono::milliseconds(m_idleMs), [&] { return result->ready; });
+        const std::string reply = cSpoolerProtocol::framedText(result->ready ? result->answer : wxString());
+        lock.unlock();
+        platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
+        endInOrder(fd, m_idleMs, m_stop);
+        return;
+    }
+    serveUpload(fd, first);
+}
+
+void jobServer::serveUpload(int fd, const std::string& first)
+{
+    wxString temp;
+    {
+        std::lock_guard lock(m_mutex);
+        temp = m_incoming + wxString::Format("upload-%lu-%llu.part", static_cast<unsigned long>(wxGetProcessId()),
+                                             static_cast<unsigned long long>(++m_uploadCounter));
+    }
+    // Created exclusively: never another upload's file.
+    std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
+    if (!out) {
+        log("cannot create " + temp + "; upload dropped");
+        platform::closeConnection(fd, true);
+        return;
+    }
+    bool ok = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    uint64_t total = first.size();
+    char buffer[65536];
+    auto lastByte = std::chrono::steady_clock::now();
+    bool ended = false;
+    while (ok && !m_stop) {
+        const long got = platform::receiveSome(fd, buffer, sizeof buffer, kSliceMs);
+        if (got == 0) {
+            ended = true;
+            break;
+        }
+        if (got == -2)
+            break;
+        if (got == -1) {
+            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+                break;
+            continue;
+        }
+        lastByte = std::chrono::steady_clock::now();
+        total += static_cast<uint64_t>(got);
+        if (total > kMaxUpload) {
+            log("an upload went beyond 1 GiB; dropped");
+            ok = false;
+            break;
+        }
+        ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+    }
+    ok = std::fflush(out) == 0 && ok;
+    ok = std::fclose(out) == 0 && ok;
+    if (!ok || !ended) {
+        wxLogNull quiet;
+        wxRemoveFile(temp);
+        platform::closeConnection(fd, true);
+        return;
+    }
+    const wxString stored = storeUpload(temp);
+    if (stored.empty()) {
+        wxLogNull quiet;
+        wxRemoveFile(temp);
+        platform::closeConnection(fd, true);
+        return;
+    }
+    // On disk before the connection ends in order: the client counts it as delivered.
+    platform::closeConnection(fd, false);
+    if (m_post && m_on.uploaded)
+        m_post([uploaded = m_on.uploaded, stored] { uploaded(stored); });
+}
+
+wxString jobServer::storeUpload(const wxString& temp)
+{
+    // "<seconds>.job", or the first free "<seconds>-N.job" (64-bit seconds).
+    // Uploads are stored one at a time, and nothing else adds to the queue
+    // folder, so a free name stays free until the rename.
+    std::lock_guard lock(m_mutex);
+    const long long seconds = static_cast<long long>(std::time(nullptr));
+    wxLogNull quiet;
+    for (int n = 0; n < 100000; ++n) {
+        const wxString name = n == 0 ? wxString::Format("%lld.job", seconds) : wxString::Format("%lld-%d.job", seconds, n);
+        const wxString target = m_queue + name;
+        if (wxFileName::FileExists(target))
+            continue;
+        return wxRenameFile(temp, target, false) ? target : wxString();
+    }
+    return wxString();
+}
+
+} // namespace spooler

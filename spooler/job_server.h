@@ -1,0 +1,100 @@
+#pragma once
+// The job server: main programs reach the spooler over TCP, one request per
+// connection (device/spooler_protocol.h): "MREQ" asks for the cutters, "POLL"
+// for a cutter's answer, anything else is a job archive to queue.
+//
+// Sockets are served off the main thread, one thread per connection (at most
+// kMaxConnections; more are closed at once), so a slow or silent peer never
+// holds up the window or the others. Only peers of the allowed list are
+// served; others are closed before a byte is read. An upload is written to a
+// temporary file outside the queue folder and renamed into it under a name
+// that is new ("<seconds>.job", then "<seconds>-1.job", …) once its stream
+// ended in order; a read error, the idle time-out or the size limit drops it
+// with its file. What the spooler does with a request (the device list, a
+// poll, offering a stored archive) runs on the main thread through `post`.
+//
+// Threads: start/stop and setDeviceNames on the main thread.
+
+#include "platform/tcplistener.h"
+
+#include <wx/string.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace spooler {
+
+class jobServer {
+public:
+    // Runs a piece of work on the main thread (the window: CallAfter).
+    using poster = std::function<void(std::function<void()>)>;
+    struct handlers {
+        // Main thread: a poll's answer for device, plug-in and command.
+        std::function<wxString(const wxString& device, const wxString& plugin, const wxString& command)> poll;
+        // Main thread: an archive now in the queue folder.
+        std::function<void(const wxString& file)> uploaded;
+        // Any thread: a line for the log (a refused peer, a dropped upload).
+        std::function<void(const wxString& text)> log;
+    };
+
+    static constexpr int kMaxConnections = 64;
+    static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr uint64_t kMaxUpload = uint64_t(1) << 30;
+    static constexpr int32_t kMaxPollLength = 4096;
+
+    // incoming: folder for uploads being received (outside queue); queue: the
+    // queue folder. Both with trailing separators.
+    jobServer(const wxString& incoming, const wxString& queue, poster post, handlers on);
+    ~jobServer();
+    jobServer(const jobServer&) = delete;
+    jobServer& operator=(const jobServer&) = delete;
+
+    // Listens on address (empty: every IPv4 interface) and port, serving the
+    // peers of allowed (empty: loopback, private and link-local networks).
+    // false with error() when the port cannot be bound; the old listener is
+    // closed in every case.
+    bool start(const wxString& address, const wxString& port, const wxString& allowed);
+    void stop();
+    bool isListening() const { return m_listener.isListening(); }
+    int getPort() const { return m_listener.port(); }
+    const wxString& error() const { return m_error; }
+    // The names MREQ answers, in device order.
+    void setDeviceNames(const std::vector<wxString>& names);
+    // Removes leftovers of uploads cut short by a crash.
+    void cleanIncoming();
+    // Milliseconds a connection may stay silent (tests shorten it).
+    void setIdleTimeout(int ms) { m_idleMs = ms; }
+
+private:
+    void acceptLoop();
+    void serve(int fd);
+    void serveUpload(int fd, const std::string& first);
+    wxString storeUpload(const wxString& temp);
+    void log(const wxString& text);
+
+    const wxString m_incoming;
+    const wxString m_queue;
+    poster m_post;
+    handlers m_on;
+    trv::platform::TcpListener m_listener;
+    trv::platform::AddressList m_allowed;
+    wxString m_error;
+    std::thread m_acceptThread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_idleMs{kIdleTimeoutMs};
+
+    std::mutex m_mutex; // guards what follows
+    std::condition_variable m_changed;
+    int m_connections = 0;
+    std::string m_deviceList; // the MREQ reply's text
+    uint64_t m_uploadCounter = 0;
+};
+
+} // namespace spooler

@@ -1,0 +1,47 @@
+#pragma once
+// The send journal (sending.xml beside joblist.xml): a device records that a
+// job is being sent before its first byte can reach the cutter, and the
+// outcome as soon as it is known. After a crash the spooler knows which jobs
+// may have been cut in part ("Error: Sending was interrupted") instead of
+// cutting them again from the start. Written whole and renamed into place at
+// every change.
+//
+// Threads: any; one lock guards the entries and the file.
+
+#include <wx/string.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+
+namespace spooler {
+
+// The send journal: what a device thread records before the first byte of a
+// job can reach the cutter, and the outcome as soon as it is known.
+class sendJournal {
+public:
+    explicit sendJournal(const wxString& path) : m_path(path) {}
+
+    struct entry {
+        bool finished = false; // an outcome was recorded
+        wxString folder;
+        wxString status;
+        int progress = 0;
+    };
+    // Device threads.
+    void sending(const wxString& file);
+    void outcome(const wxString& file, const wxString& folder, const wxString& status, int progress);
+    // What the journal holds (read from disk at start).
+    std::map<wxString, entry> read() const;
+    // Runs save() under the journal's lock and then forgets every outcome:
+    // the job list just written holds them. Jobs still being sent stay.
+    void settle(const std::function<void()>& save);
+
+private:
+    void write(); // under m_mutex
+    const wxString m_path;
+    mutable std::mutex m_mutex;
+    std::map<wxString, entry> m_entries;
+};
+
+} // namespace spooler

@@ -1,0 +1,46 @@
+#include "spooler/spooler_app.h"
+
+#include "spooler/trelvic_spooler.h"
+
+#include "platform/process.h"
+
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
+#include <wx/image.h>
+#include <wx/intl.h>
+#include <wx/socket.h>
+
+#include <clocale>
+
+namespace spooler {
+
+bool SpoolerApp::OnInit()
+{
+    // A client or cutter that closes early must not end the program.
+    trv::platform::ignoreBrokenPipe();
+    wxSocketBase::Initialize();
+    m_locale = std::make_unique<wxLocale>();
+    {
+        wxLogNull quiet; // no English (UK) catalogue is no error
+        m_locale->Init(wxLANGUAGE_ENGLISH_UK, wxLOCALE_LOAD_DEFAULT);
+    }
+    std::setlocale(LC_NUMERIC, "C");
+    wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+
+    deviceContext context;
+    context.pluginsFolder = getPluginsFolder();
+    auto* window = new TrelvicSpooler(nullptr, context);
+    window->Show();
+    SetTopWindow(window);
+    return true;
+}
+
+int SpoolerApp::OnExit()
+{
+    m_locale.reset();
+    return wxApp::OnExit();
+}
+
+} // namespace spooler

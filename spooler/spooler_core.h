@@ -1,0 +1,110 @@
+#pragma once
+// The spooler without its window: the data and queue folders, the spooler's
+// keys of config.xml, one device per device element, the archives of the queue
+// folder in the devices' queues, the job lists (joblist.xml) and the send
+// journal that lets a restart tell a job that was cut from one that was cut
+// half. The window forwards to it; tests and the headless runner drive it
+// directly.
+//
+// Files in the data folder:
+//   config.xml     settings (spooler_config.h)
+//   joblist.xml    every queued job's device, folder, status, time, progress
+//   sending.xml    the send journal: jobs whose first byte may have gone out,
+//                  and their outcome once known
+//   queue/         the job archives
+// Every file is written whole to a temporary file and renamed into place.
+//
+// Threads: everything here runs on the main thread, except the journal's
+// entries, which the device threads write through sendJournal.
+
+#include "spooler/device.h"
+#include "spooler/job_server.h"
+#include "spooler/send_journal.h"
+#include "spooler/spooler_config.h"
+
+#include <wx/event.h>
+#include <wx/filefn.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace spooler {
+
+class cSpoolerCore {
+public:
+    // Shows an error text to the operator (a message box in the window,
+    // recorded by tests). Main thread.
+    using messageSink = std::function<void(const wxString&)>;
+
+    static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
+    static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
+    static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
+    static constexpr const char* kOnHoldText = "On hold";
+
+    // frame receives the devices' thread events. context: data folder (empty:
+    // getDataFolder()), plug-ins folder and waits of the devices.
+    cSpoolerCore(wxEvtHandler* frame, const deviceContext& context, messageSink tell);
+    ~cSpoolerCore();
+    cSpoolerCore(const cSpoolerCore&) = delete;
+    cSpoolerCore& operator=(const cSpoolerCore&) = delete;
+
+    // Creates the data folder (mode 0700) and its queue folder when missing,
+    // removes leftovers of interrupted uploads, keeps an unreadable config.xml
+    // aside (telling the operator), reads the spooler's keys.
+    void start();
+    // Reads the spooler keys again (listen port, geometry, clean-up days) and,
+    // with a server, (re)starts it where the keys say.
+    void loadConfig();
+    // Serves main programs over TCP from the next loadConfig on; post runs
+    // the server's work on the main thread.
+    void enableServer(jobServer::poster post);
+    // The server (null without enableServer).
+    jobServer* getServer() const { return m_server.get(); }
+    // Stops every device and makes one per device element, held until
+    // releaseDevices().
+    void loadDevices();
+    // Offers every archive of the queue folder, restores joblist.xml and the
+    // journal's outcomes, then lets the devices send.
+    void reloadQueue();
+    // Offers one archive to the devices: the first device of its destination
+    // takes it. The job server uploads through this.
+    bool offerArchive(const wxString& file);
+    void saveJobList();
+    void loadJobList();
+    // Removes "Done" jobs older than daysuntildelete days with their archives.
+    // now: seconds since 1970. True when something was removed.
+    bool deleteOldJobs(int64_t now);
+    // Stops every device (waits for running jobs).
+    void stopDevices();
+
+    const std::vector<device*>& getDevices() const { return m_devices; }
+    device* findDevice(const wxString& name) const;
+    bool anySending() const;
+    const spoolerSettings& getSettings() const { return m_settings; }
+    const wxString& getDataFolder() const { return m_context.dataFolder; }
+    wxString getQueueFolder() const { return m_context.dataFolder + "queue" + wxFILE_SEP_PATH; }
+    wxString getJobListPath() const { return m_context.dataFolder + "joblist.xml"; }
+    cSpoolerConfig getConfig() const { return cSpoolerConfig(m_context.dataFolder + "config.xml"); }
+
+private:
+    void applyJournal();
+    void onUpload(const wxString& file);
+    wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
+    void releaseDevices();
+
+    wxEvtHandler* m_frame;
+    deviceContext m_context;
+    messageSink m_tell;
+    spoolerSettings m_settings;
+    std::vector<device*> m_devices;
+    std::shared_ptr<sendJournal> m_journal;
+    std::unique_ptr<jobServer> m_server;
+    // The job list at start could not be read: queued jobs come up on hold.
+    bool m_jobListLost = false;
+};
+
+} // namespace spooler

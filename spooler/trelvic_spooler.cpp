@@ -1,0 +1,415 @@
+#include "spooler/trelvic_spooler.h"
+
+#include "model/xml.h"
+
+#include <wx/busyinfo.h>
+#include <wx/dataview.h>
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/imaglist.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/socket.h>
+#include <wx/splitter.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/stdpaths.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include <ctime>
+
+namespace spooler {
+
+namespace {
+
+constexpr int kCleanupPeriodMs = 1800000;
+
+struct folderItem {
+    const char* word;  // the folder word of the jobs
+    const char* label; // the tree label
+    int picture;
+};
+const folderItem kFolders[] = {
+    {"current", "Current", 0},
+    {"completed", "Completed", 2},
+    {"failed", "Failed", 3},
+};
+
+// The name a device item stands for: its label cut before the first "@",
+// without trailing blanks.
+wxString deviceNameOf(const wxString& label)
+{
+    return label.BeforeFirst('@').Strip(wxString::trailing);
+}
+
+} // namespace
+
+wxString getResourceFolder()
+{
+    // The suite's installed tree: <prefix>/bin/Trelvic_Spooler beside
+    // <prefix>/share/Trelvic2/res.pkg, whatever this program is called.
+    return wxStandardPaths::Get().GetInstallPrefix() + "/share/Trelvic2/";
+}
+
+wxString getPluginsFolder()
+{
+    return wxStandardPaths::Get().GetInstallPrefix() + "/lib/Trelvic2";
+}
+
+wxBitmap loadPackageBitmap(const wxString& name, const wxString& package)
+{
+    wxLogNull quiet;
+    trv::xml store;
+    const bool resources = package.empty();
+    store.openArchive(resources ? getResourceFolder() + "res.pkg" : package, "*.png");
+    wxBitmap bitmap;
+    if (wxInputStream* in = store.openArchiveFile(resources ? "gfx/" + name : name)) {
+        wxImage image;
+        if (image.LoadFile(*in, wxBITMAP_TYPE_PNG))
+            bitmap = wxBitmap(image);
+    }
+    store.closeArchive();
+    return bitmap;
+}
+
+TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, cSpoolerCore::messageSink tell)
+    : wxFrame(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
+      m_tell(std::move(tell)), m_cleanupTimer(this, ID_CLEANUP_TIMER)
+{
+    m_imageList = std::make_unique<wxImageList>(16, 16, true);
+    for (const char* picture : {"device.png", "printer.png", "completed.png", "error.png"}) {
+        wxBitmap b = loadPackageBitmap(picture);
+        if (!b.IsOk() || b.GetWidth() != 16 || b.GetHeight() != 16)
+            b = wxBitmap(wxImage(b.IsOk() ? b.ConvertToImage() : wxImage(16, 16)).Rescale(16, 16));
+        m_imageList->Add(b);
+    }
+    createControls();
+
+    m_core = std::make_unique<cSpoolerCore>(this, context, [this](const wxString& text) { this->tell(text); });
+    // The server's requests are served off this thread; what they change in
+    // the spooler comes back here.
+    m_core->enableServer([this](std::function<void()> work) { CallAfter(std::move(work)); });
+    m_core->start(); // reads the keys and starts the server
+    updateTitle();
+    loadDevices();
+    reloadQueue();
+    buildTree();
+    deleteOldJobs();
+    m_cleanupTimer.Start(kCleanupPeriodMs);
+
+    if (GetSizer())
+        GetSizer()->SetSizeHints(this);
+    const spoolerSettings& s = m_core->getSettings();
+    if (s.xsize != 0 || s.ysize != 0) {
+        Move(static_cast<int>(s.xpos), static_cast<int>(s.ypos));
+        SetSize(static_cast<int>(s.xsize), static_cast<int>(s.ysize));
+    } else {
+        Centre(wxBOTH);
+    }
+    refreshViews();
+
+    Bind(wxEVT_TREE_SEL_CHANGED, &TrelvicSpooler::OnTreeSelChanged, this, ID_DEVICE_TREE);
+    Bind(wxEVT_THREAD, &TrelvicSpooler::OnJobProgress, this, ID_JOB_PROGRESS);
+    Bind(wxEVT_THREAD, &TrelvicSpooler::OnJobFinished, this, ID_JOB_FINISHED);
+    Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
+    Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
+    Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
+    Bind(wxEVT_CLOSE_WINDOW, &TrelvicSpooler::OnClose, this);
+}
+
+TrelvicSpooler::~TrelvicSpooler()
+{
+    m_cleanupTimer.Stop();
+    // Stops any device still running (a window destroyed without closing).
+    m_core.reset();
+}
+
+void TrelvicSpooler::tell(const wxString& text)
+{
+    if (m_tell)
+        m_tell(text);
+    else
+        wxMessageBox(text, "Trelvic Spooler", wxOK, this);
+}
+
+void TrelvicSpooler::createControls()
+{
+    const wxBitmap appIcon = loadPackageBitmap("app.png");
+    if (appIcon.IsOk()) {
+        wxIcon icon;
+        icon.CopyFromBitmap(appIcon);
+        SetIcon(icon);
+    }
+
+    auto* bar = new wxMenuBar;
+    auto* file = new wxMenu;
+    file->Append(ID_ADD_MACHINE, "Add new machine");
+    file->Append(ID_CONFIGURE_SPOOLER, "Configure spooler");
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, "Quit");
+    bar->Append(file, "File");
+    auto* view = new wxMenu;
+    view->Append(ID_REFRESH, "Refresh");
+    bar->Append(view, "View");
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, wxString());
+    bar->Append(help, "Help");
+    SetMenuBar(bar);
+
+    wxToolBar* tools = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL, ID_TOOLBAR);
+    tools->AddTool(ID_ADD_MACHINE, wxString(), loadPackageBitmap("add.png"), "Add new machine");
+    tools->AddTool(ID_CONFIGURE_SPOOLER, wxString(), loadPackageBitmap("configure.png"), "Configure spooler");
+    tools->AddSeparator();
+    tools->AddTool(ID_BARCODE_SERVER, wxString(), loadPackageBitmap("barcode.png"), "Start Summa Barcode-server.",
+                   wxITEM_CHECK);
+    tools->EnableTool(ID_BARCODE_SERVER, false);
+    tools->Realize();
+
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    auto* splitter = new wxSplitterWindow(this, ID_SPLITTER, wxDefaultPosition, wxDefaultSize, wxSP_3D | wxNO_BORDER,
+                                          "splitter");
+    splitter->SetMinimumPaneSize(200);
+    SetBackgroundColour(tools->GetBackgroundColour());
+    m_tree = new wxTreeCtrl(splitter, ID_DEVICE_TREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
+    m_jobList = new wxDataViewListCtrl(splitter, ID_JOB_LIST, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    m_jobList->SetMinSize(wxSize(640, -1));
+    splitter->SplitVertically(m_tree, m_jobList, 50);
+    sizer->Add(splitter, 100, wxEXPAND | wxALL, 2);
+
+    m_jobList->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 150);
+    m_jobList->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, 100);
+    m_jobList->AppendTextColumn("Status", wxDATAVIEW_CELL_INERT, 150);
+    m_jobList->AppendTextColumn("Owner", wxDATAVIEW_CELL_INERT, 150);
+    wxDataViewColumn* submitted = m_jobList->AppendTextColumn("Submitted", wxDATAVIEW_CELL_INERT, 150);
+    wxDataViewColumn* filename = m_jobList->AppendTextColumn("Filename", wxDATAVIEW_CELL_INERT, 0);
+    submitted->SetSortOrder(false);
+    filename->SetHidden(true);
+
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+    auto* panelSizer = new wxBoxSizer(wxVERTICAL);
+    panel->SetSizer(panelSizer);
+    auto* preview = new wxGenericStaticBitmap(panel, ID_PREVIEW, loadPackageBitmap("preview.png"), wxDefaultPosition,
+                                              wxSize(322, 258), wxBORDER_SIMPLE);
+    preview->SetMinSize(wxSize(322, 258));
+    panelSizer->Add(preview, 0, wxALL, 2);
+    auto* notebook = new wxNotebook(panel, wxID_ANY);
+    auto addPage = [&](const char* title, int firstId, std::initializer_list<const char*> labels) {
+        auto* page = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0);
+        auto* box = new wxStaticBoxSizer(wxVERTICAL, page, " ");
+        int id = firstId;
+        for (const char* label : labels)
+            box->Add(new wxStaticText(box->GetStaticBox(), id++, label, wxDefaultPosition, wxSize(300, -1),
+                                      wxST_ELLIPSIZE_END));
+        page->SetSizer(box);
+        notebook->AddPage(page, title, false);
+    };
+    addPage("Information", ID_INFO_DIMENSIONS, {"Dimensions:", "Copies:", "Name:", "Owner:", "Host:", "Date:"});
+    addPage("Job-information", ID_INFO_JOB_DATE,
+            {"Job date:", "Customer name:", "Vinyl specs:", "Treatment:", "Materials:", "Time required:", "Other:"});
+    panelSizer->Add(notebook, 0, wxEXPAND | wxALL, 2);
+    sizer->Add(panel, 0, wxALL, 2);
+    SetSizer(sizer);
+
+    auto* status = new wxStatusBar(this, ID_STATUSBAR, wxSTB_SIZEGRIP | wxNO_BORDER);
+    const wxMemorySize memory = wxGetFreeMemory();
+    if (memory != -1)
+        status->SetStatusText(wxString::Format("Available memory: %s bytes", memory.ToString()));
+    SetStatusBar(status);
+}
+
+// ------------------------------------------------------------------ forwarding
+
+void TrelvicSpooler::loadConfig()
+{
+    m_core->loadConfig();
+    updateTitle();
+}
+
+void TrelvicSpooler::loadDevices()
+{
+    m_core->loadDevices();
+    m_selectedDevice = nullptr;
+}
+
+void TrelvicSpooler::reloadQueue()
+{
+    m_core->reloadQueue();
+}
+
+void TrelvicSpooler::deleteOldJobs()
+{
+    if (m_core->deleteOldJobs(static_cast<int64_t>(std::time(nullptr))))
+        QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+}
+
+// ------------------------------------------------------------------ views
+
+void TrelvicSpooler::updateTitle()
+{
+    wxIPV4address address;
+    address.Hostname(wxGetFullHostName());
+    wxString title = wxString::Format("Trelvic Spooler @ %s (%s) : %s", wxGetHostName(), address.IPAddress(),
+                                      m_core->getSettings().listenPort);
+    if (m_core->getServer() && !m_core->getServer()->isListening())
+        title += " (not listening)";
+    SetTitle(title);
+}
+
+void TrelvicSpooler::buildTree()
+{
+    m_tree->DeleteAllItems();
+    m_selectedItem = wxTreeItemId();
+    m_tree->SetImageList(m_imageList.get());
+    const wxTreeItemId root = m_tree->AddRoot("Devices", 0);
+    for (const device* dev : m_core->getDevices()) {
+        const wxTreeItemId item = m_tree->AppendItem(root, dev->getName() + " @ " + dev->getPortName(), 1);
+        for (const folderItem& f : kFolders)
+            m_tree->AppendItem(item, f.label, f.picture);
+    }
+    m_tree->ExpandAll();
+}
+
+void TrelvicSpooler::refreshTree()
+{
+    const wxTreeItemId root = m_tree->GetRootItem();
+    if (!root.IsOk())
+        return;
+    for (const device* dev : m_core->getDevices()) {
+        wxTreeItemIdValue cookie;
+        wxTreeItemId item = m_tree->GetFirstChild(root, cookie);
+        while (item.IsOk() && deviceNameOf(m_tree->GetItemText(item)) != dev->getName())
+            item = m_tree->GetNextChild(root, cookie);
+        if (!item.IsOk())
+            continue;
+        wxTreeItemIdValue folderCookie;
+        wxTreeItemId folder = m_tree->GetFirstChild(item, folderCookie);
+        for (const folderItem& f : kFolders) {
+            if (!folder.IsOk())
+                break;
+            const long n = dev->countJobs(f.word);
+            m_tree->SetItemText(folder, n < 1 ? wxString(f.label) : wxString::Format("%s (%ld)", f.label, n));
+            m_tree->SetItemBold(folder, n >= 1);
+            folder = m_tree->GetNextChild(item, folderCookie);
+        }
+    }
+}
+
+wxString TrelvicSpooler::submittedText(int64_t created)
+{
+    if (created == -1)
+        return wxString();
+    return wxDateTime(static_cast<time_t>(created)).Format("%x %X");
+}
+
+void TrelvicSpooler::refreshJobList()
+{
+    if (!m_selectedDevice || !m_selectedItem.IsOk())
+        return;
+    const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
+    const int rows = m_jobList->GetItemCount();
+    const int selected = rows > 0 ? m_jobList->GetSelectedRow() : 0;
+    m_jobList->DeleteAllItems();
+    for (const job& j : m_selectedDevice->getJobs()) {
+        if (j.folder != key)
+            continue;
+        wxVector<wxVariant> row;
+        row.push_back(wxVariant(j.name));
+        row.push_back(wxVariant(static_cast<long>(j.progress)));
+        row.push_back(wxVariant(j.status));
+        row.push_back(wxVariant(j.user + " @ " + j.host));
+        row.push_back(wxVariant(submittedText(j.created)));
+        row.push_back(wxVariant(j.file));
+        m_jobList->AppendItem(row);
+    }
+    if (m_jobList->GetItemCount() > 0 && selected >= 0 && selected < m_jobList->GetItemCount())
+        m_jobList->SelectRow(selected);
+}
+
+void TrelvicSpooler::refreshViews()
+{
+    refreshTree();
+    refreshJobList();
+}
+
+// ------------------------------------------------------------------ events
+
+void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
+{
+    m_selectedItem = event.GetItem();
+    m_selectedDevice = nullptr;
+    const wxTreeItemId root = m_tree->GetRootItem();
+    if (m_selectedItem.IsOk() && m_selectedItem != root) {
+        wxTreeItemId deviceItem = m_selectedItem;
+        if (m_tree->GetItemParent(deviceItem) != root)
+            deviceItem = m_tree->GetItemParent(deviceItem);
+        m_selectedDevice = m_core->findDevice(deviceNameOf(m_tree->GetItemText(deviceItem)));
+    }
+    m_jobList->DeleteAllItems();
+    refreshJobList();
+}
+
+void TrelvicSpooler::OnJobProgress(wxThreadEvent&)
+{
+    refreshViews();
+}
+
+void TrelvicSpooler::OnJobFinished(wxThreadEvent&)
+{
+    saveJobList();
+    refreshViews();
+}
+
+void TrelvicSpooler::OnCleanupTimer(wxTimerEvent&)
+{
+    deleteOldJobs();
+}
+
+void TrelvicSpooler::OnCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case wxID_EXIT:
+        Close();
+        break;
+    case ID_REFRESH:
+        refreshViews();
+        break;
+    default:
+        break;
+    }
+}
+
+void TrelvicSpooler::OnClose(wxCloseEvent& event)
+{
+    if (m_core->anySending() && event.CanVeto()) {
+        tell(kCloseRefusedText);
+        event.Veto();
+        return;
+    }
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    m_core->getConfig().saveGeometry(pos.x, pos.y, size.x, size.y);
+    {
+        // The note is drawn before the threads stop; no yield is needed for
+        // that (the toolkit paints it when it is made).
+        wxBusyInfo busy(wxBusyInfoFlags()
+                            .Parent(this)
+                            .Icon(GetIcon())
+                            .Title("<b>Closing all threads safely.</b>")
+                            .Text("Please wait...")
+                            .Foreground(*wxWHITE)
+                            .Background(*wxBLACK)
+                            .Transparency(204));
+        m_core->stopDevices();
+    }
+    Destroy();
+}
+
+} // namespace spooler

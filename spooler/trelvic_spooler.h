@@ -1,0 +1,113 @@
+#pragma once
+// spooler::TrelvicSpooler: the spooler's main window. It shows every device
+// with its Current, Completed and Failed jobs and forwards everything else to
+// the headless core (cSpoolerCore): devices, queues, job lists, clean-up.
+//
+// Main thread only. The devices' thread events arrive as wxEVT_THREAD with the
+// ids ID_JOB_PROGRESS and ID_JOB_FINISHED.
+
+#include "spooler/spooler_core.h"
+
+#include <wx/bitmap.h>
+#include <wx/frame.h>
+#include <wx/timer.h>
+#include <wx/treebase.h>
+
+#include <memory>
+
+class wxDataViewEvent;
+class wxDataViewListCtrl;
+class wxImageList;
+class wxThreadEvent;
+class wxTreeCtrl;
+class wxTreeEvent;
+
+namespace spooler {
+
+// Window and command ids.
+enum {
+    ID_SERVER = 10001,
+    ID_CONNECTION = 10002,
+    ID_ADD_MACHINE = 10003,
+    ID_REFRESH = 10004,
+    ID_TOOLBAR = 10005,
+    ID_SPLITTER = 10006,
+    ID_STATUSBAR = 10007,
+    ID_DEVICE_TREE = 10008,
+    ID_JOB_LIST = 10009,
+    ID_PREVIEW = 10010,
+    ID_SEND_JOB = 10014,
+    ID_DELETE_JOB = 10015,
+    ID_REMOVE_DEVICE = 10016,
+    ID_CONFIGURE_DEVICE = 10017,
+    ID_CONFIGURE_SPOOLER = 10018,
+    ID_BARCODE_SERVER = 10019,
+    ID_DELETE_ALL_JOBS = 10020,
+    ID_INFO_DIMENSIONS = 10021, // to ID_INFO_DATE = 10026
+    ID_INFO_DATE = 10026,
+    ID_INFO_JOB_DATE = 10027, // to ID_INFO_OTHER = 10033
+    ID_INFO_OTHER = 10033,
+    ID_CLEANUP_TIMER = 10034,
+};
+
+// A picture of the spooler: the entry "gfx/<name>" of res.pkg when package is
+// empty, else the entry <name> of that zip (a job archive's "job.png"). The
+// empty bitmap when it cannot be read.
+wxBitmap loadPackageBitmap(const wxString& name, const wxString& package = wxString());
+// The resource folder of the installed suite (res.pkg) with a trailing
+// separator, and the folder above the plug-ins' "drivers" folder.
+wxString getResourceFolder();
+wxString getPluginsFolder();
+
+class TrelvicSpooler : public wxFrame {
+public:
+    static constexpr const char* kCloseRefusedText = "Error: Can't quit while job is being processed.";
+
+    // context: the devices' data folder, plug-ins folder and waits (tests
+    // shorten them). tell: shows an error text (a message box unless given).
+    TrelvicSpooler(wxWindow* parent, const deviceContext& context, cSpoolerCore::messageSink tell = {});
+    ~TrelvicSpooler() override;
+
+    // --- forwarded to the core ---
+    void loadConfig();
+    void loadDevices();
+    void reloadQueue();
+    void saveJobList() { m_core->saveJobList(); }
+    void deleteOldJobs();
+    cSpoolerCore& getCore() { return *m_core; }
+
+    // --- views ---
+    void updateTitle();
+    void buildTree();
+    void refreshTree();
+    void refreshJobList();
+    void refreshViews();
+
+    wxTreeCtrl* getTree() const { return m_tree; }
+    wxDataViewListCtrl* getJobList() const { return m_jobList; }
+    device* getSelectedDevice() const { return m_selectedDevice; }
+
+    // The text the job list shows for a time; empty for -1 (not set).
+    static wxString submittedText(int64_t created);
+
+private:
+    void createControls();
+    void OnTreeSelChanged(wxTreeEvent& event);
+    void OnJobProgress(wxThreadEvent& event);
+    void OnJobFinished(wxThreadEvent& event);
+    void OnCleanupTimer(wxTimerEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnClose(wxCloseEvent& event);
+    void tell(const wxString& text);
+
+    cSpoolerCore::messageSink m_tell;
+    std::unique_ptr<cSpoolerCore> m_core;
+    std::unique_ptr<wxImageList> m_imageList;
+    wxTimer m_cleanupTimer;
+    wxTreeCtrl* m_tree = nullptr;
+    wxDataViewListCtrl* m_jobList = nullptr;
+    device* m_selectedDevice = nullptr;
+    wxTreeItemId m_selectedItem;
+};
+
+} // namespace spooler

@@ -1,0 +1,556 @@
+#include "dlg/dlg_preview.h"
+
+#include "dlg/preview_canvas.h"
+#include "document/trelvic.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/thread.h>
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace trv::dialogs {
+
+namespace {
+
+constexpr long kTextMediaWidth = 300;
+constexpr long kTextMediaLength = 301;
+constexpr long kTextImageWidth = 302;
+constexpr long kTextImageLength = 304;
+constexpr long kTextJobDetails = 299;
+constexpr long kTextPointCount = 328;
+constexpr long kTextPosition = 329;
+constexpr long kTextAnimation = 334;
+constexpr long kTextSpeed = 337;
+constexpr long kTextSpeedNormal = 338;
+constexpr long kTextSpeedSlow = 345;
+constexpr long kTextSpeedFast = 347;
+constexpr long kTextShowDirections = 348;
+constexpr long kTextShowPoints = 349;
+constexpr long kTextShowOffset = 350;
+constexpr long kTextZoomIn = 180;
+constexpr long kTextZoomOut = 181;
+constexpr long kTextZoomWidth = 464;
+constexpr long kTextAutozoom = 465;
+constexpr long kTextBlack = 466;
+
+// Margin around the media when zooming to its width (mm).
+constexpr double kMediaMargin = 16.0;
+
+previewPoint originPoint()
+{
+    return previewPoint{};
+}
+
+} // namespace
+
+wxBEGIN_EVENT_TABLE(dlg_preview, wxPanel)
+    EVT_TIMER(dlg_preview::ID_TIMER, dlg_preview::OnTimer)
+    EVT_BUTTON(dlg_preview::ID_PLAY, dlg_preview::OnCommand)
+    EVT_BUTTON(dlg_preview::ID_STOP, dlg_preview::OnCommand)
+    EVT_COMMAND_SCROLL(dlg_preview::ID_SLIDER, dlg_preview::OnScroll)
+    EVT_CHECKBOX(dlg_preview::ID_SHOW_DIRECTIONS, dlg_preview::OnCommand)
+    EVT_CHECKBOX(dlg_preview::ID_SHOW_POINTS, dlg_preview::OnCommand)
+    EVT_CHECKBOX(dlg_preview::ID_SHOW_OFFSET, dlg_preview::OnCommand)
+    EVT_CHOICE(dlg_preview::ID_SPEED, dlg_preview::OnChoice)
+    EVT_MENU(dlg_preview::ID_ZOOM_WIDTH, dlg_preview::OnZoomWidth)
+    EVT_MENU(dlg_preview::ID_ZOOM_IN, dlg_preview::OnZoomIn)
+    EVT_MENU(dlg_preview::ID_ZOOM_OUT, dlg_preview::OnZoomOut)
+wxEND_EVENT_TABLE()
+
+dlg_preview::dlg_preview(wxWindow* parent, cPreviewOwner* owner, const wxPoint& pos, const wxSize& size, long style,
+                         cTrelvic* doc)
+    : wxPanel(parent, ID_PANEL, pos, size, style), document(doc), cutDialog(owner)
+{
+    wxASSERT(wxIsMainThread());
+    fillSqrtTable();
+    points.push_back(originPoint());
+    timer = new wxTimer(this, ID_TIMER);
+
+    auto tr = [this](long id) { return document ? document->_TR(id) : wxString("-"); };
+
+    auto* mainSizer = new wxBoxSizer(wxVERTICAL);
+    auto* topRow = new wxBoxSizer(wxHORIZONTAL);
+    mainSizer->Add(topRow, 0, wxALL, 2);
+    canvas = new PreviewCanvas(this, ID_CANVAS, wxDefaultPosition, wxSize(620, 300),
+                               wxHSCROLL | wxVSCROLL | wxBORDER_STATIC, this);
+    topRow->Add(canvas, 100, wxALL | wxALIGN_BOTTOM, 2);
+    auto* tools = new wxToolBar(this, ID_TOOLBAR, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_VERTICAL | wxTB_NODIVIDER);
+    tools->SetToolBitmapSize(wxSize(32, 32));
+    tools->AddTool(ID_ZOOM_IN, tr(kTextZoomIn), getBitmap("prv_zoomin.png"), wxS("Zoom in"), wxITEM_NORMAL);
+    tools->AddTool(ID_ZOOM_OUT, tr(kTextZoomOut), getBitmap("prv_zoomout.png"), wxS("Zoom out"), wxITEM_NORMAL);
+    tools->AddTool(ID_ZOOM_WIDTH, tr(kTextZoomWidth), getBitmap("prv_zoomwidth.png"), wxS("Zoom to media width"),
+                   wxITEM_NORMAL);
+    tools->AddTool(ID_AUTOZOOM, tr(kTextAutozoom), getBitmap("prv_autozoom.png"), wxS("Auto-zoom to job size"),
+                   wxITEM_CHECK);
+    tools->AddTool(ID_BLACK, tr(kTextBlack), getBitmap("prv_blackwhite.png"),
+                   wxS("Toggle black or coloured preview"), wxITEM_CHECK);
+    tools->Realize();
+    topRow->Add(tools, 0, wxALL, 2);
+
+    auto* bottomRow = new wxBoxSizer(wxHORIZONTAL);
+    mainSizer->Add(bottomRow, 0, wxALL, 2);
+    auto* info = new wxStaticBoxSizer(wxHORIZONTAL, this, tr(kTextJobDetails));
+    bottomRow->Add(info, 50, wxEXPAND | wxTOP | wxBOTTOM, 2);
+    wxWindow* infoBox = info->GetStaticBox();
+    info->Add(new wxStaticBitmap(infoBox, ID_CUTTER_PICTURE, getBitmap(cutterPictureName())), 0, wxALL, 2);
+    auto* texts = new wxBoxSizer(wxVERTICAL);
+    info->Add(texts, 0, wxALL, 2);
+    auto addText = [&](int id, const wxString& label) {
+        auto* text = new wxStaticText(infoBox, id, label);
+        texts->Add(text, 0, wxEXPAND | wxALL, 2);
+        return text;
+    };
+    addText(ID_JOB_TEXT1, wxS("Image Width (Y): 50.0 mm"));
+    addText(ID_JOB_TEXT2, wxS("Image Length (X): 50.0 mm"));
+    addText(ID_MEDIA_TEXT1, wxS("Media Width (Y): 500.0 mm"));
+    addText(ID_MEDIA_TEXT2, wxS("Media Length (X): 24995.0 mm"));
+    countText = addText(wxID_ANY, wxS("Number of points: 100.0"));
+    coordinatesText = addText(wxID_ANY, wxEmptyString);
+
+    auto* animation = new wxStaticBoxSizer(wxVERTICAL, this, tr(kTextAnimation));
+    bottomRow->Add(animation, 50, wxEXPAND);
+    wxWindow* animationBox = animation->GetStaticBox();
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    animation->Add(buttons, 0, wxEXPAND | wxALL, 2);
+    buttons->Add(new wxBitmapButton(animationBox, ID_PLAY, getBitmap("prv_play.png")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    buttons->Add(new wxBitmapButton(animationBox, ID_STOP, getBitmap("prv_stop.png")), 0,
+                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    buttons->Add(new wxStaticText(animationBox, wxID_STATIC, tr(kTextSpeed)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    const wxString speeds[] = {tr(kTextSpeedNormal), tr(kTextSpeedSlow), tr(kTextSpeedFast)};
+    speedChoice = new wxChoice(animationBox, ID_SPEED, wxDefaultPosition, wxDefaultSize, 3, speeds);
+    speedChoice->SetSelection(animationSpeed);
+    buttons->Add(speedChoice, 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    auto addCheck = [&](int id, long text, bool value) {
+        auto* box = new wxCheckBox(animationBox, id, tr(text));
+        box->SetValue(value);
+        animation->Add(box, 0, wxEXPAND | wxALL, 2);
+    };
+    addCheck(ID_SHOW_DIRECTIONS, kTextShowDirections, showDirections);
+    addCheck(ID_SHOW_POINTS, kTextShowPoints, showPoints);
+    addCheck(ID_SHOW_OFFSET, kTextShowOffset, showOffset);
+    slider = new wxSlider(animationBox, ID_SLIDER, 0, 0, 100, wxDefaultPosition, wxDefaultSize,
+                          wxSL_HORIZONTAL | wxSL_AUTOTICKS);
+    animation->Add(slider, 0, wxEXPAND | wxALL, 2);
+
+    SetSizer(mainSizer);
+}
+
+dlg_preview::~dlg_preview()
+{
+    if (timer) {
+        timer->Stop();
+        delete timer;
+    }
+}
+
+// --- filling -------------------------------------------------------------------------
+
+void dlg_preview::reset()
+{
+    wxASSERT(wxIsMainThread());
+    timer->Stop();
+    playing = false;
+    currentVector = 0;
+    fraction = 0;
+    speed = 0.5;
+    showDirections = false;
+    showPoints = false;
+    showOffset = false;
+    autozoom = false;
+    black = false;
+    points.clear();
+    timeTable.clear();
+    points.push_back(originPoint());
+}
+
+void dlg_preview::addMovePoint(const previewPoint& point)
+{
+    points.push_back(point);
+}
+
+void dlg_preview::addCutPoint(const previewPoint& point)
+{
+    points.push_back(point);
+}
+
+void dlg_preview::setMediaSize(double width, double length)
+{
+    mediaWidth = width;
+    mediaLength = length;
+}
+
+void dlg_preview::takeRun(cPreviewRun& run)
+{
+    wxASSERT(wxIsMainThread());
+    if (run.hasMediaSize)
+        setMediaSize(run.mediaWidth, run.mediaLength);
+    if (points.size() <= 1 && !run.points.empty() && points.capacity() < run.points.size() + 1)
+        points.reserve(run.points.size() + 1);
+    points.insert(points.end(), run.points.begin(), run.points.end());
+    run.points.clear();
+    run.hasMediaSize = false;
+}
+
+void dlg_preview::recalculate()
+{
+    wxASSERT(wxIsMainThread());
+    if (points.empty())
+        return;
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    cutCount = 0;
+    for (const previewPoint& p : points) {
+        minX = std::min(minX, p.point.x);
+        maxX = std::max(maxX, p.point.x);
+        minY = std::min(minY, p.point.y);
+        maxY = std::max(maxY, p.point.y);
+        if (p.isCut())
+            ++cutCount;
+    }
+    imageLength = maxX - minX;
+    imageWidth = maxY - minY;
+
+    if (auto* picture = dynamic_cast<wxStaticBitmap*>(FindWindowById(ID_CUTTER_PICTURE, this)))
+        picture->SetBitmap(getBitmap(cutterPictureName()));
+    setSizeTexts();
+    if (countText)
+        countText->SetLabel(wxString::Format("%s %ld", document ? document->_TR(kTextPointCount) : wxString("-"),
+                                             static_cast<long>(cutCount)));
+
+    currentVector = 0;
+    playing = false;
+    fraction = 0;
+    updateSpeed();
+    buildTimeTable();
+    slider->SetValue(0);
+    canvas->Refresh(true);
+    if (GetSizer()) {
+        GetSizer()->Fit(this);
+        GetSizer()->SetSizeHints(this);
+    }
+    if (autozoom) {
+        zoomToJob();
+    } else {
+        if (updateCount == 0)
+            zoomToJob();
+        ++updateCount;
+    }
+}
+
+void dlg_preview::setSizeTexts()
+{
+    auto line = [this](long text, const char* axis, double mm) {
+        if (!document)
+            return wxString::Format("- (%s): %0.2f", axis, mm);
+        return wxString::Format("%s (%s): %0.2f %s", document->_TR(text), axis, document->convertToUnit(mm),
+                                document->getUnitString());
+    };
+    const wxString jobY = line(kTextImageWidth, "Y", imageWidth);
+    const wxString jobX = line(kTextImageLength, "X", imageLength);
+    const wxString mediaY = line(kTextMediaWidth, "Y", mediaWidth);
+    const wxString mediaX = line(kTextMediaLength, "X", mediaLength);
+    auto setLabel = [this](int id, const wxString& label) {
+        if (wxWindow* w = FindWindowById(id, this))
+            w->SetLabel(label);
+    };
+    setLabel(ID_JOB_TEXT1, rotate90 ? jobY : jobX);
+    setLabel(ID_JOB_TEXT2, rotate90 ? jobX : jobY);
+    setLabel(ID_MEDIA_TEXT1, rotate90 ? mediaY : mediaX);
+    setLabel(ID_MEDIA_TEXT2, rotate90 ? mediaX : mediaY);
+}
+
+wxString dlg_preview::cutterPictureName() const
+{
+    if (isViewUpward())
+        return rotate90 ? wxS("cutter90_upward.png") : wxS("cutter0_upward.png");
+    return rotate90 ? wxS("cutter90.png") : wxS("cutter0.png");
+}
+
+void dlg_preview::updateSpeed()
+{
+    switch (animationSpeed) {
+    case 0:
+        speed = 0.5;
+        break;
+    case 1:
+        speed = 0.25;
+        break;
+    case 2:
+        speed = 1.0;
+        break;
+    default:
+        break;
+    }
+    const double diagonal = fastSqrt(imageLength * imageLength + imageWidth * imageWidth);
+    speed = speed * (1.0 / (100.0 / diagonal));
+}
+
+void dlg_preview::buildTimeTable()
+{
+    currentVector = 0;
+    fraction = 0;
+    timeTable.clear();
+    std::int64_t k = 0;
+    const std::int64_t stop = static_cast<std::int64_t>(points.size()) - 1;
+    if (stop <= 0) {
+        tvPoint entry(0, 0);
+        timeTable.push_back(entry);
+    } else {
+        // Roughly 200 steps per diagonal of path at the default speed.
+        timeTable.reserve(points.size() * 2);
+        while (k < stop) {
+            const tvPoint& a = points[static_cast<std::size_t>(k)].point;
+            const tvPoint& b = points[static_cast<std::size_t>(k) + 1].point;
+            tvPoint entry(fraction, 0);
+            entry.flags = k;
+            timeTable.push_back(entry);
+            const double dx = b.x - a.x;
+            const double dy = b.y - a.y;
+            const double length = fastSqrt(dx * dx + dy * dy);
+            // A segment of no length is finished after its one entry (the
+            // step would divide 0 by 0); so is one whose step would not move
+            // on (not a number, or too small to count).
+            const double next = length > 0.0 ? fraction + speed / length : 1.0;
+            if (!(next < 1.0) || !(next > fraction)) {
+                ++k;
+                fraction = 0;
+            } else {
+                fraction = next;
+            }
+        }
+    }
+    numSegments = static_cast<std::int64_t>(timeTable.size());
+    tvPoint closing(1.0, 0);
+    closing.flags = k;
+    timeTable.push_back(closing);
+    if (slider) {
+        slider->SetValue(0);
+        slider->SetRange(0, static_cast<int>(std::min<std::int64_t>(numSegments, INT32_MAX)));
+    }
+    currentVector = 0;
+}
+
+// --- square root -----------------------------------------------------------------------
+
+void dlg_preview::fillSqrtTable()
+{
+    for (std::uint32_t i = 0; i < 8192; ++i) {
+        const double f = 1.0 + i / 8192.0;
+        sqrtTable[i] = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(std::sqrt(f)) >> 32) & 0xFFFFF;
+        sqrtTable[8192 + i] =
+            static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(std::sqrt(2.0 * f)) >> 32) & 0xFFFFF;
+    }
+}
+
+double dlg_preview::fastSqrt(double x) const
+{
+    if (x == 0.0)
+        return 0.0;
+    // Not a number and infinity stay what they are: the table would make a
+    // finite length of them.
+    if (!std::isfinite(x))
+        return x;
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+    const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
+    const std::uint32_t low = static_cast<std::uint32_t>(bits);
+    const int e = static_cast<int>(high >> 20) - 1023;
+    std::uint32_t m = high & 0xFFFFF;
+    if (e & 1)
+        m |= 0x100000;
+    // floor(e / 2): C++ division truncates toward zero for negative odd e.
+    const int half = e >= 0 ? e / 2 : -((1 - e) / 2);
+    const std::uint32_t upper = sqrtTable[m >> 7] | static_cast<std::uint32_t>((half + 1023) << 20);
+    return std::bit_cast<double>((static_cast<std::uint64_t>(upper) << 32) | low);
+}
+
+// --- queries ---------------------------------------------------------------------------
+
+bool dlg_preview::isViewUpward() const
+{
+    return document && document->isFrameViewUpward();
+}
+
+void dlg_preview::setCoordinates(double x, double y)
+{
+    wxASSERT(wxIsMainThread());
+    if (coordinatesText)
+        coordinatesText->SetLabel(wxString::Format("%s %0.2f , %0.2f",
+                                                   document ? document->_TR(kTextPosition) : wxString("-"), x, y));
+}
+
+wxBitmap dlg_preview::getBitmap(const wxString& name) const
+{
+    return document ? document->getBitmapResource(wxString(), name) : wxNullBitmap;
+}
+
+// --- zoom --------------------------------------------------------------------------------
+
+void dlg_preview::zoomIn()
+{
+    wxASSERT(wxIsMainThread());
+    const double z = canvas->getZoom() + 0.5;
+    if (!canvas->canZoomTo(z))
+        return;
+    canvas->setZoom(z);
+    canvas->updateScrollArea();
+}
+
+void dlg_preview::zoomOut()
+{
+    wxASSERT(wxIsMainThread());
+    const double z = canvas->getZoom() - 0.5;
+    if (!canvas->canZoomTo(z))
+        return;
+    canvas->setZoom(z);
+    canvas->updateScrollArea();
+}
+
+void dlg_preview::zoomToMediaWidth()
+{
+    wxASSERT(wxIsMainThread());
+    const wxSize client = canvas->GetClientSize();
+    const double s = canvas->getZoom();
+    usableWidth = static_cast<int>(client.x - 1.0 / s);
+    usableHeight = static_cast<int>(client.y - 1.0 / s);
+    double z = 0;
+    if (!isViewUpward())
+        z = rotate90 ? usableHeight / (kMediaMargin + mediaWidth) : usableWidth / (kMediaMargin + mediaLength);
+    else
+        z = rotate90 ? usableWidth / (kMediaMargin + mediaWidth) : usableWidth / (kMediaMargin + mediaLength);
+    if (!canvas->canZoomTo(z))
+        return;
+    canvas->setZoom(z);
+    canvas->updateScrollArea();
+    Refresh(true);
+}
+
+void dlg_preview::zoomToJob()
+{
+    wxASSERT(wxIsMainThread());
+    const wxSize client = canvas->GetClientSize();
+    double extentX = imageLength;
+    double extentY = imageWidth;
+    if (isViewUpward())
+        std::swap(extentX, extentY);
+    // A job of no extent keeps the scale it has.
+    if (extentX == 0.0 && extentY == 0.0)
+        return;
+    const double availableX = client.x - 2.0 * wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, canvas);
+    const double availableY = client.y - 2.0 * wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, canvas);
+    const double zx = availableX / extentX;
+    const double zy = availableY / extentY;
+    const double z = zx <= zy ? zx : zy;
+    if (!canvas->canZoomTo(z))
+        return;
+    canvas->setZoom(z);
+    canvas->updateScrollArea();
+}
+
+// --- events ---------------------------------------------------------------------------------
+
+void dlg_preview::OnTimer(wxTimerEvent&)
+{
+    if (currentVector >= numSegments) {
+        timer->Stop();
+        playing = false;
+        return;
+    }
+    ++currentVector;
+    slider->SetValue(static_cast<int>(currentVector));
+    canvas->Refresh(true);
+}
+
+void dlg_preview::OnCommand(wxCommandEvent& event)
+{
+    switch (event.GetId()) {
+    case ID_PLAY:
+        if (playing)
+            return;
+        if (currentVector == numSegments) {
+            currentVector = 0;
+            fraction = 0;
+        }
+        playing = true;
+        timer->Start(1, wxTIMER_CONTINUOUS);
+        break;
+    case ID_STOP:
+        timer->Stop();
+        playing = false;
+        break;
+    case ID_SHOW_DIRECTIONS:
+        showDirections = !showDirections;
+        if (cutDialog)
+            cutDialog->enableApply(true);
+        canvas->Refresh(true);
+        break;
+    case ID_SHOW_POINTS:
+        showPoints = !showPoints;
+        if (cutDialog)
+            cutDialog->enableApply(true);
+        canvas->Refresh(true);
+        break;
+    case ID_SHOW_OFFSET:
+        showOffset = !showOffset;
+        if (cutDialog) {
+            cutDialog->enableApply(true);
+            cutDialog->refreshPreview();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void dlg_preview::OnScroll(wxScrollEvent& event)
+{
+    const int p = event.GetPosition();
+    if (p != 0) {
+        currentVector = std::clamp<std::int64_t>(p, 0, numSegments);
+        Refresh(true);
+    } else {
+        currentVector = 0;
+        fraction = 0;
+    }
+}
+
+void dlg_preview::OnChoice(wxCommandEvent&)
+{
+    animationSpeed = speedChoice->GetSelection();
+    updateSpeed();
+    currentVector = 0;
+    fraction = 0;
+    buildTimeTable();
+    slider->SetValue(0);
+    canvas->Refresh(true);
+    if (cutDialog)
+        cutDialog->enableApply(true);
+}
+
+void dlg_preview::OnZoomWidth(wxCommandEvent&)
+{
+    zoomToMediaWidth();
+}
+
+void dlg_preview::OnZoomIn(wxCommandEvent&)
+{
+    zoomIn();
+}
+
+void dlg_preview::OnZoomOut(wxCommandEvent&)
+{
+    zoomOut();
+}
+
+} // namespace trv::dialogs

@@ -1,0 +1,88 @@
+#pragma once
+// trv::dialogs::PreviewCanvas: the drawing surface of the cut preview panel.
+// It keeps nothing of the job: at every paint it reads the panel's moves,
+// media size, display flags and playback position and draws the media, the
+// cuts in their colours (or black, or the selected colour's pen), point
+// marks, pen-up moves with direction arrows, the part already cut in green
+// and the knife at the head position. The wheel zooms, a double click zooms
+// to the job, a left drag pans.
+//
+// Units: the scale (zoom) is pixels per millimetre; screen positions are
+// pixels of the scrollable area (5 pixels of margin around the media).
+//
+// Main thread only (debug builds assert it). A disabled canvas draws no job
+// and takes no mouse input: the cut dialog disables the panel while a
+// preview is computed.
+
+#include "model/point.h"
+
+#include <wx/bitmap.h>
+#include <wx/cursor.h>
+#include <wx/scrolwin.h>
+
+class WXDLLIMPEXP_FWD_CORE wxDC;
+
+namespace trv {
+
+struct CMYK_color;
+
+namespace dialogs {
+
+class dlg_preview;
+
+class PreviewCanvas : public wxScrolled<wxWindow> {
+public:
+    // owner: the panel whose data the canvas draws (not owned; it is the
+    // canvas's parent).
+    PreviewCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                  dlg_preview* owner);
+    ~PreviewCanvas() override;
+
+    void setZoom(double z) { zoom = z; }
+    double getZoom() const { return zoom; }
+    // True when the scrollable area at scale z is positive and fits the
+    // toolkit's int sizes; the zoom operations apply no scale that fails it.
+    bool canZoomTo(double z) const;
+    // The scrollable area for the current scale (one pixel per scroll unit),
+    // scrolled so that the media origin is in view; ends a drag and repaints.
+    void updateScrollArea();
+    // The scrollable area updateScrollArea last set (pixels).
+    wxSize getScrollArea() const { return wxSize(areaWidth, areaHeight); }
+    // A media position (mm) in pixels of the scrollable area.
+    tvPoint toScreen(double x, double y) const;
+    static double interpolate(double t, double a, double b) { return a + (b - a) * t; }
+
+    // Draws everything into dc, in the coordinates of the scrollable area
+    // (the paint handler prepares its context for the scroll position).
+    void paint(wxDC& dc);
+    bool isDragging() const { return dragging; }
+    // The hands shown over the canvas: open while moving, closed while
+    // dragging.
+    static const wxCursor& openHandCursor();
+    static const wxCursor& closedHandCursor();
+
+private:
+    // The small circle marking a point: alpha 16 in the static pass, 250 in
+    // the done pass; brush by the subpath rule.
+    void drawPointMark(wxDC& dc, std::size_t index, std::size_t& subpathStart, unsigned char alpha);
+    // The filled arrow at `from` pointing to `to` (screen pixels).
+    void drawArrow(wxDC& dc, const tvPoint& from, const tvPoint& to);
+
+    void OnPaint(wxPaintEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnMouse(wxMouseEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+
+    dlg_preview* owner;
+    wxBitmap knife;
+    bool dragging = false;
+    double zoom = 1.0;
+    int areaWidth = 0;
+    int areaHeight = 0;
+
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace dialogs
+} // namespace trv

@@ -1,0 +1,221 @@
+// The work area's keyboard shortcuts as a sign maker types them: groups,
+// group-bar tools, turning and mirroring, zooming, clearing, the frame's
+// commands, and the keys that must do nothing.
+
+#include "document/selection.h"
+#include "model/layer.h"
+#include "model/weedlines.h"
+#include "tests/app/dialog_script.h"
+#include "tests/app/tools_fixture.h"
+
+#include <wx/uiaction.h>
+
+namespace trv::test {
+namespace {
+
+class KeysTest : public ToolsTest {
+protected:
+    tvWorkArea* startWithDesign()
+    {
+        // Designs open as drawn: not turned, filled.
+        writeConfigKeys("<ImportFlag>0</ImportFlag>\n<SegmSizeX>600</SegmSizeX>\n<SegmSizeY>1000</SegmSizeY>\n");
+        gui = start();
+        if (!gui || !openDesign(gui, kTwoSquares))
+            return nullptr;
+        doc = gui->getDocument();
+        area = gui->getWorkArea();
+        return area;
+    }
+    // A key with the work area's flags set as given.
+    void key(long code, bool shift = false, bool ctrl = false)
+    {
+        holdKeys(area, shift, ctrl);
+        area->handleKey(code);
+    }
+    int group() const { return gui->getToolGroup(); }
+
+    cGui* gui = nullptr;
+    cTrelvic* doc = nullptr;
+    tvWorkArea* area = nullptr;
+};
+
+TEST_F(KeysTest, TheCyclesKeepTheirOwnPlace)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    std::vector<int> seen;
+    for (int i = 0; i < 4; ++i) {
+        key(WXK_BACK);
+        seen.push_back(group());
+    }
+    EXPECT_EQ(seen, (std::vector<int>{3, 6, 3, 6}));
+    seen.clear();
+    for (int i = 0; i < 4; ++i) {
+        key(WXK_SPACE);
+        seen.push_back(group());
+        if (i == 1) {
+            key(WXK_SPACE, true); // Shift+Space: its own cycle
+            EXPECT_EQ(group(), 3);
+        }
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 5, 4, 1}));
+}
+
+TEST_F(KeysTest, LettersChooseGroupsAndGroupBarTools)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const char* letters = "QWERTYU";
+    for (int g = 0; g < 7; ++g) {
+        key(letters[g]);
+        EXPECT_EQ(group(), g) << letters[g];
+        EXPECT_TRUE(gui->getToolsToolBar()->GetToolToggled(ID_COMMON_TOOLS + g));
+    }
+    key('Q');
+    key('V', false, true);
+    EXPECT_EQ(doc->getToolModeA(), TOOL_TILES) << "Ctrl+V does nothing";
+    key('V');
+    EXPECT_EQ(doc->getToolModeA(), TOOL_REGMARK) << "V runs tool 3 of the common group";
+    EXPECT_TRUE(gui->getGroupBar()->GetToolToggled(ID_GROUP_BAR_FIRST + 3));
+    key('E');
+    const ToolMode a = doc->getToolModeA();
+    key('-'); // index 9: the zoom group has three tools
+    EXPECT_EQ(doc->getToolModeA(), a);
+    key('X'); // zoom out: the zoom tool again
+    EXPECT_EQ(doc->getToolModeA(), TOOL_ZOOM | TOOL_ZOOM_RECT);
+}
+
+TEST_F(KeysTest, TabTurnsShiftTabNarrowsCtrlTabMirrors)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key(WXK_TAB);
+    EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 90.0);
+    key(WXK_TAB, true);
+    EXPECT_FALSE(area->isShiftHeld()) << "Shift+Tab clears the Shift flag";
+    auto mirrored = [&] { return doc->getCurrentLayer()->getMirror() || doc->isMirrorAllLayers(); };
+    const bool before = mirrored();
+    key(WXK_TAB, false, true);
+    EXPECT_NE(mirrored(), before);
+}
+
+TEST_F(KeysTest, F2DrawsOneZoomRectangleAndComesBack)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key('R'); // measuring
+    const ToolMode a = doc->getToolModeA();
+    const ToolMode b = doc->getToolModeB();
+    key(WXK_F2);
+    EXPECT_EQ(doc->getToolModeA(), TOOL_ZOOM | TOOL_ZOOM_RECT);
+    holdKeys(area, false, false);
+    const wxPoint p0 = view(area, 5.0, 5.0);
+    const wxPoint p1 = view(area, 15.0, 15.0);
+    drag(area, p0.x, p0.y, p1.x, p1.y);
+    EXPECT_EQ(area->getZoomHistory().size(), 1u);
+    EXPECT_EQ(doc->getToolModeA(), a);
+    EXPECT_EQ(doc->getToolModeB(), b);
+    key(WXK_F3);
+    EXPECT_TRUE(area->getZoomHistory().empty());
+    key(WXK_F2, true);
+    EXPECT_FALSE(area->isShiftHeld());
+    key(WXK_F4);
+    EXPECT_TRUE(area->getZoomHistory().empty());
+}
+
+TEST_F(KeysTest, F6AndF7ClearWeedLinesAndMarks)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->getWeedlines()->createAll();
+    ASSERT_FALSE(doc->getWeedlines()->getPaths().empty());
+    doc->getSelection()->addRegmark(20, 20, true);
+    ASSERT_FALSE(doc->getSelection()->getRegmarks().empty());
+    key(WXK_F6);
+    EXPECT_TRUE(doc->getWeedlines()->getPaths().empty());
+    key(WXK_F7);
+    EXPECT_TRUE(doc->getSelection()->getRegmarks().empty());
+}
+
+TEST_F(KeysTest, CommandKeysReachTheFrame)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    DialogScript script; // every dialog cancelled
+    for (long code : {long('O'), long('S'), long('P')})
+        key(code);
+    EXPECT_TRUE(script.shown.empty()) << "O, S and P need Ctrl";
+    key('O', false, true);
+    ASSERT_EQ(script.shown.size(), 1u) << "Ctrl+O opens";
+    key('S', false, true);
+    ASSERT_EQ(script.shown.size(), 2u) << "Ctrl+S saves as";
+    messages.clear();
+    for (long code : {long('7'), long('9'), long('0'), long(WXK_F11)})
+        key(code);
+    EXPECT_EQ(messages.size(), 4u) << "7, 9, 0 and F11 reach their commands";
+    key('8');
+    EXPECT_EQ(group(), 3) << "8: the measuring tools (then 1579, disabled without a selection)";
+}
+
+TEST_F(KeysTest, CtrlASelectsWithTheObjectToolsOnly)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key('Q');
+    key('A', true, true);
+    EXPECT_EQ(doc->getSelectedCount(), 0);
+    EXPECT_FALSE(area->isShiftHeld());
+    EXPECT_FALSE(area->isCtrlHeld());
+    key('U');
+    key('A', false, true);
+    EXPECT_EQ(doc->getSelectedCount(), static_cast<int>(doc->getImagePaths().size()));
+    EXPECT_FALSE(area->isCtrlHeld());
+}
+
+TEST_F(KeysTest, KeySixSwitchesFitAreaOnWithOneMark)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setFitArea(false);
+    doc->getSelection()->addRegmark(20, 20, true);
+    key('6');
+    EXPECT_TRUE(doc->getLayerFitArea());
+    key('5');
+    EXPECT_FALSE(doc->getLayerFitArea());
+}
+
+TEST_F(KeysTest, OtherKeysChangeNothing)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key('T');
+    const ToolMode a = doc->getToolModeA();
+    const double rotation = doc->getCurrentLayer()->getRotation();
+    const std::size_t history = area->getZoomHistory().size();
+    messages.clear();
+    for (long code : {long(WXK_F10), long(WXK_HOME), long(WXK_END), long(WXK_RETURN), long(WXK_DELETE),
+                      long(WXK_ESCAPE), 7L, 351L, 400L, long('G')}) {
+        key(code);
+        EXPECT_EQ(doc->getToolModeA(), a) << code;
+    }
+    EXPECT_EQ(group(), 4);
+    EXPECT_EQ(doc->getCurrentLayer()->getRotation(), rotation);
+    EXPECT_EQ(area->getZoomHistory().size(), history);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(KeysTest, TypedLettersPressTheGroupButtons)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->Raise();
+    area->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    wxUIActionSimulator sim;
+    const char* letters = "qwertyu";
+    for (int g = 0; g < 7; ++g) {
+        sim.Char(letters[g]);
+        for (int i = 0; i < 100 && group() != g; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        EXPECT_EQ(group(), g) << letters[g];
+        EXPECT_TRUE(gui->getToolsToolBar()->GetToolToggled(ID_COMMON_TOOLS + g));
+    }
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,534 @@
+// The mouse on the design, as the sign maker uses it: splitting tiles,
+// drawing weed lines and weeding rectangles, placing and removing marks,
+// zooming, switching tiles, measuring and selecting with a frame, picking
+// the path under the mouse on turned and scaled layers, the cursors, the
+// overlays of a drag and the wheel.
+
+#include "document/selection.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+#include "tests/app/dialog_script.h"
+#include "tests/app/tools_fixture.h"
+
+#include <wx/dcmemory.h>
+#include <wx/uiaction.h>
+
+#include <cmath>
+
+namespace trv::test {
+namespace {
+
+class MouseTest : public ToolsTest {
+protected:
+    // A shown frame with the two squares, the work area fitted.
+    tvWorkArea* startWithDesign(const std::string& svg = kTwoSquares)
+    {
+        // Designs open as drawn: not turned, filled.
+        writeConfigKeys("<ImportFlag>0</ImportFlag>\n<SegmSizeX>600</SegmSizeX>\n<SegmSizeY>1000</SegmSizeY>\n");
+        gui = start();
+        if (!gui || !openDesign(gui, svg))
+            return nullptr;
+        doc = gui->getDocument();
+        area = gui->getWorkArea();
+        area->zoomToFit();
+        return area;
+    }
+    // Press and release at an image point.
+    void clickAt(double x, double y, bool right = false)
+    {
+        const wxPoint p = view(area, x, y);
+        click(area, p.x, p.y, right);
+    }
+    void dragImage(double x0, double y0, double x1, double y1)
+    {
+        const wxPoint a = view(area, x0, y0);
+        const wxPoint b = view(area, x1, y1);
+        drag(area, a.x, a.y, b.x, b.y);
+    }
+    std::size_t weedLines() { return doc->getWeedlines()->getPaths().size(); }
+
+    cGui* gui = nullptr;
+    cTrelvic* doc = nullptr;
+    tvWorkArea* area = nullptr;
+};
+
+// --- No design ----------------------------------------------------------------------------
+
+TEST_F(MouseTest, WithoutADesignButtonsChangeNothing)
+{
+    gui = start();
+    ASSERT_NE(gui, nullptr);
+    area = gui->getWorkArea();
+    cTrelvic& d = *gui->getDocument();
+    for (int group : {0, 2, 3, 4, 5, 6}) {
+        selectGroup(gui, group);
+        const ToolMode a = d.getToolModeA();
+        const ToolMode b = d.getToolModeB();
+        drag(area, 100, 100, 200, 150);
+        click(area, 120, 120, true);
+        EXPECT_EQ(d.getToolModeA(), a) << group;
+        EXPECT_EQ(d.getToolModeB(), b) << group;
+    }
+}
+
+// --- Tiles --------------------------------------------------------------------------------
+
+class SplitTest : public MouseTest {
+protected:
+    // Two columns and two rows.
+    cTiles* grid()
+    {
+        doc->setSegmSize(tvPoint(25.0, 12.0)); // two columns, two rows
+        doc->updateImageRange(true);
+        area->zoomToFit();
+        return doc->getCurrentLayer()->getTiles();
+    }
+};
+
+TEST_F(SplitTest, TheVerticalSplitToolSplitsTheWholeColumnAndCtrlOneTile)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cTiles* tiles = grid();
+    const long before = tiles->getTileCount();
+    ASSERT_GE(before, 4);
+    gui->activateTool(1481);
+    gui->activateTool(1502);
+    clickAt(7.0, 4.0);
+    EXPECT_EQ(tiles->getTileCount(), before + 2) << "one split per row of the column";
+    EXPECT_EQ(doc->getToolModeA(), TOOL_TILES) << "the drag bit goes with the release";
+
+    holdKeys(area, false, true);
+    clickAt(3.0, 4.0);
+    EXPECT_EQ(tiles->getTileCount(), before + 3) << "Ctrl: the tile under the point alone";
+}
+
+TEST_F(SplitTest, TheSmallTileToolSplitsOneTileAndTheHorizontalToolARow)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cTiles* tiles = grid();
+    const long before = tiles->getTileCount();
+    gui->activateTool(1481);
+    gui->activateTool(1504);
+    clickAt(7.0, 4.0);
+    EXPECT_EQ(tiles->getTileCount(), before + 1);
+    gui->activateTool(1503);
+    clickAt(12.0, 6.0); // away from the border just made
+    EXPECT_GT(tiles->getTileCount(), before + 1);
+}
+
+TEST_F(MouseTest, TheTileToggleToolSwitchesOneTileWithoutCapture)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cTiles* tiles = doc->getCurrentLayer()->getTiles();
+    ASSERT_GE(tiles->getTileCount(), 1);
+    gui->activateTool(1506);
+    const bool before = tiles->getTileStates()[0] & TileSelected;
+    const wxPoint p = view(area, 10.0, 10.0);
+    mouse(area, wxEVT_LEFT_DOWN, p.x, p.y);
+    EXPECT_FALSE(area->isMouseCaptured());
+    EXPECT_NE((tiles->getTileStates()[0] & TileSelected) != 0, before);
+    mouse(area, wxEVT_LEFT_UP, p.x, p.y);
+    EXPECT_NE((tiles->getTileStates()[0] & TileSelected) != 0, before) << "the release toggles nothing";
+}
+
+// --- Weed lines ---------------------------------------------------------------------------
+
+TEST_F(MouseTest, TheWeedToolAddsALineAndCtrlMakesOnlyThatOneShort)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    ASSERT_EQ(weedLines(), 0u);
+    holdKeys(area, false, true);
+    clickAt(18.0, 10.0);
+    ASSERT_GT(weedLines(), 0u);
+    for (const cPath& line : doc->getWeedlines()->getPaths())
+        EXPECT_TRUE(line.getStatus() & cWeedlines::kLineFirstOption) << "Ctrl: short";
+    EXPECT_FALSE(doc->getToolModeB() & WEED_SHORT);
+    const std::size_t first = weedLines();
+
+    holdKeys(area, false, false);
+    clickAt(18.0, 15.0);
+    ASSERT_GT(weedLines(), first);
+    auto it = doc->getWeedlines()->getPaths().begin();
+    std::advance(it, first);
+    EXPECT_FALSE(it->getStatus() & cWeedlines::kLineFirstOption) << "the next line is not short";
+    EXPECT_TRUE(it->getStatus() & cWeedlines::kLineHorizontal);
+}
+
+TEST_F(MouseTest, TheWeedingRectangleAddsFourShortLinesAndKeepsTheTool)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    gui->activateTool(1520);
+    const ToolMode a = doc->getToolModeA();
+    const ToolMode b = doc->getToolModeB();
+    dragImage(16.0, 2.0, 19.0, 18.0);
+    int horizontal = 0;
+    int vertical = 0;
+    for (const cPath& line : doc->getWeedlines()->getPaths()) {
+        EXPECT_TRUE(line.getStatus() & cWeedlines::kLineFirstOption);
+        horizontal += (line.getStatus() & cWeedlines::kLineHorizontal) ? 1 : 0;
+        vertical += (line.getStatus() & cWeedlines::kLineVertical) ? 1 : 0;
+    }
+    EXPECT_GE(horizontal, 2);
+    EXPECT_GE(vertical, 2);
+    EXPECT_EQ(doc->getToolModeA(), a);
+    EXPECT_EQ(doc->getToolModeB(), b);
+}
+
+TEST_F(MouseTest, APressOnAWeedLineCarriesItsRowAndPutsOneBack)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    clickAt(18.0, 10.0); // a horizontal line across the design
+    ASSERT_GT(weedLines(), 0u);
+    gui->activateTool(1483); // the measuring tool
+    const ToolMode a = doc->getToolModeA();
+    const ToolMode b = doc->getToolModeB();
+    const wxPoint from = view(area, 18.0, 10.0);
+    const wxPoint to = view(area, 18.0, 14.0);
+    mouse(area, wxEVT_LEFT_DOWN, from.x, from.y);
+    EXPECT_EQ(weedLines(), 0u) << "the row is lifted";
+    EXPECT_TRUE(doc->getToolModeA() & DRAG_WEEDLINE_MOVE);
+    mouse(area, wxEVT_MOTION, to.x, to.y);
+    mouse(area, wxEVT_LEFT_UP, to.x, to.y);
+    ASSERT_GT(weedLines(), 0u);
+    const cPath& line = doc->getWeedlines()->getPaths().front();
+    EXPECT_TRUE(line.getStatus() & cWeedlines::kLineHorizontal);
+    EXPECT_NEAR(doc->transformPoint(line.getNodes().front().getPoint()).y, 14.0, 0.2);
+    EXPECT_EQ(doc->getToolModeA(), a);
+    EXPECT_EQ(doc->getToolModeB(), b);
+}
+
+// --- Marks --------------------------------------------------------------------------------
+
+TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1524); // marks where the user clicks
+    clickAt(17.5, 10.0);
+    ASSERT_EQ(marks.getRegmarks().size(), 1u) << "a release adds a mark";
+
+    holdKeys(area, true, true);
+    const std::size_t lines = weedLines();
+    clickAt(17.5, 16.0);
+    EXPECT_EQ(marks.getRegmarks().size(), 1u) << "Shift with Ctrl: no mark";
+    EXPECT_GT(weedLines(), lines) << "but a weed line";
+}
+
+// --- Zoom and wheel ---------------------------------------------------------------------
+
+TEST_F(MouseTest, AZoomRectangleAddsOneViewAndARightClickGoesBack)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1482);
+    dragImage(5.0, 5.0, 15.0, 12.0);
+    EXPECT_EQ(area->getZoomHistory().size(), 1u);
+    clickAt(10.0, 10.0, true);
+    EXPECT_TRUE(area->getZoomHistory().empty());
+}
+
+TEST_F(MouseTest, WheelNotchesZoomAndComeBackFractionsDoNothing)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const tvRange start = area->getViewRange();
+    for (int i = 0; i < 3; ++i)
+        mouse(area, wxEVT_MOUSEWHEEL, 300, 300, 120);
+    EXPECT_EQ(area->getZoomHistory().size(), 3u);
+    for (int i = 0; i < 3; ++i)
+        mouse(area, wxEVT_MOUSEWHEEL, 300, 300, -120);
+    EXPECT_TRUE(area->getZoomHistory().empty());
+    EXPECT_NEAR(area->getViewRange().min.x, start.min.x, 1e-9);
+    EXPECT_NEAR(area->getViewRange().max.y, start.max.y, 1e-9);
+
+    mouse(area, wxEVT_MOUSEWHEEL, 300, 300, 40);
+    mouse(area, wxEVT_MOUSEWHEEL, 300, 300, 120, wxMOUSE_WHEEL_HORIZONTAL);
+    EXPECT_TRUE(area->getZoomHistory().empty());
+    mouse(area, wxEVT_MOUSEWHEEL, 300, 300, 40);
+    mouse(area, wxEVT_MOUSEWHEEL, 300, 300, 40);
+    EXPECT_EQ(area->getZoomHistory().size(), 1u) << "three thirds make one notch";
+}
+
+// --- Picking ------------------------------------------------------------------------------
+
+TEST_F(MouseTest, APathIsFoundWithinTwoUnitsOfItsOutline)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const double scale = area->getScale().x;
+    // The left square's left edge (image coordinates); points on its middle
+    // height, inside it (the pick range must meet the path's range), at
+    // whole view pixels.
+    const tvRange r = doc->getPathRange(doc->getImagePaths().front());
+    const double edgeX = r.min.x + 0.01;
+    const wxPoint edge = view(area, edgeX, (r.min.y + r.max.y) / 2);
+    int inside = edge.x;
+    int outside = edge.x;
+    for (int px = edge.x; px < edge.x + static_cast<int>(4 * scale); ++px) {
+        const double d = area->screenToModelX(px) - edgeX;
+        if (d < 1.95)
+            inside = px;
+        if (d < 2.05)
+            outside = px + 1;
+    }
+    mouse(area, wxEVT_MOTION, inside, edge.y);
+    EXPECT_NE(area->findPathAtMouse(), doc->getImagePaths().end());
+    mouse(area, wxEVT_MOTION, outside, edge.y);
+    EXPECT_EQ(area->findPathAtMouse(), doc->getImagePaths().end());
+}
+
+TEST_F(MouseTest, RectanglesAndClicksSelectAsTheyShould)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    tvRange tiny(tvPoint(1.0, 1.0), tvPoint(2.0, 2.0));
+    EXPECT_EQ(area->selectInRange(tiny, 1), 0) << "1 x 1 selects nothing";
+    tvRange all(tvPoint(-5.0, -5.0), tvPoint(45.0, 25.0));
+    EXPECT_EQ(area->selectInRange(all, 0), 1);
+    EXPECT_NEAR(all.min.x, doc->getImagePaths().front().getRange().min.x, 1e-9);
+    EXPECT_NEAR(all.max.x, doc->getImagePaths().back().getRange().max.x, 1e-9);
+}
+
+struct TurnRow {
+    const char* name;
+    double degrees;
+    bool mirror;
+    double scale;
+};
+
+const TurnRow kTurns[] = {
+    {"Upright", 0.0, false, 1.0},  {"Quarter", 90.0, false, 1.0}, {"Thirty", 30.0, false, 1.0},
+    {"Mirrored", 0.0, true, 1.0},  {"Doubled", 0.0, false, 2.0},
+};
+
+class PickOnTransformedLayer : public MouseTest, public ::testing::WithParamInterface<TurnRow> {};
+
+TEST_P(PickOnTransformedLayer, AClickOnTheOutlineAsDrawnFindsThePath)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const TurnRow& row = GetParam();
+    if (row.scale != 1.0) {
+        ASSERT_TRUE(doc->setImageSize(tvPoint(40.0 * row.scale, 20.0 * row.scale)));
+    }
+    if (row.degrees != 0.0)
+        doc->setRotation(true, row.degrees, tvPoint(0.0, 0.0));
+    if (row.mirror)
+        doc->toggleMirror();
+    doc->updateImageRange(true);
+    area->zoomToFit();
+    // A point on the right square's lower edge, and its middle.
+    const cPath& square = doc->getImagePaths().back();
+    const tvRange r = square.getRange();
+    const tvPoint onEdge = doc->transformPoint(tvPoint((r.min.x + r.max.x) / 2, r.min.y + 0.01));
+    const tvPoint middle = doc->transformPoint(tvPoint((r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2));
+    wxPoint p = view(area, onEdge.x, onEdge.y);
+    mouse(area, wxEVT_MOTION, p.x, p.y);
+    auto found = area->findPathAtMouse();
+    ASSERT_NE(found, doc->getImagePaths().end());
+    EXPECT_EQ(&*found, &square);
+    p = view(area, middle.x, middle.y);
+    mouse(area, wxEVT_MOTION, p.x, p.y);
+    EXPECT_EQ(area->findPathAtMouse(), doc->getImagePaths().end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, PickOnTransformedLayer, ::testing::ValuesIn(kTurns),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Measuring and objects ----------------------------------------------------------------
+
+TEST_F(MouseTest, AMeasuringFrameAroundAnObjectMeasuresIt)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1483);
+    dragImage(18.0, -2.0, 42.0, 22.0);
+    const double pixel = 1.0 / area->getScale().x;
+    const tvRange r = doc->getPathRange(doc->getImagePaths().back());
+    EXPECT_NEAR(doc->getSelectionSize().x, r.max.x - r.min.x, pixel);
+    EXPECT_NEAR(doc->getSelectionSize().y, r.max.y - r.min.y, pixel);
+    EXPECT_TRUE(doc->getToolModeA() & SHOW_SELECTION_FRAME);
+    const auto frame = area->getSelectionFrame();
+    const wxPoint corner = view(area, r.min.x, r.min.y);
+    EXPECT_NEAR(frame[0], corner.x, 1.0) << "the frame fits the object";
+}
+
+TEST_F(MouseTest, AClickOnEmptySpaceMeasuresTheTileUnderIt)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1483);
+    clickAt(17.5, 10.0);
+    EXPECT_TRUE(doc->isTileSelection());
+    EXPECT_GT(doc->getSelectionSize().x, 0.0);
+}
+
+TEST_F(MouseTest, TheObjectToolSelectsByFrameShiftKeepsAndCtrlTogglesOne)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1486);
+    auto selected = [&] {
+        std::vector<bool> s;
+        for (const cPath& p : doc->getImagePaths())
+            s.push_back(p.getStatus() & PathSelected);
+        return s;
+    };
+    dragImage(-2.0, -2.0, 17.0, 22.0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false}));
+    holdKeys(area, true, false);
+    dragImage(18.0, -2.0, 42.0, 22.0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, true})) << "Shift keeps the old selection";
+    holdKeys(area, false, true);
+    clickAt(0.0, 10.0);
+    EXPECT_EQ(selected(), (std::vector<bool>{true, false})) << "Ctrl: only the path under the point";
+}
+
+TEST_F(MouseTest, FrameHandlesAreFoundAndTheCentreWins)
+{
+    const std::array<std::int64_t, 4> frame{100, 100, 110, 110};
+    EXPECT_EQ(tvWorkArea::handleAt(frame, 105, 105), 0);
+    EXPECT_EQ(tvWorkArea::handleAt(frame, 98, 98), 0) << "the centre overlaps corner 1 here";
+    EXPECT_EQ(tvWorkArea::handleAt(frame, 93, 93), 1);
+    EXPECT_EQ(tvWorkArea::handleAt(frame, 117, 117), 5);
+    EXPECT_EQ(tvWorkArea::handleAt({-1, -1, -1, -1}, 0, 0), -1);
+}
+
+// --- Right button -------------------------------------------------------------------------
+
+TEST_F(MouseTest, ARightClickInTheCommonGroupRemovesAWeedRow)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    clickAt(18.0, 10.0);
+    ASSERT_GT(weedLines(), 0u);
+    gui->activateTool(1480);
+    clickAt(18.0, 10.0, true);
+    EXPECT_EQ(weedLines(), 0u);
+}
+
+TEST_F(MouseTest, TheObjectToolsRightReleaseRunsTheColourDialog)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1486);
+    doc->getImagePaths().front().getStatus() |= PathSelected;
+    DialogScript script; // the colour dialog is cancelled
+    clickAt(30.0, 10.0, true);
+    EXPECT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(doc->getToolModeA() & TOOL_OBJECTS, TOOL_OBJECTS);
+}
+
+// --- Cursors and overlays -----------------------------------------------------------------
+
+TEST_F(MouseTest, TheCursorTellsWhatAPressWouldGrab)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    clickAt(18.0, 10.0); // a horizontal weed line
+    gui->activateTool(1516);
+    clickAt(17.5, 4.0); // a vertical one, in the gap
+    const wxPoint onHorizontal = view(area, 16.0, 10.0);
+    const wxPoint onVertical = view(area, 17.5, 16.0);
+    const wxPoint empty = view(area, 30.0, 14.0);
+
+    struct Row {
+        int tool;
+        wxPoint at;
+        tvWorkArea::Cursor cursor;
+    } rows[] = {
+        {1491, onVertical, tvWorkArea::Cursor::EastWest},
+        {1491, onHorizontal, tvWorkArea::Cursor::Arrow},
+        {1515, onHorizontal, tvWorkArea::Cursor::NorthSouth},
+        {1515, empty, tvWorkArea::Cursor::Weed},
+        {1513, empty, tvWorkArea::Cursor::Measure},
+        {1510, empty, tvWorkArea::Cursor::Zoom},
+        {1523, empty, tvWorkArea::Cursor::Mark},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.tool);
+        gui->activateTool(row.tool);
+        mouse(area, wxEVT_MOTION, empty.x, empty.y - 40); // somewhere plain first
+        mouse(area, wxEVT_MOTION, row.at.x, row.at.y);
+        EXPECT_EQ(area->getCursorKind(), row.cursor);
+    }
+    // The tile on/off tool leaves the cursor alone.
+    gui->activateTool(1515);
+    mouse(area, wxEVT_MOTION, empty.x, empty.y);
+    gui->activateTool(1506);
+    mouse(area, wxEVT_MOTION, onVertical.x, onVertical.y);
+    EXPECT_EQ(area->getCursorKind(), tvWorkArea::Cursor::Weed);
+}
+
+// The colour of a window pixel of the work area painted into memory.
+wxColour pixelAt(tvWorkArea* area, int x, int y)
+{
+    const wxSize size = area->GetClientSize();
+    wxBitmap bitmap(size.GetWidth(), size.GetHeight(), 24);
+    {
+        wxMemoryDC dc(bitmap);
+        area->paintWindow(dc);
+    }
+    const wxImage image = bitmap.ConvertToImage();
+    return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
+}
+
+TEST_F(MouseTest, AMeasuringFrameShowsHandlesOnlyFromTwentyPixels)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1483);
+    const int h = area->GetClientSize().GetHeight();
+    for (const int side : {30, 19}) {
+        SCOPED_TRACE(side);
+        const long x0 = 40;
+        const long y0 = 40;
+        mouse(area, wxEVT_LEFT_DOWN, x0, y0);
+        mouse(area, wxEVT_MOTION, x0 + side, y0 + side);
+        ASSERT_TRUE(area->isMouseCaptured());
+        // The upper-left handle's outer corner (view x0 - 7, y0 + side + 8).
+        const double wy = area->getLowerLeftCorner() - (y0 + side + 8);
+        const wxColour c = pixelAt(area, x0 - 7, static_cast<int>(wy));
+        EXPECT_EQ(c.Red() < 128 && c.Green() < 128 && c.Blue() < 128, side >= 20);
+        mouse(area, wxEVT_LEFT_UP, x0 + side, y0 + side);
+        (void)h;
+    }
+}
+
+TEST_F(MouseTest, TheWeedToolShowsARedLineWhileDrawing)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    const wxPoint p = view(area, 18.0, 10.0);
+    mouse(area, wxEVT_LEFT_DOWN, p.x, p.y);
+    mouse(area, wxEVT_MOTION, p.x, p.y);
+    const auto line = area->getSplitLine();
+    EXPECT_EQ(line[1], line[3]) << "horizontal";
+    const wxColour c = pixelAt(area, static_cast<int>((line[0] + line[2]) / 2), static_cast<int>(line[1]));
+    EXPECT_EQ(c, wxColour(255, 0, 0));
+    mouse(area, wxEVT_LEFT_UP, p.x, p.y);
+}
+
+// --- Real keys --------------------------------------------------------------------------
+
+TEST_F(MouseTest, CtrlHeldOnTheKeyboardReachesTheWorkArea)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->Raise();
+    area->SetFocus();
+    for (int i = 0; i < 20 && wxWindow::FindFocus() != area; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_CONTROL);
+    for (int i = 0; i < 100 && !area->isCtrlHeld(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_TRUE(area->isCtrlHeld());
+    sim.KeyUp(WXK_CONTROL);
+    for (int i = 0; i < 100 && area->isCtrlHeld(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_FALSE(area->isCtrlHeld());
+}
+
+} // namespace
+} // namespace trv::test

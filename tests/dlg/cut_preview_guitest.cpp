@@ -1,0 +1,734 @@
+// The cut preview panel and its canvas: measuring a preview, the playback
+// time table, the square root of the panel, playback, zoom and display
+// boxes driven by their events, the canvas's coordinates, paint and mouse.
+
+#include "dlg/dlg_preview.h"
+#include "dlg/preview_canvas.h"
+#include "tests/dlg/cut_dialog_fixture.h"
+
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include <wx/timer.h>
+#include <wx/choice.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+
+namespace trv::test {
+namespace {
+
+using dialogs::cPreviewRun;
+using dialogs::dlg_preview;
+using dialogs::PreviewCanvas;
+
+class RecordingOwner : public dialogs::cPreviewOwner {
+public:
+    void enableApply(bool on) override { applies.push_back(on); }
+    void refreshPreview() override { ++refreshes; }
+    std::vector<bool> applies;
+    int refreshes = 0;
+};
+
+previewPoint point(double x, double y, bool cut, CMYK_color color = {})
+{
+    previewPoint p;
+    p.point = tvPoint(x, y);
+    p.point.flags = cut ? previewPoint::kPreviewCut : previewPoint::kPreviewMove;
+    p.color = color;
+    return p;
+}
+
+class PreviewPanel : public CutDialogTest {
+protected:
+    // A panel in the hidden parent, over a started document (a frame double
+    // when upward is asked for).
+    dlg_preview& makePanel(bool withFrame = false)
+    {
+        startDoc({}, withFrame);
+        panel = new dlg_preview(parent, &owner, wxDefaultPosition, wxDefaultSize, 0, doc);
+        return *panel;
+    }
+
+    // reset, the points after the origin, the media size, recalculate.
+    void fill(const std::vector<previewPoint>& pts, double width = 1000, double length = 2000)
+    {
+        panel->reset();
+        cPreviewRun run;
+        run.setMediaSize(width, length);
+        run.points = pts;
+        panel->takeRun(run);
+        panel->recalculate();
+    }
+
+    void send(wxEventType type, int id)
+    {
+        wxCommandEvent event(type, id);
+        event.SetEventObject(panel);
+        panel->ProcessWindowEvent(event);
+    }
+
+    void tick()
+    {
+        wxTimerEvent event(*panel->getPlaybackTimer());
+        panel->ProcessWindowEvent(event);
+    }
+
+    RecordingOwner owner;
+    dlg_preview* panel = nullptr;
+};
+
+// --- measuring and the time table -----------------------------------------------------
+
+TEST_F(PreviewPanel, OnlyTheOriginGivesAnEmptyJobOfOneStep)
+{
+    dlg_preview& p = makePanel();
+    fill({});
+    EXPECT_EQ(p.getImageLength(), 0.0);
+    EXPECT_EQ(p.getImageWidth(), 0.0);
+    EXPECT_EQ(p.getSpeed(), 0.0);
+    EXPECT_EQ(p.getNumSegments(), 1);
+    ASSERT_EQ(p.getTimeTable().size(), 2u);
+    EXPECT_EQ(p.getTimeTable()[0].x, 0.0);
+    EXPECT_EQ(p.getTimeTable()[0].flags, 0);
+    EXPECT_EQ(p.getTimeTable()[1].x, 1.0);
+    EXPECT_EQ(p.getTimeTable()[1].flags, 0);
+    wxWindow* count = nullptr;
+    for (wxWindow* w : p.GetChildren())
+        for (wxWindow* c : w->GetChildren())
+            if (c->GetLabel().StartsWith("E328"))
+                count = c;
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->GetLabel(), "E328 0");
+}
+
+// A segment of no length is finished after its one entry: also when every
+// point lies at the origin, where the step is 0 / 0.
+TEST_F(PreviewPanel, ZeroLengthSegmentsTakeOneStep)
+{
+    dlg_preview& p = makePanel();
+    fill({point(0, 0, true), point(0, 0, true), point(0, 0, false)});
+    EXPECT_EQ(p.getNumSegments(), 3);
+    EXPECT_EQ(p.getTimeTable().back().flags, 3);
+
+    fill({point(10, 0, false), point(10, 0, true), point(20, 0, true)});
+    int entriesOfSegment1 = 0;
+    for (const tvPoint& e : p.getTimeTable())
+        entriesOfSegment1 += e.flags == 1 ? 1 : 0;
+    EXPECT_EQ(entriesOfSegment1, 1);
+    EXPECT_EQ(p.getTimeTable().back().flags, 3);
+    EXPECT_EQ(p.getTimeTable().back().x, 1.0);
+}
+
+// The extents start at 0; only cuts are counted.
+TEST_F(PreviewPanel, ExtentsIncludeTheOriginAndOnlyCutsCount)
+{
+    dlg_preview& p = makePanel();
+    fill({point(100, 20, false), point(300, 20, true), point(300, 50, true), point(200, 50, false)});
+    EXPECT_EQ(p.getImageLength(), 300.0);
+    EXPECT_EQ(p.getImageWidth(), 50.0);
+    bool found = false;
+    for (wxWindow* w : p.GetChildren())
+        for (wxWindow* c : w->GetChildren())
+            if (c->GetLabel() == "E328 2")
+                found = true;
+    EXPECT_TRUE(found);
+}
+
+// A 10 mm segment: fractions 0, s/l, 2s/l ... below 1, at each speed.
+TEST_F(PreviewPanel, TimeTableWalksASegmentInEqualSteps)
+{
+    dlg_preview& p = makePanel();
+    for (int speed : {0, 1, 2}) {
+        SCOPED_TRACE(speed);
+        p.reset();
+        p.setAnimationSpeed(speed);
+        cPreviewRun run;
+        run.addCutPoint(point(10, 0, true));
+        p.takeRun(run);
+        p.recalculate();
+        const double step = p.getSpeed() / p.fastSqrt(100.0);
+        const double base[] = {0.5, 0.25, 1.0};
+        EXPECT_NEAR(p.getSpeed(), base[speed] * 10.0 / 100.0, 1e-3);
+        const auto& table = p.getTimeTable();
+        ASSERT_EQ(table.size(), static_cast<std::size_t>(p.getNumSegments()) + 1);
+        double expected = 0;
+        for (std::int64_t i = 0; i < p.getNumSegments(); ++i) {
+            EXPECT_EQ(table[i].flags, 0);
+            EXPECT_DOUBLE_EQ(table[i].x, expected);
+            EXPECT_LT(table[i].x, 1.0);
+            expected += step;
+        }
+        EXPECT_GE(expected, 1.0);
+        EXPECT_NEAR(static_cast<double>(p.getNumSegments()), 100.0 / (base[speed] * 10.0) * 10.0, 1.0);
+    }
+}
+
+struct SizeTextCase {
+    const char* name;
+    bool rotate90;
+    int metrics;
+    const char* first;
+    const char* third;
+};
+
+void PrintTo(const SizeTextCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreviewSizeTexts : public PreviewPanel, public ::testing::WithParamInterface<SizeTextCase> {};
+
+TEST_P(PreviewSizeTexts, SwapWithTheRotationAndShowTheUnit)
+{
+    const SizeTextCase& c = GetParam();
+    dlg_preview& p = makePanel();
+    doc->setMetricsType(c.metrics);
+    p.setRotate90(c.rotate90);
+    fill({point(254, 0, false), point(254, 25.4, true)}, 508, 1016);
+    const wxString unit = doc->getUnitString();
+    EXPECT_EQ(p.FindWindow(dlg_preview::ID_JOB_TEXT1)->GetLabel(), wxString(c.first) + " " + unit);
+    EXPECT_EQ(p.FindWindow(dlg_preview::ID_MEDIA_TEXT1)->GetLabel(), wxString(c.third) + " " + unit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, PreviewSizeTexts,
+    ::testing::Values(SizeTextCase{"RotatedMm", true, 0, "E302 (Y): 25.40", "E300 (Y): 508.00"},
+                      SizeTextCase{"PlainMm", false, 0, "E304 (X): 254.00", "E301 (X): 1016.00"},
+                      SizeTextCase{"RotatedCm", true, 1, "E302 (Y): 2.54", "E300 (Y): 50.80"},
+                      SizeTextCase{"PlainInch", false, 2, "E304 (X): 10.00", "E301 (X): 40.00"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the square root ----------------------------------------------------------------
+
+TEST_F(PreviewPanel, FastSqrtIsExactOnPowersOfFourAndCloseElsewhere)
+{
+    dlg_preview& p = makePanel();
+    EXPECT_EQ(p.fastSqrt(0.0), 0.0);
+    for (int k = -20; k <= 20; ++k)
+        EXPECT_EQ(p.fastSqrt(std::ldexp(1.0, 2 * k)), std::ldexp(1.0, k)) << "4^" << k;
+    // Odd negative exponents: floor(e / 2), not C++'s truncation.
+    for (double x : {0.5, 0.125, std::ldexp(1.0, -21), 0.3})
+        EXPECT_NEAR(p.fastSqrt(x) / std::sqrt(x), 1.0, std::ldexp(1.0, -12)) << x;
+    std::mt19937_64 rng(12345);
+    std::uniform_real_distribution<double> exponent(std::log(1e-6), std::log(1e6));
+    double worst = 0;
+    for (int i = 0; i < 1000000; ++i) {
+        const double x = std::exp(exponent(rng));
+        worst = std::max(worst, std::abs(p.fastSqrt(x) / std::sqrt(x) - 1.0));
+    }
+    EXPECT_LT(worst, std::ldexp(1.0, -12));
+}
+
+// --- playback -----------------------------------------------------------------------------
+
+TEST_F(PreviewPanel, PlaybackStartsStopsAndEnds)
+{
+    dlg_preview& p = makePanel();
+    fill({point(10, 0, true)});
+    const std::int64_t end = p.getNumSegments();
+    ASSERT_GT(end, 2);
+
+    send(wxEVT_BUTTON, dlg_preview::ID_STOP); // stop while stopped
+    EXPECT_FALSE(p.isPlaying());
+    send(wxEVT_BUTTON, dlg_preview::ID_PLAY);
+    EXPECT_TRUE(p.isPlaying());
+    EXPECT_TRUE(p.getPlaybackTimer()->IsRunning());
+    tick();
+    tick();
+    EXPECT_EQ(p.getCurrentVector(), 2);
+    send(wxEVT_BUTTON, dlg_preview::ID_PLAY); // play while playing
+    EXPECT_EQ(p.getCurrentVector(), 2);
+    for (std::int64_t i = 2; i < end; ++i)
+        tick();
+    EXPECT_EQ(p.getCurrentVector(), end);
+    EXPECT_TRUE(p.isPlaying());
+    tick(); // at the end: the timer stops itself
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(p.getPlaybackTimer()->IsRunning());
+    EXPECT_EQ(p.getCurrentVector(), end);
+    send(wxEVT_BUTTON, dlg_preview::ID_PLAY); // play at the end starts again
+    EXPECT_EQ(p.getCurrentVector(), 0);
+    EXPECT_TRUE(p.isPlaying());
+
+    // The slider sets the position in any state; the speed choice goes
+    // back to 0 and keeps the timer running.
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, 5);
+    p.ProcessWindowEvent(scroll);
+    EXPECT_EQ(p.getCurrentVector(), 5);
+    wxScrollEvent zero(wxEVT_SCROLL_CHANGED, dlg_preview::ID_SLIDER, 0);
+    p.ProcessWindowEvent(zero);
+    EXPECT_EQ(p.getCurrentVector(), 0);
+    tick();
+    static_cast<wxChoice*>(p.FindWindow(dlg_preview::ID_SPEED))->SetSelection(2);
+    send(wxEVT_CHOICE, dlg_preview::ID_SPEED);
+    EXPECT_EQ(p.getAnimationSpeed(), 2);
+    EXPECT_EQ(p.getCurrentVector(), 0);
+    EXPECT_TRUE(p.getPlaybackTimer()->IsRunning());
+    EXPECT_LT(p.getNumSegments(), end);
+    EXPECT_EQ(owner.applies, std::vector<bool>{true});
+
+    p.reset();
+    EXPECT_FALSE(p.isPlaying());
+    EXPECT_FALSE(p.getPlaybackTimer()->IsRunning());
+}
+
+// Each box inverts the panel's flag and enables Apply; only the offset box
+// asks for a new preview.
+TEST_F(PreviewPanel, DisplayBoxesInvertTheirFlags)
+{
+    dlg_preview& p = makePanel();
+    send(wxEVT_CHECKBOX, dlg_preview::ID_SHOW_DIRECTIONS);
+    send(wxEVT_CHECKBOX, dlg_preview::ID_SHOW_POINTS);
+    EXPECT_TRUE(p.isShowDirections());
+    EXPECT_TRUE(p.isShowPoints());
+    EXPECT_EQ(owner.refreshes, 0);
+    send(wxEVT_CHECKBOX, dlg_preview::ID_SHOW_OFFSET);
+    EXPECT_TRUE(p.isShowOffset());
+    EXPECT_EQ(owner.refreshes, 1);
+    send(wxEVT_CHECKBOX, dlg_preview::ID_SHOW_POINTS);
+    EXPECT_FALSE(p.isShowPoints());
+    EXPECT_EQ(owner.applies, std::vector<bool>(4, true));
+}
+
+// reset keeps the rotation, the speed choice and the count of
+// recalculations; auto-zoom off zooms only at the first recalculation.
+TEST_F(PreviewPanel, ResetAndAutoZoom)
+{
+    dlg_preview& p = makePanel();
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.SetClientSize(600, 300);
+    p.setRotate90(false);
+    p.setAnimationSpeed(2);
+    fill({point(100, 50, true)});
+    const double fitted = canvas.getZoom();
+    EXPECT_NE(fitted, 1.0);
+    EXPECT_EQ(p.getUpdateCount(), 1);
+    canvas.setZoom(3.0);
+    fill({point(100, 50, true)});
+    EXPECT_EQ(canvas.getZoom(), 3.0);
+    EXPECT_EQ(p.getUpdateCount(), 2);
+    EXPECT_FALSE(p.isRotate90());
+    EXPECT_EQ(p.getAnimationSpeed(), 2);
+
+    p.reset();
+    p.setAutozoom(true);
+    cPreviewRun run;
+    run.addCutPoint(point(100, 50, true));
+    p.takeRun(run);
+    p.recalculate();
+    EXPECT_NE(canvas.getZoom(), 3.0);
+    EXPECT_EQ(p.getUpdateCount(), 2);
+}
+
+TEST_F(PreviewPanel, ZoomSteps)
+{
+    dlg_preview& p = makePanel();
+    fill({point(100, 50, true)});
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.setZoom(1.0);
+    send(wxEVT_MENU, dlg_preview::ID_ZOOM_IN);
+    EXPECT_EQ(canvas.getZoom(), 1.5);
+    send(wxEVT_MENU, dlg_preview::ID_ZOOM_OUT);
+    send(wxEVT_MENU, dlg_preview::ID_ZOOM_OUT);
+    EXPECT_EQ(canvas.getZoom(), 0.5);
+    // Down to 0 would leave nothing to lay out: ignored.
+    send(wxEVT_MENU, dlg_preview::ID_ZOOM_OUT);
+    EXPECT_EQ(canvas.getZoom(), 0.5);
+    EXPECT_GT(canvas.getScrollArea().x, 0);
+}
+
+struct MediaZoomCase {
+    const char* name;
+    bool upward;
+    bool rotate90;
+    bool byHeight; // usable height, else usable width
+    bool byWidth;  // media width, else media length
+};
+
+void PrintTo(const MediaZoomCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreviewMediaZoom : public PreviewPanel, public ::testing::WithParamInterface<MediaZoomCase> {};
+
+TEST_P(PreviewMediaZoom, FitsTheMediaWithAMargin)
+{
+    const MediaZoomCase& c = GetParam();
+    dlg_preview& p = makePanel(true);
+    frame->upward = c.upward;
+    p.setRotate90(c.rotate90);
+    fill({point(100, 50, true)}, 484, 984);
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.SetClientSize(601, 401);
+    canvas.setZoom(1.0);
+    const wxSize client = canvas.GetClientSize();
+    p.zoomToMediaWidth();
+    const int usable = static_cast<int>((c.byHeight ? client.y : client.x) - 1.0);
+    EXPECT_DOUBLE_EQ(canvas.getZoom(), usable / (16.0 + (c.byWidth ? 484.0 : 984.0)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, PreviewMediaZoom,
+                         ::testing::Values(MediaZoomCase{"PlainRotated", false, true, true, true},
+                                           MediaZoomCase{"Plain", false, false, false, false},
+                                           MediaZoomCase{"UpwardRotated", true, true, false, true},
+                                           MediaZoomCase{"Upward", true, false, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The smaller of the two ratios; in the upward view the extents swap; a job
+// of no extent keeps the scale.
+TEST_F(PreviewPanel, ZoomToJobTakesTheSmallerRatio)
+{
+    dlg_preview& p = makePanel(true);
+    PreviewCanvas& canvas = *p.getCanvas();
+    fill({point(400, 50, true)});
+    canvas.SetClientSize(640, 340);
+    const wxSize client = canvas.GetClientSize();
+    const double w = client.x - 2.0 * wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, &canvas);
+    const double h = client.y - 2.0 * wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, &canvas);
+    p.zoomToJob();
+    EXPECT_DOUBLE_EQ(canvas.getZoom(), std::min(w / 400.0, h / 50.0));
+    frame->upward = true;
+    p.zoomToJob();
+    EXPECT_DOUBLE_EQ(canvas.getZoom(), std::min(w / 50.0, h / 400.0));
+    canvas.setZoom(2.5);
+    fill({});
+    p.zoomToJob();
+    EXPECT_EQ(canvas.getZoom(), 2.5);
+}
+
+// --- canvas coordinates -------------------------------------------------------------------
+
+struct ViewCase {
+    const char* name;
+    bool upward;
+    bool rotate90;
+    wxSize area;
+    tvPoint origin;    // toScreen(0, 0)
+    tvPoint farCorner; // toScreen(L, W)
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PreviewViews : public PreviewPanel, public ::testing::WithParamInterface<ViewCase> {};
+
+// W 100 mm, L 200 mm at 2 pixels per mm.
+TEST_P(PreviewViews, ScreenPositionsAndArea)
+{
+    const ViewCase& c = GetParam();
+    dlg_preview& p = makePanel(true);
+    frame->upward = c.upward;
+    p.setRotate90(c.rotate90);
+    fill({point(10, 10, true)}, 100, 200);
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.setZoom(2.0);
+    canvas.updateScrollArea();
+    EXPECT_EQ(canvas.getScrollArea(), c.area);
+    const tvPoint o = canvas.toScreen(0, 0);
+    const tvPoint f = canvas.toScreen(200, 100);
+    EXPECT_EQ(o.x, c.origin.x);
+    EXPECT_EQ(o.y, c.origin.y);
+    EXPECT_EQ(f.x, c.farCorner.x);
+    EXPECT_EQ(f.y, c.farCorner.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, PreviewViews,
+    ::testing::Values(ViewCase{"Plain", false, false, wxSize(410, 210), tvPoint(5, 5), tvPoint(405, 205)},
+                      ViewCase{"Rotated", false, true, wxSize(400, 210), tvPoint(5, 205), tvPoint(405, 5)},
+                      ViewCase{"Upward", true, false, wxSize(210, 410), tvPoint(5, 405), tvPoint(205, 5)},
+                      ViewCase{"UpwardRotated", true, true, wxSize(210, 410), tvPoint(205, 405),
+                               tvPoint(5, 5)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- paint -----------------------------------------------------------------------------------
+
+class PreviewPaint : public PreviewPanel {
+protected:
+    // The canvas painted into a bitmap of its scrollable area.
+    wxImage paintImage()
+    {
+        PreviewCanvas& canvas = *panel->getCanvas();
+        const wxSize area = canvas.getScrollArea();
+        wxBitmap bitmap(std::max(area.x, 1) + 20, std::max(area.y, 1) + 20, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            canvas.paint(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    // Some pixel within 1 of (x, y) is close to the colour.
+    static bool near(const wxImage& img, int x, int y, unsigned char r, unsigned char g, unsigned char b)
+    {
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int px = x + dx;
+                const int py = y + dy;
+                if (px < 0 || py < 0 || px >= img.GetWidth() || py >= img.GetHeight())
+                    continue;
+                if (std::abs(img.GetRed(px, py) - r) < 40 && std::abs(img.GetGreen(px, py) - g) < 40
+                    && std::abs(img.GetBlue(px, py) - b) < 40)
+                    return true;
+            }
+        return false;
+    }
+
+    // Pixels in [x0, x1) x [y0, y1) that are green rather than anything else.
+    static int greenish(const wxImage& img, int x0, int y0, int x1, int y1)
+    {
+        int n = 0;
+        for (int x = x0; x < x1; ++x)
+            for (int y = y0; y < y1; ++y)
+                n += img.GetGreen(x, y) > 100 && img.GetRed(x, y) < 100 && img.GetBlue(x, y) < 100 ? 1 : 0;
+        return n;
+    }
+
+    // A plain view (not upward, not rotated) at 1 pixel per mm: a blue cut
+    // from (20, 20) to (120, 20) and a red one on to (120, 80).
+    void blueAndRed()
+    {
+        makePanel(true);
+        panel->setRotate90(false);
+        fill({point(20, 20, false), point(120, 20, true, CMYK_color(0, 0, 255, 0)),
+              point(120, 80, true, CMYK_color(255, 0, 0, 0))},
+             200, 300);
+        panel->getCanvas()->setZoom(1.0);
+        panel->getCanvas()->updateScrollArea();
+    }
+};
+
+TEST_F(PreviewPaint, OnlyTheOriginPaintsWhite)
+{
+    makePanel();
+    fill({}, 200, 300);
+    panel->getCanvas()->setZoom(1.0);
+    panel->getCanvas()->updateScrollArea();
+    const wxImage img = paintImage();
+    for (int x = 0; x < img.GetWidth(); x += 7)
+        for (int y = 0; y < img.GetHeight(); y += 7)
+            ASSERT_TRUE(near(img, x, y, 255, 255, 255)) << x << "," << y;
+    // No media rectangle at its corner.
+    EXPECT_EQ(img.GetRed(5, 5), 255);
+    EXPECT_EQ(img.GetGreen(5, 5), 255);
+}
+
+TEST_F(PreviewPaint, AtTheStartCutsShowTheirColours)
+{
+    blueAndRed();
+    wxImage img = paintImage();
+    EXPECT_TRUE(near(img, 75, 25, 0, 0, 255));
+    EXPECT_TRUE(near(img, 125, 55, 255, 0, 0));
+    EXPECT_TRUE(near(img, 5, 100, 200, 200, 200)) << "the media's left edge";
+
+    panel->setBlack(true);
+    img = paintImage();
+    EXPECT_TRUE(near(img, 75, 25, 0, 0, 0));
+    EXPECT_TRUE(near(img, 125, 55, 0, 0, 0));
+
+    // The selected colour's pen; a colour whose set flag is off selects
+    // nothing.
+    panel->setBlack(false);
+    CMYK_color unset(255, 0, 0, 0);
+    unset.set = false;
+    panel->selectColor(unset);
+    img = paintImage();
+    EXPECT_TRUE(near(img, 125, 55, 255, 0, 0));
+    EXPECT_FALSE(near(img, 126, 55, 200, 0, 0) && !near(img, 125, 55, 255, 0, 0));
+    panel->selectColor(CMYK_color(0, 0, 255, 0));
+    img = paintImage();
+    EXPECT_TRUE(near(img, 75, 25, 200, 0, 0));
+    EXPECT_FALSE(near(img, 75, 25, 0, 0, 255));
+}
+
+TEST_F(PreviewPaint, AtTheEndEveryCutIsGreenAndTheKnifeOnTheLastPoint)
+{
+    blueAndRed();
+    panel->getCanvas()->Enable();
+    wxScrollEvent scroll(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER,
+                         static_cast<int>(panel->getNumSegments()));
+    panel->ProcessWindowEvent(scroll);
+    const wxImage img = paintImage();
+    EXPECT_TRUE(near(img, 75, 25, 0, 255, 0));
+    EXPECT_TRUE(near(img, 125, 55, 0, 255, 0));
+    EXPECT_FALSE(near(img, 75, 25, 0, 0, 255));
+    // The knife's picture hangs above the head at (120, 80) mm: (125, 85).
+    const wxImage knife = panel->getBitmap("knife.png").ConvertToImage();
+    ASSERT_TRUE(knife.IsOk());
+    int differing = 0;
+    for (int x = 128; x < 125 + knife.GetWidth() && x < img.GetWidth(); ++x)
+        for (int y = 55; y < 85 && y < img.GetHeight(); ++y)
+            differing += img.GetRed(x, y) != 255 || img.GetGreen(x, y) != 255 ? 1 : 0;
+    EXPECT_GT(differing, 10);
+}
+
+// A disabled canvas draws no job; a head position that is not a number ends
+// the paint after the done pass.
+TEST_F(PreviewPaint, DisabledCanvasAndBrokenHead)
+{
+    blueAndRed();
+    panel->Disable();
+    wxImage img = paintImage();
+    EXPECT_FALSE(near(img, 75, 25, 0, 0, 255));
+    EXPECT_TRUE(near(img, 5, 100, 255, 255, 255));
+    panel->Enable();
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    fill({point(20, 20, true, CMYK_color(0, 0, 255, 0)), point(nan, 20, true)}, 200, 300);
+    panel->getCanvas()->setZoom(1.0);
+    panel->getCanvas()->updateScrollArea();
+    wxScrollEvent end(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, static_cast<int>(panel->getNumSegments()));
+    panel->ProcessWindowEvent(end);
+    img = paintImage();
+    EXPECT_TRUE(near(img, 15, 15, 0, 255, 0)) << "the done pass ran";
+    bool coordinatesShown = false;
+    for (wxWindow* w : panel->GetChildren())
+        for (wxWindow* c : w->GetChildren())
+            coordinatesShown = coordinatesShown || c->GetLabel().StartsWith("E329");
+    EXPECT_FALSE(coordinatesShown);
+}
+
+// Point marks: green at a subpath start, red before a pen-up move and on the
+// last point, orange otherwise; an arrow at each pen-up point with length.
+TEST_F(PreviewPaint, PointMarksAndArrows)
+{
+    makePanel();
+    panel->setRotate90(false);
+    fill({point(20, 20, false), point(60, 20, true), point(60, 60, true), point(100, 100, false),
+          point(140, 100, true)},
+         200, 300);
+    panel->setShowPoints(true);
+    panel->getCanvas()->setZoom(1.0);
+    panel->getCanvas()->updateScrollArea();
+    wxScrollEvent end(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, static_cast<int>(panel->getNumSegments()));
+    panel->ProcessWindowEvent(end);
+    wxImage img = paintImage();
+    EXPECT_TRUE(near(img, 25, 25, 0, 255, 0)) << "subpath start";
+    EXPECT_TRUE(near(img, 65, 25, 255, 153, 0)) << "a corner";
+    EXPECT_TRUE(near(img, 65, 65, 255, 0, 0)) << "before a pen-up move";
+    EXPECT_TRUE(near(img, 145, 105, 255, 0, 0)) << "the last point";
+
+    panel->setShowPoints(false);
+    const int offBefore = greenish(paintImage(), 101, 101, 107, 109);
+    panel->setShowDirection(true);
+    // The arrow at the pen-up point (100, 100) mm points along +x: its base
+    // lies 2 pixels behind, 6 wide, away from the done line.
+    EXPECT_GT(greenish(paintImage(), 101, 101, 107, 109), offBefore);
+
+    // No arrow when both ends of the move fall on one pixel.
+    fill({point(20, 20, false), point(20.2, 20.2, true)}, 200, 300);
+    panel->getCanvas()->setZoom(1.0);
+    panel->getCanvas()->updateScrollArea();
+    wxScrollEvent last(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, static_cast<int>(panel->getNumSegments()));
+    panel->ProcessWindowEvent(last);
+    panel->setShowDirection(false);
+    // Below the knife's picture, where the arrow would point.
+    const int without = greenish(paintImage(), 20, 26, 34, 34);
+    panel->setShowDirection(true);
+    EXPECT_EQ(greenish(paintImage(), 20, 26, 34, 34), without);
+}
+
+// --- mouse --------------------------------------------------------------------------------------
+
+class PreviewMouse : public PreviewPanel {
+protected:
+    void SetUp() override
+    {
+        PreviewPanel::SetUp();
+        makePanel();
+        panel->setRotate90(false);
+        fill({point(100, 50, true)}, 500, 1000);
+        parent->SetClientSize(900, 700);
+        parent->Show();
+        parent->Layout();
+        wxTheApp->ProcessPendingEvents();
+        canvas = panel->getCanvas();
+        canvas->setZoom(1.0);
+        canvas->updateScrollArea();
+    }
+
+    void mouse(wxEventType type, int x = 10, int y = 10, int rotation = 0,
+               wxMouseWheelAxis axis = wxMOUSE_WHEEL_VERTICAL)
+    {
+        wxMouseEvent event(type);
+        event.SetEventObject(canvas);
+        event.m_x = x;
+        event.m_y = y;
+        if (type == wxEVT_MOUSEWHEEL) {
+            event.m_wheelDelta = 120;
+            event.m_wheelRotation = rotation;
+            event.m_wheelAxis = axis;
+        }
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_MOTION)
+            event.m_leftDown = true;
+        canvas->ProcessWindowEvent(event);
+    }
+
+    PreviewCanvas* canvas = nullptr;
+};
+
+TEST_F(PreviewMouse, WheelZoomsAndIgnoresWhatIsNoStep)
+{
+    mouse(wxEVT_MOUSEWHEEL, 10, 10, 120);
+    mouse(wxEVT_MOUSEWHEEL, 10, 10, -120);
+    EXPECT_DOUBLE_EQ(canvas->getZoom(), 0.9375);
+    mouse(wxEVT_MOUSEWHEEL, 10, 10, 120, wxMOUSE_WHEEL_HORIZONTAL);
+    mouse(wxEVT_MOUSEWHEEL, 10, 10, 0);
+    EXPECT_DOUBLE_EQ(canvas->getZoom(), 0.9375);
+
+    // Zooming in without end stops before the area overflows the toolkit's
+    // sizes.
+    for (int i = 0; i < 200; ++i)
+        mouse(wxEVT_MOUSEWHEEL, 10, 10, 120);
+    EXPECT_GT(canvas->getScrollArea().x, 0);
+    EXPECT_GT(canvas->getScrollArea().y, 0);
+    EXPECT_TRUE(canvas->canZoomTo(canvas->getZoom()));
+    EXPECT_FALSE(canvas->canZoomTo(canvas->getZoom() * 1.25));
+}
+
+TEST_F(PreviewMouse, DoubleClickZoomsToTheJob)
+{
+    canvas->setZoom(0.1);
+    mouse(wxEVT_LEFT_DCLICK);
+    EXPECT_GT(canvas->getZoom(), 1.0);
+}
+
+TEST_F(PreviewMouse, DragScrollsByTheMousesTravel)
+{
+    canvas->setZoom(2.0);
+    canvas->updateScrollArea();
+    canvas->Scroll(100, 100);
+    mouse(wxEVT_MOTION, 50, 50);
+    EXPECT_TRUE(canvas->GetCursor().IsSameAs(PreviewCanvas::openHandCursor()));
+    mouse(wxEVT_LEFT_DOWN, 50, 50);
+    EXPECT_TRUE(canvas->isDragging());
+    EXPECT_FALSE(canvas->HasCapture());
+    mouse(wxEVT_MOTION, 30, 20);
+    EXPECT_TRUE(canvas->GetCursor().IsSameAs(PreviewCanvas::closedHandCursor()));
+    int x = 0, y = 0;
+    canvas->GetViewStart(&x, &y);
+    EXPECT_EQ(x, 120);
+    EXPECT_EQ(y, 130);
+    mouse(wxEVT_LEFT_UP, 30, 20);
+    EXPECT_FALSE(canvas->isDragging());
+    EXPECT_TRUE(canvas->GetCursor().IsSameAs(PreviewCanvas::openHandCursor()));
+    mouse(wxEVT_LEAVE_WINDOW, 30, 20);
+    EXPECT_FALSE(canvas->GetCursor().IsSameAs(PreviewCanvas::openHandCursor()));
+
+    // A disabled canvas ignores everything.
+    panel->Disable();
+    const double before = canvas->getZoom();
+    mouse(wxEVT_MOUSEWHEEL, 10, 10, 120);
+    mouse(wxEVT_LEFT_DOWN, 50, 50);
+    EXPECT_EQ(canvas->getZoom(), before);
+    EXPECT_FALSE(canvas->isDragging());
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,148 @@
+#pragma once
+// What the dialog tests share: a started document without a main frame (a
+// fresh HOME, the fixture's res.pkg, a config.xml of the given keys), a
+// design of rectangles, and modal runs answered from inside the modal loop
+// through the toolkit's modal-dialog hook, as a user would answer them.
+
+#include "document/trelvic.h"
+#include "model/path.h"
+#include "tests/document/document_fixture.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+#include <wx/filefn.h>
+
+#include <functional>
+#include <string>
+
+namespace trv::test {
+
+// Runs act inside the modal loop of every dialog shown while it lives; the
+// dialog is shown for real and act ends it (a dialog act leaves open is
+// ended with -1, so that a failing test does not hang).
+class ModalAnswer : public wxModalDialogHook {
+public:
+    explicit ModalAnswer(std::function<void(wxDialog&)> answer) : act(std::move(answer)) { Register(); }
+    ~ModalAnswer() override { Unregister(); }
+    ModalAnswer(const ModalAnswer&) = delete;
+    ModalAnswer& operator=(const ModalAnswer&) = delete;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        dialog->CallAfter([this, dialog] {
+            takeScreenshot(*dialog);
+            act(*dialog);
+            // A test that forgot to end the dialog must not hang.
+            if (dialog->IsModal())
+                dialog->EndModal(-1);
+        });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+    // For review (scripts/dialog_screenshots.sh): while TRV_DIALOG_SHOTS
+    // names a folder, each dialog class is grabbed once as <class>.png.
+    static void takeScreenshot(wxDialog& dialog)
+    {
+        wxString folder;
+        wxString grabber;
+        if (!wxGetEnv("TRV_DIALOG_SHOTS", &folder) || !wxGetEnv("TRV_GRAB_WINDOW", &grabber))
+            return;
+        const wxString file = folder + "/" + dialog.GetClassInfo()->GetClassName() + ".png";
+        if (wxFileExists(file))
+            return;
+        dialog.Raise();
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(20);
+        }
+        const wxRect r = dialog.GetScreenRect();
+        wxExecute(wxString::Format("python3 \"%s\" %d %d %d %d \"%s\"", grabber, r.x, r.y, r.width, r.height, file),
+                  wxEXEC_SYNC);
+    }
+
+    std::function<void(wxDialog&)> act;
+};
+
+class DialogTest : public DocumentTest {
+protected:
+    // A started document (not a first start) with a config.xml of the
+    // given Config elements (before the fixture's tile size of 2 x 2 m, so
+    // that they win), the display unit unit, no main frame.
+    cTrelvic& startDocument(const std::string& elements = {}, int unit = 0)
+    {
+        writePackage();
+        writeConfig("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<FirstTime>0</FirstTime>\n"
+                    "<Language>English</Language>\n<MetricsType>"
+                    + std::to_string(unit) + "</MetricsType>\n" + elements
+                    + "<SegmSizeX>2000</SegmSizeX>\n<SegmSizeY>2000</SegmSizeY>\n</Config>\n");
+        cTrelvic& doc = makeDoc();
+        EXPECT_TRUE(doc.init(false));
+        return doc;
+    }
+
+    // A closed rectangle with a tight range (no margin), black, active.
+    static void addRectangle(cTrelvic& doc, double x0, double y0, double x1, double y1,
+                             const CMYK_color& fill = CMYK_color(0, 0, 0, 255, true, false))
+    {
+        doc.getImagePaths().emplace_back();
+        cPath& p = doc.getImagePaths().back();
+        p.moveTo(x0, y0);
+        p.lineTo(x1, y0);
+        p.lineTo(x1, y1);
+        p.lineTo(x0, y1);
+        p.lineTo(x0, y0);
+        p.setFill(fill);
+        p.getStatus() |= PathTightRange;
+    }
+
+    // Makes the colours and the layer and measures the design.
+    static void finishDesign(cTrelvic& doc)
+    {
+        doc.createColorList();
+        doc.getCurrentLayer();
+        doc.updateImageRange(true);
+    }
+
+public:
+    // What the user does and sees, by window id.
+    static wxTextCtrl* text(wxDialog& dialog, int id) { return dynamic_cast<wxTextCtrl*>(dialog.FindWindow(id)); }
+    static wxString shown(wxDialog& dialog, int id)
+    {
+        wxTextCtrl* field = text(dialog, id);
+        return field ? field->GetValue() : wxString("<no field>");
+    }
+    // Types into a field as the user does: the field's text event follows.
+    static void type(wxDialog& dialog, int id, const wxString& value)
+    {
+        if (wxTextCtrl* field = text(dialog, id))
+            field->SetValue(value);
+        else
+            ADD_FAILURE() << "no text field " << id;
+    }
+    static void click(wxDialog& dialog, int id)
+    {
+        wxWindow* button = dialog.FindWindow(id);
+        ASSERT_NE(button, nullptr) << "no button " << id;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    }
+    static void tick(wxDialog& dialog, int id, bool on)
+    {
+        auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));
+        ASSERT_NE(box, nullptr) << "no check box " << id;
+        box->SetValue(on);
+        wxCommandEvent event(wxEVT_CHECKBOX, id);
+        event.SetEventObject(box);
+        event.SetInt(on ? 1 : 0);
+        box->ProcessWindowEvent(event);
+    }
+};
+
+} // namespace trv::test

@@ -1,0 +1,151 @@
+// The tile settings dialog: what it shows from the document and config.xml,
+// the overlap copy, the mounting-frame box, and what OK writes.
+
+#include "dlg/dlg_tile.h"
+#include "tests/dlg/dialog_fixture.h"
+#include "widgets/spin_ctrl_double.h"
+
+#include <string>
+
+namespace trv::test {
+namespace {
+
+using dialogs::dlg_tile;
+
+// Tile size 600 x 1000, overlap 10 / 12, mounting frame on, the distances
+// 7.5 and 4, and keys of other owners.
+const std::string kTileKeys = "<SegmSizeX>600.000000</SegmSizeX>\n<SegmSizeY>1000.000000</SegmSizeY>\n"
+                              "<TileOverlapX>10.000000</TileOverlapX>\n<TileOverlapY>12.000000</TileOverlapY>\n"
+                              "<UseMountingFrame>1</UseMountingFrame>\n"
+                              "<MaxWeedFrameDistance>7.500000</MaxWeedFrameDistance>\n"
+                              "<MountingFrameDistance>4.000000</MountingFrameDistance>\n"
+                              "<PassMarkSize>5.000000</PassMarkSize>\n<Port>/dev/ttyUSB0</Port>\n";
+
+class TileDialog : public DialogTest {
+protected:
+    // Opens the dialog as the tile command does and answers it.
+    static int run(cTrelvic& doc, const std::function<void(wxDialog&)>& answer)
+    {
+        ModalAnswer hook(answer);
+        dlg_tile dialog(nullptr, wxID_ANY, doc._TR(254), wxDefaultPosition, wxDefaultSize,
+                        wxCAPTION | wxCLOSE_BOX, &doc);
+        return dialog.ShowModal();
+    }
+
+    static tvSpinCtrlDouble* spin(wxDialog& d, int id) { return dynamic_cast<tvSpinCtrlDouble*>(d.FindWindow(id)); }
+    static void setSpin(wxDialog& d, int id, double value)
+    {
+        tvSpinCtrlDouble* field = spin(d, id);
+        ASSERT_NE(field, nullptr) << id;
+        field->setValue(value);
+    }
+};
+
+TEST_F(TileDialog, ShowsTheSettingsWithTheYOverlapStanding)
+{
+    cTrelvic& doc = startDocument(kTileKeys);
+    run(doc, [&](wxDialog& d) {
+        EXPECT_EQ(shown(d, dlg_tile::ID_TILE_X), "600.00 mm");
+        EXPECT_EQ(shown(d, dlg_tile::ID_TILE_Y), "1000.00 mm");
+        EXPECT_EQ(shown(d, dlg_tile::ID_OVERLAP_X), "10.00 mm");
+        EXPECT_EQ(shown(d, dlg_tile::ID_OVERLAP_Y), "12.00 mm") << "written after the x overlap's copy";
+        ASSERT_NE(spin(d, dlg_tile::ID_WEED_FRAME_DISTANCE), nullptr);
+        EXPECT_DOUBLE_EQ(spin(d, dlg_tile::ID_WEED_FRAME_DISTANCE)->getValue(), 7.5);
+        EXPECT_DOUBLE_EQ(spin(d, dlg_tile::ID_MOUNTING_FRAME_DISTANCE)->getValue(), 4.0);
+        EXPECT_EQ(spin(d, dlg_tile::ID_MOUNTING_FRAME_DISTANCE)->getMin(), -100.0);
+        EXPECT_TRUE(dynamic_cast<wxCheckBox*>(d.FindWindow(dlg_tile::ID_MOUNTING_FRAME))->GetValue());
+        click(d, wxID_CANCEL);
+    });
+}
+
+TEST_F(TileDialog, InInchesValuesAndRangesAreConverted)
+{
+    cTrelvic& doc = startDocument(kTileKeys, 2);
+    run(doc, [&](wxDialog& d) {
+        EXPECT_EQ(shown(d, dlg_tile::ID_TILE_X), "23.6220 \"");
+        EXPECT_EQ(shown(d, dlg_tile::ID_OVERLAP_Y), "0.4724 \"");
+        tvSpinCtrlDouble* weed = spin(d, dlg_tile::ID_WEED_FRAME_DISTANCE);
+        ASSERT_NE(weed, nullptr);
+        EXPECT_DOUBLE_EQ(weed->getValue(), 0.2953);
+        EXPECT_DOUBLE_EQ(weed->getMax(), 100 / 25.4);
+        EXPECT_DOUBLE_EQ(weed->getIncrement(), 0.1 / 25.4);
+        EXPECT_DOUBLE_EQ(spin(d, dlg_tile::ID_MOUNTING_FRAME_DISTANCE)->getMin(), -100 / 25.4);
+        click(d, wxID_CANCEL);
+    });
+}
+
+TEST_F(TileDialog, OkWritesTheDistancesAndTheDocumentsTileValues)
+{
+    cTrelvic& doc = startDocument(kTileKeys);
+    const int result = run(doc, [&](wxDialog& d) {
+        type(d, dlg_tile::ID_TILE_X, "500");
+        type(d, dlg_tile::ID_TILE_Y, "750,5");
+        type(d, dlg_tile::ID_OVERLAP_X, "7");
+        EXPECT_EQ(shown(d, dlg_tile::ID_OVERLAP_Y), "7.00 mm") << "the x overlap is copied";
+        type(d, dlg_tile::ID_OVERLAP_Y, "3");
+        setSpin(d, dlg_tile::ID_WEED_FRAME_DISTANCE, 12.5);
+        setSpin(d, dlg_tile::ID_MOUNTING_FRAME_DISTANCE, -5); // stored as 0
+        click(d, wxID_OK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(doc.getSegmSize(), tvPoint(500, 750.5));
+    EXPECT_EQ(doc.getTileOverlap(), tvPoint(7, 3));
+    EXPECT_EQ(configValue("MaxWeedFrameDistance"), "12.500000");
+    EXPECT_EQ(configValue("MountingFrameDistance"), "0.000000");
+    // Every other key as it was: the document writes its own after the dialog.
+    EXPECT_EQ(configValue("SegmSizeX"), "600.000000");
+    EXPECT_EQ(configValue("TileOverlapX"), "10.000000");
+    EXPECT_EQ(configValue("Port"), "/dev/ttyUSB0");
+    EXPECT_EQ(configValue("PassMarkSize"), "5.000000");
+    for (const auto& entry : std::filesystem::directory_iterator(userDir()))
+        EXPECT_TRUE(entry.path().filename() == "config.xml" || entry.is_directory())
+            << "left behind: " << entry.path();
+}
+
+TEST_F(TileDialog, MountingFrameBoxActsAtOnceAndCancelKeepsIt)
+{
+    cTrelvic& doc = startDocument(kTileKeys);
+    ASSERT_TRUE(doc.isUseMountingFrame());
+    const int result = run(doc, [&](wxDialog& d) {
+        tick(d, dlg_tile::ID_MOUNTING_FRAME, false);
+        type(d, dlg_tile::ID_TILE_X, "100");
+        click(d, wxID_CANCEL);
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(doc.isUseMountingFrame());
+    EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000)) << "cancel takes nothing else back";
+}
+
+// Regression: OK with a tile size of 0 was saved, and every later cut refused.
+TEST_F(TileDialog, OkWithATileSizeOfZeroOrLessStaysOpen)
+{
+    for (const char* bad : {"0", "", "-20", "abc"}) {
+        SCOPED_TRACE(bad);
+        cTrelvic& doc = startDocument(kTileKeys);
+        bool stayed = false;
+        run(doc, [&](wxDialog& d) {
+            type(d, dlg_tile::ID_TILE_Y, bad);
+            click(d, wxID_OK);
+            stayed = d.IsModal();
+            click(d, wxID_CANCEL);
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
+        EXPECT_EQ(configValue("MaxWeedFrameDistance"), "7.500000");
+    }
+}
+
+TEST_F(TileDialog, AConfigThatDoesNotLoadIsNotWrittenOver)
+{
+    cTrelvic& doc = startDocument(kTileKeys);
+    const std::string broken = "<?xml version=\"1.0\"?>\n<Config><SegmSizeX>6";
+    const int result = run(doc, [&](wxDialog& d) {
+        writeFile(configPath(), broken);
+        click(d, wxID_OK);
+    });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(readFile(configPath()), broken);
+}
+
+} // namespace
+} // namespace trv::test

@@ -1,0 +1,299 @@
+// The job server on loopback: the cutter list, polls, uploads into the queue,
+// who may connect, and requests that are garbage.
+#include "spooler/spooler_core.h"
+
+#include "tests/spooler/spooler_fixture.h"
+#include "tests/support/fake_cutter.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <deque>
+#include <future>
+#include <filesystem>
+
+namespace {
+
+using spooler::cSpoolerCore;
+using trv::test::FakeTcpCutter;
+
+// A client socket on loopback, optionally bound to a local address first.
+class Client {
+public:
+    Client(int port, const char* from = nullptr, const char* to = "127.0.0.1")
+    {
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        if (from) {
+            inet_pton(AF_INET, from, &a.sin_addr);
+            bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        }
+        inet_pton(AF_INET, to, &a.sin_addr);
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~Client() { close(m_fd); }
+    bool connected() const { return m_connected; }
+    void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void endSending() { shutdown(m_fd, SHUT_WR); }
+    // Everything until the server ends the connection (at most 10 s).
+    std::string receiveAll()
+    {
+        std::string out;
+        char buffer[4096];
+        for (;;) {
+            pollfd p{m_fd, POLLIN, 0};
+            if (poll(&p, 1, 10000) <= 0)
+                break;
+            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+std::string le(int32_t n)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
+    return s;
+}
+
+class JobServerTest : public trv::test::SpoolerTest {
+protected:
+    void TearDown() override
+    {
+        m_core.reset();
+        SpoolerTest::TearDown();
+    }
+    cSpoolerCore& startCore()
+    {
+        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [](const wxString&) {});
+        m_core->enableServer([this](std::function<void()> work) {
+            std::lock_guard lock(m_mutex);
+            m_work.push_back(std::move(work));
+        });
+        m_core->start();
+        m_core->loadDevices();
+        m_core->reloadQueue();
+        return *m_core;
+    }
+    int port() const { return m_core->getServer()->getPort(); }
+    // Runs the server's main-thread work here until done() holds (at most 30 s).
+    bool pump(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            std::deque<std::function<void()>> work;
+            {
+                std::lock_guard lock(m_mutex);
+                work.swap(m_work);
+            }
+            for (auto& w : work)
+                w();
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    size_t queuedFiles() const
+    {
+        size_t n = 0;
+        for (auto& e : std::filesystem::directory_iterator(queueDir()))
+            n += e.is_regular_file();
+        return n;
+    }
+    std::unique_ptr<cSpoolerCore> m_core;
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_work;
+};
+
+TEST_F(JobServerTest, AnswersTheCutterList)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
+    startCore();
+    ASSERT_TRUE(m_core->getServer()->isListening()) << m_core->getServer()->error();
+    {
+        Client c(port());
+        c.send("MREQ");
+        c.endSending();
+        EXPECT_EQ(c.receiveAll(), le(0));
+    }
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1) + tcpDevice("B", 1));
+    startCore();
+    Client whole(port());
+    whole.send("MREQ");
+    whole.endSending();
+    EXPECT_EQ(whole.receiveAll(), le(4) + "A;B;");
+    // A request split by the network is still the list.
+    Client split(port());
+    split.send("MR");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    split.send("EQ");
+    split.endSending();
+    EXPECT_EQ(split.receiveAll(), le(4) + "A;B;");
+    // The rest of a long request is read and dropped, the reply is kept.
+    Client longer(port());
+    longer.send("MREQ" + std::string(1 << 20, 'x'));
+    longer.endSending();
+    EXPECT_EQ(longer.receiveAll(), le(4) + "A;B;");
+}
+
+TEST_F(JobServerTest, PollsOfUnknownDevicesAndBadLengthsGetAnEmptyAnswer)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    struct Case {
+        const char* name;
+        std::string request;
+    };
+    const Case cases[] = {
+        {"unknown device", "POLL" + le(6) + "X##OI;"},
+        {"negative length", "POLL" + le(-1)},
+        {"huge length", "POLL" + le(0x7FFFFFFF)},
+        {"over 4 KiB", "POLL" + le(5000)},
+    };
+    for (const Case& c : cases) {
+        Client client(port());
+        client.send(c.request);
+        client.endSending();
+        // The poll is answered on the "main thread": this one, pumping.
+        auto reply = std::async(std::launch::async, [&] { return client.receiveAll(); });
+        ASSERT_TRUE(pump([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(reply.get(), le(0)) << c.name;
+    }
+}
+
+TEST_F(JobServerTest, PollIsAnsweredByTheDevicesCutter)
+{
+    FakeTcpCutter cutter;
+    cutter.answer("OI;", "ABC");
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    startCore();
+    for (const std::string query : {"A##OI;", "A##OI;#more"}) {
+        Client client(port());
+        client.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+        client.endSending();
+        auto reply = std::async(std::launch::async, [&] { return client.receiveAll(); });
+        ASSERT_TRUE(pump([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_EQ(reply.get(), le(3) + "ABC") << query;
+    }
+    EXPECT_EQ(cutter.received(), "OI;OI;");
+    for (spooler::device* dev : m_core->getDevices())
+        EXPECT_FALSE(dev->isPaused());
+}
+
+TEST_F(JobServerTest, UploadIsStoredQueuedAndCut)
+{
+    FakeTcpCutter cutter;
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    ArchiveSpec spec;
+    spec.data = "IN;PU0,0;PD5,5;";
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string bytes = readFile(made.utf8_string());
+    std::filesystem::rename(made.utf8_string(), path("made.zip"));
+    startCore();
+
+    {
+        Client silent(port()); // sends nothing: nothing stored
+    }
+    Client client(port());
+    client.send(bytes);
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), ""); // ended in order, no reply
+    ASSERT_TRUE(pump([&] { return m_recorder.count(spooler::ID_JOB_FINISHED) == 1; }));
+    ASSERT_EQ(queuedFiles(), 1u);
+    const auto stored = std::filesystem::directory_iterator(queueDir())->path();
+    EXPECT_EQ(readFile(stored), bytes);
+    EXPECT_TRUE(stored.filename().string().ends_with(".job"));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutter.received(), spec.data);
+    m_core->saveJobList();
+    EXPECT_NE(readFile(path("data/joblist.xml")).find("<status>Done</status>"), std::string::npos);
+    for (spooler::device* dev : m_core->getDevices())
+        EXPECT_FALSE(dev->isPaused());
+    // Nothing is left among the uploads being received.
+    EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+TEST_F(JobServerTest, UploadsCutShortAreDropped)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    m_core->getServer()->setIdleTimeout(300);
+    {
+        Client silentAfterOneByte(port());
+        silentAfterOneByte.send("P");
+        EXPECT_EQ(silentAfterOneByte.receiveAll(), ""); // dropped at the time-out
+    }
+    Client three(port());
+    three.send("MRE");
+    three.endSending();
+    three.receiveAll();
+    // "MRE" is an upload no device takes: stored, offered, refused, kept.
+    ASSERT_TRUE(pump([&] { return queuedFiles() == 1; }));
+    EXPECT_TRUE(m_core->getDevices()[0]->getJobs().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+TEST_F(JobServerTest, ServesOnlyAllowedPeersWhereItIsTold)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress><allowedclients>127.0.0.1, not-an-address</allowedclients>\n",
+                tcpDevice("A", 1));
+    startCore();
+    {
+        Client stranger(port(), "127.0.0.2");
+        ASSERT_TRUE(stranger.connected());
+        stranger.send("MREQ");
+        stranger.endSending();
+        EXPECT_EQ(stranger.receiveAll(), "");
+    }
+    Client friendly(port(), "127.0.0.1");
+    friendly.send("MREQ");
+    friendly.endSending();
+    EXPECT_EQ(friendly.receiveAll(), le(2) + "A;");
+
+    // By default every loopback peer is served.
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    Client local(port(), "127.0.0.2");
+    local.send("MREQ");
+    local.endSending();
+    EXPECT_EQ(local.receiveAll(), le(2) + "A;");
+
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.3</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    EXPECT_FALSE(Client(port(), nullptr, "127.0.0.1").connected());
+    Client there(port(), nullptr, "127.0.0.3");
+    there.send("MREQ");
+    there.endSending();
+    EXPECT_EQ(there.receiveAll(), le(2) + "A;");
+}
+
+TEST_F(JobServerTest, PortInUseIsReported)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
+    startCore();
+    const int taken = port();
+    auto first = std::move(m_core);
+    writeConfig("<listenport>" + std::to_string(taken) + "</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
+    startCore();
+    EXPECT_FALSE(m_core->getServer()->isListening());
+    EXPECT_FALSE(m_core->getServer()->error().empty());
+    first.reset();
+}
+
+} // namespace

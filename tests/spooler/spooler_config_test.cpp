@@ -1,0 +1,215 @@
+// The spooler's config.xml: the device thread's reading of a device element,
+// and the writers' files byte for byte.
+#include "spooler/spooler_config.h"
+
+#include "tests/support/test_env.h"
+
+#include <filesystem>
+
+namespace {
+
+using spooler::cSpoolerConfig;
+using spooler::deviceSettings;
+using spooler::saveResult;
+
+class SpoolerConfigTest : public trv::test::TempDirTest {
+protected:
+    std::filesystem::path file() const { return path("config.xml"); }
+    cSpoolerConfig config() const { return cSpoolerConfig(wxPath("config.xml")); }
+    void write(const std::string& body)
+    {
+        writeFile(file(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body);
+    }
+};
+
+TEST_F(SpoolerConfigTest, DataFolderIsTheSpoolersInHome)
+{
+    // TempDirTest points HOME into its folder.
+    EXPECT_EQ(spooler::getDataFolder(), wxString::FromUTF8(getenv("HOME")) + "/.Trelvic_Spooler/");
+    EXPECT_EQ(spooler::getConfigPath(), spooler::getDataFolder() + "config.xml");
+}
+
+TEST_F(SpoolerConfigTest, ThreadReaderKeepsDefaultsAndTakesTheFirstElementOfTheName)
+{
+    write("<config><buffersize>512</buffersize>"
+          "<device name=\"a\"><PortName>/dev/x</PortName></device>"
+          "<device name=\"A\"><PortName>TCP/IP</PortName><TcpIp>10.0.0.5</TcpIp><DeviceType>6</DeviceType>"
+          "<Baud>-</Baud><Parity>CLEAR</Parity><DSR>0</DSR><UseSpooling>1</UseSpooling></device>"
+          "<device name=\"A\"><PortName>second</PortName><DeviceType>1</DeviceType></device>"
+          "</config>");
+    deviceSettings s = deviceSettings::forThread();
+    ASSERT_TRUE(config().readDevice("A", s));
+    EXPECT_EQ(s.portName, "TCP/IP"); // the thread shows the address (device.cpp)
+    EXPECT_EQ(s.tcpIp, "10.0.0.5");
+    EXPECT_EQ(s.deviceType, 6);
+    EXPECT_EQ(s.baud, 0);   // "-" clears
+    EXPECT_EQ(s.parity, 0); // "CLEAR" clears
+    EXPECT_EQ(s.dsr, 0);
+    EXPECT_TRUE(s.useSpooling);
+    // Missing keys keep the thread's defaults.
+    EXPECT_EQ(s.handshake, 1);
+    EXPECT_EQ(s.dtr, -1);
+    EXPECT_EQ(s.rts, -1);
+    EXPECT_EQ(s.cts, -1);
+    EXPECT_EQ(s.inPipe, 128);
+    EXPECT_EQ(s.outPipe, 1);
+    EXPECT_EQ(s.tcpPort, "9100");
+    EXPECT_EQ(s.databits, 8);
+    EXPECT_EQ(s.stopbits, 1);
+
+    spooler::spoolerSettings keys;
+    ASSERT_TRUE(config().readSpooler(keys));
+    EXPECT_EQ(keys.bufferSize, 512);
+    EXPECT_EQ(keys.listenPort, "3500");
+
+    deviceSettings none = deviceSettings::forThread();
+    EXPECT_FALSE(config().readDevice("B", none));
+    EXPECT_EQ(config().getDeviceNames(), (std::vector<wxString>{"a", "A", "A"}));
+}
+
+TEST_F(SpoolerConfigTest, ElementWithoutModemKeysGivesEachReadersDefaults)
+{
+    write("<config><device name=\"S\"><PortName>/dev/ttyS0</PortName></device></config>");
+    struct Row {
+        const char* reader;
+        deviceSettings start;
+        int dtr, dsr, rts, cts, handshake;
+    };
+    const Row rows[] = {
+        {"thread", deviceSettings::forThread(), -1, -1, -1, -1, 1},
+        {"dialog", deviceSettings::forDialog(), 1, 0, 1, 1, 0},
+        {"roland", deviceSettings::forRoland(), 1, 0, 1, 1, 1},
+    };
+    for (const Row& r : rows) {
+        deviceSettings s = r.start;
+        ASSERT_TRUE(config().readDevice("S", s)) << r.reader;
+        EXPECT_EQ(s.portName, "/dev/ttyS0") << r.reader;
+        EXPECT_EQ((std::vector<int>{s.dtr, s.dsr, s.rts, s.cts, s.handshake}),
+                  (std::vector<int>{r.dtr, r.dsr, r.rts, r.cts, r.handshake}))
+            << r.reader;
+    }
+}
+
+TEST_F(SpoolerConfigTest, MissingOrBrokenFileLeavesDefaults)
+{
+    spooler::spoolerSettings keys;
+    EXPECT_FALSE(config().readSpooler(keys));
+    write("<config><buffersize>1");
+    EXPECT_FALSE(config().readSpooler(keys));
+    EXPECT_EQ(keys.bufferSize, 2048);
+    EXPECT_TRUE(config().getDeviceNames().empty());
+}
+
+const char* const kFirstDevice = R"(<?xml version="1.0" encoding="UTF-8"?>
+<config>
+  <empty/>
+  <device name="Roll &amp;apos;A&amp;apos;">
+    <empty/>
+    <PortName>TCP/IP</PortName>
+    <DeviceType>6</DeviceType>
+    <Baud>9600</Baud>
+    <Parity>0</Parity>
+    <Databit>8</Databit>
+    <Stopbit>1</Stopbit>
+    <Hardware>0</Hardware>
+    <UseWindowsSetting>0</UseWindowsSetting>
+    <PlotterName></PlotterName>
+    <DTR>1</DTR>
+    <DSR>0</DSR>
+    <RTS>1</RTS>
+    <CTS>1</CTS>
+    <VendorID>0</VendorID>
+    <ProductID>0</ProductID>
+    <inPipe>129</inPipe>
+    <outPipe>1</outPipe>
+    <TcpIp>127.0.0.1</TcpIp>
+    <TcpPort>9100</TcpPort>
+  </device>
+</config>
+)";
+
+TEST_F(SpoolerConfigTest, FirstDeviceSaveOnAnEmptySystem)
+{
+    deviceSettings s = deviceSettings::forDialog();
+    s.portName = "TCP/IP";
+    s.deviceType = 6;
+    // No geometry is written while the file is missing.
+    EXPECT_EQ(config().saveGeometry(1, 2, 3, 4), saveResult::notWritten);
+    EXPECT_FALSE(std::filesystem::exists(file()));
+
+    EXPECT_EQ(config().saveDevice("Roll 'A'", s), saveResult::saved);
+    EXPECT_EQ(readFile(file()), kFirstDevice);
+    deviceSettings back = deviceSettings::forThread();
+    ASSERT_TRUE(config().readDevice("Roll 'A'", back));
+    EXPECT_EQ(back.tcpIp, "127.0.0.1");
+}
+
+TEST_F(SpoolerConfigTest, SecondSaveChangesTextsOnlyAndKeepsKeysItDoesNotWrite)
+{
+    deviceSettings s = deviceSettings::forDialog();
+    ASSERT_EQ(config().saveDevice("A", s), saveResult::saved);
+    // Keys added by hand after the dialog's.
+    std::string text = readFile(file());
+    text.replace(text.find("</device>"), 9, "<UseSpooling>1</UseSpooling><Rotate90>1</Rotate90></device>");
+    writeFile(file(), text);
+
+    s.baud = 19200;
+    s.tcpPort = "9200";
+    ASSERT_EQ(config().saveDevice("A", s), saveResult::saved);
+    deviceSettings back = deviceSettings::forRoland();
+    ASSERT_TRUE(config().readDevice("A", back));
+    EXPECT_TRUE(back.useSpooling);
+    EXPECT_TRUE(back.rotate90);
+    EXPECT_EQ(back.baud, 19200);
+    EXPECT_EQ(back.tcpPort, "9200");
+    const std::string after = readFile(file());
+    EXPECT_LT(after.find("<PortName"), after.find("<UseSpooling>")) << after;
+    EXPECT_LT(after.find("<TcpPort>9200"), after.find("<UseSpooling>")) << after;
+    EXPECT_EQ(config().getDeviceNames(), std::vector<wxString>{"A"});
+}
+
+TEST_F(SpoolerConfigTest, BrokenFileIsKeptAsideBeforeASaveReplacesIt)
+{
+    const std::string broken = "<config><device name=\"Old\"><PortName>/dev/x";
+    writeFile(file(), broken);
+    EXPECT_EQ(config().saveGeometry(1, 2, 3, 4), saveResult::notWritten);
+    EXPECT_EQ(readFile(file()), broken);
+
+    spooler::spoolerSettings keys;
+    keys.listenPort = "3600";
+    EXPECT_EQ(config().saveSpooler(keys), saveResult::keptAside);
+    EXPECT_EQ(readFile(path("config.xml.bak")), broken);
+    spooler::spoolerSettings back;
+    ASSERT_TRUE(config().readSpooler(back));
+    EXPECT_EQ(back.listenPort, "3600");
+    EXPECT_EQ(back.bufferSize, 2048);
+    // A second save finds a good file: nothing more is kept aside.
+    EXPECT_EQ(config().saveSpooler(keys), saveResult::saved);
+    EXPECT_EQ(readFile(path("config.xml.bak")), broken);
+}
+
+TEST_F(SpoolerConfigTest, AnotherRootIsSavedBackAsRead)
+{
+    write("<Config><listenport>1</listenport></Config>");
+    spooler::spoolerSettings keys;
+    EXPECT_FALSE(config().readSpooler(keys));
+    EXPECT_EQ(config().saveSpooler(keys), saveResult::saved);
+    const std::string after = readFile(file());
+    EXPECT_NE(after.find("<listenport>1</listenport>"), std::string::npos) << after;
+    EXPECT_EQ(after.find("buffersize"), std::string::npos) << after;
+}
+
+TEST_F(SpoolerConfigTest, GeometryAndRemovalTouchOnlyTheirElements)
+{
+    ASSERT_EQ(config().saveDevice("A", deviceSettings::forDialog()), saveResult::saved);
+    ASSERT_EQ(config().saveDevice("B", deviceSettings::forDialog()), saveResult::saved);
+    EXPECT_EQ(config().saveGeometry(10, 20, 800, 600), saveResult::saved);
+    spooler::spoolerSettings keys;
+    ASSERT_TRUE(config().readSpooler(keys));
+    EXPECT_EQ((std::vector<long>{keys.xpos, keys.ypos, keys.xsize, keys.ysize}), (std::vector<long>{10, 20, 800, 600}));
+    EXPECT_EQ(config().removeDevice("A"), saveResult::saved);
+    EXPECT_EQ(config().removeDevice("A"), saveResult::notWritten);
+    EXPECT_EQ(config().getDeviceNames(), std::vector<wxString>{"B"});
+}
+
+} // namespace

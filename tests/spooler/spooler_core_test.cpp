@@ -1,0 +1,285 @@
+// The spooler without its window across restarts: folders, the queue folder's
+// archives, joblist.xml, the send journal and the clean-up of old jobs.
+#include "spooler/spooler_core.h"
+
+#include "tests/spooler/spooler_fixture.h"
+#include "tests/support/fake_cutter.h"
+
+#include <wx/filefn.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace {
+
+using spooler::cSpoolerCore;
+using spooler::device;
+using spooler::job;
+using trv::test::FakeTcpCutter;
+
+class SpoolerCoreTest : public trv::test::SpoolerTest {
+protected:
+    void TearDown() override
+    {
+        m_core.reset();
+        SpoolerTest::TearDown();
+    }
+    // A fresh start of the spooler on the data folder: the devices of
+    // config.xml, the queue folder's archives and the job lists.
+    cSpoolerCore& restart()
+    {
+        m_core.reset();
+        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [this](const wxString& t) { m_told.push_back(t); });
+        m_core->start();
+        m_core->loadDevices();
+        m_core->reloadQueue();
+        return *m_core;
+    }
+    job jobOf(const wxString& deviceName, const wxString& file)
+    {
+        job j;
+        device* dev = m_core->findDevice(deviceName);
+        EXPECT_TRUE(dev && dev->findJob(file, j)) << deviceName << " " << file;
+        return j;
+    }
+    std::unique_ptr<cSpoolerCore> m_core;
+    std::vector<wxString> m_told;
+};
+
+TEST_F(SpoolerCoreTest, FirstStartMakesPrivateFoldersAndNoDevice)
+{
+    std::filesystem::remove_all(path("data"));
+    restart();
+    struct stat st {};
+    ASSERT_EQ(stat(path("data").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(std::filesystem::is_directory(queueDir()));
+    EXPECT_TRUE(m_core->getDevices().empty());
+    EXPECT_EQ(m_core->getSettings().listenPort, "3500");
+    EXPECT_TRUE(m_told.empty());
+    // A data folder without its queue folder gets one again.
+    std::filesystem::remove_all(queueDir());
+    restart();
+    EXPECT_TRUE(std::filesystem::is_directory(queueDir()));
+}
+
+TEST_F(SpoolerCoreTest, UnreadableSettingsAreKeptAsideAndToldOnce)
+{
+    writeConfig("<config><listenport>3600");
+    restart();
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kConfigKeptText) + dataFolder() + "config.xml.bak");
+    EXPECT_TRUE(std::filesystem::exists(path("data/config.xml.bak")));
+    restart();
+    EXPECT_EQ(m_told.size(), 1u);
+}
+
+TEST_F(SpoolerCoreTest, ReloadQueuesArchivesOnceAndLeavesOtherFilesAlone)
+{
+    FakeTcpCutter a, b;
+    // Two elements of one name: the job is cut once, by the first.
+    writeConfig("", tcpDevice("A", a.port()) + tcpDevice("A", b.port()));
+    ArchiveSpec spec;
+    spec.data = "IN;PA1,1;";
+    const wxString archive = makeArchive("1.job", spec);
+    writeFile(queueDir() / "notes.txt", "not an archive");
+    writeFile(queueDir() / ".hidden", "PK nothing");
+
+    restart();
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    EXPECT_EQ(jobOf("A", archive).status, "Done");
+    ASSERT_TRUE(a.waitForBytes(spec.data.size()));
+    EXPECT_EQ(a.received(), spec.data);
+    EXPECT_EQ(b.connections(), 0);
+    EXPECT_TRUE(m_core->getDevices()[1]->getJobs().empty());
+    EXPECT_EQ(readFile(queueDir() / "notes.txt"), "not an archive");
+    EXPECT_TRUE(std::filesystem::exists(queueDir() / ".hidden"));
+
+    // A second reload keeps one record per archive, and the list says Done.
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_EQ(m_core->getDevices()[0]->getJobs().size(), 1u);
+    EXPECT_EQ(jobOf("A", archive).status, "Done");
+}
+
+TEST_F(SpoolerCoreTest, JobListFileAsSaved)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig("", tcpDevice("Roll 'A'", 1) + tcpDevice("B", 1));
+    ArchiveSpec spec;
+    spec.destination = "Roll 'A'";
+    spec.created = 1700000000;
+    const wxString first = makeArchive("1.job", spec);
+    spec.created = 0;
+    const wxString second = makeArchive("2.job", spec);
+    restart();
+    m_core->findDevice("Roll 'A'")->updateJob(second, [](job& j) { j.created = -1; j.progress = 42; j.status = "Error: Can't open port"; j.folder = "failed"; });
+    m_core->saveJobList();
+    const std::string q = queueDir().string();
+    EXPECT_EQ(readFile(path("data/joblist.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<config>\n"
+              "  <empty/>\n"
+              "  <device name=\"Roll &amp;apos;A&amp;apos;\">\n"
+              "    <empty/>\n"
+              "    <job name=\"" + q + "/1.job\">\n"
+              "      <empty/>\n"
+              "      <status>send</status>\n"
+              "      <folder>current</folder>\n"
+              "      <created>1700000000</created>\n"
+              "      <progress>0</progress>\n"
+              "    </job>\n"
+              "    <job name=\"" + q + "/2.job\">\n"
+              "      <empty/>\n"
+              "      <status>Error: Can't open port</status>\n"
+              "      <folder>failed</folder>\n"
+              "      <created>-1</created>\n"
+              "      <progress>42</progress>\n"
+              "    </job>\n"
+              "  </device>\n"
+              "  <device name=\"B\">\n"
+              "    <empty/>\n"
+              "  </device>\n"
+              "</config>\n");
+}
+
+TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
+{
+    FakeTcpCutter a, b;
+    writeConfig("", tcpDevice("A", a.port()) + tcpDevice("B", b.port()));
+    ArchiveSpec spec;
+    const wxString done = makeArchive("done.job", spec);
+    const wxString moved = makeArchive("moved.job", spec);
+    const wxString unknown = makeArchive("unknown.job", spec);
+    auto jobElement = [](const wxString& file, const char* status, const char* folder) {
+        return "<job name=\"" + file.utf8_string() + "\"><status>" + status + "</status><folder>" + folder +
+               "</folder><created>12abc</created><progress>x</progress></job>";
+    };
+    writeFile(path("data/joblist.xml"),
+              "<config><device name=\"Gone\">" + jobElement(unknown, "Done", "completed") +
+                  "</device><device name=\"A\">" + jobElement(done, "Done", "completed") +
+                  "</device><device name=\"B\">" + jobElement(moved, "send", "current") + "</device></config>");
+    restart();
+    // The moved job is cut by B; the listed Done job is not cut again.
+    ASSERT_TRUE(m_recorder.waitForFinished(2));
+    EXPECT_EQ(jobOf("A", done).folder, "completed");
+    EXPECT_EQ(jobOf("A", done).created, 12);
+    EXPECT_FALSE(m_core->findDevice("A")->hasJob(moved));
+    EXPECT_EQ(jobOf("B", moved).status, "Done");
+    // The unknown device's job keeps what its archive says: sent by A.
+    EXPECT_EQ(jobOf("A", unknown).status, "Done");
+    ASSERT_TRUE(a.waitForBytes(spec.data.size()));
+    EXPECT_EQ(a.received(), spec.data);
+    ASSERT_TRUE(b.waitForBytes(spec.data.size()));
+    EXPECT_EQ(b.received(), spec.data);
+}
+
+TEST_F(SpoolerCoreTest, UnreadableJobListIsKeptAsideAndJobsWait)
+{
+    m_context.timing.passInterval = std::chrono::milliseconds(0);
+    writeConfig("", tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    const wxString archive = makeArchive("1.job", spec);
+    for (const std::string& broken : {std::string("<config><device"), std::string(10000, '<')}) {
+        writeFile(path("data/joblist.xml"), broken);
+        m_told.clear();
+        restart();
+        ASSERT_EQ(m_told.size(), 1u);
+        EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kJobListKeptText) + dataFolder() + "joblist.xml.bak");
+        EXPECT_EQ(readFile(path("data/joblist.xml.bak")), broken);
+        EXPECT_EQ(jobOf("A", archive).status, "On hold");
+        EXPECT_EQ(m_recorder.count(spooler::ID_JOB_FINISHED), 0);
+        std::filesystem::remove(path("data/joblist.xml"));
+    }
+}
+
+TEST_F(SpoolerCoreTest, JournalTellsInterruptedAndFinishedJobs)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig("", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    const wxString half = makeArchive("half.job", spec);
+    const wxString whole = makeArchive("whole.job", spec);
+    const wxString waiting = makeArchive("waiting.job", spec);
+    // What a spooler killed mid-job and right after a job's last byte leaves.
+    {
+        spooler::sendJournal journal(dataFolder() + "sending.xml");
+        journal.sending(half);
+        journal.sending(whole);
+        journal.outcome(whole, "completed", "Done", 100);
+    }
+    restart();
+    EXPECT_EQ(jobOf("A", half).folder, "failed");
+    EXPECT_EQ(jobOf("A", half).status, cSpoolerCore::kInterruptedText);
+    EXPECT_EQ(jobOf("A", whole).status, "Done");
+    EXPECT_EQ(jobOf("A", whole).progress, 100);
+    EXPECT_EQ(jobOf("A", waiting).status, "send");
+    // Now in the job list; the journal is empty again.
+    EXPECT_TRUE(spooler::sendJournal(dataFolder() + "sending.xml").read().empty());
+    restart();
+    EXPECT_EQ(jobOf("A", half).status, cSpoolerCore::kInterruptedText);
+}
+
+TEST_F(SpoolerCoreTest, SendingIsJournaledBeforeTheFirstByte)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    writeConfig("<buffersize>1024</buffersize>\n", tcpDevice("A", cutter.port()));
+    ArchiveSpec spec;
+    spec.data = std::string(8 << 20, 'j');
+    const wxString archive = makeArchive("1.job", spec);
+    restart();
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    const auto entries = spooler::sendJournal(dataFolder() + "sending.xml").read();
+    ASSERT_EQ(entries.count(archive), 1u);
+    EXPECT_FALSE(entries.at(archive).finished);
+    cutter.resume();
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    const auto after = spooler::sendJournal(dataFolder() + "sending.xml").read();
+    ASSERT_EQ(after.count(archive), 1u);
+    EXPECT_TRUE(after.at(archive).finished);
+    EXPECT_EQ(after.at(archive).status, "Done");
+}
+
+// deleteOldJobs with the clock given.
+TEST_F(SpoolerCoreTest, OldFinishedJobsGoWithTheirArchives)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int64_t now = 1800000000;
+    const int64_t day = 86400;
+    struct Case {
+        const char* name;
+        int64_t created;
+        const char* status;
+        bool removedAt7, removedAt0, removedAtMinus1;
+    };
+    const Case cases[] = {
+        {"done8", now - 8 * day, "Done", true, false, true},
+        {"done6", now - 6 * day, "Done", false, false, true},
+        {"failed30", now - 30 * day, "Error: Can't open port", false, false, false},
+        {"doneUnset", -1, "Done", true, false, true},
+        {"waiting", now - 30 * day, "send", false, false, false},
+    };
+    for (int days : {7, 0, -1}) {
+        std::filesystem::remove_all(queueDir());
+        std::filesystem::create_directories(queueDir());
+        writeConfig("<daysuntildelete>" + std::to_string(days) + "</daysuntildelete>\n", tcpDevice("A", 1));
+        std::vector<wxString> files;
+        for (const Case& c : cases)
+            files.push_back(makeArchive(c.name, ArchiveSpec{}));
+        restart();
+        device* dev = m_core->findDevice("A");
+        for (size_t i = 0; i < files.size(); ++i)
+            dev->updateJob(files[i], [&](job& j) { j.created = cases[i].created; j.status = cases[i].status; });
+        m_core->deleteOldJobs(now);
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Case& c = cases[i];
+            const bool removed = days == 7 ? c.removedAt7 : days == 0 ? c.removedAt0 : c.removedAtMinus1;
+            EXPECT_EQ(dev->hasJob(files[i]), !removed) << c.name << " days " << days;
+            EXPECT_EQ(wxFileExists(files[i]), !removed) << c.name << " days " << days;
+        }
+    }
+}
+
+} // namespace
