@@ -303,7 +303,8 @@ bool TrelvicApp::OnInit()
 
     // 21. Cut at once.
     if (commandLine.cut) {
-        if (!document->getGui() || !gui->canCut())
+        // A design read only in part is shown, never cut unattended.
+        if (!document->getGui() || !gui->canCut() || document->isDesignIncomplete())
             return true;
         runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
     }
@@ -544,7 +545,7 @@ bool TrelvicApp::executeCommandString(const wxString& command)
         gui->Show(true);
 
     if (c.cut == 1) {
-        if (!gui || !gui->canCut())
+        if (!gui || !gui->canCut() || document->isDesignIncomplete())
             return true;
         // The distance of a command string is in millimetres already.
         runCommandLineCut(c.weedingFrame != 0, c.weedDistance, c.stopAfterCut == 1);

@@ -29,6 +29,9 @@ namespace trv {
 namespace {
 
 constexpr long kTextPortError = 33;
+constexpr long kTextNoCutter = 1051;       // no cutter chosen
+constexpr long kTextNoDefinition = 1052;   // no definition for the chosen maker
+constexpr long kTextNoMoveCommands = 1053; // a definition without Tool_Up/Tool_Down
 constexpr long kTextJobKept = 645;
 
 constexpr double kTolerance = 0.001;
@@ -196,6 +199,23 @@ void cCut::sendPluginSetup()
     }
 }
 
+bool cCut::checkCutterChosen(wxString& message) const
+{
+    long text = 0;
+    switch (m_driver->getSetupProblem()) {
+    case cDriver::SetupProblem::none: return true;
+    case cDriver::SetupProblem::noCutter: text = kTextNoCutter; break;
+    case cDriver::SetupProblem::noDefinition: text = kTextNoDefinition; break;
+    case cDriver::SetupProblem::noMoveCommands: text = kTextNoMoveCommands; break;
+    }
+    wxLogWarning("The cut was refused before the port opened: the cutter \"%s\" cannot be driven.",
+                 m_driver->getManufacturer());
+    message = m_doc ? m_doc->_TR(text) : wxString();
+    // The maker's name comes from the settings: put in as text, never as a format.
+    message.Replace(wxS("%s"), m_driver->getManufacturer());
+    return false;
+}
+
 void cCut::tellUser(const wxString& message, const wxString& caption)
 {
     // Runs on a worker or a preview thread only set flags: whoever started
@@ -264,9 +284,10 @@ void cCut::doCut()
 
     const bool realRun = !m_preview && !m_counting && !m_measuring;
     if (realRun) {
-        // Before anything reaches the cutter: steps that do not fit the roll.
+        // Before anything reaches the cutter: a driver that can cut, and
+        // steps that fit the roll.
         wxString message;
-        if (!checkStepSize(message)) {
+        if (!checkCutterChosen(message) || !checkStepSize(message)) {
             tellUser(message);
             m_cancel.store(true);
             return;

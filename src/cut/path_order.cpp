@@ -512,20 +512,30 @@ void cCut::groupPathsByColor(tvList<cPath>& paths)
     // would cut it twice.
     using Value = std::tuple<bool, bool, std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
     auto valueOf = [](const CMYK_color& c) { return Value(c.set, c.contour, c.c, c.m, c.y, c.k); };
+    using Components = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+    auto componentsOf = [](const CMYK_color& c) { return Components(c.c, c.m, c.y, c.k); };
     std::map<Value, std::size_t> firstEntry;
+    std::map<Components, std::size_t> firstByComponents;
     std::size_t entry = 0;
-    for (const _color& colour : m_doc->getColorList())
-        firstEntry.emplace(valueOf(colour.getCMYK()), entry++);
+    for (const _color& colour : m_doc->getColorList()) {
+        firstEntry.emplace(valueOf(colour.getCMYK()), entry);
+        firstByComponents.emplace(componentsOf(colour.getCMYK()), entry);
+        ++entry;
+    }
 
     // (entry, position) of every path that has a colour; sorted by entry,
-    // paths keep their order within a colour.
+    // paths keep their order within a colour. A path whose colour differs
+    // from its entry only in the set or contour flag goes with the first
+    // entry of the same value (it used to be dropped from the cut).
     std::vector<std::pair<std::size_t, std::size_t>> grouped;
+    grouped.reserve(paths.size());
     std::size_t position = 0;
     for (const cPath& p : paths) {
         const CMYK_color key = p.isFill() ? p.getFill() : p.getStroke();
-        const auto found = firstEntry.find(valueOf(key));
-        if (found != firstEntry.end())
+        if (const auto found = firstEntry.find(valueOf(key)); found != firstEntry.end())
             grouped.emplace_back(found->second, position);
+        else if (const auto near = firstByComponents.find(componentsOf(key)); near != firstByComponents.end())
+            grouped.emplace_back(near->second, position);
         ++position;
     }
     std::stable_sort(grouped.begin(), grouped.end(),

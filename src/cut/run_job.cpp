@@ -53,6 +53,7 @@ void cCut::closeRunPort()
 {
     if (!m_manualPortOpen)
         m_driver->close();
+    m_driver->getCom()->setCancelFlag(nullptr);
 }
 
 void cCut::startCutting()
@@ -63,7 +64,7 @@ void cCut::startCutting()
     // The worker's run cannot tell the user about steps that do not fit the
     // roll: that is asked here, before anything reaches the cutter.
     wxString stepMessage;
-    if (!checkStepSize(stepMessage)) {
+    if (!checkCutterChosen(stepMessage) || !checkStepSize(stepMessage)) {
         tellUser(stepMessage);
         return;
     }
@@ -79,6 +80,8 @@ void cCut::startCutting()
         return;
     }
 
+    // A stop ends even a write that waits for a cutter that takes no data.
+    m_driver->getCom()->setCancelFlag(&m_cancel);
     const std::int64_t maximum = countSteps();
 
     wxWindow* frame = m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
@@ -115,7 +118,7 @@ void cCut::startCutting()
 
     if (aborted || portError) {
         progress.end();
-        stopWorker(); // the cut routine sees the delete request and returns
+        stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
         m_worker = false;
         tellRunMessage(aborted ? kTextCancelled : kTextPortError, kJobCaption);
         closeRunPort();

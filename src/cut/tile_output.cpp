@@ -145,9 +145,11 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
             m_laps = attributes.getNumLaps();
             if (realRun) {
                 m_driver->selectPen(attributes.getPen());
-                m_driver->setVelocity(attributes.getSpeed());
-                m_driver->setUpSpeed(attributes.getUpSpeed());
-                m_driver->setForce(attributes.getForce());
+                // 0 is "not set" for the path: the job's value stays, never
+                // a speed or force of 0 sent to the cutter.
+                m_driver->setVelocity(attributes.getSpeed() > 0 ? attributes.getSpeed() : savedSpeed);
+                m_driver->setUpSpeed(attributes.getUpSpeed() > 0 ? attributes.getUpSpeed() : savedUpSpeed);
+                m_driver->setForce(attributes.getForce() > 0 ? attributes.getForce() : savedForce);
                 m_driver->setUseEngraving(attributes.getUseEngraving() != 0);
                 m_driver->setEngravingDowntime(attributes.getEngravingAfterDownTime());
                 m_driver->setEngravingUptime(attributes.getEngravingBeforeUpTime());

@@ -540,7 +540,7 @@ void Com::sendRaw(const unsigned char* data, size_t n, int endpoint)
     }
     switch (m_deviceType) {
     case deviceTcp:
-        if (m_tcpSocket && !m_tcpSocket->send(data, n, socketWriteTimeoutMs))
+        if (m_tcpSocket && !m_tcpSocket->send(data, n, socketWriteTimeoutMs, m_cancel))
             setError(textWrite);
         break;
     case deviceUsb:

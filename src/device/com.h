@@ -18,6 +18,7 @@
 
 #include <wx/string.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -102,6 +103,10 @@ public:
     // Overall limit of a TCP open in milliseconds (15 s by default).
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setSpooling(bool v) { m_spoolingFlag = v; }
+    // A flag that, once set, ends a write that waits for a network cutter to
+    // take data (within a tenth of a second) as a failed write. Not owned;
+    // null for none. The job sets it for its run.
+    void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // Nothing reaches the port from now on; never cleared.
     void enablePreview() { m_previewFlag = true; }
     // The plot file of a type-10 open: a fixed path (asked no question) or a
@@ -224,6 +229,7 @@ private:
     wxString m_tcpIP;
     wxString m_tcpPort = "9100";
     int m_connectTimeoutMs = 15000;
+    const std::atomic<bool>* m_cancel = nullptr;
     wxString m_portName;
     wxString m_spoolerName;
     wxString m_errorText;

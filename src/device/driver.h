@@ -241,6 +241,12 @@ public:
     // The model name contains text, ignoring case.
     bool isModel(const wxString& text) const;
     const wxString& getManufacturer() const { return m_manufacturer; }
+    // What keeps this driver from cutting: no cutter chosen (no manufacturer),
+    // no definition for the manufacturer, or a definition without the tool's
+    // move templates (Tool_Up, Tool_Down). Such a driver would send bare
+    // numbers; a cut must be refused before the port opens.
+    enum class SetupProblem { none, noCutter, noDefinition, noMoveCommands };
+    SetupProblem getSetupProblem() const;
     const wxString& getRequestedModel() const { return m_requestedModel; }
     const wxString& getModelName() const { return m_modelName; }
     double getMaxWidth() const { return m_maxWidth; }
@@ -402,6 +408,7 @@ private:
 
     // Model values and names asked for.
     wxString m_manufacturer, m_requestedModel, m_modelName;
+    bool m_definitionFound = false; // loadDriver found the manufacturer's definition
     double m_maxWidth = 600, m_maxLength = 25000;
 
     // Derived.

@@ -415,6 +415,16 @@ void cDriver::readModel(xml& store, const wxString& model)
     store.pop();
 }
 
+cDriver::SetupProblem cDriver::getSetupProblem() const
+{
+    if (m_commands[cmdToolUp].empty() || m_commands[cmdToolDown].empty()) {
+        if (m_manufacturer.empty())
+            return SetupProblem::noCutter;
+        return m_definitionFound ? SetupProblem::noMoveCommands : SetupProblem::noDefinition;
+    }
+    return SetupProblem::none;
+}
+
 void cDriver::loadDriver(const wxString& manufacturer, const wxString& model)
 {
     if (manufacturer.empty())
@@ -422,11 +432,13 @@ void cDriver::loadDriver(const wxString& manufacturer, const wxString& model)
     setDefaults();
     m_manufacturer = manufacturer;
     m_requestedModel = model;
+    m_definitionFound = false;
 
     {
         wxLogNull quiet; // unreadable entries are skipped, not reported
         xml store;
         if (findDefinition(store, manufacturer)) {
+            m_definitionFound = true;
             store.push();
             if (store.traverse("Config"))
                 parseConfig(store);

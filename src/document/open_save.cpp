@@ -77,9 +77,9 @@ wxString cTrelvic::openFileDialog(const wxString&, const wxString& filter, long)
         openFilterIndex = dialog.GetFilterIndex();
         result = dialog.GetPath();
         recentPath = result;
-        fileName = recentPath;
-        if (frameAlive())
-            frameLink->updateTitle();
+        // The design's name, the title and the recent files change only
+        // once the file has been read (openFile): a file that does not
+        // open leaves them naming the design still on screen.
     }
     return result;
 }
@@ -101,7 +101,10 @@ bool cTrelvic::openFile(const wxString& path, bool showProgress)
     if (canvas)
         canvas->enableRefresh(false);
     const wxString previousFile = fileName;
+    const bool previousIncomplete = designIncomplete;
     fileName = full;
+    designIncomplete = false;
+    openNotice = 0;
 
     // Every reader is given the path as passed; only the extension test
     // ignores case.
@@ -138,9 +141,13 @@ bool cTrelvic::openFile(const wxString& path, bool showProgress)
         // The failed file is not the design shown; the readers have told
         // the user why.
         fileName = previousFile;
+        designIncomplete = previousIncomplete;
         if (canvas && frameAlive())
             canvas->enableRefresh(true);
+    } else if (openNotice != 0) {
+        showMessage(_TR(openNotice) + wxS("\n") + full);
     }
+    openNotice = 0;
     return ok;
 }
 

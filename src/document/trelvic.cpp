@@ -27,6 +27,9 @@ namespace trv {
 
 namespace {
 
+// A Language setting that is no language name; English is used.
+constexpr long kTextLanguageRefused = 1054;
+
 const wxString kRecentKeys[5] = {wxS("RecFile1"), wxS("RecFile2"), wxS("RecFile3"), wxS("RecFile4"),
                                  wxS("RecFile5")};
 
@@ -463,6 +466,8 @@ wxString cTrelvic::getResourcePackagePath()
 
 bool cTrelvic::loadTranslationsOf(const wxString& name)
 {
+    if (!xml::isLanguageName(name))
+        return false;
     wxFileSystem fs;
     auto file = openPackageEntry(fs, wxS("languages/") + name + wxS(".xml"));
     if (!file || !file->GetStream())
@@ -474,6 +479,21 @@ bool cTrelvic::loadTranslationsOf(const wxString& name)
 
 void cTrelvic::loadTranslations()
 {
+    // The name comes from config.xml and becomes part of package entry names
+    // (translations, help): one that could lead elsewhere is refused, as the
+    // dialogs' helper does, and the user is told once.
+    if (!xml::isLanguageName(language)) {
+        const wxString refused = language;
+        language = wxS("English");
+        wxLogWarning("The language \"%s\" of the settings is no language name; English is used.", refused);
+        if (loadTranslationsOf(language) && !languageRefusalTold) {
+            languageRefusalTold = true;
+            wxString text = _TR(kTextLanguageRefused);
+            text.Replace(wxS("%s"), refused);
+            showMessage(text);
+        }
+        return;
+    }
     if (loadTranslationsOf(language))
         return;
     language = wxS("English");
@@ -495,7 +515,8 @@ void cTrelvic::initHelp(wxWindow* parent)
     // configuration file would be ~/.Trelvic2, the classic data folder).
     helpController->SetTempDir(wxEmptyString);
     wxLogNull quiet; // a missing book is an expected outcome: English is next
-    if (!helpController->AddBook(packageEntry(wxS("help/") + language + wxS("_mac.htb")), false))
+    if (!xml::isLanguageName(language)
+        || !helpController->AddBook(packageEntry(wxS("help/") + language + wxS("_mac.htb")), false))
         helpController->AddBook(packageEntry(wxS("help/English_mac.htb")), false);
 }
 

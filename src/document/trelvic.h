@@ -207,6 +207,13 @@ public:
     // The loaded plug-ins; an empty list without a plug-in host.
     const driverPluginBaseList& getDriverPlugins() const;
     wxString getFileName() const { return fileName; }
+    // The last open read only part of its file (a file cut short, or one
+    // past a reader's bound): the design is shown but never cut unattended.
+    bool isDesignIncomplete() const { return designIncomplete; }
+    void setDesignIncomplete(bool on) { designIncomplete = on; }
+    // A text a reader leaves for openFile to show once the design is on
+    // screen (0: none); openFile shows it with the file's name and clears it.
+    void setOpenNotice(long textId) { openNotice = textId; }
     // --- Cut commands: the cutter-head position, origin of the frame's cuts (mm).
     tvPoint getHeadPosition() const { return headPosition; }
     void setHeadPosition(const tvPoint& position) { headPosition = position; }
@@ -317,6 +324,9 @@ private:
     wxString userDataPath;
     std::unique_ptr<wxHtmlHelpController> helpController;
     wxString fileName;
+    bool designIncomplete = false;
+    bool languageRefusalTold = false; // a bad Language setting was told once
+    long openNotice = 0;
     wxString recentPath;
     tvPoint rotationCentre{0.0, 0.0};
     tvPoint savedTileMaxPoint{0.0, 0.0};

@@ -28,6 +28,7 @@ constexpr long kTooLarge = 641;       // the file, or what it inflates to, is to
 constexpr long kNotTransfer = 642;    // a ".vec" file that is no transfer file
 constexpr long kTransferDamaged = 643; // a damaged transfer file; the open design kept
 constexpr long kNotPlotFile = 644;    // neither HP-GL nor DMPL
+constexpr long kEndsEarly = 1050;     // the file ends before its drawing is complete
 } // namespace importText
 
 // SVG and SVGZ: 1 when the drawing replaced the document, 0 when the file

@@ -4,7 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace trv {
 
@@ -223,6 +225,11 @@ void cEPSParser::doRectangle()
         commitPath();
     m_path.clear();
     m_pathOpen = true;
+    m_segments = 0;
+    // A rectangle is a closed subpath of its own, counted like one begun
+    // with a move, so that a rectangle inside another is the same hole as
+    // the same two drawn with m, l and h.
+    ++m_subpathNumber;
     arc(2, false, 0, 0, 0, 0, 0);
     const double h = popOperand();
     const double w = popOperand();
@@ -245,6 +252,54 @@ void cEPSParser::doRectangle()
     m_path.lineToPoint(p0);
     m_subpathStart = m_currentPoint = m_lastPoint = p0;
     m_segments += 4;
+}
+
+// rectfill and rectstroke: "x y w h", or any number of such groups (the
+// array form, whose brackets are delimiters here). Each rectangle is painted
+// as a shape of its own; the path under construction and its state are left
+// as they were; the colour is taken as by the other painting operators.
+void cEPSParser::doRectanglePaint(bool fill)
+{
+    if (!isValidArguments(4))
+        return;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(m_numberCount), m_operands.size()) / 4 * 4;
+    std::vector<double> numbers(count);
+    for (std::size_t i = count; i > 0; --i)
+        numbers[i - 1] = popOperand();
+
+    cPath path = std::move(m_path);
+    const bool pathOpen = m_pathOpen;
+    const auto segments = m_segments;
+    const long subpathNumber = m_subpathNumber;
+    const tvPoint subpathStart = m_subpathStart, currentPoint = m_currentPoint, lastPoint = m_lastPoint;
+    const int piecesSinceArc = m_piecesSinceArc, piecesSinceMove = m_piecesSinceMove;
+    const bool dashPending = m_dashPending;
+    std::vector<std::uint64_t> pendingIds = std::move(m_pendingIds);
+
+    for (std::size_t i = 0; i < count && !m_failed; i += 4) {
+        m_path.clear();
+        m_segments = 0;
+        m_subpathNumber = 0;
+        m_pendingIds.clear();
+        m_dashPending = dashPending;
+        for (std::size_t j = 0; j < 4; ++j)
+            pushOperand(numbers[i + j]);
+        m_numberCount = 4;
+        doRectangle();
+        doPaint(fill);
+    }
+
+    m_path = std::move(path);
+    m_pathOpen = pathOpen;
+    m_segments = segments;
+    m_subpathNumber = subpathNumber;
+    m_subpathStart = subpathStart;
+    m_currentPoint = currentPoint;
+    m_lastPoint = lastPoint;
+    m_piecesSinceArc = piecesSinceArc;
+    m_piecesSinceMove = piecesSinceMove;
+    m_dashPending = dashPending;
+    m_pendingIds = std::move(pendingIds);
 }
 
 void cEPSParser::doArc(bool clockwise)

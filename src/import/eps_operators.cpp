@@ -46,6 +46,9 @@ const cEPSParser::OperatorEntry kTableA[] = {
     {"bz", 18}, {"c", 18}, {"C", 18}, {"cv", 18}, {"curveto", 18}, {"wCto", 18},
     {"y", 19}, {"Y", 19},
     {"v", 20}, {"V", 20},
+    // Rectangles: "re" as cairo and others define it in their prologs, and
+    // the language's own rectfill and rectstroke.
+    {"re", 21},
     {"a", 22},
     {"an", 23},
     {"f", 24}, {"fi", 24}, {"f*", 24}, {"F", 24}, {"ef", 24}, {"er", 24}, {"fill", 24},
@@ -71,6 +74,8 @@ const cEPSParser::OperatorEntry kTableA[] = {
     {"set_outline", 46},
     {"*", 47},
     {"d", 48},
+    {"rectfill", 51},
+    {"rectstroke", 52},
     TRV_EPS_BLOCK_NAMES,
     {"", -1},
 };
@@ -254,8 +259,12 @@ void cEPSParser::execute(long code)
     case 25: doClose(); break;
     case 27: doPaint(false); break;
     case 28:
+        // A clipping path is no drawing: the shape after it starts afresh
+        // rather than as an inner path of the clip.
         m_pathOpen = false;
         m_path.clear();
+        if (!m_inCompound)
+            m_subpathNumber = 0;
         break;
     case 29: setFill(readCMYK()); break;
     case 30: setStroke(readCMYK()); break;
@@ -310,6 +319,8 @@ void cEPSParser::execute(long code)
         break;
     case 47: doDropPath(); break;
     case 48: doDash(); break;
+    case 51:
+    case 52: doRectanglePaint(code == 51); break;
     default:
         break;
     }

@@ -309,6 +309,7 @@ private:
     void doLine();
     void doCurve(long code);
     void doRectangle();
+    void doRectanglePaint(bool fill);
     void doArc(bool clockwise);
     void doClose();
     void doPaint(bool fill);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <vector>
 
 namespace trv {
 
@@ -77,18 +79,60 @@ private:
     bool m_writeFailed = false;
 };
 
-bool isImage(const PoDoFo::PdfObject& object)
-{
-    if (!object.IsDictionary())
-        return false;
-    const PoDoFo::PdfObject* subtype = object.GetDictionary().GetKey(PoDoFo::PdfName("Subtype"));
-    return subtype && subtype->IsName() && subtype->GetName() == PoDoFo::PdfName("Image");
-}
-
 const char* errorText(const PoDoFo::PdfError& e)
 {
     const char* text = PoDoFo::PdfError::ErrorMessage(e.GetError());
     return text ? text : "unknown error";
+}
+
+bool hasName(const PoDoFo::PdfObject& object, const char* key, const char* value)
+{
+    if (!object.IsDictionary())
+        return false;
+    const PoDoFo::PdfObject* name = object.GetDictionary().GetKey(PoDoFo::PdfName(key));
+    return name && name->IsName() && name->GetName() == PoDoFo::PdfName(value);
+}
+
+const PoDoFo::PdfObject* resolve(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObject* object)
+{
+    if (object && object->IsReference())
+        return document.GetObjects().GetObject(object->GetReference());
+    return object;
+}
+
+// The streams that hold drawing: every page's content streams in page order,
+// then the form objects (drawings placed on a page by name) in file order.
+// Everything else a PDF keeps in streams (fonts, character maps, metadata,
+// colour profiles) is no drawing, and may hold text such as "%%EOF" that the
+// interpreter would take as the end of the document. Empty when the file's
+// page tree cannot be read.
+std::vector<const PoDoFo::PdfObject*> drawingStreams(PoDoFo::PdfMemDocument& document)
+{
+    std::vector<const PoDoFo::PdfObject*> streams;
+    std::set<PoDoFo::PdfReference> seen;
+    auto add = [&](const PoDoFo::PdfObject* object) {
+        object = resolve(document, object);
+        if (object && object->HasStream() && !hasName(*object, "Subtype", "Image")
+            && seen.insert(object->Reference()).second)
+            streams.push_back(object);
+    };
+    const int pages = document.GetPageCount();
+    for (int i = 0; i < pages; ++i) {
+        const PoDoFo::PdfPage* page = document.GetPage(i);
+        const PoDoFo::PdfObject* contents = page ? resolve(document, page->GetContents()) : nullptr;
+        if (!contents)
+            continue;
+        if (contents->IsArray()) {
+            for (const PoDoFo::PdfObject& part : contents->GetArray())
+                add(&part);
+        } else {
+            add(contents);
+        }
+    }
+    for (const PoDoFo::PdfObject* object : document.GetObjects())
+        if (object && object->HasStream() && hasName(*object, "Subtype", "Form"))
+            add(object);
+    return streams;
 }
 
 std::uint64_t fileSize(std::FILE* f)
@@ -161,14 +205,24 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
     std::size_t cut = 0;
     bool full = false;
     try {
-        PoDoFo::PdfVecObjects& objects = document->GetObjects();
-        for (PoDoFo::PdfObject* object : objects) {
+        std::vector<const PoDoFo::PdfObject*> streams;
+        try {
+            streams = drawingStreams(*document);
+        } catch (const PoDoFo::PdfError& e) {
+            wxLogMessage("The pages of the PDF file cannot be read (%s).", errorText(e));
+        }
+        if (streams.empty()) {
+            // No page tree to go by (a damaged file): every stream but the
+            // images, as the best guess at what holds drawing.
+            for (const PoDoFo::PdfObject* object : document->GetObjects())
+                if (object && object->HasStream() && !hasName(*object, "Subtype", "Image"))
+                    streams.push_back(object);
+        }
+        for (const PoDoFo::PdfObject* object : streams) {
             if (full)
                 break;
             try {
-                if (!object || !object->HasStream() || isImage(*object))
-                    continue;
-                const PoDoFo::PdfStream* stream = static_cast<const PoDoFo::PdfObject*>(object)->GetStream();
+                const PoDoFo::PdfStream* stream = object->GetStream();
                 if (!stream)
                     continue;
                 CappedOutput output(out.get(), limits.streamBytes, total, limits.totalBytes);

@@ -1,9 +1,12 @@
 #pragma once
 // trv::decodeaistream: turns a PDF-based file (a PDF, or an Illustrator file
 // saved with PDF content) into plain text the PostScript interpreter can
-// read: the decoded content of every stream object, in the order of the
-// file's object list, each followed by a line break so that the last line of
-// one stream never runs into the first of the next.
+// read: the decoded content of every page's content streams in page order,
+// then of the form objects in the file's object order, each followed by a
+// line break so that the last line of one stream never runs into the first
+// of the next. Fonts, character maps, metadata and the other resource
+// streams are no drawing and are left out; only a file whose page tree
+// cannot be read falls back to every stream but the images.
 //
 // The file is outside input and the PDF library is treated as untrusted
 // with it: every library error is caught (a stream that fails contributes

@@ -298,18 +298,34 @@ bool cPLTParser::isNumberAhead()
     }
 }
 
+void cPLTParser::skipBlanks()
+{
+    while (peek() == ' ')
+        get();
+}
+
 tvPoint cPLTParser::readPoint()
 {
     std::string x, y;
     while (true) {
         const int b = get();
-        if (b < 0 || b == m_separator || b == ' ')
+        if (b < 0 || b == m_separator)
             break;
+        if (b == ' ') {
+            // HP-GL allows blanks, a comma or both between two numbers:
+            // "10 ,20" and "10, 20" are the same point as "10,20".
+            skipBlanks();
+            if (peek() == m_separator && m_separator != m_terminator)
+                get();
+            break;
+        }
         if (b == '\r' || b == '\n')
             continue;
         if (x.size() < kMaxNumberText)
             x += static_cast<char>(b);
     }
+    if (m_dialect == dialectHPGL)
+        skipBlanks();
     while (true) {
         const int b = get();
         if (b < 0)

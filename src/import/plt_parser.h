@@ -115,6 +115,7 @@ private:
     void skipToCommand();
     void readCoordinates();
     bool isNumberAhead();
+    void skipBlanks();
     tvPoint readPoint();
     void endPath();
     void newPath();

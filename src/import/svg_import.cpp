@@ -59,8 +59,13 @@ int readSvgDesign(cTrelvic& doc, const wxString& path)
     numbering.replace(doc);
     doc.setRenderMethod(1);
     doc.getImagePaths().splice(doc.getImagePaths().end(), parser.getPaths());
-    if (parser.isTruncated()) {
+    if (parser.hasEndedEarly()) {
+        wxLogWarning("%s ends before its drawing is complete.", path);
+        doc.setDesignIncomplete(true);
+        doc.setOpenNotice(importText::kEndsEarly); // told once the design is shown
+    } else if (parser.isTruncated()) {
         wxLogWarning("%s: %s", path, parser.getMessage());
+        doc.setDesignIncomplete(true);
         doc.notifyUser(doc._TR(importText::kCutShort) + wxS("\n") + path);
     }
     return 1;

@@ -117,14 +117,9 @@ bool cSVGParser::inflate(const std::string& in, std::string& out, std::size_t ca
         const wxStreamError state = zin.GetLastError();
         if (state == wxSTREAM_EOF)
             break;
-        if (state != wxSTREAM_NO_ERROR) {
-            out.clear();
-            error = "The compressed data is damaged.";
-            return false;
-        }
-        if (got == 0) {
-            // No progress and no end: a stream that stalls is damaged.
-            out.clear();
+        // Damaged data, or no progress and no end (a stream that stalls):
+        // what inflated before it stays in out.
+        if (state != wxSTREAM_NO_ERROR || got == 0) {
             error = "The compressed data is damaged.";
             return false;
         }
@@ -137,6 +132,7 @@ int cSVGParser::import(const wxString& path)
     m_paths.clear();
     m_message.clear();
     m_truncated = false;
+    m_endedEarly = false;
     m_outcome = Outcome::Read;
 
     std::FILE* f = std::fopen(path.fn_str(), "rb");
@@ -158,6 +154,7 @@ int cSVGParser::importBytes(std::string bytes, const wxString& name)
     m_paths.clear();
     m_message.clear();
     m_truncated = false;
+    m_endedEarly = false;
     m_outcome = Outcome::Read;
 
     if (bytes.size() > m_limits.fileBytes)
@@ -168,8 +165,13 @@ int cSVGParser::importBytes(std::string bytes, const wxString& name)
     if (isCompressed(bytes, endsWithSvgz(name))) {
         bool tooLarge = false;
         wxString error;
-        if (!inflate(bytes, text, m_limits.inflatedBytes, tooLarge, error))
-            return fail(tooLarge ? Outcome::TooLarge : Outcome::BadCompression, error);
+        if (!inflate(bytes, text, m_limits.inflatedBytes, tooLarge, error)) {
+            // A compressed file cut short still holds the drawing up to the
+            // cut; only data that gives nothing at all is refused.
+            if (tooLarge || text.empty())
+                return fail(tooLarge ? Outcome::TooLarge : Outcome::BadCompression, error);
+            m_endedEarly = true;
+        }
         bytes.clear();
         bytes.shrink_to_fit();
     } else {
@@ -185,6 +187,8 @@ int cSVGParser::importBytes(std::string bytes, const wxString& name)
     m_truncated = image->truncated;
     if (m_truncated)
         m_message = wxString::FromUTF8(image->message);
+    if (image->endedEarly)
+        m_endedEarly = true;
 
     convert(*image);
     image.reset();

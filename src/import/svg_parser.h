@@ -77,11 +77,16 @@ public:
     const wxString& getMessage() const { return m_message; }
     // A limit of the reader was reached: the paths are incomplete.
     bool isTruncated() const { return m_truncated; }
+    // The file ends before its drawing is complete (text cut short inside
+    // the root element, or a compressed stream that ends early): the paths
+    // are what was read up to there.
+    bool hasEndedEarly() const { return m_endedEarly; }
     // The union of the paths' ranges (the empty range without paths).
     tvRange getRange() const;
 
     // Inflates gzip or zlib data into out, at most cap bytes. False when the
-    // data is damaged (error says so) or would exceed cap (tooLarge set).
+    // data is damaged or ends early (error says so; out keeps what inflated
+    // before) or would exceed cap (tooLarge set, out empty).
     static bool inflate(const std::string& in, std::string& out, std::size_t cap, bool& tooLarge,
                         wxString& error);
     // gzip magic bytes, or (with allowZlib) a zlib header.
@@ -98,6 +103,7 @@ private:
     Outcome m_outcome = Outcome::Read;
     wxString m_message;
     bool m_truncated = false;
+    bool m_endedEarly = false;
 };
 
 } // namespace trv

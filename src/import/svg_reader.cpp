@@ -477,6 +477,11 @@ private:
     int m_alignX = 0, m_alignY = 0, m_alignKind = 0; // 0 none, 1 meet, 2 slice
 
     bool m_defs = false;
+    // Pattern tiles are paint, not drawing: read as the content of defs.
+    std::vector<bool> m_defsAroundPattern;
+    int m_svgDepth = 0;         // svg elements open
+    bool m_rootClosed = false;  // the outermost svg element was closed
+    bool m_textEndedEarly = false; // a comment, section or tag that never ends
     bool m_skip = false;
     bool m_solidFillRead = false; // a solid fill among the current element's attributes
     Xform m_elementBase = kIdentity; // the transform in force where the current element began
@@ -527,23 +532,29 @@ void Reader::parseXML(char* text)
             readStyleBlock(s); // the element itself then passes through without effect
         if (startsWith(s, "<!--")) {
             char* end = std::strstr(s + 4, "-->");
-            if (!end)
-                return;
+            if (!end) {
+                m_textEndedEarly = true;
+                break;
+            }
             s = end + 3;
             continue;
         }
         if (startsWith(s, "<![CDATA[")) {
             char* end = std::strstr(s + 9, "]]>");
-            if (!end)
-                return;
+            if (!end) {
+                m_textEndedEarly = true;
+                break;
+            }
             s = end + 3;
             continue;
         }
         if (startsWith(s, "<image")) {
             // Embedded pictures can be megabytes of base64: dropped whole.
             char* end = std::strchr(s, '>');
-            if (!end)
-                return;
+            if (!end) {
+                m_textEndedEarly = true;
+                break;
+            }
             s = end + 1;
             continue;
         }
@@ -560,12 +571,18 @@ void Reader::parseXML(char* text)
             }
             ++p;
         }
-        if (!*p)
-            return; // a tag that never ends: the rest is not read
+        if (!*p) {
+            m_textEndedEarly = true; // a tag that never ends: the rest is not read
+            break;
+        }
         *p = '\0';
         parseElement(tag);
         s = p + 1;
     }
+    // A download cut short ends inside the root element: what was read is
+    // shown, but the caller must know that the drawing is not complete.
+    if (m_svgDepth > 0 || (m_textEndedEarly && !m_rootClosed))
+        m_image->endedEarly = true;
 }
 
 void Reader::readStyleBlock(const char* s)
@@ -702,6 +719,13 @@ void Reader::parseElement(char* s)
         ++s;
     if (*s)
         *s++ = '\0';
+    if (std::strcmp(name, "svg") == 0 && start != end) {
+        if (start) {
+            ++m_svgDepth;
+        } else if (m_svgDepth > 0 && --m_svgDepth == 0) {
+            m_rootClosed = true;
+        }
+    }
 
     const char* attr[kMaxAttributes * 2 + 2];
     int count = 0;
@@ -770,6 +794,11 @@ void Reader::startElement(const char* el, const char** attr)
     if (m_skip)
         return;
 
+    if (std::strcmp(el, "pattern") == 0) {
+        m_defsAroundPattern.push_back(m_defs);
+        m_defs = true;
+        return;
+    }
     if (std::strcmp(el, "use") == 0) {
         parseUse(attr);
     } else if (std::strcmp(el, "g") == 0) {
@@ -846,7 +875,10 @@ void Reader::endElement(const char* el)
             m_inSymbol = false;
         }
     } else if (std::strcmp(el, "defs") == 0) {
-        m_defs = false;
+        m_defs = !m_defsAroundPattern.empty();
+    } else if (std::strcmp(el, "pattern") == 0 && !m_defsAroundPattern.empty()) {
+        m_defs = m_defsAroundPattern.back();
+        m_defsAroundPattern.pop_back();
     }
 }
 

@@ -101,6 +101,10 @@ struct svgImage {
     // A limit of the parse was reached: the shapes are incomplete.
     bool truncated = false;
     std::string message; // English, why the parse was cut short
+    // The text ends inside the root svg element (or inside a tag, comment
+    // or section before the root closed): a file cut short. The shapes read
+    // up to there are kept.
+    bool endedEarly = false;
 };
 
 class svgReader {

@@ -744,6 +744,16 @@ wxString xml::getResDir()
     return withSeparatorRule(wxStandardPaths::Get().GetResourcesDir());
 }
 
+bool xml::isLanguageName(const wxString& name)
+{
+    if (name.empty() || name.Contains(wxS("..")))
+        return false;
+    for (wxUniChar c : name)
+        if (c == '/' || c == '\\' || c == ':' || c == '#' || c < 0x20)
+            return false;
+    return true;
+}
+
 wxString xml::getUserDir()
 {
     return withSeparatorRule(wxStandardPaths::Get().GetUserDataDir());

@@ -208,6 +208,10 @@ public:
     // spooler's build ends them with a path separator, the others do not.
     static wxString getResDir();
     static wxString getUserDir();
+    // Whether a language name from config.xml may become part of a package
+    // entry name ("languages/<name>.xml", "help/<name>_mac.htb"): not empty,
+    // no "..", and none of "/", "\\", ":", "#" or a control character.
+    static bool isLanguageName(const wxString& name);
 
     // --- Zip packages (independent of the document) -------------------------
 

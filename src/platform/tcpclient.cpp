@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -56,16 +61,62 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
 {
     close();
     m_error.clear();
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host.empty() || service.empty() || ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 ||
-        !found) {
+    if (host.empty() || service.empty()) {
         m_error = "unknown host or port";
         return false;
     }
+    // The name lookup counts against the same limit as the connection: the
+    // system resolver can wait far longer for a name server that does not
+    // answer. It runs on a thread of its own, which is left to finish alone
+    // (and free its result) when the limit comes first.
     const auto deadline = after(timeoutMs);
+    struct Lookup {
+        std::mutex mutex;
+        std::condition_variable ready;
+        bool done = false;
+        int rc = EAI_FAIL;
+        addrinfo* found = nullptr;
+        bool abandoned = false;
+    };
+    auto lookup = std::make_shared<Lookup>();
+    try {
+        std::thread([lookup, host, service] {
+            addrinfo hints{};
+            hints.ai_family = AF_INET;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &found);
+            std::lock_guard lock(lookup->mutex);
+            if (lookup->abandoned) {
+                if (found)
+                    ::freeaddrinfo(found);
+                return;
+            }
+            lookup->rc = rc;
+            lookup->found = found;
+            lookup->done = true;
+            lookup->ready.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        m_error = "the host name cannot be looked up";
+        return false;
+    }
+    addrinfo* found = nullptr;
+    {
+        std::unique_lock lock(lookup->mutex);
+        if (!lookup->ready.wait_until(lock, deadline, [&] { return lookup->done; })) {
+            lookup->abandoned = true;
+            m_error = "time-out while looking up the host name";
+            return false;
+        }
+        found = lookup->found;
+        if (lookup->rc != 0 || !found) {
+            if (found)
+                ::freeaddrinfo(found);
+            m_error = "unknown host or port";
+            return false;
+        }
+    }
     for (addrinfo* a = found; a && m_fd < 0; a = a->ai_next) {
         int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) {
@@ -97,7 +148,7 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
     return m_fd >= 0;
 }
 
-bool TcpClient::send(const void* data, size_t n, int timeoutMs)
+bool TcpClient::send(const void* data, size_t n, int timeoutMs, const std::atomic<bool>* cancel)
 {
     if (m_fd < 0)
         return false;
@@ -113,9 +164,19 @@ bool TcpClient::send(const void* data, size_t n, int timeoutMs)
         if (w < 0 && errno == EINTR)
             continue;
         if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitFor(m_fd, POLLOUT, deadline) || msUntil(deadline) == 0) {
-                m_error = "time-out while the peer took no data";
-                return false;
+            // Waits in slices so that a cancel is seen within one of them.
+            for (;;) {
+                if (cancel && cancel->load()) {
+                    m_error = "cancelled while the peer took no data";
+                    return false;
+                }
+                if (msUntil(deadline) == 0) {
+                    m_error = "time-out while the peer took no data";
+                    return false;
+                }
+                const auto slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+                if (waitFor(m_fd, POLLOUT, slice))
+                    break;
             }
             continue;
         }

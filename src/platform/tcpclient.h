@@ -5,6 +5,7 @@
 //
 // Threads: one object is used by one thread at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -26,8 +27,10 @@ public:
     bool isConnected() const { return m_fd >= 0; }
 
     // Sends all n bytes, waiting at most timeoutMs for room while the peer does not
-    // read; true only when every byte was taken.
-    bool send(const void* data, size_t n, int timeoutMs);
+    // read; true only when every byte was taken. While it waits, a set cancel flag
+    // (looked at every tenth of a second; may be null) ends the wait at once with
+    // false: a cutter that stopped reading never holds up a stop.
+    bool send(const void* data, size_t n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
     // Receives up to n bytes, waiting at most waitMs in all; returns early once n
     // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
     size_t receive(void* buffer, size_t n, int waitMs);

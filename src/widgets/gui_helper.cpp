@@ -38,18 +38,6 @@ wxString fileIn(const wxString& folder, const wxString& name)
     return wxFileName(folder, name).GetFullPath();
 }
 
-// The language comes from config.xml and becomes part of an entry name in
-// res.pkg: a name that could lead elsewhere is no language.
-bool isLanguageName(const wxString& name)
-{
-    if (name.empty() || name.Contains(wxS("..")))
-        return false;
-    for (wxUniChar c : name)
-        if (c == '/' || c == '\\' || c == ':' || c == '#' || c < 0x20)
-            return false;
-    return true;
-}
-
 // The children of "Translation" from the first one (the store's cursor) on:
 // entries 0..N with the first of equal numbers counting; N + 1 is the first
 // number from 1 on that is missing; entry 0 is empty when none carries 0.
@@ -115,7 +103,9 @@ void cGuiHelper::loadTranslations()
     xml package;
     package.openArchive(fileIn(xml::getResDir(), wxS("res.pkg")), wxS("*.xml"));
     wxInputStream* in = nullptr;
-    if (isLanguageName(language))
+    // The language comes from config.xml and becomes part of an entry name
+    // in res.pkg: a name that could lead elsewhere is no language.
+    if (xml::isLanguageName(language))
         in = package.openArchiveFile(wxS("languages/") + language + wxS(".xml"));
     if (!in) {
         language = kEnglish;

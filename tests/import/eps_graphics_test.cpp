@@ -54,6 +54,23 @@ INSTANTIATE_TEST_SUITE_P(Paths, EpsDrawing, ::testing::Values(
              "fill 0,0,0 stroke - : m 0 0 l 10 0 l 0 10 l 0 0\n"},
     DrawCase{"rectangle", "t.pdf", "10 20 30 40 re f",
              "fill 0,0,0 stroke - : m 10 20 l 40 20 l 40 60 l 10 60 l 10 20\n"},
+    // PostScript files had no rectangles at all: the names were skipped.
+    DrawCase{"eps_re_as_cairo_writes_it", "t.eps", "10 20 30 40 re f",
+             "fill 0,0,0 stroke - : m 10 20 l 40 20 l 40 60 l 10 60 l 10 20\n"},
+    DrawCase{"rectfill", "t.eps", "0 0 200 100 rectfill",
+             "fill 0,0,0 stroke - : m 0 0 l 200 0 l 200 100 l 0 100 l 0 0\n"},
+    DrawCase{"rectstroke_array_form", "t.eps", "[0 0 10 10 20 0 10 10] rectstroke",
+             "fill - stroke 0,0,0/contour : m 0 0 l 10 0 l 10 10 l 0 10 l 0 0\n"
+             "fill - stroke 0,0,0/contour : m 20 0 l 30 0 l 30 10 l 20 10 l 20 0\n"},
+    // rectfill leaves the path under construction as it was.
+    DrawCase{"rectfill_inside_a_path", "t.eps", "0 0 m 72 0 l 1 0 0 setrgbcolor 100 100 5 5 rectfill 72 72 l S",
+             "fill 255,0,0 stroke - : m 100 100 l 105 100 l 105 105 l 100 105 l 100 100\n"
+             "fill - stroke 0,0,0/contour : m 0 0 l 72 0 l 72 72\n"},
+    DrawCase{"rectfill_with_too_few_numbers_does_nothing", "t.eps", "0 0 200 rectfill", ""},
+    // A clipping path drawn with lines used to make the next shape an inner
+    // path of it.
+    DrawCase{"clip_by_lines_drops_the_path", "t.pdf", "0 0 m 100 0 l 100 100 l h W 0 0 m 10 0 l 0 10 l f",
+             "fill 0,0,0 stroke - : m 0 0 l 10 0 l 0 10 l 0 0\n"},
     // The dropped path still counts as a subpath of the next.
     DrawCase{"star_drops_the_current_path", "t.eps", "0 0 m 72 0 l 0 72 l * 0 0 m 10 0 l 0 10 l f",
              "fill 0,0,0 stroke - combined 2 : m 0 0 l 10 0 l 0 10 l 0 0\n"},
@@ -105,6 +122,28 @@ struct ColorCase {
     bool stroke;
     const char* expected;
 };
+
+// A rectangle inside another is the same hole whether it is drawn with "re"
+// or with m, l and h: "re" used to leave the inner one without its mark.
+class EpsRectangleHole : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EpsRectangleHole, SameAsLines)
+{
+    const std::string paint = GetParam();
+    const PSRun byRe("0 0 100 100 re 20 20 60 60 re " + paint, "t.pdf");
+    const PSRun byLines("0 0 m 100 0 l 100 100 l 0 100 l h 20 20 m 80 20 l 80 80 l 20 80 l h " + paint,
+                        "t.pdf");
+    ASSERT_EQ(byRe.paths.size(), 2u);
+    EXPECT_EQ(dump(byRe.paths), dump(byLines.paths));
+    EXPECT_TRUE(byRe.path(1).isStatus(PathCombined));
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, EpsRectangleHole, ::testing::Values("f", "f*", "b", "B"),
+                         [](const auto& info) {
+                             const std::string p = info.param;
+                             return p == "f*" ? std::string("even_odd") : p == "B" ? std::string("fill_stroke")
+                                    : p == "b" ? std::string("close_fill_stroke") : std::string("nonzero");
+                         });
 
 class EpsColors : public ::testing::TestWithParam<ColorCase> {};
 

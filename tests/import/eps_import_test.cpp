@@ -142,20 +142,30 @@ protected:
 };
 
 // A PDF with a page whose content is the given stream objects, numbered from
-// 4, each given as its dictionary entries and its bytes.
+// 4, each given as its dictionary entries and its bytes. A stream that is no
+// content is the ToUnicode map of the page's font instead.
 struct Stream {
     std::string dict;
     std::string bytes;
+    bool content = true;
 };
 std::string makePdf(const std::vector<Stream>& streams)
 {
     std::vector<std::string> objects;
     std::string contents;
-    for (std::size_t i = 0; i < streams.size(); ++i)
-        contents += std::to_string(4 + i) + " 0 R ";
+    std::string resources;
+    for (std::size_t i = 0; i < streams.size(); ++i) {
+        const std::string ref = std::to_string(4 + i) + " 0 R ";
+        if (streams[i].content)
+            contents += ref;
+        else
+            resources = " /Resources << /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
+                        "/ToUnicode " + ref + ">> >> >>";
+    }
     objects.push_back("<< /Type /Catalog /Pages 2 0 R >>");
     objects.push_back("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents [" + contents + "] >>");
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Contents [" + contents + "]"
+                      + resources + " >>");
     for (const Stream& s : streams)
         objects.push_back("<< /Length " + std::to_string(s.bytes.size()) + ' ' + s.dict + " >>\nstream\n" + s.bytes
                           + "\nendstream");
@@ -541,6 +551,24 @@ TEST_F(EpsImport, PdfIsDecodedReadFromItsPageContentAndTheTemporaryFileRemoved)
     EXPECT_FALSE(std::filesystem::exists(path("sdecode.ai")));
 }
 
+// A character map (or a font, or metadata) is no drawing: its "%%EOF" used
+// to end the document before the page, and a pdfTeX manual said that nothing
+// could be read.
+TEST_F(EpsImport, PdfResourceStreamsAreNoDrawingAndEndNothing)
+{
+    const std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                             "1 begincodespacerange <00> <FF> endcodespacerange\n"
+                             "1 beginbfchar <41> <0041> endbfchar\nendcmap\n"
+                             "CMapName currentdict /CMap defineresource pop\nend\nend\n%%EOF\n";
+    const std::string page = "0 0 0 rg 10 10 100 50 re f 150 10 40 40 re f 10 100 30 20 re f";
+    writeFile(path("manual.pdf"), makePdf({{"/Filter /FlateDecode", deflate(cmap), false},
+                                           {"/Filter /FlateDecode", deflate(page)}}));
+    ASSERT_TRUE(import(path("manual.pdf").string()));
+    EXPECT_EQ(dump(doc.getImagePaths()), "fill 0,0,0 stroke - : m 10 10 l 110 10 l 110 60 l 10 60 l 10 10\n"
+                                         "fill 0,0,0 stroke - : m 150 10 l 190 10 l 190 50 l 150 50 l 150 10\n"
+                                         "fill 0,0,0 stroke - : m 10 100 l 40 100 l 40 120 l 10 120 l 10 100\n");
+}
+
 // --- whole files -----------------------------------------------------------------------
 
 struct GoldenCase {
@@ -573,11 +601,11 @@ constexpr const char* kSigns = "fill 255,0,0 stroke - mllll 3.52 3.52 38.82 38.8
                                "fill 0,0,0 stroke - mllll 45.85 3.52 102.32 31.76\n"
                                "fill 0,0,0 stroke - combined 2 mllll 52.91 10.57 95.26 24.70\n"
                                "fill 255,0,0 stroke - mcc 7.80 45.85 34.54 67.04\n";
-// ps2pdf writes the frame and its hole as two rectangles ("re"), which do
-// not count as subpaths of one shape.
+// Ghostscript writes the sign's hole with "re": it used to lose its inner-path
+// mark, which the same hole drawn with lines has.
 constexpr const char* kSignsPdf = "fill 255,0,0 stroke - mllll 3.52 3.52 38.82 38.82\n"
                                   "fill 0,0,0 stroke - mllll 45.85 3.52 102.32 31.76\n"
-                                  "fill 0,0,0 stroke - mllll 52.91 10.57 95.26 24.70\n"
+                                  "fill 0,0,0 stroke - combined 2 mllll 52.91 10.57 95.26 24.70\n"
                                   "fill 255,0,0 stroke - mcc 7.80 45.85 34.54 67.04\n";
 constexpr const char* kLinesCurves = "fill 0,0,255 stroke - mlccll 7.05 7.05 56.45 63.51\n"
                                      "fill 0,0,255 stroke - combined 2 mllccl 17.63 17.63 45.87 52.93\n"

@@ -178,7 +178,8 @@ constexpr auto C = cEPSParser::TableC;
 INSTANTIATE_TEST_SUITE_P(Cases, EpsOperatorTables, ::testing::Values(
     LookupCase{A, "moveto", 16}, LookupCase{A, "m", 16}, LookupCase{B, "m", 16},
     LookupCase{A, "li", 17}, LookupCase{B, "li", 16}, // the tables disagree on "li"
-    LookupCase{A, "re", 0}, LookupCase{B, "re", 21},
+    LookupCase{A, "re", 21}, LookupCase{B, "re", 21}, LookupCase{A, "rectfill", 51},
+    LookupCase{A, "rectstroke", 52}, LookupCase{B, "rectfill", 0},
     LookupCase{A, "a", 22}, LookupCase{A, "an", 23}, LookupCase{B, "a", 0},
     LookupCase{A, "SC", 43}, LookupCase{B, "SC", 30},
     LookupCase{A, "sc", 7}, LookupCase{B, "sc", 29},
@@ -200,7 +201,7 @@ TEST(EpsOperatorTables, EveryTableEndsAndHoldsShortNames)
         int n = 0;
         for (; e->code != -1; ++e, ++n) {
             EXPECT_GE(e->code, 1);
-            EXPECT_LE(e->code, 50);
+            EXPECT_LE(e->code, 52);
             EXPECT_LT(std::string(e->name).size(), 32u);
         }
         EXPECT_GT(n, 0);

@@ -87,6 +87,14 @@ const PlotCase kPlots[] = {
     {"pen_up_without_coordinates_continues", "IN;PU0,0;PD400,0;PU;PD400,400;",
      "open 0,0,0: 0,0 -10,0 -10,10"},
     {"blanks_separate_coordinates", "IN;PU0 0;PD10 20 30 40;", "open 0,0,0: 0,0 -0.25,0.5 -0.75,1"},
+    // Blanks beside the comma used to end the y text early, so every other
+    // number was lost ("100, 100" read as 100,0 and a stray point).
+    {"blank_after_the_comma", "IN;PU0,0;PD 400,-400, 400, 400;", "open 0,0,0: 0,0 -10,-10 -10,10"},
+    {"blank_before_the_comma", "IN;PU0,0;PD400 ,400 ,0 , 0;", "closed 0,0,0: 0,0 -10,10 -0,0"},
+    {"several_blanks_and_a_comma", "IN;PU0,0;PD400  ,  400;", "open 0,0,0: 0,0 -10,10"},
+    {"empty_y_text_is_zero", "IN;PU0,0;PD400,;", "open 0,0,0: 0,0 -10,0"},
+    {"blank_y_text_is_zero", "IN;PU0,0;PD400, ;", "open 0,0,0: 0,0 -10,0"},
+    {"lone_sign_is_zero", "IN;PU0,0;PD400,-;", "open 0,0,0: 0,0 -10,0"},
     {"line_breaks_inside_a_command", "IN;PU0,0;PD400,0,\r\n400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
     // Between commands 0xFF is garbage like any other byte; read where a
     // command is expected it ends the file.
@@ -207,6 +215,36 @@ TEST_F(PlotFileOnDisk, FixtureWithPensAndGarbage)
     ASSERT_TRUE(parser.parse(wxString(fixture("import/plt/two_pens.plt").string()))) << parser.getError();
     EXPECT_EQ(describe(parser.getPaths()),
               "closed 0,0,0: 0,0 -50,0 -50,25 -0,25 -0,0 | open 255,0,0: 10,5 -40,5 -40,20");
+}
+
+// hp2xx's test plot separates its numbers with a comma and a blank; it used
+// to come in as a tangle of lines through the origin.
+TEST_F(PlotFileOnDisk, HpTestPlotWithBlanksGivesSevenNestedSquares)
+{
+    const std::filesystem::path plot = "/usr/share/doc/hp2xx/hp-tests/colors.hp";
+    if (!std::filesystem::exists(plot))
+        GTEST_SKIP() << "hp2xx's test plots are not installed";
+    const std::filesystem::path copy = dir() / "colors.plt";
+    std::filesystem::copy_file(plot, copy);
+    cPLTParser parser;
+    ASSERT_TRUE(parser.parse(wxString(copy.string()))) << parser.getError();
+    const tvList<cPath>& paths = parser.getPaths();
+    ASSERT_EQ(paths.size(), 7u);
+    int index = 0;
+    for (const cPath& p : paths) {
+        ++index;
+        SCOPED_TRACE(index);
+        EXPECT_FALSE(p.isStatus(PathOpen));
+        EXPECT_EQ(p.getNodes().size(), 5u);
+        // calculateRange widens every range by 0.01 mm.
+        const double half = 2.5 * index + 0.01;
+        const tvRange r = p.getRange();
+        EXPECT_NEAR(r.min.x, -half, 1e-9);
+        EXPECT_NEAR(r.min.y, -half, 1e-9);
+        EXPECT_NEAR(r.max.x, half, 1e-9);
+        EXPECT_NEAR(r.max.y, half, 1e-9);
+        EXPECT_EQ(p.getFill(), cPLTParser::getPenColor(index - 1));
+    }
 }
 
 TEST_F(PlotFileOnDisk, MissingFileFails)

@@ -557,6 +557,7 @@ struct SkipCase {
     const char* name;
     const char* svg;
     std::size_t shapes;
+    bool endedEarly = false; // the text ends before its drawing is complete
 };
 
 std::ostream& operator<<(std::ostream& os, const SkipCase& c)
@@ -569,7 +570,9 @@ class SvgSkip : public ::testing::TestWithParam<SkipCase> {};
 TEST_P(SvgSkip, ShapeCount)
 {
     const SkipCase& c = GetParam();
-    EXPECT_EQ(readSvg(c.svg)->shapes.size(), c.shapes);
+    const auto image = readSvg(c.svg);
+    EXPECT_EQ(image->shapes.size(), c.shapes);
+    EXPECT_EQ(image->endedEarly, c.endedEarly);
 }
 
 const SkipCase kSkips[] = {
@@ -590,8 +593,25 @@ const SkipCase kSkips[] = {
     {"doctype_with_entities",
      "<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" [ <!ENTITY ns \"http://x\"> ]>"
      "<svg><rect width=\"1\" height=\"1\"/></svg>", 1},
-    {"unclosed_tag_ends_reading", "<svg><rect width=\"1\" height=\"1\"/><rect width=\"1\" height=\"1\"", 1},
-    {"unclosed_image_ends_reading", "<svg><rect width=\"1\" height=\"1\"/><image xlink:href=\"data:", 1},
+    {"unclosed_tag_ends_reading", "<svg><rect width=\"1\" height=\"1\"/><rect width=\"1\" height=\"1\"", 1, true},
+    {"unclosed_image_ends_reading", "<svg><rect width=\"1\" height=\"1\"/><image xlink:href=\"data:", 1, true},
+    // A pattern's tile is paint: it used to be cut where the tile was defined.
+    {"pattern_tile_is_not_drawn",
+     "<svg><pattern id=\"p\" width=\"4\" height=\"4\"><rect x=\"900\" width=\"2\" height=\"2\"/></pattern>"
+     "<rect width=\"10\" height=\"10\" fill=\"url(#p)\"/></svg>", 1},
+    {"pattern_inside_defs_leaves_defs_open_to_its_end",
+     "<svg><defs><pattern id=\"p\"><circle r=\"1\"/></pattern><rect id=\"r\" width=\"1\" height=\"1\"/></defs>"
+     "<rect width=\"2\" height=\"2\"/></svg>", 1},
+    {"defs_inside_a_pattern_keeps_the_pattern", "<svg><pattern id=\"p\"><defs/><rect width=\"1\" height=\"1\"/>"
+     "</pattern><rect width=\"2\" height=\"2\"/></svg>", 1},
+    {"empty_pattern_element", "<svg><pattern id=\"p\"/><rect width=\"2\" height=\"2\"/></svg>", 1},
+    // A file cut short: what was read stays, and the reader says so.
+    {"ends_inside_the_root", "<svg><rect width=\"1\" height=\"1\"/><g><rect width=\"2\" height=\"2\"/>", 2, true},
+    {"ends_inside_a_comment", "<svg><rect width=\"1\" height=\"1\"/><!-- cut", 1, true},
+    {"nested_svg_closed_but_not_the_root", "<svg><svg><rect width=\"1\" height=\"1\"/></svg>", 1, true},
+    {"blanks_and_comments_after_the_root",
+     "<svg><rect width=\"1\" height=\"1\"/></svg>\n\n<!-- written by hand -->\n  ", 1},
+    {"unclosed_comment_after_the_root", "<svg><rect width=\"1\" height=\"1\"/></svg><!-- x", 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Content, SvgSkip, ::testing::ValuesIn(kSkips),
