@@ -481,8 +481,9 @@ void cTrelvic::loadTranslations()
 {
     // The name comes from config.xml and becomes part of package entry names
     // (translations, help): one that could lead elsewhere is refused, as the
-    // dialogs' helper does, and the user is told once.
-    if (!xml::isLanguageName(language)) {
+    // dialogs' helper does, and the user is told once. No name at all (a
+    // settings file without the key) is English without a word.
+    if (!language.empty() && !xml::isLanguageName(language)) {
         const wxString refused = language;
         language = wxS("English");
         wxLogWarning("The language \"%s\" of the settings is no language name; English is used.", refused);
