@@ -8,6 +8,7 @@
 #include "import/design_readers_impl.h"
 #include "model/layer.h"
 #include "model/tiles.h"
+#include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
 #include "workarea/work_area.h"
 
@@ -24,55 +25,6 @@
 
 namespace trv::test {
 namespace {
-
-// Answers the modal dialogs a command opens, as the user would: a file
-// dialog with filePath (cancelled when empty); any other dialog is shown
-// for real and act runs inside its modal loop (cancelled when act is empty).
-class DialogScript : public wxModalDialogHook {
-public:
-    DialogScript() { Register(); }
-    ~DialogScript() override { Unregister(); }
-    DialogScript(const DialogScript&) = delete;
-    DialogScript& operator=(const DialogScript&) = delete;
-
-    wxString filePath;
-    std::function<void(wxDialog&)> act;
-
-    struct Shown {
-        wxString className;
-        wxString title;
-        wxWindow* parent;
-        wxString wildcard; // file dialogs
-        long style;
-    };
-    std::vector<Shown> shown;
-
-protected:
-    int Enter(wxDialog* dialog) override
-    {
-        Shown seen{dialog->GetClassInfo()->GetClassName(), dialog->GetTitle(), dialog->GetParent(), {},
-                   dialog->GetWindowStyleFlag()};
-        if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
-            seen.wildcard = files->GetWildcard();
-            shown.push_back(seen);
-            if (filePath.empty())
-                return wxID_CANCEL;
-            files->SetPath(filePath);
-            // The toolkit's file chooser takes the path in the background.
-            for (int i = 0; i < 400 && files->GetPath() != filePath; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(5);
-            }
-            return wxID_OK;
-        }
-        shown.push_back(seen);
-        if (!act)
-            return wxID_CANCEL;
-        dialog->CallAfter([this, dialog] { act(*dialog); });
-        return wxID_NONE; // shown modally; act ends it
-    }
-    void Exit(wxDialog*) override {}
-};
 
 wxString fixturePath(const std::string& name)
 {
