@@ -7,6 +7,7 @@
 
 #include <wx/socket.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 
@@ -349,13 +350,85 @@ TEST_F(DriverTest, CloseReleasesThePortAfterAPortError)
     d.loadDriver("Test", "");
     d.open();
     ASSERT_FALSE(d.isError()) << d.getCom()->getErrorText();
-    for (int i = 0; i < 10000 && !d.isError(); ++i)
-        d.toolUpTo(i, i);
+    // The reset comes only once the cutter has read the first byte; until it
+    // arrives every write fits into the socket buffers. So: one command, wait
+    // for the cutter to take it, then write until the port reports the error
+    // (a bounded wait: the count of writes that fit is the kernel's affair).
+    d.toolUpTo(0, 0);
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 1; !d.isError() && std::chrono::steady_clock::now() < deadline; ++i)
+        d.toolUpTo(i % 1000, i % 1000);
     ASSERT_TRUE(d.isError());
     d.close();
     EXPECT_FALSE(d.isOpen());
     EXPECT_EQ(d.getCom()->getTcpSocket(), nullptr);
 }
+
+// What keeps a driver from cutting, asked before any port opens: without a
+// cutter, a definition or move templates the output was bare numbers.
+TEST_F(DriverTest, SetupProblemNamesWhatIsMissing)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    addDefinition("mute.xml", definitionXml("Mute", {}, {{"Initialise", "IN"}, {"Terminator", ";"}}));
+    using P = cDriver::SetupProblem;
+    const std::pair<const char*, P> cases[] = {
+        {"", P::noCutter}, {"Nobody", P::noDefinition}, {"Mute", P::noMoveCommands}, {"Test", P::none}};
+    for (const auto& [maker, problem] : cases) {
+        SCOPED_TRACE(maker);
+        cDriver d(&owner);
+        d.loadDriver(maker, "");
+        EXPECT_EQ(d.getSetupProblem(), problem);
+    }
+    cDriver plain(&owner);
+    plain.setHPGLDefaults();
+    EXPECT_EQ(plain.getSetupProblem(), P::none) << "the built-in HP-GL vocabulary needs no definition";
+}
+
+// The cutter setup's test feed and test cut, as a network cutter receives them.
+struct CutterTestCase {
+    const char* name;
+    Keys config;
+    Keys commands;
+    bool feed; // testFeed(100); otherwise testCut(1, 80, 20, 1, 5, 10, 0, 0)
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const CutterTestCase& c)
+{
+    return os << c.name;
+}
+
+class DriverCutterTests : public DriverTest, public ::testing::WithParamInterface<CutterTestCase> {};
+
+TEST_P(DriverCutterTests, SendExactlyTheirCommands)
+{
+    const CutterTestCase& c = GetParam();
+    wxSocketBase::Initialize();
+    FakeTcpCutter cutter;
+    addDefinition("test.xml", definitionXml("Test", c.config, c.commands));
+    writeConfig({{"DeviceType", "6"}, {"TcpIp", "127.0.0.1"}, {"TcpPort", std::to_string(cutter.port())},
+                 {"UseSoftwareForceSpeed", "1"}, {"Rotate90", "0"}});
+    cDriver d(&owner);
+    d.loadDriver("Test", "");
+    if (c.feed)
+        d.testFeed(100);
+    else
+        d.testCut(1, 80, 20, 1, 5, 10, 0, 0);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received(), c.expected);
+}
+
+const Keys kDmplConfig = {{"Language", "DMPL"}};
+const Keys kDmplCommands = {{"Initialise", ";:ECN\\A\\U"}, {"Tool_Up", "U"}, {"Tool_Down", "D"},
+                            {"Velocity", "V"}, {"Force", "BP"}, {"Terminator", "0x20"}};
+
+INSTANTIATE_TEST_SUITE_P(Languages, DriverCutterTests, ::testing::Values(
+    CutterTestCase{"hpgl_feed", {}, basicCommands(), true, "HPGL_FEED"},
+    CutterTestCase{"hpgl_cut", {}, basicCommands(), false, "HPGL_CUT"},
+    CutterTestCase{"dmpl_feed", kDmplConfig, kDmplCommands, true, "DMPL_FEED"},
+    CutterTestCase{"dmpl_cut", kDmplConfig, kDmplCommands, false, "DMPL_CUT"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A plot file gets its commands in batches; a caller that writes to the port
 // directly still lands between the commands it came between.

@@ -4,7 +4,11 @@
 #include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -75,6 +79,37 @@ TEST(TcpClient, StalledCutterTakesNothingMoreUntilResumed)
     cutter.resume();
     ASSERT_TRUE(cutter.waitForBytes(9));
     EXPECT_EQ(cutter.received(), "IN;PU;PD;");
+}
+
+// A cutter that stopped reading held a stop up for the whole write limit
+// (ten minutes): the cancel flag ends the wait within a tenth of a second.
+TEST(TcpClient, CancelEndsAWriteToACutterThatStoppedReading)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    TcpClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    bool sent = true;
+    std::thread writer([&] {
+        // More than any socket buffers hold.
+        const std::string block(64u << 20, 'x');
+        sent = c.send(block.data(), block.size(), 600000, &cancel);
+        done = true;
+    });
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    cancel = true;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedInTime = done;
+    if (!endedInTime)
+        cutter.resume(); // let the writer finish rather than hang the test
+    writer.join();
+    EXPECT_TRUE(endedInTime);
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(c.error().empty());
 }
 
 } // namespace
