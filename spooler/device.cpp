@@ -479,21 +479,39 @@ void device::sendNextJob()
     m_readFailures.erase(file);
     pause(m_context.timing.afterRead);
 
-    if (lowerCase(record.manufacturer).Contains("skycut"))
-        sendTextJob(record, data);
-    else
-        sendChunks(record, data);
-}
-
-void device::sendChunks(const job& record, cutData& data)
-{
     const std::lock_guard cutter(m_portMutex);
     m_sending = true;
     if (m_context.journal)
         m_context.journal->sending(record.file);
     m_port->open();
     m_port->setCuttingTimeout();
+    const bool textJob = lowerCase(record.manufacturer).Contains("skycut");
+    const bool dataBroken = textJob ? !sendTextJob(data) : !sendChunks(record, data);
 
+    // A spooled job reaches the cutter only when the port closes: the outcome
+    // waits for that.
+    const bool spooled = getSettings().useSpooling;
+    if (spooled)
+        m_port->close();
+    if (dataBroken) {
+        finish(record.file, false, kReadErrorText);
+    } else if (m_port->isError()) {
+        finish(record.file, false, m_port->getErrorText());
+    } else {
+        if (textJob) {
+            updateJob(record.file, [](job& j) { j.progress = 100; });
+            if (wxFileName::FileExists(record.file))
+                notify(ID_JOB_PROGRESS);
+        }
+        finish(record.file, true, kStatusDone);
+    }
+    if (!spooled)
+        m_port->close();
+    m_sending = false;
+}
+
+bool device::sendChunks(const job& record, cutData& data)
+{
     const uint64_t total = record.dataSize;
     const size_t piece = static_cast<size_t>(getBufferSize());
     std::vector<unsigned char> buffer(piece);
@@ -519,31 +537,11 @@ void device::sendChunks(const job& record, cutData& data)
     // the job that was checked.
     if (!dataBroken && !m_port->isError() && data.hasMore())
         dataBroken = true;
-
-    // A spooled job reaches the cutter only when the port closes: the outcome
-    // waits for that.
-    const bool spooled = getSettings().useSpooling;
-    if (spooled)
-        m_port->close();
-    if (dataBroken)
-        finish(record.file, false, kReadErrorText);
-    else if (m_port->isError())
-        finish(record.file, false, m_port->getErrorText());
-    else
-        finish(record.file, true, kStatusDone);
-    if (!spooled)
-        m_port->close();
-    m_sending = false;
+    return !dataBroken;
 }
 
-void device::sendTextJob(const job& record, cutData& data)
+bool device::sendTextJob(cutData& data)
 {
-    const std::lock_guard cutter(m_portMutex);
-    m_sending = true;
-    if (m_context.journal)
-        m_context.journal->sending(record.file);
-    m_port->open();
-    m_port->setCuttingTimeout();
     // Only the first word goes: leading blanks and line ends are skipped, the
     // word ends at the next one. Sent as it is read, piece by piece.
     const size_t piece = static_cast<size_t>(getBufferSize());
@@ -567,20 +565,7 @@ void device::sendTextJob(const job& record, cutData& data)
         if (end > begin)
             m_port->writeBytes(buffer.data() + begin, static_cast<long>(end - begin));
     }
-    const bool spooled = getSettings().useSpooling;
-    if (spooled)
-        m_port->close();
-    if (m_port->isError()) {
-        finish(record.file, false, m_port->getErrorText());
-    } else {
-        updateJob(record.file, [](job& j) { j.progress = 100; });
-        if (wxFileName::FileExists(record.file))
-            notify(ID_JOB_PROGRESS);
-        finish(record.file, true, kStatusDone);
-    }
-    if (!spooled)
-        m_port->close();
-    m_sending = false;
+    return true;
 }
 
 } // namespace spooler

@@ -163,8 +163,12 @@ private:
 
     // One pass: picks the next job and sends it (worker thread).
     void sendNextJob();
-    void sendChunks(const job& record, cutData& data);
-    void sendTextJob(const job& record, cutData& data);
+    // The job's data onto the open port (the caller holds the port, opens
+    // it and records the outcome). False when the data could not be read
+    // whole; a port error is left in the port's flag.
+    bool sendChunks(const job& record, cutData& data);
+    // SkyCut cutters take one word of text: the data's first word.
+    bool sendTextJob(cutData& data);
     // Records the outcome and queues the finished event.
     void finish(const wxString& file, bool done, const wxString& status);
     void notify(int id);
