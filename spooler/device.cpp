@@ -6,6 +6,7 @@
 #include "device/job_archive.h"
 #include "model/xml.h"
 #include "platform/power.h"
+#include "spooler/barcode_server.h"
 #include "spooler/send_journal.h"
 
 #include <wx/event.h>
@@ -115,7 +116,7 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
     quietLog quiet;
     readDeviceConfig();
     m_port = std::make_unique<trv::Com>();
-    configurePort();
+    configurePort(*m_port);
     m_plugins = std::make_shared<trv::driversModularCore>(m_context.pluginsFolder);
     m_plugins->LoadDriverPlugins();
     if (m_context.hosts)
@@ -126,8 +127,10 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
 
 device::~device()
 {
-    // Runs on the worker thread once it ends. Taking both locks orders it
+    // Runs on the worker thread once it ends. A barcode server goes first: it
+    // uses the cutter lock. Taking both locks then orders it
     // after whatever other threads last did with the port and the queue.
+    stopBarcodeServer();
     std::scoped_lock all(m_portMutex, m_mutex);
     if (m_port)
         m_port->close();
@@ -172,27 +175,27 @@ void device::readDeviceConfig()
     m_cipher = cipher.value_or(trv::cJobIdCipher());
 }
 
-void device::configurePort()
+void device::configurePort(trv::Com& port) const
 {
     const deviceSettings s = getSettings();
-    m_port->setBaud(s.baud);
-    m_port->setParity(s.parity);
-    m_port->setDatabit(s.databits);
-    m_port->setStopbit(s.stopbits);
-    m_port->setHandshake(s.handshake);
-    m_port->setPortName(s.portName);
-    m_port->setVendorID(static_cast<int>(s.vendorId));
-    m_port->setProductID(static_cast<int>(s.productId));
-    m_port->setTcpIP(s.tcpIp);
-    m_port->setTcpPort(s.tcpPort);
-    m_port->setDeviceType(s.deviceType);
-    m_port->setWindowsSetting(s.useWindowsSetting);
-    m_port->setSpooling(s.useSpooling);
-    m_port->setDTR(s.dtr);
-    m_port->setDSR(s.dsr);
-    m_port->setRTS(s.rts);
-    m_port->setCTS(s.cts);
-    m_port->setPipes(static_cast<int>(s.inPipe), static_cast<int>(s.outPipe));
+    port.setBaud(s.baud);
+    port.setParity(s.parity);
+    port.setDatabit(s.databits);
+    port.setStopbit(s.stopbits);
+    port.setHandshake(s.handshake);
+    port.setPortName(s.portName);
+    port.setVendorID(static_cast<int>(s.vendorId));
+    port.setProductID(static_cast<int>(s.productId));
+    port.setTcpIP(s.tcpIp);
+    port.setTcpPort(s.tcpPort);
+    port.setDeviceType(s.deviceType);
+    port.setWindowsSetting(s.useWindowsSetting);
+    port.setSpooling(s.useSpooling);
+    port.setDTR(s.dtr);
+    port.setDSR(s.dsr);
+    port.setRTS(s.rts);
+    port.setCTS(s.cts);
+    port.setPipes(static_cast<int>(s.inPipe), static_cast<int>(s.outPipe));
 }
 
 wxString device::getPortName() const
@@ -249,6 +252,68 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
     }
     m_port->close();
     return answer;
+}
+
+// ------------------------------------------------------------------ barcode server
+
+void device::startBarcodeServer()
+{
+    stopBarcodeServer();
+    quietLog quiet;
+    readDeviceConfig();
+    auto port = std::make_unique<trv::Com>();
+    configurePort(*port);
+    // A port that does not open keeps its error flag: the server then does
+    // nothing until it is started again.
+    port->open();
+    port->setCuttingTimeout();
+    auto server = std::make_unique<barcodeserver>(this, port.get(), getBarcodeFolder());
+    {
+        std::lock_guard lock(m_barcodeMutex);
+        m_barcodePort = std::move(port);
+        m_barcodeServer = std::move(server);
+    }
+    m_barcodeServerActive = true;
+}
+
+void device::stopBarcodeServer()
+{
+    std::unique_ptr<barcodeserver> server;
+    std::unique_ptr<trv::Com> port;
+    {
+        std::lock_guard lock(m_barcodeMutex);
+        server = std::move(m_barcodeServer);
+        port = std::move(m_barcodePort);
+    }
+    if (server) {
+        // Waits for the running poll; the thread is joinable, so the object
+        // is still there to be deleted afterwards.
+        server->Delete();
+        server.reset();
+    }
+    if (port) {
+        quietLog quiet;
+        port->close();
+    }
+    m_barcodeServerActive = false;
+}
+
+bool device::isBarcodeTransferring() const
+{
+    std::lock_guard lock(m_barcodeMutex);
+    return m_barcodeServer && m_barcodeServer->isTransferring();
+}
+
+std::unique_lock<std::mutex> device::waitForCutter(const std::function<bool()>& giveUp)
+{
+    std::unique_lock cutter(m_portMutex, std::try_to_lock);
+    while (!cutter.owns_lock()) {
+        if (giveUp())
+            return cutter;
+        pause(m_context.timing.idle);
+        cutter.try_lock();
+    }
+    return cutter;
 }
 
 // ------------------------------------------------------------------ queue
@@ -420,7 +485,10 @@ wxThread::ExitCode device::Entry()
     quietLog quiet;
     auto last = std::chrono::steady_clock::now();
     while (!TestDestroy()) {
-        if (!m_barcodeServerActive && !m_paused &&
+        // A cut file of the barcode server goes first; a job being sent is
+        // never stopped for one.
+        const bool transferring = m_barcodeServerActive && isBarcodeTransferring();
+        if (!transferring && !m_paused &&
             std::chrono::steady_clock::now() - last >= m_context.timing.passInterval) {
             sendNextJob();
             last = std::chrono::steady_clock::now();

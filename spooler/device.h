@@ -44,6 +44,7 @@ class driversModularCore;
 
 namespace spooler {
 
+class barcodeserver;
 class sendJournal;
 
 // The waits of a device. The defaults are the spooler's; tests shorten them.
@@ -55,6 +56,7 @@ struct deviceTiming {
     std::chrono::milliseconds perPiece{10};       // after every piece sent
     std::chrono::milliseconds idle{50};           // how often the worker looks at its flags
     std::chrono::milliseconds pollAnswer{150};    // how long a raw poll waits for the cutter's answer
+    std::chrono::milliseconds barcodePoll{1000};  // between two polls of the barcode server
 };
 
 // Keeps the plug-in hosts of devices until their owner (the main thread)
@@ -119,6 +121,21 @@ public:
     // port is never opened twice.
     wxString pollDevice(const wxString& command, const wxString& pluginName);
 
+    // --- the barcode server (main thread) ---
+    // Reads the settings again, opens a second port to the cutter with them
+    // and starts the server; a running one is stopped first.
+    void startBarcodeServer();
+    // Stops the server after its running poll (a transfer included) and
+    // closes its port. Nothing happens when none runs.
+    void stopBarcodeServer();
+    // The server is writing a cut file to the cutter (any thread).
+    bool isBarcodeTransferring() const;
+
+    // Takes the cutter lock for the barcode server: waits while a job or a
+    // poll holds it, and gives up (an empty lock) once giveUp() says so.
+    std::unique_lock<std::mutex> waitForCutter(const std::function<bool()>& giveUp);
+    const deviceTiming& getTiming() const { return m_context.timing; }
+
     // --- the queue (any thread) ---
     std::vector<job> getJobs() const;
     bool findJob(const wxString& file, job& out) const;
@@ -173,7 +190,7 @@ private:
     void finish(const wxString& file, bool done, const wxString& status);
     void notify(int id);
     void pause(std::chrono::milliseconds wait);
-    void configurePort();
+    void configurePort(trv::Com& port) const;
 
     // Signalled by the destructor: the object is gone.
     struct stopLatch {
@@ -188,8 +205,16 @@ private:
     const deviceContext m_context;
     std::shared_ptr<trv::driversModularCore> m_plugins;
     std::unique_ptr<trv::Com> m_port;
-    // Held while the cutter is used: a job being sent, or a poll.
+    // Held while the cutter is used: a job being sent, a poll, or a cut file
+    // of the barcode server.
     std::mutex m_portMutex;
+
+    // The barcode server and its own port; only the main thread (and the
+    // destructor) start and stop them. The lock guards the pointers for the
+    // worker's look at the transfer flag.
+    mutable std::mutex m_barcodeMutex;
+    std::unique_ptr<trv::Com> m_barcodePort;
+    std::unique_ptr<barcodeserver> m_barcodeServer;
 
     mutable std::mutex m_mutex; // guards everything below up to the flags
     std::vector<job> m_jobs;
