@@ -216,6 +216,12 @@ long device::getBufferSize() const
     return m_bufferSize;
 }
 
+wxString device::getSendingFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sendingFile;
+}
+
 wxString device::getBarcodeFolder() const
 {
     std::lock_guard lock(m_mutex);
@@ -548,6 +554,10 @@ void device::sendNextJob()
     pause(m_context.timing.afterRead);
 
     const std::lock_guard cutter(m_portMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        m_sendingFile = record.file;
+    }
     m_sending = true;
     if (m_context.journal)
         m_context.journal->sending(record.file);
@@ -576,6 +586,8 @@ void device::sendNextJob()
     if (!spooled)
         m_port->close();
     m_sending = false;
+    std::lock_guard lock(m_mutex);
+    m_sendingFile.clear();
 }
 
 bool device::sendChunks(const job& record, cutData& data)

@@ -159,6 +159,8 @@ public:
     long getBufferSize() const;
     wxString getBarcodeFolder() const;
     bool isSending() const { return m_sending; }
+    // The archive of the job being sent; empty when none is.
+    wxString getSendingFile() const;
     // Set by the job server while it stores an upload: no job starts.
     void setPaused(bool paused) { m_paused = paused; }
     bool isPaused() const { return m_paused; }
@@ -222,6 +224,7 @@ private:
     long m_bufferSize = 2048;
     wxString m_barcodeFolder;
     trv::cJobIdCipher m_cipher;
+    wxString m_sendingFile;
 
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_paused{false};

@@ -479,7 +479,9 @@ TEST_F(SpoolerProcessTest, ManyClientsUploadWhileOthersAskAndPoll)
     const int port = start({"--pass", "20", "--piece", "0", "--finish", "0"});
     std::atomic<int> failed{0};
     std::atomic<bool> uploading{true};
-    std::atomic<int> badLists{0}, badPolls{0};
+    std::atomic<int> badLists{0}, badPolls{0}, answeredPolls{0};
+    std::mutex why;
+    wxString whyPoll;
     std::thread lists([&] {
         while (uploading) {
             trv::spooler c;
@@ -493,8 +495,15 @@ TEST_F(SpoolerProcessTest, ManyClientsUploadWhileOthersAskAndPoll)
         while (uploading) {
             trv::spooler c;
             c.setRemoteIP("127.0.0.1", std::to_string(port));
-            if (c.poll("P", "#OI;") != "ABC")
+            // The spooler waits a fixed 150 ms for the cutter's answer: under
+            // load it may come back empty, never as a failure.
+            const wxString answer = c.poll("P", "#OI;");
+            if (c.isError() || (answer != "ABC" && !answer.empty())) {
+                std::lock_guard lock(why);
+                whyPoll = c.getErrorText() + " / " + answer;
                 ++badPolls;
+            }
+            answeredPolls += answer == "ABC";
             std::this_thread::sleep_for(std::chrono::seconds(1));
         }
     });
@@ -516,7 +525,8 @@ TEST_F(SpoolerProcessTest, ManyClientsUploadWhileOthersAskAndPoll)
     polls.join();
     EXPECT_EQ(failed, 0);
     EXPECT_EQ(badLists, 0);
-    EXPECT_EQ(badPolls, 0);
+    EXPECT_EQ(badPolls, 0) << whyPoll;
+    EXPECT_GT(answeredPolls, 0);
 
     ASSERT_TRUE(waitForList(
         [&](const auto& jobs) {
