@@ -111,7 +111,7 @@ void pluginHosts::clear()
 // ------------------------------------------------------------------ life
 
 device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& context)
-    : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_name(name), m_context(withDataFolder(context))
+    : wxThread(wxTHREAD_JOINABLE), m_frame(frame), m_name(name), m_context(withDataFolder(context))
 {
     quietLog quiet;
     readDeviceConfig();
@@ -127,9 +127,9 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
 
 device::~device()
 {
-    // Runs on the worker thread once it ends. A barcode server goes first: it
-    // uses the cutter lock. Taking both locks then orders it
-    // after whatever other threads last did with the port and the queue.
+    // Runs once the worker has ended (stop). A barcode server goes first: it
+    // uses the cutter lock. Taking both locks then orders it after whatever
+    // other threads last did with the port and the queue.
     stopBarcodeServer();
     std::scoped_lock all(m_portMutex, m_mutex);
     if (m_port)
@@ -137,18 +137,15 @@ device::~device()
     m_port.reset();
     m_plugins.reset();
     m_jobs.clear();
-    std::shared_ptr<stopLatch> latch = m_stopped;
-    std::lock_guard lock(latch->mutex);
-    latch->done = true;
-    latch->gone.notify_all();
 }
 
 void device::stop()
 {
-    std::shared_ptr<stopLatch> latch = m_stopped;
+    // Joinable: Delete returns once the thread has left the toolkit's code as
+    // well. A detached thread deletes its object before it has done so, and a
+    // program ending right after raced with its last steps (a crash at exit).
     Delete();
-    std::unique_lock lock(latch->mutex);
-    latch->gone.wait(lock, [&] { return latch->done; });
+    delete this;
 }
 
 void device::readDeviceConfig()

@@ -1,5 +1,5 @@
 #pragma once
-// spooler::device: one cutter of the spooler. A detached worker thread owns the
+// spooler::device: one cutter of the spooler. A worker thread owns the
 // cutter's port and the queue of jobs for that cutter, and every few seconds
 // sends the oldest job that waits to be sent: job.plt of its archive, streamed
 // in pieces of `buffersize` bytes, byte for byte. It reports through two thread
@@ -12,9 +12,9 @@
 // called from any thread and never wait for a job being sent. The worker finds
 // its job by its file at every step, so a record the window removed or an
 // offer replaced meanwhile is never written through a stale reference.
-// Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete)
-// and waits until a running pass has ended and the object has deleted itself
-// (the toolkit's Delete does not wait for a detached thread). Its plug-in host outlives it when the
+// Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete),
+// waits until a running pass and the thread have ended, and deletes the object
+// (the thread is joinable for that). Its plug-in host outlives it when the
 // context keeps hosts (see pluginHosts), so that plug-in libraries are only
 // unloaded on the main thread.
 
@@ -193,14 +193,6 @@ private:
     void notify(int id);
     void pause(std::chrono::milliseconds wait);
     void configurePort(trv::Com& port) const;
-
-    // Signalled by the destructor: the object is gone.
-    struct stopLatch {
-        std::mutex mutex;
-        std::condition_variable gone;
-        bool done = false;
-    };
-    std::shared_ptr<stopLatch> m_stopped = std::make_shared<stopLatch>();
 
     wxEvtHandler* m_frame;
     const wxString m_name;
