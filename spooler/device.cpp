@@ -1,6 +1,7 @@
 #include "spooler/device.h"
 
 #include "device/com.h"
+#include "platform/tcpclient.h"
 #include "device/drivers_modular_core.h"
 #include "plugins/common/driver_plugin_base.h"
 #include "device/job_archive.h"
@@ -251,7 +252,15 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
         if (!command.empty())
             m_port->write(command);
         pause(m_context.timing.pollAnswer);
-        answer = m_port->read();
+        if (trv::platform::TcpClient* socket = m_port->getTcpSocket()) {
+            // What has arrived in the wait, at once: the port's own read waits
+            // up to a second for a full buffer, and polls run on the main thread.
+            char buffer[4096] = {};
+            socket->receive(buffer, sizeof buffer - 1, 0);
+            answer = wxString(buffer, wxConvLibc);
+        } else {
+            answer = m_port->read();
+        }
     }
     m_port->close();
     return answer;
