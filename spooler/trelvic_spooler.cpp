@@ -1,6 +1,7 @@
 #include "spooler/trelvic_spooler.h"
 
 #include "model/xml.h"
+#include "spooler/dlg_setupspooler.h"
 
 #include <wx/busyinfo.h>
 #include <wx/dnd.h>
@@ -141,7 +142,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
-    for (int id : {ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE, ID_DELETE_ALL_JOBS})
+    for (int id : {ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE, ID_DELETE_ALL_JOBS})
         Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, id);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &TrelvicSpooler::OnJobSelected, this, ID_JOB_LIST);
@@ -485,6 +486,16 @@ void TrelvicSpooler::OnCommand(wxCommandEvent& event)
     case ID_REFRESH:
         refreshViews();
         break;
+    case ID_CONFIGURE_SPOOLER: {
+        dlg_setupspooler dialog(this, wxID_ANY, "Setup spooler", wxDefaultPosition, wxDefaultSize,
+                                wxDEFAULT_DIALOG_STYLE, m_core->getConfig().getPath());
+        dialog.CentreOnParent(wxBOTH);
+        if (dialog.ShowModal() == 1) {
+            loadConfig(); // the job server listens where the keys now say
+            refreshViews();
+        }
+        break;
+    }
     case ID_BARCODE_SERVER:
         if (m_selectedDevice) {
             if (event.IsChecked())
