@@ -463,7 +463,15 @@ void TrelvicSpooler::showJobInformation(const wxString& archivePath)
 
 void TrelvicSpooler::OnJobProgress(wxThreadEvent&)
 {
-    refreshViews();
+    // Hundreds of progress events a second at small piece sizes: one redraw
+    // for all those already queued.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    CallAfter([this] {
+        m_refreshPending = false;
+        refreshViews();
+    });
 }
 
 void TrelvicSpooler::OnJobFinished(wxThreadEvent&)

@@ -153,6 +153,7 @@ private:
     wxGenericStaticBitmap* m_preview = nullptr;
     device* m_selectedDevice = nullptr;
     int m_selectedJobRow = -1;
+    bool m_refreshPending = false;
     wxTreeItemId m_selectedItem;
 };
 
