@@ -1,11 +1,13 @@
 #include "spooler/device.h"
 
 #include "device/com.h"
+#include "platform/tcpclient.h"
 #include "device/drivers_modular_core.h"
 #include "plugins/common/driver_plugin_base.h"
 #include "device/job_archive.h"
 #include "model/xml.h"
 #include "platform/power.h"
+#include "spooler/barcode_server.h"
 #include "spooler/send_journal.h"
 
 #include <wx/event.h>
@@ -110,12 +112,12 @@ void pluginHosts::clear()
 // ------------------------------------------------------------------ life
 
 device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& context)
-    : wxThread(wxTHREAD_DETACHED), m_frame(frame), m_name(name), m_context(withDataFolder(context))
+    : wxThread(wxTHREAD_JOINABLE), m_frame(frame), m_name(name), m_context(withDataFolder(context))
 {
     quietLog quiet;
     readDeviceConfig();
     m_port = std::make_unique<trv::Com>();
-    configurePort();
+    configurePort(*m_port);
     m_plugins = std::make_shared<trv::driversModularCore>(m_context.pluginsFolder);
     m_plugins->LoadDriverPlugins();
     if (m_context.hosts)
@@ -126,26 +128,25 @@ device::device(wxEvtHandler* frame, const wxString& name, const deviceContext& c
 
 device::~device()
 {
-    // Runs on the worker thread once it ends. Taking both locks orders it
-    // after whatever other threads last did with the port and the queue.
+    // Runs once the worker has ended (stop). A barcode server goes first: it
+    // uses the cutter lock. Taking both locks then orders it after whatever
+    // other threads last did with the port and the queue.
+    stopBarcodeServer();
     std::scoped_lock all(m_portMutex, m_mutex);
     if (m_port)
         m_port->close();
     m_port.reset();
     m_plugins.reset();
     m_jobs.clear();
-    std::shared_ptr<stopLatch> latch = m_stopped;
-    std::lock_guard lock(latch->mutex);
-    latch->done = true;
-    latch->gone.notify_all();
 }
 
 void device::stop()
 {
-    std::shared_ptr<stopLatch> latch = m_stopped;
+    // Joinable: Delete returns once the thread has left the toolkit's code as
+    // well. A detached thread deletes its object before it has done so, and a
+    // program ending right after raced with its last steps (a crash at exit).
     Delete();
-    std::unique_lock lock(latch->mutex);
-    latch->gone.wait(lock, [&] { return latch->done; });
+    delete this;
 }
 
 void device::readDeviceConfig()
@@ -172,27 +173,27 @@ void device::readDeviceConfig()
     m_cipher = cipher.value_or(trv::cJobIdCipher());
 }
 
-void device::configurePort()
+void device::configurePort(trv::Com& port) const
 {
     const deviceSettings s = getSettings();
-    m_port->setBaud(s.baud);
-    m_port->setParity(s.parity);
-    m_port->setDatabit(s.databits);
-    m_port->setStopbit(s.stopbits);
-    m_port->setHandshake(s.handshake);
-    m_port->setPortName(s.portName);
-    m_port->setVendorID(static_cast<int>(s.vendorId));
-    m_port->setProductID(static_cast<int>(s.productId));
-    m_port->setTcpIP(s.tcpIp);
-    m_port->setTcpPort(s.tcpPort);
-    m_port->setDeviceType(s.deviceType);
-    m_port->setWindowsSetting(s.useWindowsSetting);
-    m_port->setSpooling(s.useSpooling);
-    m_port->setDTR(s.dtr);
-    m_port->setDSR(s.dsr);
-    m_port->setRTS(s.rts);
-    m_port->setCTS(s.cts);
-    m_port->setPipes(static_cast<int>(s.inPipe), static_cast<int>(s.outPipe));
+    port.setBaud(s.baud);
+    port.setParity(s.parity);
+    port.setDatabit(s.databits);
+    port.setStopbit(s.stopbits);
+    port.setHandshake(s.handshake);
+    port.setPortName(s.portName);
+    port.setVendorID(static_cast<int>(s.vendorId));
+    port.setProductID(static_cast<int>(s.productId));
+    port.setTcpIP(s.tcpIp);
+    port.setTcpPort(s.tcpPort);
+    port.setDeviceType(s.deviceType);
+    port.setWindowsSetting(s.useWindowsSetting);
+    port.setSpooling(s.useSpooling);
+    port.setDTR(s.dtr);
+    port.setDSR(s.dsr);
+    port.setRTS(s.rts);
+    port.setCTS(s.cts);
+    port.setPipes(static_cast<int>(s.inPipe), static_cast<int>(s.outPipe));
 }
 
 wxString device::getPortName() const
@@ -211,6 +212,12 @@ long device::getBufferSize() const
 {
     std::lock_guard lock(m_mutex);
     return m_bufferSize;
+}
+
+wxString device::getSendingFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sendingFile;
 }
 
 wxString device::getBarcodeFolder() const
@@ -245,10 +252,80 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
         if (!command.empty())
             m_port->write(command);
         pause(m_context.timing.pollAnswer);
-        answer = m_port->read();
+        if (trv::platform::TcpClient* socket = m_port->getTcpSocket()) {
+            // What has arrived in the wait, at once: the port's own read waits
+            // up to a second for a full buffer, and polls run on the main thread.
+            char buffer[4096] = {};
+            socket->receive(buffer, sizeof buffer - 1, 0);
+            answer = wxString(buffer, wxConvLibc);
+        } else {
+            answer = m_port->read();
+        }
     }
     m_port->close();
     return answer;
+}
+
+// ------------------------------------------------------------------ barcode server
+
+void device::startBarcodeServer()
+{
+    stopBarcodeServer();
+    quietLog quiet;
+    readDeviceConfig();
+    auto port = std::make_unique<trv::Com>();
+    configurePort(*port);
+    // A port that does not open keeps its error flag: the server then does
+    // nothing until it is started again.
+    port->open();
+    port->setCuttingTimeout();
+    auto server = std::make_unique<barcodeserver>(this, port.get(), getBarcodeFolder());
+    {
+        std::lock_guard lock(m_barcodeMutex);
+        m_barcodePort = std::move(port);
+        m_barcodeServer = std::move(server);
+    }
+    m_barcodeServerActive = true;
+}
+
+void device::stopBarcodeServer()
+{
+    std::unique_ptr<barcodeserver> server;
+    std::unique_ptr<trv::Com> port;
+    {
+        std::lock_guard lock(m_barcodeMutex);
+        server = std::move(m_barcodeServer);
+        port = std::move(m_barcodePort);
+    }
+    if (server) {
+        // Waits for the running poll; the thread is joinable, so the object
+        // is still there to be deleted afterwards.
+        server->Delete();
+        server.reset();
+    }
+    if (port) {
+        quietLog quiet;
+        port->close();
+    }
+    m_barcodeServerActive = false;
+}
+
+bool device::isBarcodeTransferring() const
+{
+    std::lock_guard lock(m_barcodeMutex);
+    return m_barcodeServer && m_barcodeServer->isTransferring();
+}
+
+std::unique_lock<std::mutex> device::waitForCutter(const std::function<bool()>& giveUp)
+{
+    std::unique_lock cutter(m_portMutex, std::try_to_lock);
+    while (!cutter.owns_lock()) {
+        if (giveUp())
+            return cutter;
+        pause(m_context.timing.idle);
+        cutter.try_lock();
+    }
+    return cutter;
 }
 
 // ------------------------------------------------------------------ queue
@@ -420,7 +497,10 @@ wxThread::ExitCode device::Entry()
     quietLog quiet;
     auto last = std::chrono::steady_clock::now();
     while (!TestDestroy()) {
-        if (!m_barcodeServerActive && !m_paused &&
+        // A cut file of the barcode server goes first; a job being sent is
+        // never stopped for one.
+        const bool transferring = m_barcodeServerActive && isBarcodeTransferring();
+        if (!transferring && !m_paused &&
             std::chrono::steady_clock::now() - last >= m_context.timing.passInterval) {
             sendNextJob();
             last = std::chrono::steady_clock::now();
@@ -480,6 +560,10 @@ void device::sendNextJob()
     pause(m_context.timing.afterRead);
 
     const std::lock_guard cutter(m_portMutex);
+    {
+        std::lock_guard lock(m_mutex);
+        m_sendingFile = record.file;
+    }
     m_sending = true;
     if (m_context.journal)
         m_context.journal->sending(record.file);
@@ -508,6 +592,8 @@ void device::sendNextJob()
     if (!spooled)
         m_port->close();
     m_sending = false;
+    std::lock_guard lock(m_mutex);
+    m_sendingFile.clear();
 }
 
 bool device::sendChunks(const job& record, cutData& data)

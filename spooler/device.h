@@ -1,5 +1,5 @@
 #pragma once
-// spooler::device: one cutter of the spooler. A detached worker thread owns the
+// spooler::device: one cutter of the spooler. A worker thread owns the
 // cutter's port and the queue of jobs for that cutter, and every few seconds
 // sends the oldest job that waits to be sent: job.plt of its archive, streamed
 // in pieces of `buffersize` bytes, byte for byte. It reports through two thread
@@ -12,9 +12,9 @@
 // called from any thread and never wait for a job being sent. The worker finds
 // its job by its file at every step, so a record the window removed or an
 // offer replaced meanwhile is never written through a stale reference.
-// Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete)
-// and waits until a running pass has ended and the object has deleted itself
-// (the toolkit's Delete does not wait for a detached thread). Its plug-in host outlives it when the
+// Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete),
+// waits until a running pass and the thread have ended, and deletes the object
+// (the thread is joinable for that). Its plug-in host outlives it when the
 // context keeps hosts (see pluginHosts), so that plug-in libraries are only
 // unloaded on the main thread.
 
@@ -44,6 +44,7 @@ class driversModularCore;
 
 namespace spooler {
 
+class barcodeserver;
 class sendJournal;
 
 // The waits of a device. The defaults are the spooler's; tests shorten them.
@@ -55,6 +56,7 @@ struct deviceTiming {
     std::chrono::milliseconds perPiece{10};       // after every piece sent
     std::chrono::milliseconds idle{50};           // how often the worker looks at its flags
     std::chrono::milliseconds pollAnswer{150};    // how long a raw poll waits for the cutter's answer
+    std::chrono::milliseconds barcodePoll{1000};  // between two polls of the barcode server
 };
 
 // Keeps the plug-in hosts of devices until their owner (the main thread)
@@ -119,6 +121,21 @@ public:
     // port is never opened twice.
     wxString pollDevice(const wxString& command, const wxString& pluginName);
 
+    // --- the barcode server (main thread) ---
+    // Reads the settings again, opens a second port to the cutter with them
+    // and starts the server; a running one is stopped first.
+    void startBarcodeServer();
+    // Stops the server after its running poll (a transfer included) and
+    // closes its port. Nothing happens when none runs.
+    void stopBarcodeServer();
+    // The server is writing a cut file to the cutter (any thread).
+    bool isBarcodeTransferring() const;
+
+    // Takes the cutter lock for the barcode server: waits while a job or a
+    // poll holds it, and gives up (an empty lock) once giveUp() says so.
+    std::unique_lock<std::mutex> waitForCutter(const std::function<bool()>& giveUp);
+    const deviceTiming& getTiming() const { return m_context.timing; }
+
     // --- the queue (any thread) ---
     std::vector<job> getJobs() const;
     bool findJob(const wxString& file, job& out) const;
@@ -142,6 +159,8 @@ public:
     long getBufferSize() const;
     wxString getBarcodeFolder() const;
     bool isSending() const { return m_sending; }
+    // The archive of the job being sent; empty when none is.
+    wxString getSendingFile() const;
     // Set by the job server while it stores an upload: no job starts.
     void setPaused(bool paused) { m_paused = paused; }
     bool isPaused() const { return m_paused; }
@@ -173,23 +192,23 @@ private:
     void finish(const wxString& file, bool done, const wxString& status);
     void notify(int id);
     void pause(std::chrono::milliseconds wait);
-    void configurePort();
-
-    // Signalled by the destructor: the object is gone.
-    struct stopLatch {
-        std::mutex mutex;
-        std::condition_variable gone;
-        bool done = false;
-    };
-    std::shared_ptr<stopLatch> m_stopped = std::make_shared<stopLatch>();
+    void configurePort(trv::Com& port) const;
 
     wxEvtHandler* m_frame;
     const wxString m_name;
     const deviceContext m_context;
     std::shared_ptr<trv::driversModularCore> m_plugins;
     std::unique_ptr<trv::Com> m_port;
-    // Held while the cutter is used: a job being sent, or a poll.
+    // Held while the cutter is used: a job being sent, a poll, or a cut file
+    // of the barcode server.
     std::mutex m_portMutex;
+
+    // The barcode server and its own port; only the main thread (and the
+    // destructor) start and stop them. The lock guards the pointers for the
+    // worker's look at the transfer flag.
+    mutable std::mutex m_barcodeMutex;
+    std::unique_ptr<trv::Com> m_barcodePort;
+    std::unique_ptr<barcodeserver> m_barcodeServer;
 
     mutable std::mutex m_mutex; // guards everything below up to the flags
     std::vector<job> m_jobs;
@@ -197,6 +216,7 @@ private:
     long m_bufferSize = 2048;
     wxString m_barcodeFolder;
     trv::cJobIdCipher m_cipher;
+    wxString m_sendingFile;
 
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_paused{false};

@@ -91,8 +91,9 @@ void jobServer::stop()
     m_listener.close();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_connections == 0; });
+    // Joined, not only counted: no thread of the server is left running in the
+    // toolkit's or the library's code when the program ends.
+    joinWorkers(true);
 }
 
 void jobServer::acceptLoop()
@@ -115,16 +116,33 @@ void jobServer::acceptLoop()
             }
             ++m_connections;
         }
-        std::thread([this, fd] {
+        joinWorkers(false);
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        std::thread thread([this, fd, done] {
             try {
                 serve(fd);
             } catch (...) {
                 platform::closeConnection(fd, true);
             }
-            std::lock_guard lock(m_mutex);
-            --m_connections;
-            m_changed.notify_all();
-        }).detach();
+            {
+                std::lock_guard lock(m_mutex);
+                --m_connections;
+            }
+            *done = true;
+        });
+        m_workers.push_back({std::move(thread), std::move(done)});
+    }
+}
+
+void jobServer::joinWorkers(bool all)
+{
+    for (auto it = m_workers.begin(); it != m_workers.end();) {
+        if (all || *it->done) {
+            it->thread.join();
+            it = m_workers.erase(it);
+        } else {
+            ++it;
+        }
     }
 }
 

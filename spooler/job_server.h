@@ -13,7 +13,8 @@
 // with its file. What the spooler does with a request (the device list, a
 // poll, offering a stored archive) runs on the main thread through `post`.
 //
-// Threads: start/stop and setDeviceNames on the main thread.
+// Threads: start/stop and setDeviceNames on the main thread. stop() waits for
+// every connection's thread.
 
 #include "platform/tcplistener.h"
 
@@ -74,6 +75,8 @@ public:
 
 private:
     void acceptLoop();
+    // Joins the connection threads that have ended (all: every one, waiting).
+    void joinWorkers(bool all);
     void serve(int fd);
     void serveUpload(int fd, const std::string& first);
     wxString storeUpload(const wxString& temp);
@@ -89,9 +92,14 @@ private:
     std::thread m_acceptThread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_idleMs{kIdleTimeoutMs};
+    // One per connection; the accept thread and stop() only.
+    struct worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<worker> m_workers;
 
     std::mutex m_mutex; // guards what follows
-    std::condition_variable m_changed;
     int m_connections = 0;
     std::string m_deviceList; // the MREQ reply's text
     uint64_t m_uploadCounter = 0;

@@ -18,6 +18,9 @@ bool SpoolerApp::OnInit()
 {
     // A client or cutter that closes early must not end the program.
     trv::platform::ignoreBrokenPipe();
+    // The suite's resources (res.pkg with the texts the dialogs number) lie
+    // under share/Trelvic2, whatever this program is called.
+    SetAppName("Trelvic2");
     wxSocketBase::Initialize();
     m_locale = std::make_unique<wxLocale>();
     {

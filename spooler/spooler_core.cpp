@@ -103,6 +103,16 @@ void cSpoolerCore::start()
     for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
         if (!wxFileName::DirExists(folder))
             wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+    // Saves cut short by a crash leave their temporary files (the store
+    // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself is
+    // whole, the old one or the new one.
+    for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
+        wxArrayString leftovers;
+        wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
+                           wxDIR_FILES | wxDIR_HIDDEN);
+        for (const wxString& f : leftovers)
+            wxRemoveFile(f);
+    }
 
     const wxString config = m_context.dataFolder + "config.xml";
     trv::xml probe;

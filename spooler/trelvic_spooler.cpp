@@ -1,8 +1,10 @@
 #include "spooler/trelvic_spooler.h"
 
 #include "model/xml.h"
+#include "spooler/dlg_setupspooler.h"
 
 #include <wx/busyinfo.h>
+#include <wx/dnd.h>
 #include <wx/dataview.h>
 #include <wx/datetime.h>
 #include <wx/filename.h>
@@ -48,6 +50,24 @@ const folderItem kFolders[] = {
 wxString deviceNameOf(const wxString& label)
 {
     return label.BeforeFirst('@').Strip(wxString::trailing);
+}
+
+// Job archive paths dropped on the device tree.
+class jobDropTarget : public wxTextDropTarget {
+public:
+    explicit jobDropTarget(TrelvicSpooler* frame) : m_frame(frame) {}
+    bool OnDropText(wxCoord x, wxCoord y, const wxString& text) override
+    {
+        return m_frame->dropJob(wxPoint(x, y), text);
+    }
+
+private:
+    TrelvicSpooler* m_frame;
+};
+
+bool isFolderLabel(const wxString& label)
+{
+    return label.Contains("Current") || label.Contains("Completed") || label.Contains("Failed");
 }
 
 } // namespace
@@ -122,6 +142,13 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
+    for (int id : {ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE, ID_DELETE_ALL_JOBS})
+        Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, id);
+    Bind(wxEVT_MENU, &TrelvicSpooler::OnAbout, this, wxID_ABOUT);
+    Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &TrelvicSpooler::OnJobSelected, this, ID_JOB_LIST);
+    Bind(wxEVT_DATAVIEW_ITEM_CONTEXT_MENU, &TrelvicSpooler::OnJobContextMenu, this, ID_JOB_LIST);
+    Bind(wxEVT_DATAVIEW_ITEM_BEGIN_DRAG, &TrelvicSpooler::OnJobBeginDrag, this, ID_JOB_LIST);
+    Bind(wxEVT_TREE_ITEM_MENU, &TrelvicSpooler::OnTreeItemMenu, this, ID_DEVICE_TREE);
     Bind(wxEVT_CLOSE_WINDOW, &TrelvicSpooler::OnClose, this);
 }
 
@@ -179,6 +206,7 @@ void TrelvicSpooler::createControls()
     splitter->SetMinimumPaneSize(200);
     SetBackgroundColour(tools->GetBackgroundColour());
     m_tree = new wxTreeCtrl(splitter, ID_DEVICE_TREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
+    m_tree->SetDropTarget(new jobDropTarget(this));
     m_jobList = new wxDataViewListCtrl(splitter, ID_JOB_LIST, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
     m_jobList->SetMinSize(wxSize(640, -1));
     splitter->SplitVertically(m_tree, m_jobList, 50);
@@ -199,6 +227,7 @@ void TrelvicSpooler::createControls()
     auto* preview = new wxGenericStaticBitmap(panel, ID_PREVIEW, loadPackageBitmap("preview.png"), wxDefaultPosition,
                                               wxSize(322, 258), wxBORDER_SIMPLE);
     preview->SetMinSize(wxSize(322, 258));
+    m_preview = preview;
     panelSizer->Add(preview, 0, wxALL, 2);
     auto* notebook = new wxNotebook(panel, wxID_ANY);
     auto addPage = [&](const char* title, int firstId, std::initializer_list<const char*> labels) {
@@ -345,20 +374,104 @@ void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
 {
     m_selectedItem = event.GetItem();
     m_selectedDevice = nullptr;
-    const wxTreeItemId root = m_tree->GetRootItem();
-    if (m_selectedItem.IsOk() && m_selectedItem != root) {
-        wxTreeItemId deviceItem = m_selectedItem;
-        if (m_tree->GetItemParent(deviceItem) != root)
-            deviceItem = m_tree->GetItemParent(deviceItem);
-        m_selectedDevice = m_core->findDevice(deviceNameOf(m_tree->GetItemText(deviceItem)));
-    }
+    selectJobRow(-1);
+    const auto selectNamed = [&](const wxString& label) {
+        // With equal names the last device wins.
+        for (device* dev : m_core->getDevices())
+            if (dev->getName() == deviceNameOf(label))
+                m_selectedDevice = dev;
+    };
+    const wxString label = m_selectedItem.IsOk() ? m_tree->GetItemText(m_selectedItem) : wxString();
+    const wxTreeItemId parent = m_selectedItem.IsOk() ? m_tree->GetItemParent(m_selectedItem) : wxTreeItemId();
+    const wxString parentLabel = parent.IsOk() ? m_tree->GetItemText(parent) : wxString();
+    if (parentLabel.Contains("Devices"))
+        selectNamed(label);
     m_jobList->DeleteAllItems();
-    refreshJobList();
+    if (isFolderLabel(label) && parent.IsOk()) {
+        selectNamed(parentLabel);
+        refreshJobList();
+        if (m_jobList->GetItemCount() > 0) {
+            m_jobList->SelectRow(0);
+            selectJobRow(0);
+        }
+    }
+    if (m_selectedDevice) {
+        const deviceSettings settings = m_selectedDevice->getSettings();
+        const bool summa = settings.deviceType == 7 || settings.vendorId == 2463;
+        GetToolBar()->EnableTool(ID_BARCODE_SERVER, summa);
+        GetToolBar()->ToggleTool(ID_BARCODE_SERVER, summa && m_selectedDevice->isBarcodeServerActive());
+    }
+    event.Skip();
+}
+
+void TrelvicSpooler::OnJobSelected(wxDataViewEvent& event)
+{
+    const int row = event.GetItem().IsOk() ? m_jobList->ItemToRow(event.GetItem()) : -1;
+    selectJobRow(m_jobList->GetItemCount() > 0 ? row : -1);
+}
+
+void TrelvicSpooler::selectJobRow(int row)
+{
+    m_selectedJobRow = row >= 0 ? row : -1;
+    const wxString file = row >= 0 ? m_jobList->GetTextValue(static_cast<unsigned>(row), 5) : wxString();
+    showPreview(file);
+    showJobInformation(file);
+}
+
+void TrelvicSpooler::showPreview(const wxString& archivePath)
+{
+    if (!m_preview)
+        return;
+    m_preview->SetBitmap(archivePath.empty() ? loadPackageBitmap("preview.png")
+                                             : loadPackageBitmap("job.png", archivePath));
+    m_preview->SetMinSize(wxSize(322, 258));
+    m_preview->SetSize(wxSize(322, 258));
+}
+
+void TrelvicSpooler::showJobInformation(const wxString& archivePath)
+{
+    struct label {
+        int id;
+        const char* prefix;
+        wxString job::*value;
+    };
+    static const label labels[] = {
+        {ID_INFO_DIMENSIONS, "Dimensions:\t", &job::dimensions},
+        {ID_INFO_DIMENSIONS + 1, "Copies:\t\t", &job::numcopies},
+        {ID_INFO_DIMENSIONS + 2, "Name:\t\t", &job::name},
+        {ID_INFO_DIMENSIONS + 3, "Owner:\t\t", &job::user},
+        {ID_INFO_DIMENSIONS + 4, "Host:\t\t", &job::host},
+        {ID_INFO_DATE, "Date:\t\t", nullptr},
+        {ID_INFO_JOB_DATE, "Job date: \t", &job::date},
+        {ID_INFO_JOB_DATE + 1, "Customer:\t", &job::customername},
+        {ID_INFO_JOB_DATE + 2, "Vinyl spec:\t", &job::vinylinfo},
+        {ID_INFO_JOB_DATE + 3, "Treatment:\t", &job::treatment},
+        {ID_INFO_JOB_DATE + 4, "Materials:\t", &job::signmaterial},
+        {ID_INFO_JOB_DATE + 5, "Est time:\t\t", &job::estimatedtime},
+        {ID_INFO_OTHER, "Misc:\t\t", &job::misc},
+    };
+    job record;
+    const bool found = m_selectedDevice && !archivePath.empty() && m_selectedDevice->findJob(archivePath, record);
+    for (const label& l : labels) {
+        wxString text = l.prefix;
+        if (found)
+            text += l.value ? record.*l.value : submittedText(record.created);
+        if (wxWindow* w = FindWindow(l.id))
+            w->SetLabel(text);
+    }
 }
 
 void TrelvicSpooler::OnJobProgress(wxThreadEvent&)
 {
-    refreshViews();
+    // Hundreds of progress events a second at small piece sizes: one redraw
+    // for all those already queued.
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    CallAfter([this] {
+        m_refreshPending = false;
+        refreshViews();
+    });
 }
 
 void TrelvicSpooler::OnJobFinished(wxThreadEvent&)
@@ -381,9 +494,272 @@ void TrelvicSpooler::OnCommand(wxCommandEvent& event)
     case ID_REFRESH:
         refreshViews();
         break;
+    case ID_CONFIGURE_SPOOLER: {
+        dlg_setupspooler dialog(this, wxID_ANY, "Setup spooler", wxDefaultPosition, wxDefaultSize,
+                                wxDEFAULT_DIALOG_STYLE, m_core->getConfig().getPath());
+        dialog.CentreOnParent(wxBOTH);
+        if (dialog.ShowModal() == 1) {
+            loadConfig(); // the job server listens where the keys now say
+            refreshViews();
+        }
+        break;
+    }
+    case ID_BARCODE_SERVER:
+        if (m_selectedDevice) {
+            if (event.IsChecked())
+                m_selectedDevice->startBarcodeServer();
+            else
+                m_selectedDevice->stopBarcodeServer();
+        }
+        break;
+    case ID_SEND_JOB:
+        sendSelectedJob();
+        break;
+    case ID_DELETE_JOB:
+        deleteSelectedJob();
+        break;
+    case ID_DELETE_ALL_JOBS:
+        deleteAllJobs();
+        break;
+    case ID_REMOVE_DEVICE:
+        removeSelectedDevice();
+        break;
     default:
         break;
     }
+}
+
+bool TrelvicSpooler::confirm(const wxString& caption)
+{
+    wxMessageDialog ask(this, "Are you sure?", caption, wxYES_NO | wxICON_EXCLAMATION);
+    return ask.ShowModal() == wxID_YES;
+}
+
+bool TrelvicSpooler::checkDeviceIdle()
+{
+    if (!m_selectedDevice)
+        return false;
+    // Any device: reloading the devices would wait for another device's job,
+    // whose outcome would then be lost to the rebuilt queues.
+    if (m_core->anySending()) {
+        tell(kBusyText);
+        return false;
+    }
+    return true;
+}
+
+bool TrelvicSpooler::refuseIfBeingSent(const wxString& file)
+{
+    if (!m_selectedDevice || file.empty() || m_selectedDevice->getSendingFile() != file)
+        return false;
+    tell(kBusyText);
+    return true;
+}
+
+void TrelvicSpooler::saveWindowGeometry()
+{
+    const wxPoint pos = GetPosition();
+    const wxSize size = GetSize();
+    m_core->getConfig().saveGeometry(pos.x, pos.y, size.x, size.y);
+}
+
+void TrelvicSpooler::reloadDevices()
+{
+    m_selectedDevice = nullptr;
+    saveWindowGeometry();
+    loadDevices();
+    buildTree();
+    reloadQueue();
+    saveJobList();
+    refreshViews();
+}
+
+void TrelvicSpooler::sendSelectedJob()
+{
+    if (!m_selectedDevice)
+        return;
+    const int row = m_jobList->GetSelectedRow();
+    if (row >= 0) {
+        // 64-bit seconds: a resent job waits behind the jobs queued before it,
+        // after 2038 too.
+        const int64_t now = static_cast<int64_t>(std::time(nullptr));
+        m_selectedDevice->updateJob(m_jobList->GetTextValue(static_cast<unsigned>(row), 5), [&](job& j) {
+            j.created = now;
+            j.folder = kFolderCurrent;
+            j.status = "Send";
+        });
+    }
+    m_selectedJobRow = -1;
+    saveJobList();
+    refreshViews();
+}
+
+void TrelvicSpooler::deleteSelectedJob()
+{
+    const int row = m_jobList->GetSelectedRow();
+    if (!m_selectedDevice || row < 0)
+        return;
+    const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), 5);
+    if (refuseIfBeingSent(file) || !confirm("Delete job?"))
+        return;
+    {
+        wxLogNull quiet;
+        wxRemoveFile(file);
+    }
+    m_selectedDevice->removeJob(file);
+    selectJobRow(-1);
+    saveJobList();
+    refreshViews();
+}
+
+void TrelvicSpooler::deleteAllJobs()
+{
+    if (!m_selectedDevice || m_jobList->GetItemCount() == 0)
+        return;
+    const wxString sending = m_selectedDevice->getSendingFile();
+    for (unsigned row = 0; row < static_cast<unsigned>(m_jobList->GetItemCount()); ++row) {
+        const wxString file = m_jobList->GetTextValue(row, 5);
+        if (!sending.empty() && file == sending)
+            continue; // told below; the others go
+        m_selectedDevice->removeJob(file);
+        wxLogNull quiet;
+        wxRemoveFile(file);
+    }
+    saveJobList();
+    refreshViews();
+    if (!sending.empty() && m_selectedDevice->hasJob(sending))
+        tell(kBusyText);
+}
+
+void TrelvicSpooler::removeSelectedDevice()
+{
+    if (!checkDeviceIdle())
+        return;
+    if (m_selectedDevice->isBarcodeServerActive())
+        m_selectedDevice->stopBarcodeServer();
+    if (!confirm("Delete device?"))
+        return;
+    m_core->getConfig().removeDevice(m_selectedDevice->getName());
+    reloadDevices();
+}
+
+bool TrelvicSpooler::dropJob(const wxPoint& point, const wxString& text)
+{
+    int flags = 0;
+    const wxTreeItemId item = m_tree->HitTest(point, flags);
+    const wxTreeItemId parent = item.IsOk() ? m_tree->GetItemParent(item) : wxTreeItemId();
+    if (!parent.IsOk() || !m_tree->ItemHasChildren(parent))
+        return false;
+    const wxString parentLabel = m_tree->GetItemText(parent);
+    if (parentLabel == "Devices")
+        return false;
+    const wxString label = m_tree->GetItemText(item);
+    wxString folder;
+    for (const folderItem& f : kFolders)
+        if (label.Contains(f.label))
+            folder = f.word;
+    device* target = m_core->findDevice(deviceNameOf(parentLabel));
+    if (!target || !m_selectedDevice)
+        return true;
+    if (refuseIfBeingSent(text))
+        return false;
+    job record;
+    if (m_selectedDevice->findJob(text, record)) {
+        record.folder = folder;
+        m_selectedDevice->removeJob(text);
+        target->appendJob(record);
+    }
+    saveJobList();
+    return true;
+}
+
+std::unique_ptr<wxMenu> TrelvicSpooler::treeItemMenu(const wxString& label)
+{
+    if (label.Contains("Devices"))
+        return nullptr;
+    auto menu = std::make_unique<wxMenu>();
+    const auto add = [&](int id, const char* text, const char* picture) {
+        auto* item = new wxMenuItem(menu.get(), id, text);
+        item->SetBitmap(loadPackageBitmap(picture));
+        menu->Append(item);
+    };
+    if (isFolderLabel(label)) {
+        add(ID_DELETE_ALL_JOBS, "Delete all jobs", "trash.png");
+    } else {
+        add(ID_CONFIGURE_DEVICE, "Configure device", "device.png");
+        add(ID_REMOVE_DEVICE, "Remove device", "trash.png");
+    }
+    return menu;
+}
+
+std::unique_ptr<wxMenu> TrelvicSpooler::jobMenu(const wxString& status)
+{
+    auto menu = std::make_unique<wxMenu>();
+    const bool onHold = status == cSpoolerCore::kOnHoldText;
+    auto* send = new wxMenuItem(menu.get(), ID_SEND_JOB, onHold ? "Send job" : "Resend job");
+    send->SetBitmap(loadPackageBitmap(onHold ? "play.png" : "resend.png"));
+    menu->Append(send);
+    auto* remove = new wxMenuItem(menu.get(), ID_DELETE_JOB, "Delete job");
+    remove->SetBitmap(loadPackageBitmap("trash.png"));
+    menu->Append(remove);
+    return menu;
+}
+
+void TrelvicSpooler::OnTreeItemMenu(wxTreeEvent& event)
+{
+    if (!event.GetItem().IsOk())
+        return;
+    if (std::unique_ptr<wxMenu> menu = treeItemMenu(m_tree->GetItemText(event.GetItem())))
+        PopupMenu(menu.get());
+}
+
+void TrelvicSpooler::OnJobContextMenu(wxDataViewEvent&)
+{
+    const int row = m_jobList->GetSelectedRow();
+    if (m_selectedJobRow == -1 || row < 0)
+        return;
+    unsigned status = 2;
+    for (unsigned c = 0; c < m_jobList->GetColumnCount(); ++c)
+        if (m_jobList->GetColumn(c)->GetTitle() == "Status")
+            status = c;
+    std::unique_ptr<wxMenu> menu = jobMenu(m_jobList->GetTextValue(static_cast<unsigned>(row), status));
+    PopupMenu(menu.get());
+}
+
+void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
+{
+    if (event.GetItem().IsOk()) {
+        const int row = m_jobList->ItemToRow(event.GetItem());
+        if (row >= 0) {
+            wxTextDataObject data(m_jobList->GetTextValue(static_cast<unsigned>(row), 5));
+            wxDropSource source(data, this);
+            source.DoDragDrop(wxDrag_AllowMove);
+        }
+        selectJobRow(-1);
+        refreshViews();
+    }
+    event.Skip();
+}
+
+wxAboutDialogInfo TrelvicSpooler::aboutInfo()
+{
+    wxAboutDialogInfo info;
+    const wxBitmap icon = loadPackageBitmap("app.png");
+    if (icon.IsOk()) {
+        wxIcon i;
+        i.CopyFromBitmap(icon);
+        info.SetIcon(i);
+    }
+    info.SetName("Trelvic Spooler");
+    info.SetVersion("0.17", "Version 0.17");
+    info.SetDescription(wxGetTranslation("Trelvic Multithreaded vinylcutting spooler."));
+    info.SetCopyright(wxString::Format("(C) 2009-%d The Trelvic developers", wxDateTime::Now().GetYear()));
+    return info;
+}
+
+void TrelvicSpooler::OnAbout(wxCommandEvent&)
+{
+    wxAboutBox(aboutInfo(), this);
 }
 
 void TrelvicSpooler::OnClose(wxCloseEvent& event)
@@ -393,9 +769,7 @@ void TrelvicSpooler::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
-    const wxPoint pos = GetPosition();
-    const wxSize size = GetSize();
-    m_core->getConfig().saveGeometry(pos.x, pos.y, size.x, size.y);
+    saveWindowGeometry();
     {
         // The note is drawn before the threads stop; no yield is needed for
         // that (the toolkit paints it when it is made).

@@ -8,6 +8,7 @@
 
 #include "spooler/spooler_core.h"
 
+#include <wx/aboutdlg.h>
 #include <wx/bitmap.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
@@ -17,6 +18,8 @@
 
 class wxDataViewEvent;
 class wxDataViewListCtrl;
+class wxGenericStaticBitmap;
+class wxMenu;
 class wxImageList;
 class wxThreadEvent;
 class wxTreeCtrl;
@@ -62,6 +65,7 @@ wxString getPluginsFolder();
 class TrelvicSpooler : public wxFrame {
 public:
     static constexpr const char* kCloseRefusedText = "Error: Can't quit while job is being processed.";
+    static constexpr const char* kBusyText = "Error: This operation is not allowed while job is being processed.";
 
     // context: the devices' data folder, plug-ins folder and waits (tests
     // shorten them). tell: shows an error text (a message box unless given).
@@ -83,7 +87,27 @@ public:
     void refreshJobList();
     void refreshViews();
 
+    // The thirteen information labels for the job of that archive on the
+    // selected device; their prefixes alone when there is none.
+    void showJobInformation(const wxString& archivePath);
+    // The job's own picture of that archive (nothing when it has none); the
+    // spooler's default picture for an empty path.
+    void showPreview(const wxString& archivePath);
+
+    // --- commands ---
+    // A job's archive path dropped at point (tree coordinates) on the tree:
+    // moves the job of the selected device to the end of the queue of the
+    // folder's device. False when the drop is refused.
+    bool dropJob(const wxPoint& point, const wxString& text);
+    // The context menus: of a tree item by its label (null: none), and of a
+    // job by its status text.
+    static std::unique_ptr<wxMenu> treeItemMenu(const wxString& label);
+    static std::unique_ptr<wxMenu> jobMenu(const wxString& status);
+    static wxAboutDialogInfo aboutInfo();
+
     wxTreeCtrl* getTree() const { return m_tree; }
+    wxGenericStaticBitmap* getPreview() const { return m_preview; }
+    int getSelectedJobRow() const { return m_selectedJobRow; }
     wxDataViewListCtrl* getJobList() const { return m_jobList; }
     device* getSelectedDevice() const { return m_selectedDevice; }
 
@@ -98,7 +122,27 @@ private:
     void OnCleanupTimer(wxTimerEvent& event);
     void OnCommand(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnJobSelected(wxDataViewEvent& event);
+    void OnTreeItemMenu(wxTreeEvent& event);
+    void OnJobContextMenu(wxDataViewEvent& event);
+    void OnJobBeginDrag(wxDataViewEvent& event);
+    void OnAbout(wxCommandEvent& event);
     void tell(const wxString& text);
+    // Shows the row's preview and information, or the defaults for -1.
+    void selectJobRow(int row);
+    // The guard of the device commands: a device is selected and none sends.
+    bool checkDeviceIdle();
+    // The job of the selected device being sent is left alone (told).
+    bool refuseIfBeingSent(const wxString& file);
+    void saveWindowGeometry();
+    // After the device elements changed: every device made anew, queues
+    // rebuilt, views redrawn.
+    void reloadDevices();
+    void sendSelectedJob();
+    void deleteSelectedJob();
+    void deleteAllJobs();
+    void removeSelectedDevice();
+    bool confirm(const wxString& caption);
 
     cSpoolerCore::messageSink m_tell;
     std::unique_ptr<cSpoolerCore> m_core;
@@ -106,7 +150,10 @@ private:
     wxTimer m_cleanupTimer;
     wxTreeCtrl* m_tree = nullptr;
     wxDataViewListCtrl* m_jobList = nullptr;
+    wxGenericStaticBitmap* m_preview = nullptr;
     device* m_selectedDevice = nullptr;
+    int m_selectedJobRow = -1;
+    bool m_refreshPending = false;
     wxTreeItemId m_selectedItem;
 };
 

@@ -262,7 +262,13 @@ bool spooler::upload(const wxString& archivePath)
     }
     // The end of the connection marks the end of the archive: end it in order,
     // so that nothing the system still holds for the spooler is thrown away.
-    socket.close(true, uploadLingerMs);
+    // The spooler ends it in order once it has stored the job; a reset means
+    // it never read all of it (it died, or dropped the upload). A spooler too
+    // slow to answer keeps the job delivered: it must not be sent twice.
+    if (socket.close(true, uploadLingerMs) == platform::TcpClient::Ending::failed) {
+        failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) + ")");
+        return false;
+    }
     return true;
 }
 

@@ -213,25 +213,38 @@ size_t TcpClient::receive(void* buffer, size_t n, int waitMs)
     return got;
 }
 
-void TcpClient::close(bool graceful, int lingerMs)
+TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
 {
     if (m_fd < 0)
-        return;
-    if (graceful && ::shutdown(m_fd, SHUT_WR) == 0) {
-        const auto deadline = after(lingerMs);
-        char buf[4096];
-        while (waitFor(m_fd, POLLIN, deadline)) {
-            ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
-            if (r == 0)
-                break; // the peer has closed as well
-            if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                break;
-            if (msUntil(deadline) == 0)
-                break;
+        return Ending::closed;
+    Ending ending = Ending::closed;
+    if (graceful) {
+        if (::shutdown(m_fd, SHUT_WR) != 0) {
+            m_error = std::strerror(errno);
+            ending = Ending::failed;
+        } else {
+            ending = Ending::timedOut;
+            const auto deadline = after(lingerMs);
+            char buf[4096];
+            while (waitFor(m_fd, POLLIN, deadline)) {
+                ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+                if (r == 0) {
+                    ending = Ending::closed; // the peer has closed as well
+                    break;
+                }
+                if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+                    m_error = std::strerror(errno);
+                    ending = Ending::failed;
+                    break;
+                }
+                if (msUntil(deadline) == 0)
+                    break;
+            }
         }
     }
     ::close(m_fd);
     m_fd = -1;
+    return ending;
 }
 
 } // namespace trv::platform

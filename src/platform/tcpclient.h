@@ -35,11 +35,17 @@ public:
     // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
     size_t receive(void* buffer, size_t n, int waitMs);
 
+    // How the peer took the end of a graceful close.
+    enum class Ending {
+        closed,   // it closed in order (or the close was not graceful)
+        failed,   // it reset the connection, or the connection broke (error() says how)
+        timedOut, // it was still there after lingerMs
+    };
     // Ends the connection. graceful: first end the sending side and read and drop
     // what the peer still sends until it closes, at most lingerMs. Closing with
     // unread input makes the system reset the connection, which can throw away
     // bytes the peer has not read yet (the tail of a job).
-    void close(bool graceful = false, int lingerMs = 1000);
+    Ending close(bool graceful = false, int lingerMs = 1000);
 
     const std::string& error() const { return m_error; }
     int fd() const { return m_fd; }

@@ -6,6 +6,7 @@
 #include "device/job_archive.h"
 #include "device/spooler_protocol.h"
 #include "tests/support/fake_spooler.h"
+#include "platform/tcplistener.h"
 #include "tests/support/test_env.h"
 #include "tmpdir_redirect.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -302,6 +304,48 @@ TEST_F(SpoolerClient, UnreachableSpoolerKeepsTheJobAndReportsText492)
     ASSERT_TRUE(fake.waitForRequests(1));
     EXPECT_EQ(fake.requests()[0].bytes, archiveBytes);
     EXPECT_FALSE(std::filesystem::exists(kept[0]));
+}
+
+// A spooler that reads a whole upload and then ends the connection its own
+// way: a reset says it did not take the job (it died, or dropped it), and the
+// job is kept; one that does not end it in time took it.
+TEST_F(SpoolerClient, UploadCountsOnlyWhenTheSpoolerEndsTheConnectionInOrder)
+{
+    struct Case {
+        const char* label;
+        bool reset;
+        bool delivered;
+    };
+    for (const Case c : {Case{"reset", true, false}, Case{"silent", false, true}}) {
+        SCOPED_TRACE(c.label);
+        trv::platform::TcpListener peer;
+        ASSERT_TRUE(peer.listen("127.0.0.1", "0"));
+        std::thread server([&] {
+            std::string who;
+            const int fd = peer.accept(10000, who);
+            if (fd < 0)
+                return;
+            char buffer[4096];
+            while (trv::platform::receiveSome(fd, buffer, sizeof buffer, 10000) > 0) {
+            }
+            if (!c.reset) // holds the connection past the client's wait
+                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            trv::platform::closeConnection(fd, c.reset);
+        });
+        std::filesystem::remove_all(path("data/Spool"));
+        spooler client;
+        aim(client, static_cast<uint16_t>(peer.port()));
+        prepareJob(client, "IN;PU0,0;PD100,100;");
+        client.sendJob();
+        server.join();
+        EXPECT_EQ(client.isError(), !c.delivered) << client.getErrorText();
+        EXPECT_EQ(filesIn(path("data/Spool")).size(), c.delivered ? 0u : 1u);
+        if (!c.delivered) {
+            EXPECT_EQ(client.getUserTextId(), 492);
+            EXPECT_EQ(client.getKeptFile(), wxString::FromUTF8(filesIn(path("data/Spool"))[0].string()));
+        }
+        EXPECT_TRUE(filesIn(path("tmp")).empty());
+    }
 }
 
 TEST_F(SpoolerClient, KeptArchiveStaysWhenTheSecondTryFailsToo)

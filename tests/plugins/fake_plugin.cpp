@@ -2,7 +2,10 @@
 // different names (TRV_FAKE_NAME, TRV_FAKE_CLASS). Variants:
 //   TRV_FAKE_NO_DELETE  exports no DeletePlugin (the host deletes the object);
 //   TRV_FAKE_THROWS     its constructor throws (CreatePlugin answers null);
-//   TRV_FAKE_MACRO_ENTRY  entry points made by TRV_DRIVER_PLUGIN_ENTRY_POINTS.
+//   TRV_FAKE_MACRO_ENTRY  entry points made by TRV_DRIVER_PLUGIN_ENTRY_POINTS;
+//   TRV_FAKE_NO_VINYL   cannot measure the vinyl (pollVinylSize answers false).
+// A measurement traces the spooler device it was given and where it was asked
+// from ("poll <device> spooler|direct").
 
 #include "plugins/common/driver_plugin_base.h"
 #include "plugins/common/plugin_entry.h"
@@ -71,16 +74,24 @@ public:
     void connectEventHandler(wxEvtHandler*) override {}
     void loadAttributesSetting(unsigned long) override {}
     void saveAttributesSetting(unsigned long) override {}
-    void setSpoolerDevice(wxString) override {}
-    bool pollVinylSize(double& width, double& height, bool) override
+    void setSpoolerDevice(wxString name) override { m_spoolerDevice = name; }
+    bool pollVinylSize(double& width, double& height, bool fromSpooler) override
     {
+        test::trace("poll", (m_spoolerDevice + (fromSpooler ? " spooler" : " direct")).utf8_str());
+#ifdef TRV_FAKE_NO_VINYL
+        (void)width;
+        (void)height;
+        return false;
+#else
         width = 610.0;
         height = 5000.0;
         return true;
+#endif
     }
 
 private:
     int m_inits = 0;
+    wxString m_spoolerDevice;
 };
 
 TRV_IMPLEMENT_DRIVER_PLUGIN_CLASS(TRV_FAKE_CLASS)

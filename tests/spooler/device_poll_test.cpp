@@ -18,8 +18,10 @@ protected:
         SpoolerTest::SetUp();
         // The host tests' plug-in "Alpha" measures 610 x 5000 mm.
         std::filesystem::create_directories(path("plugins/drivers"));
-        std::filesystem::copy_file(std::filesystem::path(TRV_TEST_PLUGINS_DIR) / "fake_alpha.so",
-                                   path("plugins/drivers/fake_alpha.so"));
+        // "Blind" cannot measure.
+        for (const char* lib : {"fake_alpha.so", "fake_blind.so"})
+            std::filesystem::copy_file(std::filesystem::path(TRV_TEST_PLUGINS_DIR) / lib,
+                                       path("plugins/drivers") / lib);
         m_context.timing.passInterval = std::chrono::hours(1);
     }
 };
@@ -28,7 +30,12 @@ TEST_F(DevicePollTest, PluginMeasuresTheVinyl)
 {
     writeConfig("", tcpDevice("A", 1));
     device* dev = startDevice("A");
+    // The plug-in is told the device first and asked as from the spooler.
+    setenv("TRV_PLUGIN_TRACE", path("trace").c_str(), 1);
     EXPECT_EQ(dev->pollDevice("", "Alpha"), "610.000000,5000.000000");
+    EXPECT_EQ(dev->pollDevice("", "Blind"), "");
+    unsetenv("TRV_PLUGIN_TRACE");
+    EXPECT_EQ(readFile(path("trace")), "poll A spooler\npoll A spooler\n");
     EXPECT_EQ(dev->pollDevice("", "Roland"), ""); // not loaded
 }
 

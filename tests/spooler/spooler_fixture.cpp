@@ -59,7 +59,7 @@ wxString SpoolerTest::makeArchive(const std::string& file, const ArchiveSpec& sp
     job.created = spec.created;
     const wxString archive = wxString::FromUTF8((queueDir() / file).string().c_str());
     wxString error;
-    EXPECT_TRUE(trv::cJobArchive::write(archive, job, {}, wxString::FromUTF8(plt.string().c_str()), cipher, error))
+    EXPECT_TRUE(trv::cJobArchive::write(archive, job, spec.preview, wxString::FromUTF8(plt.string().c_str()), cipher, error))
         << error;
     std::filesystem::remove(plt);
     return archive;

@@ -105,6 +105,7 @@ protected:
         std::string folder = "current";
         std::string manufacturer = "HP";
         uint64_t created = 0;
+        std::vector<unsigned char> preview; // job.png; none when empty
     };
     // An archive as the main program writes it, in the queue folder.
     wxString makeArchive(const std::string& file, const ArchiveSpec& spec,

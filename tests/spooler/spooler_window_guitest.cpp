@@ -7,6 +7,13 @@
 
 #include <wx/app.h>
 #include <wx/dataview.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/image.h>
+#include <wx/mstream.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
 #include <wx/stdpaths.h>
 #include <wx/treectrl.h>
 
@@ -16,6 +23,39 @@ namespace {
 
 using spooler::TrelvicSpooler;
 using trv::test::FakeTcpCutter;
+
+// Answers every message box with `answer` and records what it asked.
+class MessageAnswers : public wxModalDialogHook {
+public:
+    explicit MessageAnswers(int answer) : m_answer(answer) { Register(); }
+    ~MessageAnswers() override { Unregister(); }
+    std::vector<std::pair<wxString, wxString>> asked; // message, caption
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            asked.emplace_back(box->GetMessage(), box->GetTitle());
+        return m_answer;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int m_answer;
+};
+
+// A PNG of w x h pixels, as the main program puts into an archive.
+std::vector<unsigned char> png(int w, int h)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
+    wxImage image(w, h);
+    wxMemoryOutputStream out;
+    image.SaveFile(out, wxBITMAP_TYPE_PNG);
+    std::vector<unsigned char> bytes(out.GetSize());
+    out.CopyTo(bytes.data(), bytes.size());
+    return bytes;
+}
 
 class SpoolerWindowTest : public trv::test::SpoolerTest {
 protected:
@@ -71,6 +111,14 @@ protected:
         wxTheApp->ProcessPendingEvents();
         return true;
     }
+    void command(int id, bool checked = false)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetInt(checked ? 1 : 0);
+        m_window->ProcessWindowEvent(event);
+    }
+    wxString label(int id) const { return m_window->FindWindow(id)->GetLabel(); }
+    wxString rowFile(int row) const { return m_window->getJobList()->GetTextValue(static_cast<unsigned>(row), 5); }
     TrelvicSpooler* m_window = nullptr;
     wxString m_oldPrefix;
     std::vector<wxString> m_told;
@@ -145,6 +193,220 @@ TEST_F(SpoolerWindowTest, QuittingWhileACutterIsFedIsRefused)
     ASSERT_TRUE(spooler::cSpoolerConfig(dataFolder() + "config.xml").readSpooler(keys));
     EXPECT_EQ(keys.xsize, 1400);
     EXPECT_EQ(keys.ysize, 900);
+}
+
+TEST_F(SpoolerWindowTest, SelectionShowsPreviewInformationAndTheBarcodeTool)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("S", dead, "    <VendorID>2463</VendorID>\n"));
+    ArchiveSpec spec;
+    spec.name = "sign.ai";
+    spec.created = 200;
+    spec.preview = png(20, 10);
+    const wxString withPicture = makeArchive("1.job", spec);
+    spec.preview.clear();
+    spec.created = static_cast<uint64_t>(-1);
+    const wxString withoutPicture = makeArchive("2.job", spec);
+    open();
+    wxTreeCtrl* tree = m_window->getTree();
+    wxToolBarBase* tools = m_window->GetToolBar();
+    const wxTreeItemId root = tree->GetRootItem();
+    const wxTreeItemId itemA = child(root, 0);
+    const wxTreeItemId itemS = child(root, 1);
+
+    // A folder: the list is filled and its first job shown at once.
+    tree->SelectItem(child(itemA, 0));
+    ASSERT_EQ(m_window->getJobList()->GetItemCount(), 2);
+    EXPECT_EQ(m_window->getSelectedJobRow(), 0);
+    const bool firstHasPicture = rowFile(0) == withPicture;
+    const wxBitmap shown = m_window->getPreview()->GetBitmap();
+    EXPECT_EQ(shown.IsOk() && shown.GetWidth() == 20, firstHasPicture);
+    EXPECT_EQ(label(spooler::ID_INFO_DIMENSIONS + 2), "Name:\t\tsign.ai");
+    EXPECT_EQ(label(spooler::ID_INFO_OTHER), "Misc:\t\t");
+    m_window->showJobInformation(withoutPicture);
+    EXPECT_EQ(label(spooler::ID_INFO_DATE), "Date:\t\t");
+    m_window->showPreview(withoutPicture);
+    EXPECT_FALSE(m_window->getPreview()->GetBitmap().IsOk()); // an empty preview, not the default picture
+    EXPECT_FALSE(tools->GetToolEnabled(spooler::ID_BARCODE_SERVER));
+
+    // The Summa device enables the tool; it is checked while its server runs.
+    tree->SelectItem(itemS);
+    EXPECT_EQ(m_window->getJobList()->GetItemCount(), 0);
+    EXPECT_TRUE(tools->GetToolEnabled(spooler::ID_BARCODE_SERVER));
+    EXPECT_FALSE(tools->GetToolState(spooler::ID_BARCODE_SERVER));
+    command(spooler::ID_BARCODE_SERVER, true);
+    EXPECT_TRUE(m_window->getSelectedDevice()->isBarcodeServerActive());
+    tree->SelectItem(itemA);
+    EXPECT_FALSE(tools->GetToolEnabled(spooler::ID_BARCODE_SERVER));
+    tree->SelectItem(itemS);
+    EXPECT_TRUE(tools->GetToolState(spooler::ID_BARCODE_SERVER));
+    // The root leaves the tool as it was and clears the information.
+    tree->SelectItem(root);
+    EXPECT_TRUE(tools->GetToolEnabled(spooler::ID_BARCODE_SERVER));
+    EXPECT_EQ(label(spooler::ID_INFO_DIMENSIONS + 2), "Name:\t\t");
+    command(spooler::ID_BARCODE_SERVER, false); // no device selected: nothing
+    EXPECT_TRUE(m_window->getCore().findDevice("S")->isBarcodeServerActive());
+    tree->SelectItem(itemS);
+    command(spooler::ID_BARCODE_SERVER, false);
+    EXPECT_FALSE(m_window->getCore().findDevice("S")->isBarcodeServerActive());
+}
+
+TEST_F(SpoolerWindowTest, ContextMenusFollowTheItemAndTheJobsStatus)
+{
+    const auto texts = [](const std::unique_ptr<wxMenu>& menu) {
+        std::vector<wxString> out;
+        for (const wxMenuItem* item : menu->GetMenuItems())
+            out.push_back(item->GetItemLabelText());
+        return out;
+    };
+    EXPECT_EQ(TrelvicSpooler::treeItemMenu("Devices"), nullptr);
+    EXPECT_EQ(texts(TrelvicSpooler::treeItemMenu("Failed (2)")), std::vector<wxString>{"Delete all jobs"});
+    EXPECT_EQ(texts(TrelvicSpooler::treeItemMenu("A @ 127.0.0.1")),
+              (std::vector<wxString>{"Configure device", "Remove device"}));
+    EXPECT_EQ(texts(TrelvicSpooler::jobMenu("On hold")), (std::vector<wxString>{"Send job", "Delete job"}));
+    for (const char* status : {"Done", "send", "Error: Can't open port"})
+        EXPECT_EQ(texts(TrelvicSpooler::jobMenu(status))[0], "Resend job") << status;
+
+    const wxAboutDialogInfo about = TrelvicSpooler::aboutInfo();
+    EXPECT_EQ(about.GetName(), "Trelvic Spooler");
+    EXPECT_EQ(about.GetVersion(), "0.17");
+    EXPECT_EQ(about.GetLongVersion(), "Version 0.17");
+    EXPECT_EQ(about.GetDescription(), "Trelvic Multithreaded vinylcutting spooler.");
+    EXPECT_TRUE(about.GetCopyright().Contains(wxString::Format("%d", wxDateTime::Now().GetYear())));
+}
+
+TEST_F(SpoolerWindowTest, JobCommandsResendDeleteAndMove)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    ArchiveSpec spec;
+    spec.created = 100;
+    spec.folder = "completed";
+    spec.status = "Done";
+    const wxString done = makeArchive("done.job", spec);
+    spec.folder = "current";
+    spec.status = "send";
+    spec.created = 300;
+    const wxString waiting = makeArchive("waiting.job", spec);
+    const wxString other = makeArchive("other.job", spec);
+    open();
+    m_window->Show();
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId itemA = child(tree->GetRootItem(), 0);
+    const wxTreeItemId itemB = child(tree->GetRootItem(), 1);
+    spooler::device* a = m_window->getCore().findDevice("A");
+    spooler::device* b = m_window->getCore().findDevice("B");
+
+    // Resent from Completed: back in Current, behind the jobs waiting there.
+    tree->SelectItem(child(itemA, 1));
+    ASSERT_EQ(rowFile(0), done);
+    const int64_t before = static_cast<int64_t>(std::time(nullptr));
+    command(spooler::ID_SEND_JOB);
+    spooler::job j;
+    ASSERT_TRUE(a->findJob(done, j));
+    EXPECT_EQ(j.folder, "current");
+    EXPECT_EQ(j.status, "Send");
+    EXPECT_GE(j.created, before);
+    EXPECT_NE(a->findNextJob(), done);
+
+    // A drop on a folder of B moves the job there, at the end of B's queue.
+    tree->SelectItem(child(itemA, 0));
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(child(itemB, 2), rect, true));
+    EXPECT_TRUE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), waiting));
+    EXPECT_FALSE(a->hasJob(waiting));
+    ASSERT_TRUE(b->findJob(waiting, j));
+    EXPECT_EQ(j.folder, "failed");
+    EXPECT_EQ(j.status, "send");
+    // Refused on a device item; a text naming no job is taken and changes nothing.
+    ASSERT_TRUE(tree->GetBoundingRect(itemB, rect, true));
+    EXPECT_FALSE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), other));
+    ASSERT_TRUE(tree->GetBoundingRect(child(itemB, 0), rect, true));
+    EXPECT_TRUE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), "no such job"));
+    EXPECT_TRUE(a->hasJob(other));
+    EXPECT_EQ(b->getJobs().size(), 1u);
+
+    // Delete asks first; No keeps the job.
+    tree->SelectItem(child(itemA, 0));
+    m_window->refreshJobList();
+    ASSERT_GE(m_window->getJobList()->GetItemCount(), 1);
+    const wxString first = rowFile(0);
+    {
+        MessageAnswers no(wxID_NO);
+        command(spooler::ID_DELETE_JOB);
+        ASSERT_EQ(no.asked.size(), 1u);
+        EXPECT_EQ(no.asked[0], std::make_pair(wxString("Are you sure?"), wxString("Delete job?")));
+    }
+    EXPECT_TRUE(a->hasJob(first));
+    {
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_DELETE_JOB);
+    }
+    EXPECT_FALSE(a->hasJob(first));
+    EXPECT_FALSE(wxFileExists(first));
+    // Delete all asks nothing and takes every row shown.
+    command(spooler::ID_DELETE_ALL_JOBS);
+    EXPECT_EQ(a->countJobs("current"), 0);
+    EXPECT_FALSE(wxFileExists(done) && wxFileExists(other));
+    EXPECT_TRUE(wxFileExists(waiting)); // B's
+}
+
+TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    writeConfig(std::string("<buffersize>1024</buffersize>\n") + kServer,
+                tcpDevice("A", cutter.port()) + tcpDevice("B", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.data = std::string(8 << 20, 's');
+    spec.created = 100;
+    const wxString sending = makeArchive("1.job", spec);
+    spec.data = "IN;";
+    spec.created = 200;
+    const wxString next = makeArchive("2.job", spec);
+    open();
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    ASSERT_TRUE(pumpUntil([&] { return m_window->getCore().anySending(); }));
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId itemA = child(tree->GetRootItem(), 0);
+    spooler::device* a = m_window->getCore().findDevice("A");
+
+    tree->SelectItem(child(itemA, 0));
+    m_window->getJobList()->SelectRow(rowFile(0) == sending ? 0 : 1);
+    {
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_DELETE_JOB);
+        EXPECT_TRUE(yes.asked.empty());
+    }
+    command(spooler::ID_DELETE_ALL_JOBS);
+    EXPECT_TRUE(a->hasJob(sending));
+    EXPECT_TRUE(wxFileExists(sending));
+    EXPECT_FALSE(a->hasJob(next));
+    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText}));
+
+    // Removing another device is refused while any device sends.
+    m_told.clear();
+    tree->SelectItem(child(tree->GetRootItem(), 1));
+    command(spooler::ID_REMOVE_DEVICE);
+    EXPECT_EQ(m_told, std::vector<wxString>{TrelvicSpooler::kBusyText});
+    EXPECT_EQ(m_window->getCore().getDevices().size(), 2u);
+    cutter.resume();
+    ASSERT_TRUE(pumpUntil([&] { return !m_window->getCore().anySending(); }));
+
+    // Idle, it goes: its element leaves config.xml, the archives stay.
+    tree->SelectItem(child(tree->GetRootItem(), 1));
+    {
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_REMOVE_DEVICE);
+        ASSERT_EQ(yes.asked.size(), 1u);
+        EXPECT_EQ(yes.asked[0].second, "Delete device?");
+    }
+    ASSERT_EQ(m_window->getCore().getDevices().size(), 1u);
+    EXPECT_EQ(m_window->getCore().getConfig().getDeviceNames(), std::vector<wxString>{"A"});
+    EXPECT_TRUE(wxFileExists(sending));
+    EXPECT_EQ(labels(tree->GetRootItem()).size(), 1u);
 }
 
 } // namespace

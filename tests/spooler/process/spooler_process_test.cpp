@@ -1,0 +1,561 @@
+// The spooler as a process: the headless runner (tests/tools) on a data folder
+// of the test's own, fake cutters on loopback, and main programs' clients
+// (trv::spooler) uploading to its job server. The runner is killed the hard
+// way in the middle of its work and started again: no job is lost, none is
+// cut twice behind the operator's back, no upload is queued twice.
+//
+// ./test.sh runs the load at a size that takes seconds; TRV_SPOOLER_LOAD=full
+// runs 50 clients with 200 archives of up to 5 MB and a few of 20 MB.
+#include "device/job_archive.h"
+#include "device/spooler.h"
+#include "tests/support/fake_cutter.h"
+#include "tests/support/test_env.h"
+
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <regex>
+#include <set>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using trv::test::FakeTcpCutter;
+using Clock = std::chrono::steady_clock;
+
+struct ListedJob {
+    std::string device;
+    std::string status;
+    std::string folder;
+};
+
+std::string sha256(const std::string& bytes)
+{
+    std::string digest;
+    CryptoPP::SHA256 hash;
+    CryptoPP::StringSource(bytes, true,
+                           new CryptoPP::HashFilter(hash, new CryptoPP::HexEncoder(new CryptoPP::StringSink(digest))));
+    return digest;
+}
+
+// How often whole copies of `what` lie in `in`.
+size_t occurrences(const std::string& in, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// Cut data that no other job's data holds: a tag, then filler of the tag's own.
+std::string jobData(const std::string& tag, size_t size)
+{
+    std::string s = "IN;" + tag + ";";
+    std::mt19937 random(static_cast<unsigned>(std::hash<std::string>()(tag)));
+    while (s.size() < size)
+        s += static_cast<char>('a' + random() % 26);
+    return s;
+}
+
+class SpoolerProcessTest : public trv::test::TempDirTest {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        fs::create_directories(path("data/queue"));
+        fs::create_directories(path("client"));
+        fs::create_directories(path("made"));
+    }
+    void TearDown() override
+    {
+        kill();
+        TempDirTest::TearDown();
+    }
+
+    static fs::path runner() { return trv::test::stageDir().parent_path() / "tests" / "trv_spooler_runner"; }
+
+    void writeConfig(const std::string& devices, const std::string& keys = "")
+    {
+        writeFile(path("data/config.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
+                                           "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n" +
+                                               keys + devices + "</config>\n");
+    }
+    static std::string tcpDevice(const std::string& name, int port)
+    {
+        return "<device name=\"" + name + "\"><PortName>TCP/IP</PortName><DeviceType>6</DeviceType>"
+               "<TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(port) + "</TcpPort></device>\n";
+    }
+
+    // Devices A, B and C on cutters of their own; their elements.
+    static constexpr const char* names[] = {"A", "B", "C"};
+    static std::string threeCutters(std::vector<std::unique_ptr<FakeTcpCutter>>& cutters)
+    {
+        std::string devices;
+        for (const char* name : names) {
+            cutters.push_back(std::make_unique<FakeTcpCutter>());
+            devices += tcpDevice(name, cutters.back()->port());
+        }
+        return devices;
+    }
+
+    // An archive as the main program makes it, in "made/" (or the queue).
+    fs::path makeArchive(const std::string& name, const std::string& destination, const std::string& data,
+                         uint64_t created, bool intoQueue = false)
+    {
+        const fs::path plt = path("made/" + name + ".plt");
+        writeFile(plt, data);
+        trv::_jobDescription job;
+        job.destination = wxString::FromUTF8(destination.c_str());
+        job.name = wxString::FromUTF8(name.c_str());
+        job.status = "send";
+        job.folder = "current";
+        job.manufacturer = "HP";
+        job.created = created;
+        const fs::path archive = (intoQueue ? path("data/queue") : path("made")) / (name + ".job");
+        wxString error;
+        EXPECT_TRUE(trv::cJobArchive::write(wxString::FromUTF8(archive.string().c_str()), job, {},
+                                            wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error))
+            << error;
+        fs::remove(plt);
+        return archive;
+    }
+
+    // Starts the runner and waits for its "ready" line; the job server's port.
+    int start(const std::vector<std::string>& options = {"--pass", "50", "--piece", "0"})
+    {
+        EXPECT_LT(m_pid, 1) << "the runner runs already";
+        int out[2];
+        if (pipe(out) != 0)
+            return 0;
+        const std::string data = path("data").string();
+        std::vector<std::string> args = {runner().string(), data};
+        args.insert(args.end(), options.begin(), options.end());
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            for (std::string& a : args)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (line.find('\n') == std::string::npos && Clock::now() < end) {
+            pollfd p{out[0], POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                continue;
+            char c[64];
+            const ssize_t n = read(out[0], c, sizeof c);
+            if (n <= 0)
+                break;
+            line.append(c, static_cast<size_t>(n));
+        }
+        close(out[0]);
+        int port = 0;
+        EXPECT_EQ(std::sscanf(line.c_str(), "ready %d", &port), 1) << line;
+        return port;
+    }
+    // SIGKILL, only ever to the runner this test started.
+    void kill()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        m_pid = -1;
+    }
+    // SIGTERM: the runner stops its devices after their jobs and saves the lists.
+    void stop()
+    {
+        if (m_pid <= 0)
+            return;
+        ::kill(m_pid, SIGTERM);
+        int status = 0;
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (Clock::now() >= end)
+            kill();
+        m_pid = -1;
+    }
+    void pauseRunner(bool paused)
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, paused ? SIGSTOP : SIGCONT);
+    }
+
+    // joblist.xml by archive file name.
+    std::map<std::string, ListedJob> jobList()
+    {
+        std::map<std::string, ListedJob> jobs;
+        const std::string text = fs::exists(path("data/joblist.xml")) ? readFile(path("data/joblist.xml")) : "";
+        static const std::regex device("<device name=\"([^\"]*)\">([\\s\\S]*?)</device>");
+        static const std::regex job("<job name=\"([^\"]*)\">\\s*<empty/>\\s*<status>([^<]*)</status>\\s*"
+                                    "<folder>([^<]*)</folder>");
+        for (std::sregex_iterator d(text.begin(), text.end(), device), e; d != e; ++d) {
+            const std::string body = (*d)[2];
+            for (std::sregex_iterator j(body.begin(), body.end(), job); j != e; ++j)
+                jobs[fs::path((*j)[1].str()).filename().string()] = {(*d)[1], (*j)[2], (*j)[3]};
+        }
+        return jobs;
+    }
+    // Waits until the saved job list satisfies done (at most limit).
+    bool waitForList(const std::function<bool(const std::map<std::string, ListedJob>&)>& done,
+                     std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        const auto end = Clock::now() + limit;
+        while (Clock::now() < end) {
+            if (done(jobList()))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static bool isDone(const std::map<std::string, ListedJob>& jobs, const std::string& file)
+    {
+        auto it = jobs.find(file);
+        return it != jobs.end() && it->second.status == "Done" && it->second.folder == "completed";
+    }
+    // Files whose names say they are temporary, anywhere in the data folder.
+    std::vector<std::string> leftovers()
+    {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(path("data")))
+            if (e.path().extension() == ".tmp" || e.path().extension() == ".part")
+                out.push_back(e.path().string());
+        return out;
+    }
+    // As the operator's "Resend job" does, while the runner is not running:
+    // every job waiting as interrupted is sent again. Their names.
+    std::set<std::string> resendInterrupted()
+    {
+        if (!fs::exists(path("data/joblist.xml")))
+            return {};
+        std::string text = readFile(path("data/joblist.xml"));
+        std::set<std::string> resent;
+        for (const auto& [file, job] : jobList())
+            if (job.status == "Error: Sending was interrupted")
+                resent.insert(file);
+        static const std::regex interrupted("<status>Error: Sending was interrupted</status>(\\s*)<folder>failed</folder>");
+        text = std::regex_replace(text, interrupted, "<status>send</status>$1<folder>current</folder>");
+        writeFile(path("data/joblist.xml"), text);
+        return resent;
+    }
+
+    pid_t m_pid = -1;
+};
+
+// ------------------------------------------------------------------ kills
+
+TEST_F(SpoolerProcessTest, KillInTheMiddleOfAJobLeavesItInterrupted)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const std::string first = jobData("first", 2000);
+    const std::string middle = jobData("middle", 4 << 20);
+    const std::string last = jobData("last", 3000);
+    makeArchive("1", "A", first, 100, true);
+    makeArchive("2", "A", middle, 200, true);
+    makeArchive("3", "A", last, 300, true);
+    cutter.stallAfter(first.size() + 1000);
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "1.job"); }));
+    ASSERT_TRUE(cutter.waitForBytes(first.size() + 1000));
+    kill();
+    cutter.disconnect();
+    cutter.resume();
+    const size_t before = cutter.received().size();
+
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "3.job"); }));
+    stop();
+    const auto jobs = jobList();
+    EXPECT_TRUE(isDone(jobs, "1.job"));
+    EXPECT_EQ(jobs.at("2.job").status, "Error: Sending was interrupted");
+    EXPECT_EQ(jobs.at("2.job").folder, "failed");
+    // After the restart only the waiting job went: the first is not cut
+    // again, the interrupted one waits for the operator.
+    EXPECT_EQ(cutter.received().substr(before), last);
+    EXPECT_EQ(cutter.received().substr(0, first.size()), first);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(SpoolerProcessTest, KillAfterTheLastByteNeverCutsTheJobAgain)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const std::string job = jobData("job", 5000);
+    const std::string later = jobData("later", 700);
+    makeArchive("1", "A", job, 100, true);
+    makeArchive("2", "A", later, 200, true);
+    // The finished job is reported 10 s after its last byte: the kill comes
+    // before its list is saved.
+    start({"--pass", "50", "--finish", "10000"});
+    ASSERT_TRUE(cutter.waitForBytes(job.size()));
+    kill();
+    ASSERT_TRUE(cutter.waitForHostClose());
+
+    // The later job goes first if the earlier one were sent again.
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "2.job"); }));
+    stop();
+    EXPECT_EQ(cutter.received(), job + later);
+    const ListedJob j = jobList().at("1.job");
+    EXPECT_TRUE((j.status == "Done" && j.folder == "completed") ||
+                (j.status == "Error: Sending was interrupted" && j.folder == "failed"))
+        << j.status << " / " << j.folder;
+}
+
+TEST_F(SpoolerProcessTest, TwentyKillsWhileThreeCuttersAreFed)
+{
+    std::vector<std::unique_ptr<FakeTcpCutter>> cutters;
+    std::string devices = threeCutters(cutters);
+    writeConfig(devices, "<buffersize>4096</buffersize>\n");
+    std::map<std::string, std::pair<size_t, std::string>> data; // archive -> cutter, data
+    std::mt19937 random(20261215);
+    for (int i = 0; i < 30; ++i) {
+        const size_t device = static_cast<size_t>(i % 3);
+        const std::string name = std::to_string(i);
+        const std::string bytes = jobData("job" + name, 20000 + random() % 100000);
+        makeArchive(name, names[device], bytes, 1000 + static_cast<uint64_t>(i), true);
+        data[name + ".job"] = {device, bytes};
+    }
+
+    std::set<std::string> resent;
+    for (int round = 0; round < 20; ++round) {
+        start({"--pass", "20", "--piece", "2"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + random() % 400));
+        kill();
+        for (const std::string& f : resendInterrupted())
+            resent.insert(f);
+    }
+    start({"--pass", "20"});
+    ASSERT_TRUE(waitForList(
+        [&](const auto& jobs) {
+            for (const auto& [file, d] : data)
+                if (!isDone(jobs, file))
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(120)));
+    stop();
+    for (const auto& [file, d] : data) {
+        const size_t copies = occurrences(cutters[d.first]->received(), d.second);
+        if (resent.count(file))
+            EXPECT_GE(copies, 1u) << file;
+        else
+            EXPECT_EQ(copies, 1u) << file;
+    }
+    EXPECT_TRUE(leftovers().empty());
+}
+
+// ------------------------------------------------------------------ uploads
+
+TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJob)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const fs::path earlier = makeArchive("earlier", "A", jobData("earlier", 900), 100, true);
+    int port = start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "earlier.job"); }));
+
+    // A slow upload: part of it stored among the uploads being received.
+    {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        const std::string piece(1 << 20, 'P');
+        ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL);
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (leftovers().empty() && Clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(leftovers().empty());
+        kill();
+        close(fd);
+    }
+    // A main program's upload of 20 MB while the spooler hangs, then dies.
+    const std::string big = jobData("big", 20 << 20);
+    const fs::path archive = makeArchive("big", "A", big, 200);
+    const std::string archiveBytes = readFile(archive);
+    port = start();
+    pauseRunner(true);
+    trv::spooler client;
+    client.setRemoteIP("127.0.0.1", std::to_string(port));
+    client.setUserDataDir(wxPath("client"));
+    std::thread upload([&] { client.sendArchive(wxString::FromUTF8(archive.string().c_str())); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the client is blocked either way
+    kill();
+    upload.join();
+    EXPECT_TRUE(client.isError());
+    EXPECT_EQ(client.getUserTextId(), 492);
+    ASSERT_TRUE(fs::exists(archive)) << "the client keeps the job";
+
+    port = start();
+    EXPECT_TRUE(leftovers().empty());
+    size_t queued = 0;
+    for (const auto& e : fs::directory_iterator(path("data/queue")))
+        queued += e.path() != earlier;
+    EXPECT_EQ(queued, 0u) << "nothing of the broken uploads is queued";
+    EXPECT_TRUE(isDone(jobList(), "earlier.job"));
+
+    trv::spooler again;
+    again.setRemoteIP("127.0.0.1", std::to_string(port));
+    again.setUserDataDir(wxPath("client"));
+    ASSERT_TRUE(again.sendArchive(wxString::FromUTF8(archive.string().c_str()))) << again.getErrorText();
+    ASSERT_TRUE(cutter.waitForBytes(900 + big.size(), std::chrono::seconds(60)));
+    stop();
+    EXPECT_EQ(occurrences(cutter.received(), big), 1u);
+    std::vector<fs::path> stored;
+    for (const auto& e : fs::directory_iterator(path("data/queue")))
+        if (e.path() != earlier)
+            stored.push_back(e.path());
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(readFile(stored[0]), archiveBytes);
+}
+
+// ------------------------------------------------------------------ load
+
+TEST_F(SpoolerProcessTest, ManyClientsUploadWhileOthersAskAndPoll)
+{
+    const bool full = std::getenv("TRV_SPOOLER_LOAD") && std::string(std::getenv("TRV_SPOOLER_LOAD")) == "full";
+    const int clients = full ? 50 : 10;
+    const int archives = full ? 200 : 40;
+    const size_t largest = full ? (5u << 20) : (128u << 10);
+
+    std::vector<std::unique_ptr<FakeTcpCutter>> cutters;
+    std::string devices = threeCutters(cutters);
+    FakeTcpCutter polled;
+    polled.answer("OI;", "ABC");
+    devices += tcpDevice("P", polled.port());
+    writeConfig(devices, "<buffersize>65536</buffersize>\n");
+
+    struct Upload {
+        fs::path archive;
+        size_t cutter;
+        std::string data;
+        std::string hash;
+    };
+    std::vector<Upload> uploads;
+    std::mt19937 random(4242);
+    for (int i = 0; i < archives; ++i) {
+        Upload u;
+        u.cutter = static_cast<size_t>(i % 3);
+        size_t size = 1024 + random() % largest;
+        if (full && i % 70 == 0)
+            size = 20u << 20;
+        u.data = jobData("up" + std::to_string(i), size);
+        u.archive = makeArchive("up" + std::to_string(i), names[u.cutter], u.data, 1000 + static_cast<uint64_t>(i));
+        u.hash = sha256(readFile(u.archive));
+        uploads.push_back(std::move(u));
+    }
+
+    const int port = start({"--pass", "20", "--piece", "0", "--finish", "0"});
+    std::atomic<int> failed{0};
+    std::atomic<bool> uploading{true};
+    std::atomic<int> badLists{0}, badPolls{0}, answeredPolls{0};
+    std::mutex why;
+    wxString whyPoll;
+    std::thread lists([&] {
+        while (uploading) {
+            trv::spooler c;
+            c.setRemoteIP("127.0.0.1", std::to_string(port));
+            if (c.requestMachines() != std::vector<wxString>{"A", "B", "C", "P"})
+                ++badLists;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::thread polls([&] {
+        while (uploading) {
+            trv::spooler c;
+            c.setRemoteIP("127.0.0.1", std::to_string(port));
+            // The spooler waits a fixed 150 ms for the cutter's answer: under
+            // load it may come back empty, never as a failure.
+            const wxString answer = c.poll("P", "#OI;");
+            if (c.isError() || (answer != "ABC" && !answer.empty())) {
+                std::lock_guard lock(why);
+                whyPoll = c.getErrorText() + " / " + answer;
+                ++badPolls;
+            }
+            answeredPolls += answer == "ABC";
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    std::vector<std::thread> senders;
+    for (int t = 0; t < clients; ++t)
+        senders.emplace_back([&, t] {
+            for (size_t i = static_cast<size_t>(t); i < uploads.size(); i += static_cast<size_t>(clients)) {
+                trv::spooler c;
+                c.setRemoteIP("127.0.0.1", std::to_string(port));
+                c.setUserDataDir(wxPath("client"));
+                if (!c.sendArchive(wxString::FromUTF8(uploads[i].archive.string().c_str())))
+                    ++failed;
+            }
+        });
+    for (std::thread& s : senders)
+        s.join();
+    uploading = false;
+    lists.join();
+    polls.join();
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(badLists, 0);
+    EXPECT_EQ(badPolls, 0) << whyPoll;
+    EXPECT_GT(answeredPolls, 0);
+
+    ASSERT_TRUE(waitForList(
+        [&](const auto& jobs) {
+            size_t done = 0;
+            for (const auto& [file, job] : jobs)
+                done += job.status == "Done";
+            return done == uploads.size();
+        },
+        std::chrono::seconds(full ? 600 : 120)));
+    stop();
+
+    // Every archive stored once, byte for byte, and listed once.
+    std::multiset<std::string> stored;
+    for (const auto& e : fs::directory_iterator(path("data/queue")))
+        stored.insert(sha256(readFile(e.path())));
+    std::multiset<std::string> sent;
+    for (const Upload& u : uploads)
+        sent.insert(u.hash);
+    EXPECT_EQ(stored, sent);
+    EXPECT_EQ(jobList().size(), uploads.size());
+    // Every cutter got each of its jobs once, whole.
+    std::vector<size_t> expected(3, 0);
+    for (const Upload& u : uploads) {
+        expected[u.cutter] += u.data.size();
+        EXPECT_EQ(occurrences(cutters[u.cutter]->received(), u.data), 1u) << u.archive;
+    }
+    for (size_t c = 0; c < 3; ++c)
+        EXPECT_EQ(cutters[c]->received().size(), expected[c]);
+    EXPECT_TRUE(leftovers().empty());
+}
+
+} // namespace

@@ -1,0 +1,144 @@
+// trv_spooler_runner: the spooler without its window, for tests that stop it
+// the hard way (SIGKILL) and start it again on the same data folder.
+//
+//   trv_spooler_runner DATA_FOLDER [--plugins FOLDER] [--pass MS] [--finish MS] [--piece MS]
+//
+// It does what the program does at start (data folder, settings, job server,
+// devices, queue folder, job lists), saves the job lists whenever a job has
+// finished, and serves the job server's requests on its main thread. Once
+// ready it prints "ready <port>" (the job server's port, 0 when it does not
+// listen) on a line of its own. SIGTERM or SIGINT end it in order: the devices
+// stop after their running jobs. The waits of the devices default to the
+// program's; --pass, --finish and --piece set the time between two passes,
+// before a finished job is reported, and after each piece sent.
+#include "spooler/spooler_core.h"
+
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void onSignal(int)
+{
+    g_stop = 1;
+}
+
+// The devices' thread events and the server's work, run on the main thread.
+class mainQueue : public wxEvtHandler {
+public:
+    void QueueEvent(wxEvent* event) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_finished += event->GetId() == spooler::ID_JOB_FINISHED;
+        delete event;
+    }
+    void post(std::function<void()> work)
+    {
+        std::lock_guard lock(m_mutex);
+        m_work.push_back(std::move(work));
+    }
+    // Runs what came; true when a job finished meanwhile.
+    bool run()
+    {
+        std::deque<std::function<void()>> work;
+        int finished;
+        {
+            std::lock_guard lock(m_mutex);
+            work.swap(m_work);
+            finished = m_finished;
+            m_finished = 0;
+        }
+        for (auto& w : work)
+            w();
+        return finished > 0;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::deque<std::function<void()>> m_work;
+    int m_finished = 0;
+};
+
+std::chrono::milliseconds millisecondsOf(const char* text)
+{
+    return std::chrono::milliseconds(std::strtol(text, nullptr, 10));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s DATA_FOLDER [--plugins FOLDER] [--pass MS] [--finish MS] [--piece MS]\n",
+                     argv[0]);
+        return 2;
+    }
+    wxInitializer init;
+    if (!init.IsOk())
+        return 1;
+    wxLog::EnableLogging(false);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    spooler::deviceContext context;
+    context.dataFolder = wxString::FromUTF8(argv[1]);
+    if (!context.dataFolder.EndsWith("/"))
+        context.dataFolder += "/";
+    context.pluginsFolder = context.dataFolder + "no-plugins";
+    context.hosts = std::make_shared<spooler::pluginHosts>();
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--plugins")
+            context.pluginsFolder = wxString::FromUTF8(argv[i + 1]);
+        else if (option == "--pass")
+            context.timing.passInterval = millisecondsOf(argv[i + 1]);
+        else if (option == "--finish")
+            context.timing.beforeFinish = millisecondsOf(argv[i + 1]);
+        else if (option == "--piece")
+            context.timing.perPiece = millisecondsOf(argv[i + 1]);
+    }
+    context.timing.afterStart = std::chrono::milliseconds(0);
+    context.timing.afterRead = std::chrono::milliseconds(0);
+
+    mainQueue queue;
+    {
+        spooler::cSpoolerCore core(&queue, context, [](const wxString& text) {
+            std::fprintf(stderr, "%s\n", text.utf8_str().data());
+        });
+        core.enableServer([&queue](std::function<void()> work) { queue.post(std::move(work)); });
+        core.start();
+        core.loadDevices();
+        core.reloadQueue();
+        core.deleteOldJobs(static_cast<int64_t>(std::time(nullptr)));
+        const int port = core.getServer() && core.getServer()->isListening() ? core.getServer()->getPort() : 0;
+        std::printf("ready %d\n", port);
+        std::fflush(stdout);
+
+        while (!g_stop) {
+            if (queue.run())
+                core.saveJobList();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        // The lists as they stand; a job still running records its outcome
+        // in the send journal, which the next start applies.
+        queue.run();
+        core.saveJobList();
+        core.stopDevices();
+    }
+    context.hosts->clear();
+    return 0;
+}
