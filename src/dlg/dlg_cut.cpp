@@ -65,6 +65,7 @@ bool dlg_cut::Create(wxWindow* parent, wxWindowID id, const wxString& title, con
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     wxDialog::Create(parent, id, title, pos, size, style);
     CreateControls();
+    initControls();
 
     if (GetSizer())
         GetSizer()->SetSizeHints(this);
@@ -110,6 +111,7 @@ void dlg_cut::runPreviewJob()
         return;
     dlg_preview& panel = *previewPanel;
     cCut& job = *previewJob;
+    applyControls(false);
     panel.reset();
     if (cutByColor)
         job.setCutByColor(true);

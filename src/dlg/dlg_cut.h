@@ -40,6 +40,8 @@ class cDocumentDriverOwner;
 class cDriver;
 class cTrelvic;
 class DocumentFrame;
+class driverPluginBase;
+class xml;
 class _color;
 
 namespace dialogs {
@@ -127,6 +129,12 @@ public:
     static constexpr int ID_PLUGIN_CHANGED = 14819;
 
     static constexpr int kMaxCopies = 100000;
+    // The port kind of a job that goes to the spooler program.
+    static constexpr int kSpoolerDevice = 5;
+    static constexpr double kMaxTileDistance = 100.0;
+    static constexpr int kCutOffPen = 6;
+    // Room one test cut takes along the media (mm), before the tile distance.
+    static constexpr double kTestCutSize = 24.0;
     static constexpr int kPenBoxCount = 16;
     // Preview timer delays (ms): after typed or chosen values, after boxes.
     static constexpr int kChangeDelayMs = 500;
@@ -151,6 +159,8 @@ public:
     bool isError() const { return error; }
     int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
+    // The start-up transfer has ended: preview ticks count from here.
+    bool isStartupDone() const { return startupDone; }
 
     // --- the settings record ----------------------------------------------------
     _cutSettings& getSettings() { return settings; }
@@ -162,9 +172,30 @@ public:
     // Pushes the record into the measuring job and measures: the length of
     // material the job needs with that many copies (mm).
     double calculateJobLength(int copies);
-    // Pushes the record into the preview job and the panel and computes the
-    // preview on this thread; nothing without a preview panel.
+    // Commits the controls without saving, pushes the record into the
+    // preview job and the panel and computes the preview on this thread;
+    // nothing without a preview panel.
     void runPreviewJob();
+
+    // --- start-up transfer and commit ------------------------------------------------
+    // The record into the controls, fitted to the cutter: its preset, its
+    // tools, its pens and ranges, the spooler's cutters; measures the job and
+    // asks for the first preview. Create runs it once.
+    void initControls();
+    // The driver-dependent controls and the spooler rows, again after another
+    // cutter or tool preset.
+    void updateDriverControls();
+    // The tool-preset list: "no preset", the user's presets, then those of
+    // the cutter's definition.
+    void loadToolPresets();
+    // The cutter has 16 pens or more: Pen is a mask of four tools.
+    bool hasToolMask() const;
+    void focusWindow(int id);
+    // The controls' values into the record and the document's cut-off lines;
+    // with save also config.xml, the feed past the test cuts and the
+    // plug-in's own keys. False (focus on the field) for a tile distance
+    // above 100 mm or fewer than one copy.
+    bool applyControls(bool save);
 
     // --- asked by the preview panel -----------------------------------------------
     // Enables or disables the Apply button 2348 (when it exists).
@@ -201,6 +232,9 @@ public:
     // Hands the plug-in page's values to the matching plug-ins (tool, set 0)
     // and, with saveConfig, lets them write their keys into config.xml.
     void savePluginAttributes(bool saveConfig);
+    // Runs fn for every loaded plug-in that has an attributes panel and is
+    // the one the cutter's definition names.
+    void forMatchingPlugins(const std::function<void(driverPluginBase&)>& fn);
 
     // --- the colour table ----------------------------------------------------------------
     // Columns, rows, and the cut-by-colour box from SortByColor; no row
@@ -252,6 +286,36 @@ private:
     };
 
     wxString tr(long id) const;
+    // Control values by window id, lengths in millimetres.
+    void showInt(int id, int value) const;
+    void showLength(int id, double mm) const;
+    void showFlag(int id, bool on) const;
+    void selectEntry(int id, int index) const;
+    void enableWindow(int id, bool on) const;
+    int readInt(int id) const;
+    double readLength(int id) const;
+    bool readFlag(int id) const;
+    int readSelection(int id) const;
+    wxString readText(int id) const;
+    // Opens a preset file of the per-user folder and enters its presets
+    // element; false when the file exists and does not load.
+    static bool openUserPresets(xml& store, const wxString& fileName);
+    // Loads drivers.pkg's definition of the record's make into store (left
+    // open: the caller closes the archive); false without one.
+    bool findDefinition(xml& store) const;
+    // Force, speed and up speed, each enabled when software force and speed
+    // is on and the cutter has its command.
+    void showToolFields();
+    // Pen into the pen choice or the tool boxes; the plug-in's tool follows.
+    void showPens();
+    // The chosen cutter preset's cutter, spooler target, port kind and
+    // rotation into the record; the driver loads that cutter.
+    void readCutterPreset();
+    // Selects ToolPreset in the tool-preset list when it lists it.
+    void selectToolPreset();
+    int readPen() const;
+    // Two lengths are the same as the display unit shows them.
+    bool sameAsShown(double a, double b) const;
     double toUnit(double mm) const;
     // A length field over a millimetre range, shown in the display unit.
     wxWindow* lengthSpin(wxWindow* parent, int id, double minMm, double maxMm, double incrementMm);

@@ -4,11 +4,15 @@
 // model "A-1", a hidden parent window, and a frame double whose view flags
 // the test sets.
 
+#include "dlg/dlg_cut.h"
 #include "document/document_frame.h"
+#include "model/layer.h"
 #include "model/path.h"
+#include "model/tiles.h"
 #include "tests/device/driver_test_support.h"
 #include "tests/document/document_fixture.h"
 
+#include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
@@ -103,10 +107,79 @@ protected:
         return d;
     }
 
+    // The current layer's grid: tiles along x with the given lengths, 100 mm
+    // across, all switched on.
+    void gridAlongX(const std::vector<double>& lengths)
+    {
+        cTiles* grid = doc->getCurrentLayer()->getTiles();
+        double x = 0;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            grid->getTileRanges()[i] = tvRange(tvPoint(x, 0), tvPoint(x + lengths[i], 100));
+            grid->getTileStates()[i] = 0;
+            x += lengths[i];
+        }
+        grid->setTileCount(static_cast<long>(lengths.size()));
+    }
+
     wxFrame* parent = nullptr;
     // Owned by the toolkit; destroyed by TearDown.
     TestFrame* frame = nullptr;
     cTrelvic* doc = nullptr;
+};
+
+// A cut dialog opened by the test on the started document, and its controls
+// by window id.
+class CutWindow : public CutDialogTest {
+protected:
+    void TearDown() override
+    {
+        closeDialog();
+        CutDialogTest::TearDown();
+    }
+
+    void closeDialog()
+    {
+        if (dialog)
+            dialog->Destroy();
+        dialog = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+
+    // A definition of the cutter Alpha with these configuration keys and
+    // commands (besides PU, PD and ";").
+    void cutter(const Keys& config, Keys commands = {})
+    {
+        commands.insert(commands.begin(), {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}});
+        ASSERT_TRUE(ZipBuilder()
+                        .add("alpha.xml", definitionXml("Alpha", config, commands, plotterXml("A-1")))
+                        .write(resDir() / "drivers.pkg"));
+    }
+
+    dialogs::dlg_cut& open(bool cutByColor = false)
+    {
+        dialog = new dialogs::dlg_cut(parent, wxID_ANY, "E16", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, doc,
+                             cutByColor);
+        return *dialog;
+    }
+
+    wxWindow* find(int id) const { return dialog->FindWindow(id); }
+
+    template <typename W>
+    W* as(int id) const
+    {
+        return dynamic_cast<W*>(find(id));
+    }
+
+    std::vector<wxString> entries(int id) const
+    {
+        std::vector<wxString> out;
+        if (auto* c = as<wxChoice>(id))
+            for (unsigned i = 0; i < c->GetCount(); ++i)
+                out.push_back(c->GetString(i));
+        return out;
+    }
+
+    dialogs::dlg_cut* dialog = nullptr;
 };
 
 } // namespace trv::test
