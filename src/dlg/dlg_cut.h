@@ -11,7 +11,15 @@
 // stops when the worker is asked to stop; runs on the main thread are never
 // stopped.
 //
-// Threads: main thread, except isCancelRequested (any thread).
+// The live preview: every change restarts a one-shot timer; its tick stops
+// and joins the previous worker, commits the controls without saving and
+// pushes the record into the preview job on the main thread, then a worker
+// thread runs only the job's preview into a sink of its own. Its report
+// (command 2308, carrying the run's number) hands the points to the panel on
+// the main thread; a report of a stopped or older run changes nothing.
+//
+// Threads: main thread, except Entry (the worker) and isCancelRequested
+// (any thread).
 
 #include "cut/cancel_flag.h"
 #include "model/cmyk_color.h"
@@ -20,12 +28,15 @@
 #include "dlg/dlg_preview.h"
 
 #include <wx/dialog.h>
+#include <wx/thread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class WXDLLIMPEXP_FWD_BASE wxTimer;
+class WXDLLIMPEXP_FWD_BASE wxTimerEvent;
 class WXDLLIMPEXP_FWD_CORE wxBookCtrlEvent;
 class WXDLLIMPEXP_FWD_CORE wxDataViewEvent;
 class WXDLLIMPEXP_FWD_CORE wxDataViewListCtrl;
@@ -46,7 +57,7 @@ class _color;
 
 namespace dialogs {
 
-class dlg_cut : public wxDialog, public cCancelFlag, public cPreviewOwner {
+class dlg_cut : public wxDialog, public wxThreadHelper, public cCancelFlag, public cPreviewOwner {
 public:
     // Window ids of the controls; labels nothing addresses share wxID_STATIC.
     static constexpr int ID_NOTEBOOK = 2301;
@@ -204,9 +215,21 @@ public:
     void refreshPreview() override;
 
     // --- cancel flag of the jobs ---------------------------------------------------
-    // False until the dialog has a preview worker: runs on the main thread
-    // are never stopped.
-    bool isCancelRequested() override { return false; }
+    // True on the preview worker once it was asked to stop; always false on
+    // the main thread, whose measuring runs are never stopped.
+    bool isCancelRequested() override;
+
+    // --- the live preview ------------------------------------------------------------
+    // Preview runs started so far (each tick that started a worker).
+    int getPreviewRuns() const { return previewRuns; }
+    // The number of the run whose report filled the panel last (0: none).
+    int getShownRun() const { return shownRun; }
+    // A preview run is computing.
+    bool isPreviewRunning() const { return runActive; }
+    // Runs change, which alters the document or measures it, while no
+    // preview run reads it: a running one is stopped and joined first and
+    // the preview restarted afterwards.
+    void stopPreviewWhile(const std::function<void()>& change);
 
     // --- the window (built once by Create) ---------------------------------------------
     // Builds every control, the preview panel and the plug-in pages.
@@ -324,8 +347,21 @@ private:
     DocumentFrame* documentFrame() const;
     // Restarts the one-shot preview timer.
     void restartPreview(int delayMs);
-    // Runs change, which alters the document, while no preview run reads it.
-    void stopPreviewWhile(const std::function<void()>& change);
+    // Asks a running worker to stop and waits for it; true when a run was
+    // still computing (its result is lost).
+    bool stopWorker();
+    // The run's part on the main thread: the commit without saving and the
+    // record into the preview job and the panel.
+    void preparePreviewRun();
+    // A finished run's points into the panel, shown, measured, zoomed.
+    void showPreviewRun(cPreviewRun& run);
+    // The worker's body: the preview job's run into its own sink.
+    wxThread::ExitCode Entry() override;
+    void destroyPluginPanels();
+
+    void OnTimer(wxTimerEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnPreviewReady(wxCommandEvent& event);
     void moveSelectedColor(bool up);
     void afterColorMove(long newRow);
     void editColorAttributes();
@@ -358,6 +394,17 @@ private:
     std::unique_ptr<cCut> previewJob;
     wxTimer* timer = nullptr;
     bool programChange = false;
+    // The worker's run: its number, its sink (written only by the worker
+    // while it runs), the offset argument, and the stop request.
+    cPreviewRun workerRun;
+    bool workerShowOffset = false;
+    int previewRuns = 0;
+    int shownRun = 0;
+    bool runActive = false;
+    // A worker was started and not yet joined.
+    bool workerLive = false;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> runFinished{false};
 
     wxDECLARE_EVENT_TABLE();
 };
