@@ -13,6 +13,7 @@
 #include <wx/sizer.h>
 #include <wx/thread.h>
 #include <wx/log.h>
+#include <wx/spinctrl.h>
 #include <wx/timer.h>
 
 namespace trv::dialogs {
@@ -22,6 +23,43 @@ wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
     EVT_BUTTON(wxID_OK, dlg_cut::OnCommand)
     EVT_BUTTON(wxID_CANCEL, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_PREVIEW_READY, dlg_cut::OnPreviewReady)
+    EVT_CHOICE(dlg_cut::ID_PEN, dlg_cut::OnChoice)
+    EVT_CHOICE(dlg_cut::ID_CUTTER_PRESET, dlg_cut::OnChoice)
+    EVT_CHOICE(dlg_cut::ID_END_POSITION, dlg_cut::OnChoice)
+    EVT_CHOICE(dlg_cut::ID_SPOOLER_TARGET, dlg_cut::OnChoice)
+    EVT_CHOICE(dlg_cut::ID_SPOOLER_STATUS, dlg_cut::OnChoice)
+    EVT_CHOICE(dlg_cut::ID_SORT_XY, dlg_cut::OnChoice)
+    EVT_COMBOBOX(dlg_cut::ID_TOOL_PRESET, dlg_cut::OnChoice)
+    EVT_BUTTON(dlg_cut::ID_APPLY, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_NO_CONTROL, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_HELP_BUTTON, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_PLUGIN_CHANGED, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_WEED_FRAME, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_STACK_TILES, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_CUT_PAGE, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_SOFTWARE_FORCE_SPEED, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_STEP_BY_STEP, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_SORT_PATHS, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_OVERRIDE_POUNCING, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_PERFECT_CUT, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_SLOW_FEED, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_INNER_FIRST, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_ZIGZAG, dlg_cut::OnCommand)
+    EVT_CHECKBOX(dlg_cut::ID_SWITCH_OPEN_PATHS, dlg_cut::OnCommand)
+    EVT_CHECKBOX(5005, dlg_cut::OnCommand)
+    EVT_CHECKBOX(5006, dlg_cut::OnCommand)
+    EVT_CHECKBOX(5007, dlg_cut::OnCommand)
+    EVT_CHECKBOX(5008, dlg_cut::OnCommand)
+    EVT_SPINCTRLDOUBLE(wxID_ANY, dlg_cut::OnSpinDouble)
+    EVT_SPINCTRL(dlg_cut::ID_FORCE, dlg_cut::OnSpinCtrl)
+    EVT_SPINCTRL(dlg_cut::ID_SPEED, dlg_cut::OnSpinCtrl)
+    EVT_SPINCTRL(dlg_cut::ID_UP_SPEED, dlg_cut::OnSpinCtrl)
+    EVT_TEXT(dlg_cut::ID_COPIES, dlg_cut::OnText)
+    EVT_TEXT(dlg_cut::ID_LAPS, dlg_cut::OnText)
+    EVT_TEXT(dlg_cut::ID_MARK_LAPS, dlg_cut::OnText)
+        EVT_SLIDER(wxID_ANY, dlg_cut::OnSlider)
+    EVT_MENU(dlg_preview::ID_AUTOZOOM, dlg_cut::OnCommand)
+    EVT_MENU(dlg_preview::ID_BLACK, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_COLOR_UP, dlg_cut::OnColorPanel)
     EVT_BUTTON(dlg_cut::ID_COLOR_DOWN, dlg_cut::OnColorPanel)
     EVT_BUTTON(dlg_cut::ID_COLOR_ATTRIBUTES, dlg_cut::OnColorPanel)
@@ -258,10 +296,191 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
     case wxID_CANCEL:
         EndModal(wxID_CANCEL);
         break;
+    case ID_APPLY: {
+        bool accepted = false;
+        stopPreviewWhile([&] { accepted = applyControls(true); });
+        // A refused commit saved nothing: Apply stays on.
+        if (accepted)
+            enableApply(false);
+        break;
+    }
+    case ID_NO_CONTROL:
+        break;
+    case ID_HELP_BUTTON:
+        if (document)
+            document->showHelp(tr(377));
+        break;
+    case ID_PLUGIN_CHANGED:
+        enableApply(true);
+        break;
+    case dlg_preview::ID_AUTOZOOM:
+        settings.PreviewAutozoom = event.GetInt() != 0;
+        restartPreview(kCheckDelayMs);
+        enableApply(true);
+        break;
+    case dlg_preview::ID_BLACK:
+        settings.PreviewBlack = event.GetInt() != 0;
+        restartPreview(kCheckDelayMs);
+        enableApply(true);
+        break;
+    default:
+        if (event.GetEventType() == wxEVT_CHECKBOX)
+            onCheckBox(event.GetId(), event.IsChecked());
+        else
+            event.Skip();
+        break;
+    }
+}
+
+void dlg_cut::onCheckBox(int id, bool on)
+{
+    bool restart = true;
+    switch (id) {
+    case ID_STACK_TILES:
+        settings.StackTiles = on;
+        enableWindow(ID_COPIES_UP, on);
+        enableWindow(ID_COPIES_DOWN, on);
+        if (on)
+            copiesChanged = true;
+        else
+            document->set(ID_COPIES_ACROSS, wxAny(wxString(wxS("1"))), WRITE_TEXT, false);
+        break;
+    case ID_WEED_FRAME:
+        settings.WeedFrame = on;
+        break;
+    case ID_SOFTWARE_FORCE_SPEED:
+        settings.UseSoftwareForceSpeed = on;
+        enableWindow(ID_FORCE, on && driver->hasForce());
+        enableWindow(ID_SPEED, on && driver->hasVelocity());
+        enableWindow(ID_UP_SPEED, on && driver->hasUpSpeed());
+        restart = false;
+        break;
+    case ID_SORT_PATHS:
+        for (int dependant : {ID_SORT_XY, ID_INNER_FIRST, ID_ZIGZAG})
+            enableWindow(dependant, on);
+        break;
+    case ID_STEP_BY_STEP:
+        enableWindow(ID_STEP_LENGTH, on);
+        enableWindow(ID_STEP_OVERLAP, on);
+        if (settings.UseStepByStepWidth)
+            enableWindow(ID_STEP_WIDTH, on);
+        break;
+    case ID_SLOW_FEED:
+        settings.SimulateSlowfeeding = on;
+        break;
+    case ID_CUT_PAGE:
+        settings.CutPage = on;
+        break;
+    case ID_OVERRIDE_POUNCING:
+        settings.OverridePouncing = on;
+        break;
+    case ID_PERFECT_CUT:
+        settings.UsePerfectCut = on;
+        break;
+    case ID_PEN_BIT_FIRST:
+    case ID_PEN_BIT_FIRST + 1:
+    case ID_PEN_BIT_FIRST + 2:
+    case ID_PEN_BIT_LAST:
+        restart = false;
+        break;
+    default: // 2360, 2361, 2364: read at the next commit
+        break;
+    }
+    if (restart)
+        restartPreview(kCheckDelayMs);
+    enableApply(true);
+}
+
+void dlg_cut::OnChoice(wxCommandEvent& event)
+{
+    wxASSERT(wxIsMainThread());
+    if (event.GetId() == ID_PEN)
+        forMatchingPlugins([this](driverPluginBase& plugin) { plugin.setTool(settings.Pen - 1); });
+    restartPreview(kChangeDelayMs);
+    enableApply(true);
+}
+
+void dlg_cut::onDistance(int id, double mm)
+{
+    if (id == ID_TILE_DISTANCE)
+        settings.TileDistance = mm;
+    else
+        settings.WeedFrameDistance = std::min(mm, settings.MaxWeedFrameDistance);
+    copiesChanged = true;
+}
+
+void dlg_cut::OnText(wxCommandEvent& event)
+{
+    wxASSERT(wxIsMainThread());
+    if (!controlsReady)
+        return;
+    switch (event.GetId()) {
+    case ID_COPIES:
+        copies = std::max(1, readInt(ID_COPIES));
+        restartPreview(kChangeDelayMs);
+        break;
+    case ID_LAPS:
+    case ID_MARK_LAPS:
+    case ID_PERFECT_CUT_LENGTH:
+        restartPreview(kChangeDelayMs);
+        enableApply(true);
+        break;
     default:
         event.Skip();
         break;
     }
+}
+
+void dlg_cut::OnSpinDouble(wxSpinDoubleEvent& event)
+{
+    wxASSERT(wxIsMainThread());
+    if (!controlsReady)
+        return;
+    // The length fields raise no text event of their own: a committed value
+    // (Enter, leaving the field, an arrow step) arrives here, and runs what
+    // the field's text change would.
+    const int id = event.GetId();
+    switch (id) {
+    case ID_TILE_DISTANCE:
+    case ID_WEED_DISTANCE:
+        onDistance(id, readLength(id));
+        restartPreview(kChangeDelayMs);
+        break;
+    case ID_STEP_LENGTH:
+    case ID_STEP_WIDTH:
+    case ID_STEP_OVERLAP:
+    case ID_TEST_FEED:
+    case ID_PATH_OVERLAP:
+    case ID_POUNCE_DOWN:
+    case ID_POUNCE_UP:
+    case ID_BLADE_OFFSET:
+        restartPreview(kChangeDelayMs);
+        break;
+    default:
+        event.Skip();
+        break;
+    }
+    enableApply(true);
+}
+
+void dlg_cut::OnSpinCtrl(wxSpinEvent& event)
+{
+    enableApply(true);
+    event.Skip();
+}
+
+void dlg_cut::OnSlider(wxCommandEvent& event)
+{
+    wxASSERT(wxIsMainThread());
+    if (event.GetId() == ID_PLUGIN_SLIDER) {
+        forMatchingPlugins([this](driverPluginBase& plugin) {
+            plugin.setTool(settings.Pen - 1);
+            driver->open();
+            driver->sendCommand(plugin.getAttributesParameters(0));
+            driver->close();
+        });
+    }
+    enableApply(true);
 }
 
 void dlg_cut::destroyPluginPanels()

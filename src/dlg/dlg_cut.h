@@ -43,6 +43,8 @@ class WXDLLIMPEXP_FWD_CORE wxDataViewListCtrl;
 class WXDLLIMPEXP_FWD_CORE wxImage;
 class WXDLLIMPEXP_FWD_CORE wxNotebook;
 class WXDLLIMPEXP_FWD_CORE wxSizer;
+class WXDLLIMPEXP_FWD_CORE wxSpinDoubleEvent;
+class WXDLLIMPEXP_FWD_CORE wxSpinEvent;
 
 namespace trv {
 
@@ -110,6 +112,9 @@ public:
     static constexpr int ID_POUNCE_DOWN_LABEL = 2351;
     static constexpr int ID_POUNCE_UP = 2352;
     static constexpr int ID_POUNCE_UP_LABEL = 2353;
+    static constexpr int ID_NO_CONTROL = 2344;
+    static constexpr int ID_PERFECT_CUT = 2354;
+    static constexpr int ID_PERFECT_CUT_LENGTH = 2355;
     static constexpr int ID_PEN = 2356;
     static constexpr int ID_CUTTER_PRESET = 2357;
     static constexpr int ID_TOOL_PRESET = 2358;
@@ -138,6 +143,8 @@ public:
     static constexpr int ID_PEN_BIT_LAST = 5008;
     // Queued by a plug-in's panel when one of its controls changed.
     static constexpr int ID_PLUGIN_CHANGED = 14819;
+    // The plug-in page's slider whose moves go to the cutter at once.
+    static constexpr int ID_PLUGIN_SLIDER = 8;
 
     static constexpr int kMaxCopies = 100000;
     // The port kind of a job that goes to the spooler program.
@@ -170,6 +177,9 @@ public:
     bool isError() const { return error; }
     int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
+    // For tests: the state in which Create fills the controls (the number
+    // handlers ignore their events) and back.
+    void setControlsReady(bool ready) { controlsReady = ready; }
     // The start-up transfer has ended: preview ticks count from here.
     bool isStartupDone() const { return startupDone; }
 
@@ -361,6 +371,15 @@ private:
 
     void OnTimer(wxTimerEvent& event);
     void OnCommand(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnText(wxCommandEvent& event);
+    void OnSpinDouble(wxSpinDoubleEvent& event);
+    void OnSpinCtrl(wxSpinEvent& event);
+    void OnSlider(wxCommandEvent& event);
+    // A check box's state: stored, dependants switched, preview restarted.
+    void onCheckBox(int id, bool on);
+    // A new tile or weed-frame distance (mm) from its field.
+    void onDistance(int id, double mm);
     void OnPreviewReady(wxCommandEvent& event);
     void moveSelectedColor(bool up);
     void afterColorMove(long newRow);

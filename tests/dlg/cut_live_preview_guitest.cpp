@@ -77,6 +77,7 @@ protected:
         d.Raise();
         pumpFor(std::chrono::milliseconds(800));
         const wxRect r = d.GetScreenRect();
+        auto* c = d.getPreviewPanel()->getCanvas();
         wxExecute(wxString::Format("python3 \"%s\" %d %d %d %d \"%s/dlg_cut.png\"", grabber, r.x, r.y, r.width,
                                    r.height, folder),
                   wxEXEC_SYNC);
@@ -96,7 +97,7 @@ protected:
 // Opening computes the first preview at once; 2303 shows its length.
 TEST_F(CutLivePreview, OpeningShowsTheFirstPreview)
 {
-    startDoc();
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
     design(10);
     dlg_cut& d = openLive();
     EXPECT_TRUE(d.isStartupDone());
