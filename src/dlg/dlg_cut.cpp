@@ -286,24 +286,18 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
 {
     wxASSERT(wxIsMainThread());
     switch (event.GetId()) {
-    case wxID_OK: {
-        bool accepted = false;
-        stopPreviewWhile([&] { accepted = applyControls(true); });
-        if (accepted)
+    case wxID_OK:
+        if (commitAndSave())
             EndModal(wxID_OK);
         break;
-    }
     case wxID_CANCEL:
         EndModal(wxID_CANCEL);
         break;
-    case ID_APPLY: {
-        bool accepted = false;
-        stopPreviewWhile([&] { accepted = applyControls(true); });
+    case ID_APPLY:
         // A refused commit saved nothing: Apply stays on.
-        if (accepted)
+        if (commitAndSave())
             enableApply(false);
         break;
-    }
     case ID_NO_CONTROL:
         break;
     case ID_HELP_BUTTON:
@@ -332,6 +326,13 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
     }
 }
 
+bool dlg_cut::commitAndSave()
+{
+    bool accepted = false;
+    stopPreviewWhile([&] { accepted = applyControls(true); });
+    return accepted;
+}
+
 void dlg_cut::onCheckBox(int id, bool on)
 {
     bool restart = true;
@@ -350,9 +351,7 @@ void dlg_cut::onCheckBox(int id, bool on)
         break;
     case ID_SOFTWARE_FORCE_SPEED:
         settings.UseSoftwareForceSpeed = on;
-        enableWindow(ID_FORCE, on && driver->hasForce());
-        enableWindow(ID_SPEED, on && driver->hasVelocity());
-        enableWindow(ID_UP_SPEED, on && driver->hasUpSpeed());
+        enableToolFields();
         restart = false;
         break;
     case ID_SORT_PATHS:

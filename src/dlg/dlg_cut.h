@@ -337,7 +337,8 @@ private:
     // open: the caller closes the archive); false without one.
     bool findDefinition(xml& store) const;
     // Force, speed and up speed, each enabled when software force and speed
-    // is on and the cutter has its command.
+    // is on and the cutter has its command; showToolFields also shows them.
+    void enableToolFields();
     void showToolFields();
     // Pen into the pen choice or the tool boxes; the plug-in's tool follows.
     void showPens();
@@ -376,6 +377,8 @@ private:
     void OnSpinDouble(wxSpinDoubleEvent& event);
     void OnSpinCtrl(wxSpinEvent& event);
     void OnSlider(wxCommandEvent& event);
+    // OK's and Apply's commit with saving, no preview run meanwhile.
+    bool commitAndSave();
     // A check box's state: stored, dependants switched, preview restarted.
     void onCheckBox(int id, bool on);
     // A new tile or weed-frame distance (mm) from its field.

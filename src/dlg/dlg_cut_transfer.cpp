@@ -306,12 +306,18 @@ void dlg_cut::initControls()
     initColorTable();
 }
 
+void dlg_cut::enableToolFields()
+{
+    const bool on = settings.UseSoftwareForceSpeed;
+    enableWindow(ID_FORCE, on && driver->hasForce());
+    enableWindow(ID_SPEED, on && driver->hasVelocity());
+    enableWindow(ID_UP_SPEED, on && driver->hasUpSpeed());
+}
+
 void dlg_cut::showToolFields()
 {
     const _cutSettings& s = settings;
-    enableWindow(ID_FORCE, s.UseSoftwareForceSpeed && driver->hasForce());
-    enableWindow(ID_SPEED, s.UseSoftwareForceSpeed && driver->hasVelocity());
-    enableWindow(ID_UP_SPEED, s.UseSoftwareForceSpeed && driver->hasUpSpeed());
+    enableToolFields();
     showInt(ID_FORCE, s.CutPressure);
     showInt(ID_SPEED, s.CutSpeed);
     showInt(ID_UP_SPEED, s.CutUpSpeed);
