@@ -31,6 +31,11 @@ wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
     EVT_CHOICE(dlg_cut::ID_SORT_XY, dlg_cut::OnChoice)
     EVT_COMBOBOX(dlg_cut::ID_TOOL_PRESET, dlg_cut::OnChoice)
     EVT_BUTTON(dlg_cut::ID_APPLY, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_COPIES_FIT, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_COPIES_UP, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_COPIES_DOWN, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_TEST_FEED_BUTTON, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_TEST_CUT_BUTTON, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_NO_CONTROL, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_HELP_BUTTON, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_PLUGIN_CHANGED, dlg_cut::OnCommand)
@@ -275,6 +280,8 @@ void dlg_cut::OnPreviewReady(wxCommandEvent& event)
     stopWorker();
     runActive = false;
     shownRun = event.GetInt();
+    if (copiesChanged && document)
+        updateCopyFields();
     showPreviewRun(workerRun);
     if (document)
         document->set(ID_JOB_LENGTH, wxAny(previewPanel->getImageLength()), WRITE_LENGTH, true);
@@ -299,6 +306,21 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
             enableApply(false);
         break;
     case ID_NO_CONTROL:
+        break;
+    case ID_COPIES_FIT:
+        stopPreviewWhile([this] { spreadCopies(); });
+        break;
+    case ID_COPIES_UP:
+    case ID_COPIES_DOWN:
+        showInt(ID_COPIES, stepCopies(readInt(ID_COPIES), readInt(ID_COPIES_ACROSS), event.GetId() == ID_COPIES_UP));
+        restartPreview(kChangeDelayMs);
+        focusWindow(ID_COPIES);
+        break;
+    case ID_TEST_FEED_BUTTON:
+        testFeed();
+        break;
+    case ID_TEST_CUT_BUTTON:
+        testCut();
         break;
     case ID_HELP_BUTTON:
         if (document)

@@ -269,6 +269,24 @@ public:
     // the one the cutter's definition names.
     void forMatchingPlugins(const std::function<void(driverPluginBase&)>& fn);
 
+    // --- copies across the media and the tests on the cutter ------------------------
+    // How many copies fit across the media: w wide each with d between
+    // them on a medium W wide (mm); at most kMaxCopies, 0 for no width.
+    static int countAcross(double w, double d, double W);
+    // The copies that fit across with the current settings (measuring
+    // passes); the one-tile count also updates job length and used width.
+    int getCopiesAcross();
+    // More copies than 2309 shows would fit with the smallest spacing.
+    bool canFitMoreCopies();
+    // The copies field after U (up) or D with that many across.
+    static int stepCopies(int copiesNow, int across, bool up);
+    // O: the largest spacing that keeps the most copies across.
+    void spreadCopies();
+    void testFeed();
+    void testCut();
+    bool isTestCutMade() const { return testCutMade; }
+    tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }
+
     // --- the colour table ----------------------------------------------------------------
     // Columns, rows, and the cut-by-colour box from SortByColor; no row
     // selected.
@@ -377,6 +395,8 @@ private:
     void OnSpinDouble(wxSpinDoubleEvent& event);
     void OnSpinCtrl(wxSpinEvent& event);
     void OnSlider(wxCommandEvent& event);
+    // The copies across and the O button, after a preview run.
+    void updateCopyFields();
     // OK's and Apply's commit with saving, no preview run meanwhile.
     bool commitAndSave();
     // A check box's state: stored, dependants switched, preview restarted.

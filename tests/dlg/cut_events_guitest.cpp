@@ -3,6 +3,9 @@
 // whether it enables Apply.
 
 #include "dlg/dlg_cut.h"
+#include "cut/cut.h"
+#include "device/com.h"
+#include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
 
 #include <wx/button.h>
@@ -212,6 +215,113 @@ TEST_F(CutEvents, ApplySavesAndCancelKeepsIt)
     });
     EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
     EXPECT_EQ(config(), applied);
+}
+
+// --- copies across and the tests on the cutter ---------------------------------------------------
+
+TEST(CutCopies, CountAcrossTheMedia)
+{
+    struct Row {
+        double w, d, W;
+        int expected;
+    };
+    for (const Row& r : {Row{300, 5, 1000, 3}, Row{1006, 5, 1000, 0}, Row{1005, 5, 1000, 1}, Row{0, 5, 1000, 0},
+                         Row{-3, 5, 1000, 0}, Row{1e-9, 0, 1000, dlg_cut::kMaxCopies}})
+        EXPECT_EQ(dlg_cut::countAcross(r.w, r.d, r.W), r.expected) << r.w << " " << r.d << " " << r.W;
+}
+
+TEST(CutCopies, UpAndDownToWholeRows)
+{
+    struct Row {
+        int copies, across;
+        bool up;
+        int expected;
+    };
+    for (const Row& r : {Row{3, 3, true, 6}, Row{4, 3, true, 6}, Row{6, 3, true, 9}, Row{7, 3, false, 6},
+                         Row{6, 3, false, 3}, Row{3, 3, false, 1}, Row{1, 3, false, 1}, Row{1, 1, true, 2},
+                         Row{5, 1, false, 4}, Row{5, 0, true, 6}, Row{5, 0, false, 4}})
+        EXPECT_EQ(dlg_cut::stepCopies(r.copies, r.across, r.up), r.expected)
+            << r.copies << (r.up ? " up " : " down ") << r.across;
+}
+
+// One tile: the measured width gives the count and the used width. O with
+// the weed frame off spreads only the tile distance and stops at the
+// field's maximum for a design that never changes the count.
+TEST_F(CutEvents, SingleTileCountAndSpreading)
+{
+    startDoc("<WeedFrame>0</WeedFrame><MaxWeedFrameDistance>0.5</MaxWeedFrameDistance><StackTiles>1</StackTiles>");
+    doc->setRollSize(tvPoint(5000, 100));
+    doc->getImagePaths().push_back(activeSquare(0, 0, 30, 30));
+    doc->updateImageRange(false);
+    gridAlongX({600});
+    dlg_cut& d = open();
+    d.getMeasuringJob()->useMatrix(false);
+    const int across = d.getCopiesAcross();
+    const double w = d.getMeasuringJob()->getMaxWidthUsed();
+    EXPECT_EQ(across, dlg_cut::countAcross(w, d.getSettings().TileDistance, 100));
+    reset();
+    wxCommandEvent spread(wxEVT_BUTTON, dlg_cut::ID_COPIES_FIT);
+    send(spread);
+    EXPECT_EQ(d.getSettings().WeedFrameDistance, 1.0);
+    EXPECT_GE(d.getSettings().TileDistance, 1.0);
+    EXPECT_LE(d.getSettings().TileDistance, dlg_cut::kMaxTileDistance);
+    EXPECT_EQ(restart(), 500);
+    EXPECT_FALSE(applyOn());
+    ASSERT_TRUE(d.applyControls(false));
+    EXPECT_EQ(d.getSettings().WeedFrameDistance, 0.5) << "the next commit lowers it";
+}
+
+// Several tiles: copies that do not lengthen the job.
+TEST_F(CutEvents, SeveralTilesCountCopiesThatKeepTheLength)
+{
+    startDoc();
+    doc->getImagePaths().push_back(activeSquare(10, 10, 60, 60));
+    doc->updateImageRange(false);
+    gridAlongX({300, 300});
+    dlg_cut& d = open();
+    d.getMeasuringJob()->useMatrix(false);
+    const int across = d.getCopiesAcross();
+    EXPECT_GE(across, 0);
+    EXPECT_LT(across, dlg_cut::kMaxCopies);
+}
+
+// Test cuts advance across by 24 mm + the tile distance (three times with a
+// Force command) and start a new row at the tile size across; neither test
+// restarts the preview or enables Apply.
+TEST_F(CutEvents, TestCutsAdvanceAndMarkTheDialog)
+{
+    cutter({}, {{"Force", "FS%d"}});
+    startDoc("<DeviceType>10</DeviceType><TileDistance>6</TileDistance>");
+    doc->setSegmSize(tvPoint(600, 200));
+    const wxString plot = wxString::FromUTF8((dir() / "plot.plt").string());
+    struct Chooser : Com::PlotFileChooser {
+        wxString path;
+        bool choosePlotFile(wxString& out) override
+        {
+            out = path;
+            return true;
+        }
+    } chooser;
+    chooser.path = plot;
+    Com::setDefaultPlotFileChooser(&chooser);
+    dlg_cut& d = open();
+    reset();
+    wxCommandEvent cut(wxEVT_BUTTON, dlg_cut::ID_TEST_CUT_BUTTON);
+    send(cut);
+    EXPECT_TRUE(d.isTestCutMade());
+    EXPECT_EQ(d.getTestCutPosition().y, 90.0);
+    send(cut);
+    EXPECT_EQ(d.getTestCutPosition().y, 180.0);
+    send(cut);
+    EXPECT_EQ(d.getTestCutPosition().y, 270.0);
+    send(cut);
+    EXPECT_EQ(d.getTestCutPosition().x, 30.0);
+    EXPECT_EQ(d.getTestCutPosition().y, 90.0);
+    wxCommandEvent feed(wxEVT_BUTTON, dlg_cut::ID_TEST_FEED_BUTTON);
+    send(feed);
+    EXPECT_EQ(restart(), 0);
+    EXPECT_FALSE(applyOn());
+    Com::setDefaultPlotFileChooser(nullptr);
 }
 
 } // namespace
