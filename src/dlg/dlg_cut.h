@@ -11,7 +11,15 @@
 // stops when the worker is asked to stop; runs on the main thread are never
 // stopped.
 //
-// Threads: main thread, except isCancelRequested (any thread).
+// The live preview: every change restarts a one-shot timer; its tick stops
+// and joins the previous worker, commits the controls without saving and
+// pushes the record into the preview job on the main thread, then a worker
+// thread runs only the job's preview into a sink of its own. Its report
+// (command 2308, carrying the run's number) hands the points to the panel on
+// the main thread; a report of a stopped or older run changes nothing.
+//
+// Threads: main thread, except Entry (the worker) and isCancelRequested
+// (any thread).
 
 #include "cut/cancel_flag.h"
 #include "model/cmyk_color.h"
@@ -20,18 +28,23 @@
 #include "dlg/dlg_preview.h"
 
 #include <wx/dialog.h>
+#include <wx/thread.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 class WXDLLIMPEXP_FWD_BASE wxTimer;
+class WXDLLIMPEXP_FWD_BASE wxTimerEvent;
 class WXDLLIMPEXP_FWD_CORE wxBookCtrlEvent;
 class WXDLLIMPEXP_FWD_CORE wxDataViewEvent;
 class WXDLLIMPEXP_FWD_CORE wxDataViewListCtrl;
 class WXDLLIMPEXP_FWD_CORE wxImage;
 class WXDLLIMPEXP_FWD_CORE wxNotebook;
 class WXDLLIMPEXP_FWD_CORE wxSizer;
+class WXDLLIMPEXP_FWD_CORE wxSpinDoubleEvent;
+class WXDLLIMPEXP_FWD_CORE wxSpinEvent;
 
 namespace trv {
 
@@ -40,11 +53,13 @@ class cDocumentDriverOwner;
 class cDriver;
 class cTrelvic;
 class DocumentFrame;
+class driverPluginBase;
+class xml;
 class _color;
 
 namespace dialogs {
 
-class dlg_cut : public wxDialog, public cCancelFlag, public cPreviewOwner {
+class dlg_cut : public wxDialog, public wxThreadHelper, public cCancelFlag, public cPreviewOwner {
 public:
     // Window ids of the controls; labels nothing addresses share wxID_STATIC.
     static constexpr int ID_NOTEBOOK = 2301;
@@ -97,6 +112,9 @@ public:
     static constexpr int ID_POUNCE_DOWN_LABEL = 2351;
     static constexpr int ID_POUNCE_UP = 2352;
     static constexpr int ID_POUNCE_UP_LABEL = 2353;
+    static constexpr int ID_NO_CONTROL = 2344;
+    static constexpr int ID_PERFECT_CUT = 2354;
+    static constexpr int ID_PERFECT_CUT_LENGTH = 2355;
     static constexpr int ID_PEN = 2356;
     static constexpr int ID_CUTTER_PRESET = 2357;
     static constexpr int ID_TOOL_PRESET = 2358;
@@ -125,8 +143,16 @@ public:
     static constexpr int ID_PEN_BIT_LAST = 5008;
     // Queued by a plug-in's panel when one of its controls changed.
     static constexpr int ID_PLUGIN_CHANGED = 14819;
+    // The plug-in page's slider whose moves go to the cutter at once.
+    static constexpr int ID_PLUGIN_SLIDER = 8;
 
     static constexpr int kMaxCopies = 100000;
+    // The port kind of a job that goes to the spooler program.
+    static constexpr int kSpoolerDevice = 5;
+    static constexpr double kMaxTileDistance = 100.0;
+    static constexpr int kCutOffPen = 6;
+    // Room one test cut takes along the media (mm), before the tile distance.
+    static constexpr double kTestCutSize = 24.0;
     static constexpr int kPenBoxCount = 16;
     // Preview timer delays (ms): after typed or chosen values, after boxes.
     static constexpr int kChangeDelayMs = 500;
@@ -151,6 +177,11 @@ public:
     bool isError() const { return error; }
     int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
+    // For tests: the state in which Create fills the controls (the number
+    // handlers ignore their events) and back.
+    void setControlsReady(bool ready) { controlsReady = ready; }
+    // The start-up transfer has ended: preview ticks count from here.
+    bool isStartupDone() const { return startupDone; }
 
     // --- the settings record ----------------------------------------------------
     _cutSettings& getSettings() { return settings; }
@@ -162,9 +193,30 @@ public:
     // Pushes the record into the measuring job and measures: the length of
     // material the job needs with that many copies (mm).
     double calculateJobLength(int copies);
-    // Pushes the record into the preview job and the panel and computes the
-    // preview on this thread; nothing without a preview panel.
+    // Commits the controls without saving, pushes the record into the
+    // preview job and the panel and computes the preview on this thread;
+    // nothing without a preview panel.
     void runPreviewJob();
+
+    // --- start-up transfer and commit ------------------------------------------------
+    // The record into the controls, fitted to the cutter: its preset, its
+    // tools, its pens and ranges, the spooler's cutters; measures the job and
+    // asks for the first preview. Create runs it once.
+    void initControls();
+    // The driver-dependent controls and the spooler rows, again after another
+    // cutter or tool preset.
+    void updateDriverControls();
+    // The tool-preset list: "no preset", the user's presets, then those of
+    // the cutter's definition.
+    void loadToolPresets();
+    // The cutter has 16 pens or more: Pen is a mask of four tools.
+    bool hasToolMask() const;
+    void focusWindow(int id);
+    // The controls' values into the record and the document's cut-off lines;
+    // with save also config.xml, the feed past the test cuts and the
+    // plug-in's own keys. False (focus on the field) for a tile distance
+    // above 100 mm or fewer than one copy.
+    bool applyControls(bool save);
 
     // --- asked by the preview panel -----------------------------------------------
     // Enables or disables the Apply button 2348 (when it exists).
@@ -173,9 +225,21 @@ public:
     void refreshPreview() override;
 
     // --- cancel flag of the jobs ---------------------------------------------------
-    // False until the dialog has a preview worker: runs on the main thread
-    // are never stopped.
-    bool isCancelRequested() override { return false; }
+    // True on the preview worker once it was asked to stop; always false on
+    // the main thread, whose measuring runs are never stopped.
+    bool isCancelRequested() override;
+
+    // --- the live preview ------------------------------------------------------------
+    // Preview runs started so far (each tick that started a worker).
+    int getPreviewRuns() const { return previewRuns; }
+    // The number of the run whose report filled the panel last (0: none).
+    int getShownRun() const { return shownRun; }
+    // A preview run is computing.
+    bool isPreviewRunning() const { return runActive; }
+    // Runs change, which alters the document or measures it, while no
+    // preview run reads it: a running one is stopped and joined first and
+    // the preview restarted afterwards.
+    void stopPreviewWhile(const std::function<void()>& change);
 
     // --- the window (built once by Create) ---------------------------------------------
     // Builds every control, the preview panel and the plug-in pages.
@@ -201,6 +265,27 @@ public:
     // Hands the plug-in page's values to the matching plug-ins (tool, set 0)
     // and, with saveConfig, lets them write their keys into config.xml.
     void savePluginAttributes(bool saveConfig);
+    // Runs fn for every loaded plug-in that has an attributes panel and is
+    // the one the cutter's definition names.
+    void forMatchingPlugins(const std::function<void(driverPluginBase&)>& fn);
+
+    // --- copies across the media and the tests on the cutter ------------------------
+    // How many copies fit across the media: w wide each with d between
+    // them on a medium W wide (mm); at most kMaxCopies, 0 for no width.
+    static int countAcross(double w, double d, double W);
+    // The copies that fit across with the current settings (measuring
+    // passes); the one-tile count also updates job length and used width.
+    int getCopiesAcross();
+    // More copies than 2309 shows would fit with the smallest spacing.
+    bool canFitMoreCopies();
+    // The copies field after U (up) or D with that many across.
+    static int stepCopies(int copiesNow, int across, bool up);
+    // O: the largest spacing that keeps the most copies across.
+    void spreadCopies();
+    void testFeed();
+    void testCut();
+    bool isTestCutMade() const { return testCutMade; }
+    tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }
 
     // --- the colour table ----------------------------------------------------------------
     // Columns, rows, and the cut-by-colour box from SortByColor; no row
@@ -252,6 +337,37 @@ private:
     };
 
     wxString tr(long id) const;
+    // Control values by window id, lengths in millimetres.
+    void showInt(int id, int value) const;
+    void showLength(int id, double mm) const;
+    void showFlag(int id, bool on) const;
+    void selectEntry(int id, int index) const;
+    void enableWindow(int id, bool on) const;
+    int readInt(int id) const;
+    double readLength(int id) const;
+    bool readFlag(int id) const;
+    int readSelection(int id) const;
+    wxString readText(int id) const;
+    // Opens a preset file of the per-user folder and enters its presets
+    // element; false when the file exists and does not load.
+    static bool openUserPresets(xml& store, const wxString& fileName);
+    // Loads drivers.pkg's definition of the record's make into store (left
+    // open: the caller closes the archive); false without one.
+    bool findDefinition(xml& store) const;
+    // Force, speed and up speed, each enabled when software force and speed
+    // is on and the cutter has its command; showToolFields also shows them.
+    void enableToolFields();
+    void showToolFields();
+    // Pen into the pen choice or the tool boxes; the plug-in's tool follows.
+    void showPens();
+    // The chosen cutter preset's cutter, spooler target, port kind and
+    // rotation into the record; the driver loads that cutter.
+    void readCutterPreset();
+    // Selects ToolPreset in the tool-preset list when it lists it.
+    void selectToolPreset();
+    int readPen() const;
+    // Two lengths are the same as the display unit shows them.
+    bool sameAsShown(double a, double b) const;
     double toUnit(double mm) const;
     // A length field over a millimetre range, shown in the display unit.
     wxWindow* lengthSpin(wxWindow* parent, int id, double minMm, double maxMm, double incrementMm);
@@ -260,8 +376,34 @@ private:
     DocumentFrame* documentFrame() const;
     // Restarts the one-shot preview timer.
     void restartPreview(int delayMs);
-    // Runs change, which alters the document, while no preview run reads it.
-    void stopPreviewWhile(const std::function<void()>& change);
+    // Asks a running worker to stop and waits for it; true when a run was
+    // still computing (its result is lost).
+    bool stopWorker();
+    // The run's part on the main thread: the commit without saving and the
+    // record into the preview job and the panel.
+    void preparePreviewRun();
+    // A finished run's points into the panel, shown, measured, zoomed.
+    void showPreviewRun(cPreviewRun& run);
+    // The worker's body: the preview job's run into its own sink.
+    wxThread::ExitCode Entry() override;
+    void destroyPluginPanels();
+
+    void OnTimer(wxTimerEvent& event);
+    void OnCommand(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnText(wxCommandEvent& event);
+    void OnSpinDouble(wxSpinDoubleEvent& event);
+    void OnSpinCtrl(wxSpinEvent& event);
+    void OnSlider(wxCommandEvent& event);
+    // The copies across and the O button, after a preview run.
+    void updateCopyFields();
+    // OK's and Apply's commit with saving, no preview run meanwhile.
+    bool commitAndSave();
+    // A check box's state: stored, dependants switched, preview restarted.
+    void onCheckBox(int id, bool on);
+    // A new tile or weed-frame distance (mm) from its field.
+    void onDistance(int id, double mm);
+    void OnPreviewReady(wxCommandEvent& event);
     void moveSelectedColor(bool up);
     void afterColorMove(long newRow);
     void editColorAttributes();
@@ -294,6 +436,17 @@ private:
     std::unique_ptr<cCut> previewJob;
     wxTimer* timer = nullptr;
     bool programChange = false;
+    // The worker's run: its number, its sink (written only by the worker
+    // while it runs), the offset argument, and the stop request.
+    cPreviewRun workerRun;
+    bool workerShowOffset = false;
+    int previewRuns = 0;
+    int shownRun = 0;
+    bool runActive = false;
+    // A worker was started and not yet joined.
+    bool workerLive = false;
+    std::atomic<bool> stopRequested{false};
+    std::atomic<bool> runFinished{false};
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -267,27 +267,10 @@ void dlg_cut::CreateControls()
 
 // --- cutter presets and spooler rows -----------------------------------------------------
 
-namespace {
-
-// Opens cutter_presets.xml of the per-user folder and leaves the store on the
-// first child of "presets"; false when the file exists and does not load.
-bool openCutterPresets(xml& store)
-{
-    store.disableMulti(true);
-    const wxString path = xml::getUserDir() + wxFileName::GetPathSeparator() + "cutter_presets.xml";
-    if (!store.open(path))
-        return false;
-    store.getRoot();
-    store.traverse(wxS("presets"));
-    return true;
-}
-
-} // namespace
-
 long dlg_cut::countCutterPresets()
 {
     xml store;
-    if (!openCutterPresets(store))
+    if (!openUserPresets(store, wxS("cutter_presets.xml")))
         return 0;
     long count = 0;
     if (store.getCurrentNode()) {
@@ -308,7 +291,7 @@ wxSizer* dlg_cut::createCutterPresetSizer(wxWindow* parent)
     wxArrayString entries;
     entries.Add(tr(201));
     xml store;
-    if (openCutterPresets(store)) {
+    if (openUserPresets(store, wxS("cutter_presets.xml"))) {
         if (store.getCurrentNode()) {
             do {
                 const wxString name = store.getAttribute(wxS("name"));
@@ -475,16 +458,12 @@ void dlg_cut::addPluginPages(wxNotebook* notebook)
 
 void dlg_cut::savePluginAttributes(bool saveConfig)
 {
-    if (!document)
-        return;
-    for (driverPluginBase* plugin : document->getDriverPlugins()) {
-        if (!plugin || !plugin->hasAttributesPanel() || plugin->getName() != driver->getPluginDriver())
-            continue;
-        plugin->setTool(settings.Pen - 1);
-        plugin->saveAttributesSetting(0);
+    forMatchingPlugins([this, saveConfig](driverPluginBase& plugin) {
+        plugin.setTool(settings.Pen - 1);
+        plugin.saveAttributesSetting(0);
         if (saveConfig)
-            plugin->saveAttributesConfig();
-    }
+            plugin.saveAttributesConfig();
+    });
 }
 
 } // namespace trv::dialogs

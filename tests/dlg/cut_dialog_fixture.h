@@ -4,15 +4,27 @@
 // model "A-1", a hidden parent window, and a frame double whose view flags
 // the test sets.
 
+#include "device/driver_plugin_base_list.h"
+#include "dlg/dlg_cut.h"
 #include "document/document_frame.h"
+#include "model/layer.h"
 #include "model/path.h"
+#include "model/tiles.h"
 #include "tests/device/driver_test_support.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/stub_driver_plugin.h"
+#include "widgets/unit_spin_ctrl.h"
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 #include <wx/frame.h>
 #include <wx/image.h>
 
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -103,10 +115,158 @@ protected:
         return d;
     }
 
+    // The current layer's grid: tiles along x with the given lengths, 100 mm
+    // across, all switched on.
+    void gridAlongX(const std::vector<double>& lengths)
+    {
+        cTiles* grid = doc->getCurrentLayer()->getTiles();
+        double x = 0;
+        for (std::size_t i = 0; i < lengths.size(); ++i) {
+            grid->getTileRanges()[i] = tvRange(tvPoint(x, 0), tvPoint(x + lengths[i], 100));
+            grid->getTileStates()[i] = 0;
+            x += lengths[i];
+        }
+        grid->setTileCount(static_cast<long>(lengths.size()));
+    }
+
     wxFrame* parent = nullptr;
     // Owned by the toolkit; destroyed by TearDown.
     TestFrame* frame = nullptr;
     cTrelvic* doc = nullptr;
+};
+
+// A cut dialog opened by the test on the started document, and its controls
+// by window id.
+class CutWindow : public CutDialogTest {
+protected:
+    void TearDown() override
+    {
+        closeDialog();
+        CutDialogTest::TearDown();
+    }
+
+    void closeDialog()
+    {
+        if (dialog)
+            dialog->Destroy();
+        dialog = nullptr;
+        wxTheApp->ProcessIdle();
+    }
+
+    // A definition of the cutter Alpha with these configuration keys and
+    // commands (besides PU, PD and ";").
+    void cutter(const Keys& config, Keys commands = {})
+    {
+        commands.insert(commands.begin(), {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}});
+        ASSERT_TRUE(ZipBuilder()
+                        .add("alpha.xml", definitionXml("Alpha", config, commands, plotterXml("A-1")))
+                        .write(resDir() / "drivers.pkg"));
+    }
+
+    dialogs::dlg_cut& open(bool cutByColor = false)
+    {
+        dialog = new dialogs::dlg_cut(parent, wxID_ANY, "E16", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, doc,
+                             cutByColor);
+        return *dialog;
+    }
+
+    wxWindow* find(int id) const { return dialog->FindWindow(id); }
+
+    template <typename W>
+    W* as(int id) const
+    {
+        return dynamic_cast<W*>(find(id));
+    }
+
+    std::vector<wxString> entries(int id) const
+    {
+        std::vector<wxString> out;
+        if (auto* c = as<wxChoice>(id))
+            for (unsigned i = 0; i < c->GetCount(); ++i)
+                out.push_back(c->GetString(i));
+        return out;
+    }
+
+    dialogs::dlg_cut* dialog = nullptr;
+};
+
+// A plug-in with an attributes panel, in the test program: it records what
+// the dialog tells it, and its saveAttributesConfig writes a key of its own
+// into config.xml as the real ones do.
+class RecordingPlugin : public StubDriverPlugin {
+public:
+    explicit RecordingPlugin(const wxString& name) : StubDriverPlugin(name) {}
+    bool hasAttributesPanel() override { return true; }
+    void loadAttributesConfig() override { calls.push_back("loadAttributesConfig"); }
+    void destroyAttributesPanel() override { calls.push_back("destroyAttributesPanel"); }
+    void setTool(int tool) override { calls.push_back("setTool " + std::to_string(tool)); }
+    void saveAttributesSetting(unsigned long set) override
+    {
+        calls.push_back("saveAttributesSetting " + std::to_string(set));
+    }
+    void saveAttributesConfig() override
+    {
+        calls.push_back("saveAttributesConfig");
+        std::ifstream in(configFile);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string all = text.str();
+        const auto end = all.rfind("</Config>");
+        if (end != std::string::npos) {
+            all.insert(end, "<PluginKey>" + std::to_string(++saves) + "</PluginKey>");
+            std::ofstream(configFile, std::ios::trunc) << all;
+        }
+    }
+
+    std::vector<std::string> calls;
+    std::filesystem::path configFile;
+    int saves = 0;
+};
+
+// A cut dialog with the controls' values at hand and, when asked, a
+// recording plug-in the cutter's definition names.
+class CutTransfer : public CutWindow {
+protected:
+    void TearDown() override
+    {
+        closeDialog();
+        if (plugin && doc)
+            const_cast<driverPluginBaseList&>(doc->getDriverPlugins()).DeleteObject(plugin.get());
+        CutWindow::TearDown();
+    }
+
+    // A plug-in "Blade" that the cutter's definition names.
+    RecordingPlugin& addPlugin()
+    {
+        plugin = std::make_unique<RecordingPlugin>("Blade");
+        plugin->configFile = configPath();
+        const_cast<driverPluginBaseList&>(doc->getDriverPlugins()).Append(plugin.get());
+        return *plugin;
+    }
+
+    wxString text(int id) const
+    {
+        if (auto* field = as<wxTextCtrl>(id))
+            return field->GetValue();
+        if (auto* spin = as<tvUnitSpinCtrl>(id))
+            return spin->getText();
+        return "?";
+    }
+    int intOf(int id) const { return as<wxSpinCtrl>(id)->GetValue(); }
+    bool ticked(int id) const { return as<wxCheckBox>(id)->GetValue(); }
+    bool enabled(int id) const { return find(id) && find(id)->IsThisEnabled(); }
+    int selection(int id) const { return as<wxChoice>(id)->GetSelection(); }
+    void type(int id, const wxString& value) const { as<tvUnitSpinCtrl>(id)->getTextCtrl()->ChangeValue(value); }
+
+    void writeCutterPresets(const std::string& presets)
+    {
+        writeFile(userDir() / "cutter_presets.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets>" + presets + "</presets>\n");
+    }
+
+    std::string config() const { return readFile(configPath()); }
+
+    std::unique_ptr<RecordingPlugin> plugin;
 };
 
 } // namespace trv::test

@@ -9,7 +9,10 @@
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
 
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 
 namespace trv::test {
 namespace {
@@ -24,20 +27,6 @@ protected:
         dialog.reset(new dlg_cut(parent, wxID_ANY, "E16", wxDefaultPosition, wxDefaultSize,
                                  wxCAPTION | wxCLOSE_BOX, doc, cutByColor));
         return *dialog;
-    }
-
-    // The current layer's grid: tiles along x with the given lengths, 100 mm
-    // across, all switched on.
-    void gridAlongX(const std::vector<double>& lengths)
-    {
-        cTiles* grid = doc->getCurrentLayer()->getTiles();
-        double x = 0;
-        for (std::size_t i = 0; i < lengths.size(); ++i) {
-            grid->getTileRanges()[i] = tvRange(tvPoint(x, 0), tvPoint(x + lengths[i], 100));
-            grid->getTileStates()[i] = 0;
-            x += lengths[i];
-        }
-        grid->setTileCount(static_cast<long>(lengths.size()));
     }
 
     void TearDown() override
@@ -108,11 +97,23 @@ TEST_F(CutDialogJobs, PreviewWithoutPanelDoesNothing)
     EXPECT_EQ(d.getPreviewJob()->getNumLaps(), 1);
 }
 
-// After a run the preview job holds the record (the preset first, no layer
-// rotation) and the panel the run's points, shown and measured.
+// After a run the preview job holds the record as the controls left it
+// (the preset first, no layer rotation) and the panel the run's points,
+// shown and measured.
 TEST_F(CutDialogJobs, PreviewRunPushesTheRecord)
 {
-    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY>");
+    ASSERT_TRUE(ZipBuilder()
+                    .add("alpha.xml", definitionXml("Alpha", {{"Pens", "3"}}, {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}},
+                                                    plotterXml("A-1")))
+                    .write(resDir() / "drivers.pkg"));
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><NumLaps>2</NumLaps>"
+             "<NumLapsPassMarken>3</NumLapsPassMarken><TileDistance>4.5</TileDistance><WeedFrame>1</WeedFrame>"
+             "<WeedFrameDistance>1.5</WeedFrameDistance><MaxWeedFrameDistance>5</MaxWeedFrameDistance>"
+             "<SortXY>1</SortXY><EndPosition>1</EndPosition><Pen>3</Pen><KnifeCompValue>0.25</KnifeCompValue>"
+             "<PathOverlap>0.4</PathOverlap><UseStepByStepWidth>1</UseStepByStepWidth>"
+             "<StepByStepLength>300</StepByStepLength><StepByStepWidth>200</StepByStepWidth>"
+             "<OverridePouncing>1</OverridePouncing><OverridePouncing_Down>2</OverridePouncing_Down>"
+             "<OverridePouncing_Up>1</OverridePouncing_Up><Rotate90>0</Rotate90>");
     doc->getImagePaths().push_back(activeSquare(10, 10, 60, 60));
     doc->getCurrentLayer()->setRotation(30);
     dlg_cut& d = makeDialog();
@@ -121,26 +122,11 @@ TEST_F(CutDialogJobs, PreviewRunPushesTheRecord)
     auto* panel = new dlg_preview(&d, &d, wxDefaultPosition, wxDefaultSize, 0, doc);
     panel->Hide();
     d.setPreviewPanel(panel);
-    dialogs::_cutSettings& s = d.getSettings();
-    s.NumLaps = 2;
-    s.NumLapsPassMarken = 3;
-    s.TileDistance = 4.5;
-    s.WeedFrame = true;
-    s.WeedFrameDistance = 1.5;
-    s.SortXY = 1;
-    s.EndPosition = 1;
-    s.Pen = 3;
-    s.KnifeCompValue = 0.25;
-    s.PathOverlap = 0.4;
-    s.StepByStep = tvPoint(300, 200);
-    s.OverridePouncing = true;
-    s.OverridePouncing_Down = 2;
-    s.OverridePouncing_Up = 1;
-    s.ShowDirections = true;
-    s.ShowOffset = true;
-    s.AnimationSpeed = 1;
-    s.Rotate90 = false;
-    s.PreviewBlack = true;
+    dynamic_cast<wxCheckBox*>(panel->FindWindow(dlg_preview::ID_SHOW_DIRECTIONS))->SetValue(true);
+    dynamic_cast<wxCheckBox*>(panel->FindWindow(dlg_preview::ID_SHOW_OFFSET))->SetValue(true);
+    dynamic_cast<wxChoice*>(panel->FindWindow(dlg_preview::ID_SPEED))->SetSelection(1);
+    auto* bar = dynamic_cast<wxToolBar*>(panel->FindWindow(dlg_preview::ID_TOOLBAR));
+    bar->ToggleTool(dlg_preview::ID_BLACK, true);
     d.runPreviewJob();
 
     const cCut& job = *d.getPreviewJob();
@@ -178,7 +164,7 @@ TEST_F(CutDialogJobs, PreviewRunPushesTheRecord)
     panel->getCanvas()->setZoom(0.25);
     d.runPreviewJob();
     EXPECT_EQ(panel->getCanvas()->getZoom(), 0.25);
-    s.PreviewAutozoom = true;
+    bar->ToggleTool(dlg_preview::ID_AUTOZOOM, true);
     d.runPreviewJob();
     EXPECT_NE(panel->getCanvas()->getZoom(), 0.25);
 }
@@ -187,17 +173,16 @@ TEST_F(CutDialogJobs, PreviewRunPushesTheRecord)
 // the offset.
 TEST_F(CutDialogJobs, ShowOffsetIsTheOffsetArgument)
 {
-    startDoc();
+    startDoc("<KnifeCompValue>0.5</KnifeCompValue>");
     doc->getImagePaths().push_back(activeSquare(10, 10, 60, 60));
     dlg_cut& d = makeDialog();
     d.getPreviewJob()->useMatrix(false);
     gridAlongX({300});
     auto* panel = new dlg_preview(&d, &d, wxDefaultPosition, wxDefaultSize, 0, doc);
     d.setPreviewPanel(panel);
-    d.getSettings().KnifeCompValue = 0.5;
     d.runPreviewJob();
     const std::vector<previewPoint> without = panel->getPoints();
-    d.getSettings().ShowOffset = true;
+    dynamic_cast<wxCheckBox*>(panel->FindWindow(dlg_preview::ID_SHOW_OFFSET))->SetValue(true);
     d.runPreviewJob();
     const std::vector<previewPoint>& with = panel->getPoints();
     ASSERT_GT(without.size(), 4u);

@@ -26,59 +26,6 @@ namespace {
 
 using dialogs::dlg_cut;
 
-class CutWindow : public CutDialogTest {
-protected:
-    void TearDown() override
-    {
-        closeDialog();
-        CutDialogTest::TearDown();
-    }
-
-    void closeDialog()
-    {
-        if (dialog)
-            dialog->Destroy();
-        dialog = nullptr;
-        wxTheApp->ProcessIdle();
-    }
-
-    // A definition of the cutter Alpha with these configuration keys and
-    // commands (besides PU, PD and ";").
-    void cutter(const Keys& config, Keys commands = {})
-    {
-        commands.insert(commands.begin(), {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}});
-        ASSERT_TRUE(ZipBuilder()
-                        .add("alpha.xml", definitionXml("Alpha", config, commands, plotterXml("A-1")))
-                        .write(resDir() / "drivers.pkg"));
-    }
-
-    dlg_cut& open(bool cutByColor = false)
-    {
-        dialog = new dlg_cut(parent, wxID_ANY, "E16", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, doc,
-                             cutByColor);
-        return *dialog;
-    }
-
-    wxWindow* find(int id) const { return dialog->FindWindow(id); }
-
-    template <typename W>
-    W* as(int id) const
-    {
-        return dynamic_cast<W*>(find(id));
-    }
-
-    std::vector<wxString> entries(int id) const
-    {
-        std::vector<wxString> out;
-        if (auto* c = as<wxChoice>(id))
-            for (unsigned i = 0; i < c->GetCount(); ++i)
-                out.push_back(c->GetString(i));
-        return out;
-    }
-
-    dlg_cut* dialog = nullptr;
-};
-
 // --- which controls exist ----------------------------------------------------------------
 
 struct PenCase {

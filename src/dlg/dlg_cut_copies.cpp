@@ -1,0 +1,135 @@
+// trv::dialogs::dlg_cut: copies across the media (how many fit, spreading
+// them with the O button, whole rows with U and D) and the two tests on the
+// cutter, the test feed and the test cut.
+
+#include "dlg/dlg_cut.h"
+
+#include "cut/cut.h"
+#include "device/driver.h"
+#include "document/trelvic.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "widgets/window_values.h"
+
+#include <cmath>
+
+namespace trv::dialogs {
+
+namespace {
+
+// The smallest spacing O starts from, and its step (mm).
+constexpr double kSpreadStart = 1.0;
+constexpr double kSpreadStep = 0.1;
+// The test feed's margin beyond the job and its extra feed (mm).
+constexpr double kTestFeedMargin = 100.0;
+
+} // namespace
+
+int dlg_cut::countAcross(double w, double d, double W)
+{
+    // A width of nothing would fit without end: no copies counted.
+    if (!(w > 0.0) || !std::isfinite(w) || !std::isfinite(d) || !std::isfinite(W))
+        return 0;
+    int count = 0;
+    for (double sum = w; count < kMaxCopies && sum - d <= W; sum += w)
+        ++count;
+    return count;
+}
+
+int dlg_cut::getCopiesAcross()
+{
+    wxASSERT(wxIsMainThread());
+    cTiles* tiles = document ? document->getCurrentLayer()->getTiles() : nullptr;
+    if (tiles && tiles->getTileCount() == 1) {
+        jobLength = calculateJobLength(1);
+        const double w = measuringJob->getMaxWidthUsed();
+        usedWidth = w - settings.TileDistance;
+        return countAcross(w, settings.TileDistance, document->getRollSize().y);
+    }
+    // Copies that do not lengthen the job; at most the copies' maximum.
+    const double single = calculateJobLength(1);
+    int count = 1;
+    while (count < kMaxCopies && calculateJobLength(count) == single)
+        ++count;
+    return count - 1;
+}
+
+bool dlg_cut::canFitMoreCopies()
+{
+    const int shown = readInt(ID_COPIES_ACROSS);
+    const double weed = settings.WeedFrameDistance;
+    const double tile = settings.TileDistance;
+    settings.WeedFrameDistance = kSpreadStart;
+    settings.TileDistance = kSpreadStart;
+    const int most = getCopiesAcross();
+    settings.WeedFrameDistance = weed;
+    settings.TileDistance = tile;
+    return most > shown;
+}
+
+void dlg_cut::updateCopyFields()
+{
+    if (settings.StackTiles)
+        showInt(ID_COPIES_ACROSS, getCopiesAcross());
+    enableWindow(ID_COPIES_FIT, canFitMoreCopies());
+    copiesChanged = false;
+}
+
+void dlg_cut::spreadCopies()
+{
+    _cutSettings& s = settings;
+    s.WeedFrameDistance = kSpreadStart;
+    s.TileDistance = kSpreadStart;
+    const int first = getCopiesAcross();
+    // Ends when the count changes or the spacing reaches the field's
+    // maximum; a design that never fits would otherwise step for ever.
+    while (s.TileDistance + kSpreadStep <= kMaxTileDistance + 1e-9) {
+        if (s.WeedFrame && s.WeedFrameDistance < s.MaxWeedFrameDistance)
+            s.WeedFrameDistance += kSpreadStep;
+        s.TileDistance += kSpreadStep;
+        if (getCopiesAcross() != first)
+            break;
+    }
+    s.TileDistance -= kSpreadStep;
+    showLength(ID_WEED_DISTANCE, s.WeedFrameDistance);
+    showLength(ID_TILE_DISTANCE, s.TileDistance);
+    copiesChanged = true;
+    restartPreview(kChangeDelayMs);
+    focusWindow(ID_COPIES);
+}
+
+int dlg_cut::stepCopies(int copiesNow, int across, bool up)
+{
+    // Without a count across (none yet, or not one copy fits) the buttons
+    // step by one.
+    const int row = across > 0 ? across : 1;
+    if (up) {
+        const long next = static_cast<long>(std::ceil((copiesNow + 1.0) / row)) * row;
+        return static_cast<int>(std::min<long>(next, kMaxCopies));
+    }
+    const int lower = std::max(1, copiesNow - 1);
+    return std::max(1, (lower / row) * row);
+}
+
+void dlg_cut::testFeed()
+{
+    settings.ExtraTestFeed = readLength(ID_TEST_FEED);
+    const double length = readLength(ID_JOB_LENGTH);
+    driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
+}
+
+void dlg_cut::testCut()
+{
+    const _cutSettings& s = settings;
+    const double step = kTestCutSize + s.TileDistance;
+    if (testCutY >= document->getSegmSize().y) {
+        testCutY = 0;
+        testCutX += step;
+    }
+    driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
+                    testCutX, testCutY);
+    testCutY += driver->hasForce() ? step * 3 : step;
+    testCutMade = true;
+}
+
+} // namespace trv::dialogs

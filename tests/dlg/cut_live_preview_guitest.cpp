@@ -1,0 +1,248 @@
+// The cut dialog's life: the first preview as it opens, previews recomputed
+// on a worker after each pause in the changes, stale runs dropped, and the
+// ends, OK writing config.xml and Cancel leaving it byte for byte.
+
+#include "cut/cut.h"
+#include "dlg/dlg_cut.h"
+#include "tests/cut/cut_shapes.h"
+#include "tests/dlg/cut_dialog_fixture.h"
+
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <wx/timer.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+namespace trv::test {
+namespace {
+
+using dialogs::dlg_cut;
+using dialogs::dlg_preview;
+using Clock = std::chrono::steady_clock;
+
+class CutLivePreview : public CutTransfer {
+protected:
+    // Runs the toolkit's loop (timers, queued reports) until done or the
+    // bound; false at the bound.
+    static bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(60))
+    {
+        const auto end = Clock::now() + bound;
+        while (!done()) {
+            if (Clock::now() > end)
+                return false;
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return true;
+    }
+
+    static void pumpFor(std::chrono::milliseconds span)
+    {
+        const auto end = Clock::now() + span;
+        pumpUntil([&] { return Clock::now() > end; }, span + std::chrono::seconds(1));
+    }
+
+    // A design of count small squares in rows, on one tile.
+    void design(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            const double x = 10 + (i % 100) * 5.0;
+            const double y = 10 + (i / 100) * 5.0;
+            doc->getImagePaths().push_back(activeSquare(x, y, x + 3, y + 3));
+        }
+        gridAlongX({600});
+    }
+
+    // The dialog, its preview job placing the design as drawn (the first
+    // run starts with the first turn of the toolkit's loop).
+    dlg_cut& openLive()
+    {
+        dlg_cut& d = open();
+        d.getPreviewJob()->useMatrix(false);
+        return d;
+    }
+
+    // For review (scripts/dialog_screenshots.sh): while TRV_DIALOG_SHOTS
+    // names a folder, the dialog is shown and grabbed as dlg_cut.png.
+    static void takeScreenshot(dlg_cut& d)
+    {
+        wxString folder;
+        wxString grabber;
+        if (!wxGetEnv("TRV_DIALOG_SHOTS", &folder) || !wxGetEnv("TRV_GRAB_WINDOW", &grabber))
+            return;
+        d.Show();
+        d.Raise();
+        pumpFor(std::chrono::milliseconds(800));
+        const wxRect r = d.GetScreenRect();
+        auto* c = d.getPreviewPanel()->getCanvas();
+        wxExecute(wxString::Format("python3 \"%s\" %d %d %d %d \"%s/dlg_cut.png\"", grabber, r.x, r.y, r.width,
+                                   r.height, folder),
+                  wxEXEC_SYNC);
+        d.Hide();
+    }
+
+    static bool settled(const dlg_cut& d) { return !d.isPreviewRunning() && d.getShownRun() == d.getPreviewRuns(); }
+
+    void click(int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(dialog);
+        dialog->GetEventHandler()->ProcessEvent(event);
+    }
+};
+
+// Opening computes the first preview at once; 2303 shows its length.
+TEST_F(CutLivePreview, OpeningShowsTheFirstPreview)
+{
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
+    design(10);
+    dlg_cut& d = openLive();
+    EXPECT_TRUE(d.isStartupDone());
+    ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() == 1 && settled(d); }));
+    dlg_preview& panel = *d.getPreviewPanel();
+    EXPECT_TRUE(panel.IsThisEnabled());
+    EXPECT_GT(panel.getPoints().size(), 10u);
+    EXPECT_EQ(text(dlg_cut::ID_JOB_LENGTH), wxString::Format("%.2f mm", panel.getImageLength()));
+    EXPECT_EQ(d.getNumCopies(), 1);
+    EXPECT_FALSE(d.isError());
+    takeScreenshot(d);
+}
+
+// Three changes 200 ms apart give one run, after the third.
+TEST_F(CutLivePreview, ABurstOfChangesGivesOneRun)
+{
+    startDoc();
+    design(10);
+    dlg_cut& d = openLive();
+    ASSERT_TRUE(pumpUntil([&] { return settled(d) && d.getShownRun() == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        d.getTimer()->StartOnce(dlg_cut::kChangeDelayMs);
+        pumpFor(std::chrono::milliseconds(200));
+    }
+    EXPECT_EQ(d.getPreviewRuns(), 1);
+    ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() == 2 && settled(d); }));
+    pumpFor(std::chrono::milliseconds(700));
+    EXPECT_EQ(d.getPreviewRuns(), 2);
+}
+
+// A change during a slow run stops it; only the new run reaches the panel,
+// which stays disabled until then; the run sees the controls as they were
+// when it started.
+TEST_F(CutLivePreview, AChangeStopsASlowRun)
+{
+    startDoc();
+    design(20000);
+    dlg_cut& d = openLive();
+    ASSERT_TRUE(pumpUntil([&] { return d.isPreviewRunning(); }));
+    as<wxSpinCtrl>(dlg_cut::ID_LAPS)->SetValue(2);
+    d.getTimer()->StartOnce(1);
+    ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() == 2; }));
+    EXPECT_FALSE(d.getPreviewPanel()->IsThisEnabled());
+    ASSERT_TRUE(pumpUntil([&] { return settled(d); }));
+    EXPECT_EQ(d.getShownRun(), 2);
+    EXPECT_TRUE(d.getPreviewPanel()->IsThisEnabled());
+    EXPECT_EQ(d.getPreviewJob()->getNumLaps(), 2);
+    EXPECT_EQ(text(dlg_cut::ID_JOB_LENGTH), wxString::Format("%.2f mm", d.getPreviewPanel()->getImageLength()));
+}
+
+// A change of the document while a run computes waits for the run and is
+// followed by a complete one.
+TEST_F(CutLivePreview, DocumentChangesWaitForTheRun)
+{
+    startDoc();
+    design(20000);
+    dlg_cut& d = openLive();
+    ASSERT_TRUE(pumpUntil([&] { return d.isPreviewRunning(); }));
+    bool ranAlone = false;
+    d.stopPreviewWhile([&] { ranAlone = !d.isPreviewRunning(); });
+    EXPECT_TRUE(ranAlone);
+    ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() > 0 && settled(d); }));
+    EXPECT_EQ(d.getShownRun(), 2);
+}
+
+// Deleting the dialog during a run waits for the worker; the plug-in's
+// panel goes before the notebook.
+TEST_F(CutLivePreview, DeletingDuringARunWaitsForTheWorker)
+{
+    cutter({{"PluginDriver", "Blade"}});
+    startDoc();
+    RecordingPlugin& p = addPlugin();
+    design(20000);
+    openLive();
+    ASSERT_TRUE(pumpUntil([&] { return dialog->isPreviewRunning(); }));
+    delete dialog;
+    dialog = nullptr;
+    ASSERT_FALSE(p.calls.empty());
+    EXPECT_EQ(p.calls.back(), "destroyAttributesPanel");
+}
+
+// OK writes config.xml before ShowModal returns; OK with a tile distance
+// beyond the field's maximum stays open and writes nothing; Cancel and
+// closing the window after changes and runs leave config.xml as it was.
+TEST_F(CutLivePreview, EndingWithOkCancelAndClose)
+{
+    cutter({{"Pens", "3"}, {"PluginDriver", "Blade"}});
+    startDoc();
+    addPlugin();
+    design(10);
+    dlg_cut& d = openLive();
+    const std::string before = config();
+
+    bool stayedOpen = false;
+    std::string whileOpen;
+    d.CallAfter([&] {
+        type(dlg_cut::ID_TILE_DISTANCE, "150");
+        click(wxID_OK);
+        stayedOpen = d.IsModal();
+        whileOpen = config();
+        type(dlg_cut::ID_TILE_DISTANCE, "2");
+        as<wxSpinCtrl>(dlg_cut::ID_LAPS)->SetValue(3);
+        d.getTimer()->StartOnce(1);
+        pumpUntil([&] { return d.getPreviewRuns() >= 2 && settled(d); });
+        click(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(whileOpen, before);
+    EXPECT_EQ(config(), before);
+
+    d.CallAfter([&] { d.Close(); });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(config(), before);
+
+    std::string atOk;
+    d.CallAfter([&] {
+        click(wxID_OK);
+        atOk = config();
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_OK);
+    EXPECT_NE(atOk, before);
+    EXPECT_NE(atOk.find("<NumLaps>3</NumLaps>"), std::string::npos);
+    EXPECT_NE(atOk.find("<PluginKey>1</PluginKey>"), std::string::npos);
+}
+
+// Many changes at random moments while slow runs compute: no fault, and the
+// last change is followed by a complete run that shows its values.
+TEST_F(CutLivePreview, RandomChangesEndInACompleteRun)
+{
+    startDoc();
+    design(5000);
+    dlg_cut& d = openLive();
+    std::mt19937 random(7);
+    int laps = 1;
+    for (int i = 0; i < 200; ++i) {
+        laps = 1 + static_cast<int>(random() % 9);
+        as<wxSpinCtrl>(dlg_cut::ID_LAPS)->SetValue(laps);
+        d.getTimer()->StartOnce(static_cast<int>(1 + random() % 20));
+        pumpFor(std::chrono::milliseconds(random() % 15));
+    }
+    ASSERT_TRUE(pumpUntil([&] { return settled(d) && !d.getTimer()->IsRunning(); }));
+    EXPECT_EQ(d.getPreviewJob()->getNumLaps(), laps);
+    EXPECT_TRUE(d.getPreviewPanel()->IsThisEnabled());
+}
+
+} // namespace
+} // namespace trv::test
