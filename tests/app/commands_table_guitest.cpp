@@ -161,9 +161,11 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
         // The cut and contour-cut commands run their own dialogs and jobs
         // (cut_commands_guitest.cpp), and so do print and job information
-        // (file_commands_guitest.cpp).
+        // (file_commands_guitest.cpp), and so does the cutter setup
+        // (cutter_setup_command_guitest.cpp).
         if ((row.id >= ID_CUT && row.id <= ID_CONTOUR_CUT_HELP) || row.id == ID_CUT_DESIGN
-            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO)
+            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO
+            || row.id == ID_SELECT_CUTTER || row.id == ID_SELECT_CUTTER_BUTTON)
             continue;
         messages.clear();
         auto event = commandEvent(row.type, row.id);
@@ -223,9 +225,7 @@ TEST_F(CommandTable, NotAvailableNamesTheMenuEntryAndKeepsTheCheckMark)
     gui->ProcessWindowEvent(laser);
     wxCommandEvent snap(wxEVT_MENU, ID_TOGGLE_SNAP); // a tool without a menu entry
     gui->ProcessWindowEvent(snap);
-    wxCommandEvent cutter(wxEVT_BUTTON, ID_SELECT_CUTTER_BUTTON);
-    gui->ProcessWindowEvent(cutter);
-    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E59", "E602", "E602"}));
+    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E59", "E602"}));
 
     // The toolkit toggles a check item before the command arrives.
     wxMenu* view = gui->getViewMenu();
