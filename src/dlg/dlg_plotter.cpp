@@ -185,6 +185,13 @@ bool dlg_plotter::Create(wxWindow* parent, wxWindowID id, const wxString& title,
     // Escape and the close box answer as Cancel does.
     SetEscapeId(ID_CANCEL);
     setupControls(wxString());
+    // The fixed 95 pixels show too few digits under GTK: the feed lengths
+    // take the width of their longest number with its unit, known now.
+    for (int id : {ID_ROLL_BACK_X, ID_ROLL_BACK_Y})
+        if (wxWindow* spin = FindWindow(id)) {
+            spin->InvalidateBestSize();
+            spin->SetMinSize(spin->GetBestSize());
+        }
     GetSizer()->Fit(this);
     GetSizer()->SetSizeHints(this);
     return true;
@@ -200,6 +207,10 @@ void dlg_plotter::CreateControls()
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     notebook = new wxNotebook(this, ID_NOTEBOOK);
+    // Wide enough for the choices beside the information page, so that the
+    // dialog keeps its width when a model without one hides the page and
+    // every tab stays in sight.
+    notebook->SetMinSize(wxSize(FromDIP(700), -1));
     top->Add(notebook, 1, wxEXPAND | wxALL, 5);
     const auto tr = [this](long n) { return document->_TR(n); };
     const auto label = [&tr](wxWindow* parent, long text) {
@@ -291,8 +302,6 @@ void dlg_plotter::CreateControls()
                                         {ID_ROLL_BACK_Y, kTextRollBackY, kTextRollBackYTip}}) {
         feedGrid->Add(label(feedParent, text), 0, wxALIGN_CENTER_VERTICAL);
         tvSpinCtrlDouble* spin = createSpinCtrlDouble(feedParent, id, 0.0, maxFeed, feedStep);
-        // The fixed 95 pixels show too few digits under GTK.
-        spin->SetMinSize(spin->GetBestSize());
         spin->SetToolTip(tr(tip));
         feedGrid->Add(spin, 0, wxALIGN_CENTER_VERTICAL);
     }
