@@ -27,11 +27,13 @@ void cGui::OnSelectCutter(wxCommandEvent& /*event*/)
         loadDriverInfo();
         document->setRollSize(tvPoint(getMaxMediaWidth(), getMaxMediaLength()));
         document->setSegmSize(document->getTileSize());
+        document->updateImageRange(true);
+        document->updateAllLayers();
     }
     refreshSizeFields();
     refreshCutterPanel();
     refreshTilePanel();
-    createToolsToolBar();
+    toolsToolBar = createToolsToolBar();
     updateTitle();
     createMenuBar();
     refreshLayout();
