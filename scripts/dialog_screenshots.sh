@@ -14,5 +14,5 @@ mkdir -p "$out"
 out=$(cd "$out" && pwd)
 TRV_DIALOG_SHOTS="$out" TRV_GRAB_WINDOW="$PWD/scripts/grab_window.py" \
   xvfb-run -a -s "-screen 0 1600x1200x24" "$tests" \
-  --gtest_filter='JobInfoDialog.ASetDate*:MetricDialog.Opens*:SignSizeDialog.Opens*:TileDialog.Shows*:CutLivePreview.OpeningShowsTheFirstPreview'
+  --gtest_filter='JobInfoDialog.ASetDate*:MetricDialog.Opens*:SignSizeDialog.Opens*:TileDialog.Shows*:CutLivePreview.OpeningShowsTheFirstPreview:PlotterPluginPage.ThirdPage*'
 ls "$out"

@@ -79,11 +79,4 @@ void cGui::notAvailable(const wxCommandEvent& event)
                                       : wxString::Format(document->_TR(texts::kNotAvailableNamed), name));
 }
 
-#define TRV_NOT_AVAILABLE_YET(handler)                                                                       \
-    void cGui::handler(wxCommandEvent& event) { notAvailable(event); }
-
-TRV_NOT_AVAILABLE_YET(OnSelectCutter)
-
-#undef TRV_NOT_AVAILABLE_YET
-
 } // namespace trv

@@ -253,6 +253,11 @@ public:
     double getMaxLength() const { return m_maxLength; }
     int getPens() const { return m_pens; }
     int getDefaultBaud() const { return m_defaultBaud; }
+    // The definition's modem-line defaults (RTS, CTS, DTR, DSR).
+    bool isDriverRTS() const { return m_defRTS; }
+    bool isDriverCTS() const { return m_defCTS; }
+    bool isDriverDTR() const { return m_defDTR; }
+    bool isDriverDSR() const { return m_defDSR; }
     int getLanguage() const { return m_language; }
     bool isRelative() const { return m_coordinateMode == 1; }
     bool isRotate90() const { return m_rotate90; }

@@ -3,6 +3,7 @@
 #include "device/driver.h"
 
 #include "device/com.h"
+#include "device/driver_catalog.h"
 #include "device/driver_plugin_base_list.h"
 #include "model/range.h"
 #include "model/xml.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace trv {
 
@@ -321,21 +323,11 @@ void cDriver::refreshAsciiTemplates()
     }
 }
 
-// Leaves the store inside the Driver element of the first definition whose
-// Manufacturer equals the name; false when none does.
-bool cDriver::findDefinition(xml& store, const wxString& manufacturer)
+bool forEachDriverDefinition(const cDriverOwner* owner, xml& store, const std::function<bool()>& visit)
 {
-    auto matches = [&]() {
-        store.getRoot();
-        if (!store.traverse("Driver"))
-            return false;
-        wxString name;
-        store.get("Manufacturer", name);
-        return name == manufacturer;
-    };
-
-    const wxString desktop = m_owner ? m_owner->getDesktopDir() : cDriverOwner().getDesktopDir();
-    const wxString folder = desktop + wxFILE_SEP_PATH + "tvdrivers";
+    const cDriverOwner fallback;
+    const cDriverOwner& where = owner ? *owner : fallback;
+    const wxString folder = where.getDesktopDir() + wxFILE_SEP_PATH + "tvdrivers";
     if (wxDir::Exists(folder)) {
         // The folder replaces the package completely, also when it lacks the
         // manufacturer. Names are sorted so that the first match does not
@@ -351,15 +343,14 @@ bool cDriver::findDefinition(xml& store, const wxString& manufacturer)
             const wxString path = folder + wxFILE_SEP_PATH + n;
             if (wxFileName::GetSize(path).GetValue() > kMaxDefinitionBytes)
                 continue;
-            if (store.open(path) && matches())
+            if (store.open(path) && store.getCurrentNode() && visit())
                 return true;
         }
         store.close();
         return false;
     }
 
-    const wxString resDir = m_owner ? m_owner->getResourceDir() : cDriverOwner().getResourceDir();
-    const wxString package = resDir + wxFILE_SEP_PATH + "drivers.pkg";
+    const wxString package = where.getResourceDir() + wxFILE_SEP_PATH + "drivers.pkg";
     if (!wxFileExists(package))
         return false;
     store.openArchive(package, "*.xml");
@@ -371,12 +362,29 @@ bool cDriver::findDefinition(xml& store, const wxString& manufacturer)
         const wxFileOffset size = in->GetLength();
         if (size != wxInvalidOffset && static_cast<unsigned long long>(size) > kMaxDefinitionBytes)
             continue;
-        if (store.open(in) && matches())
+        if (store.open(in) && visit())
             return true;
     }
     store.closeArchive();
     store.close();
     return false;
+}
+
+wxString definitionManufacturer(xml& store)
+{
+    store.getRoot();
+    wxString name;
+    if (store.traverse("Driver"))
+        store.get("Manufacturer", name);
+    return name;
+}
+
+// Leaves the store inside the Driver element of the first definition whose
+// Manufacturer equals the name; false when none does.
+bool cDriver::findDefinition(xml& store, const wxString& manufacturer)
+{
+    return forEachDriverDefinition(m_owner, store,
+                                   [&] { return definitionManufacturer(store) == manufacturer; });
 }
 
 void cDriver::readModel(xml& store, const wxString& model)

@@ -96,6 +96,10 @@ public:
     void setObjectManagerFactory(ObjectManagerFactory factory) { objectManagerFactory = std::move(factory); }
     // Where user messages go; the default shows an OK message box.
     void setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
+    // Where help topics and browser addresses go instead of the help book
+    // and the desktop's browser (tests record them); empty: the real ones.
+    void setHelpSink(MessageSink sink) { helpSink = std::move(sink); }
+    void setBrowserSink(MessageSink sink) { browserSink = std::move(sink); }
     void setDriverLookup(DriverLookup lookup) { driverLookup = std::move(lookup); }
     // The importers the open dispatch hands files to (see design_readers.h).
     // Without them only native documents open.
@@ -206,6 +210,8 @@ public:
     objectmgr* getObjectManager() const;
     // The loaded plug-ins; an empty list without a plug-in host.
     const driverPluginBaseList& getDriverPlugins() const;
+    // A list that stands in for the host's (not owned; tests); null: the host's.
+    void setDriverPlugins(const driverPluginBaseList* list) { pluginsInstead = list; }
     wxString getFileName() const { return fileName; }
     // The last open read only part of its file (a file cut short, or one
     // past a reader's bound): the design is shown but never cut unattended.
@@ -389,6 +395,9 @@ private:
     FrameFactory frameFactory;
     ObjectManagerFactory objectManagerFactory;
     MessageSink messageSink;
+    MessageSink helpSink;
+    MessageSink browserSink;
+    const driverPluginBaseList* pluginsInstead = nullptr;
     DriverLookup driverLookup;
     std::unique_ptr<DesignReaders> designReaders;
     wxString localeName;

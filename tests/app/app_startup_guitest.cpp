@@ -8,6 +8,7 @@
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "platform/updater.h"
+#include "tests/app/dialog_script.h"
 #include "tests/support/test_env.h"
 
 #include <wx/display.h>
@@ -129,6 +130,8 @@ protected:
 
     TrelvicApp* app = nullptr;
     std::vector<wxString> messages;
+    // The cutter setup the first start offers: cancelled, and recorded.
+    DialogScript dialogs;
     std::size_t m_topLevelBefore = 0;
 
 private:
@@ -154,6 +157,10 @@ TEST_F(Startup, FirstStartWithAnEmptyHomeWritesTheSettingsAndCentresTheFrame)
     EXPECT_NEAR(r.x + r.width / 2, display.x / 2, 2);
     EXPECT_NEAR(r.y + r.height / 2, display.y / 2, 40); // the work area of a display may leave out a panel
     EXPECT_TRUE(frame->GetTitle().StartsWith(cGui::kProductName));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].className, "dlg_plotter");
+    EXPECT_EQ(dialogs.shown[0].title, "Cutter setup");
+    EXPECT_EQ(dialogs.shown[0].parent, frame);
 }
 
 TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
@@ -165,6 +172,7 @@ TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
     EXPECT_EQ(gui()->GetSize(), wxSize(1200, 900));
     EXPECT_EQ(configValue("KeepMe"), "yes");
     EXPECT_TRUE(messages.empty()) << "no cutter selection after the first start: " << (messages.empty() ? wxString() : messages[0]);
+    EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(Startup, SettingsThatNeverFinishedAFirstStartAreReplaced)

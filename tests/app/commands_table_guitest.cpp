@@ -150,24 +150,13 @@ protected:
     }
 };
 
-// Every row reaches its handler. The commands that open their own dialogs,
-// windows or ports are tested with those (their own test files); the ones
-// still to come say once that they are not available yet.
+// Every row reaches its handler. What each command does is tested with its
+// own dialogs, windows and ports in their own test files.
 TEST_F(CommandTable, EveryCommandReachesItsHandler)
 {
-    cGui* gui = startFrame();
-    ASSERT_NE(gui, nullptr);
     for (const CommandRow& row : commandRows()) {
         SCOPED_TRACE(testing::Message() << row.handlerName << " for id " << row.id);
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
-        const bool standIn = row.id == ID_SELECT_CUTTER || row.id == ID_SELECT_CUTTER_BUTTON;
-        if (!standIn)
-            continue;
-        messages.clear();
-        auto event = commandEvent(row.type, row.id);
-        event->SetEventObject(gui);
-        EXPECT_TRUE(gui->ProcessWindowEvent(*event));
-        EXPECT_EQ(messages.size(), 1u);
     }
 }
 
@@ -207,17 +196,6 @@ TEST_F(CommandTable, IdsOutsideTheTableReachNoHandler)
         EXPECT_FALSE(gui->ProcessWindowEvent(*event));
     }
     EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(CommandTable, NotAvailableNamesTheMenuEntry)
-{
-    cGui* gui = startFrame();
-    ASSERT_NE(gui, nullptr);
-    wxCommandEvent menu(wxEVT_MENU, ID_SELECT_CUTTER);
-    gui->ProcessWindowEvent(menu);
-    wxCommandEvent button(wxEVT_BUTTON, ID_SELECT_CUTTER_BUTTON); // the same command without a menu entry
-    gui->ProcessWindowEvent(button);
-    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E11", "E602"}));
 }
 
 TEST_F(CommandTable, MissingRecentFileOpensNothingAndSaysNothing)
