@@ -355,5 +355,104 @@ TEST_F(CameraClosedLoop, MarkPathsInRangeTakesOutOnlyWhatTouchesAndGivesBackOnly
     EXPECT_TRUE(users.getStatus() & PathAuxiliary);
 }
 
+// Keyboard jogging: key events built here and handed to the filter, as the
+// toolkit does for every event of the program.
+class CameraKeys : public CameraClosedLoop {
+protected:
+    int press(int code, int modifiers = 0, wxWindow* from = nullptr, wxEventType type = wxEVT_KEY_DOWN)
+    {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        event.SetShiftDown(modifiers & wxMOD_SHIFT);
+        event.SetControlDown(modifiers & wxMOD_CONTROL);
+        event.SetAltDown(modifiers & wxMOD_ALT);
+        event.SetEventObject(from ? from : dialog->getCameraPanel());
+        return dialog->getKeyFilter()->FilterEvent(event);
+    }
+};
+
+TEST_F(CameraKeys, KeysMoveTheHeadByTheirStep)
+{
+    open({0, 0});
+    struct Row {
+        const char* name;
+        int code, modifiers;
+        double dx, dy;
+    };
+    for (const Row& r : {Row{"Shift+Ctrl+Left", WXK_LEFT, wxMOD_SHIFT | wxMOD_CONTROL, 0, 10},
+                         Row{"Ctrl+Alt+Up", WXK_UP, wxMOD_CONTROL | wxMOD_ALT, 1, 0},
+                         Row{"Alt+Down", WXK_DOWN, wxMOD_ALT, -0.01, 0}, Row{"Keypad 7", WXK_NUMPAD7, 0, 3.3, 3.3},
+                         Row{"Shift+W", 'W', wxMOD_SHIFT, 10, 0}, Row{"D", 'D', 0, 0, -5},
+                         Row{"Keypad Enter", WXK_NUMPAD_ENTER, 0, 0, 0}, Row{"F5", WXK_F5, 0, 0, 0}}) {
+        dialog->moveHead(50, 50);
+        settle();
+        EXPECT_EQ(press(r.code, r.modifiers), wxEventFilter::Event_Skip) << r.name;
+        EXPECT_NEAR(dialog->getHeadPosition().x, 50 + r.dx, 1e-9) << r.name;
+        EXPECT_NEAR(dialog->getHeadPosition().y, 50 + r.dy, 1e-9) << r.name;
+        // The move went out (the generic cutter has no jog timer).
+        EXPECT_TRUE(stand->waitForHead(50 + r.dx, 50 + r.dy)) << r.name;
+    }
+    EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 150), sleeps.end());
+    // Key-up and character events pass untouched.
+    EXPECT_EQ(press(WXK_UP, 0, nullptr, wxEVT_KEY_UP), wxEventFilter::Event_Skip);
+    EXPECT_EQ(press(WXK_UP, 0, nullptr, wxEVT_CHAR), wxEventFilter::Event_Skip);
+    EXPECT_NEAR(dialog->getHeadPosition().x, 50, 1e-9);
+}
+
+TEST_F(CameraKeys, OnlyTheDialogsOwnWindowsThatTakeNoTextJog)
+{
+    open({0, 0});
+    const tvPoint start = dialog->getHeadPosition();
+    // Typing a value into a field of the dialog moved the knife.
+    press('S', 0, find(*dialog, "ID_COPIESDISTANCE"));
+    EXPECT_EQ(dialog->getHeadPosition(), start);
+    // ...and so did typing into another window (the camera address box).
+    wxDialog other(nullptr, wxID_ANY, "IP Camera Setup");
+    press('A', 0, &other);
+    press(WXK_ESCAPE, 0, &other);
+    EXPECT_EQ(dialog->getHeadPosition(), start);
+    EXPECT_FALSE(dialog->isCancelled());
+    // A button of the dialog takes no text: it jogs.
+    press('A', 0, find(*dialog, "ID_STARTCUT"));
+    EXPECT_NEAR(dialog->getHeadPosition().y, start.y + 5, 1e-9);
+
+    // Jogging off: only Escape acts, and switches it on again.
+    dialog->getCameraPanel()->setKeyboardJogging(false);
+    press(WXK_UP);
+    boxes.clear();
+    press(WXK_RETURN);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_NEAR(dialog->getHeadPosition().x, start.x, 1e-9);
+    press(WXK_ESCAPE);
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    // Return starts the run (not built yet: it says so).
+    press(WXK_RETURN);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "E602");
+}
+
+TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)
+{
+    // The generic cutter, sending jog moves by a timer.
+    std::string timed = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
+    timed.replace(timed.find("<Config>"), 8, "<Config>\n    <UseJogTimer>1</UseJogTimer>");
+    writeFile(std::filesystem::path(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
+                  / "tvdrivers" / "generic_hpgl.xml",
+              timed);
+    open({0, 0});
+    ASSERT_TRUE(dialog->getDriver()->isUseJogTimer());
+    const size_t before = cutter.received().size();
+    for (int i = 0; i < 10; ++i)
+        press(WXK_UP);
+    EXPECT_NEAR(dialog->getHeadPosition().x, 50, 1e-9);
+    wxMilliSleep(50);
+    EXPECT_EQ(cutter.received().size(), before);
+    wxTimerEvent tick;
+    tick.SetId(dlg_zolp_vulcan::ID_JOGTIMER);
+    dialog->OnTimer(tick);
+    EXPECT_TRUE(stand->waitForHead(50, 0));
+}
+
 } // namespace
 } // namespace trv::test
