@@ -19,6 +19,7 @@
 #include "device/driver.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
+#include "dlg/dlg_zolp_vulcan.h"
 #include "document/config_file.h"
 #include "document/output_rotation.h"
 #include "document/selection.h"
@@ -376,9 +377,19 @@ void cGui::OnVicSignContourCut(wxCommandEvent& event)
         notAvailable(event);
 }
 
-void cGui::OnCameraContourCut(wxCommandEvent& event)
+void cGui::OnCameraContourCut(wxCommandEvent&)
 {
-    notAvailable(event);
+    auto* dialog = new dialogs::dlg_zolp_vulcan(this, wxID_ANY, "Z.O.L.P - " + document->_TR(295),
+                                                getDialogPosition(), wxDefaultSize, wxCAPTION | wxCLOSE_BOX,
+                                                document);
+    if (dialog->isCancelled()) {
+        // No window was made: nothing for the toolkit to destroy later.
+        delete dialog;
+        return;
+    }
+    dialog->ShowModal();
+    if (!document->isQuitting())
+        dialog->Destroy();
 }
 
 void cGui::OnContourCutHelp(wxCommandEvent&)

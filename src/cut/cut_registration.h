@@ -19,7 +19,7 @@
 namespace trv {
 
 namespace dialogs {
-class dlg_zolp;
+class dlg_zolp_vulcan;
 }
 
 class RegistrationMode {
@@ -39,14 +39,14 @@ public:
     }
     // dialog: the camera dialog (not owned; may be null where a job is made
     // without one, the mode is camera registration all the same).
-    static constexpr RegistrationMode camera(dialogs::dlg_zolp* dialog)
+    static constexpr RegistrationMode camera(dialogs::dlg_zolp_vulcan* dialog)
     {
         return RegistrationMode(Kind::camera, dialog);
     }
 
     constexpr Kind getKind() const { return m_kind; }
     // The camera dialog of a camera mode; null for every other kind.
-    constexpr dialogs::dlg_zolp* getDialog() const { return m_dialog; }
+    constexpr dialogs::dlg_zolp_vulcan* getDialog() const { return m_dialog; }
 
     // A plain cut: the job handles the port, the feeds and the end moves.
     constexpr bool isNormal() const { return m_kind == Kind::normal; }
@@ -62,10 +62,10 @@ public:
     }
 
 private:
-    constexpr RegistrationMode(Kind kind, dialogs::dlg_zolp* dialog) : m_kind(kind), m_dialog(dialog) {}
+    constexpr RegistrationMode(Kind kind, dialogs::dlg_zolp_vulcan* dialog) : m_kind(kind), m_dialog(dialog) {}
 
     Kind m_kind = Kind::normal;
-    dialogs::dlg_zolp* m_dialog = nullptr;
+    dialogs::dlg_zolp_vulcan* m_dialog = nullptr;
 };
 
 } // namespace trv

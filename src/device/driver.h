@@ -24,6 +24,7 @@
 // poll it after each move.
 
 #include "device/driver_owner.h"
+#include "model/path_marks.h"
 #include "model/point.h"
 
 #include <wx/string.h>
@@ -269,6 +270,8 @@ public:
     bool isDialogAfterCut() const { return !(m_actAsPrinterDriver && m_noDialogAfterCut); }
     bool canImportTransfer() const { return true; }
     bool hasZOLP() const { return m_zolp; }
+    // Jog moves go out by a timer instead of once per key press.
+    bool isUseJogTimer() const { return m_useJogTimer; }
     bool hasCameraAid() const { return m_cameraAid; }
     const wxString& getPluginDriver() const { return m_pluginDriver; }
     const wxString& getSpecial() const { return m_special; }
@@ -459,7 +462,7 @@ private:
     // per command. Filled only between open and close.
     bool m_batching = false;
     std::string m_batch;
-    std::vector<cPath*> m_markedPaths;
+    cPathMarks m_markedPaths;
 
     // ---- read-back from the cutter: media size and status (driver_readback.cpp) ----
 public:

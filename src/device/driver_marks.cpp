@@ -15,8 +15,6 @@ namespace trv {
 
 namespace {
 
-// Status bit of a path that the job does not cut.
-constexpr std::uint64_t kNotCut = 0x40;
 // Height of the strips along the bottom and top edge whose paths are the
 // printed marks, and the corner square that holds a Teneth mark, in mm.
 constexpr double kMarkStrip = 0.5;
@@ -72,10 +70,7 @@ void cDriver::markPathsIn(const tvRange& strip)
             return;
         // Only paths that this driver takes out are remembered, so that
         // restoring never clears a bit someone else set.
-        if (path.getStatus() & kNotCut)
-            return;
-        path.getStatus() |= kNotCut;
-        m_markedPaths.push_back(&path);
+        m_markedPaths.mark(path);
     });
 }
 
@@ -88,9 +83,7 @@ void cDriver::markStrips()
 
 void cDriver::restoreMarkedPaths()
 {
-    for (cPath* path : m_markedPaths)
-        path->getStatus() &= ~kNotCut;
-    m_markedPaths.clear();
+    m_markedPaths.restore();
 }
 
 // Asks whether the cutter found the marks. On No: the reset hint (when asked

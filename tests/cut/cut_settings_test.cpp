@@ -401,7 +401,7 @@ TEST_F(CutSettingsTest, LoadConfigKeepsTheRegistrationModeAndResetsTheRest)
     cTrelvic& doc = makeDoc();
     auto job = std::make_unique<cCut>(&doc);
     int tag = 0; // any address will do: the job never calls the dialog
-    auto* camera = reinterpret_cast<dialogs::dlg_zolp*>(&tag);
+    auto* camera = reinterpret_cast<dialogs::dlg_zolp_vulcan*>(&tag);
     job->setZOLP(RegistrationMode::camera(camera));
     job->setOrigin(10, 20);
     job->setNumCopies(5);

@@ -12,12 +12,16 @@
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 #include <wx/filefn.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace trv::test {
 
@@ -69,8 +73,49 @@ protected:
     std::function<void(wxDialog&)> act;
 };
 
+// As ModalAnswer, but every message box is answered with OK at once and
+// its text kept in boxes.
+class MessageBoxRecorder : public ModalAnswer {
+public:
+    MessageBoxRecorder(std::vector<wxString>& boxes, std::function<void(wxDialog&)> answer)
+        : ModalAnswer(std::move(answer)), boxes(boxes)
+    {
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back(box->GetMessage());
+            return wxID_OK;
+        }
+        return ModalAnswer::Enter(dialog);
+    }
+
+private:
+    std::vector<wxString>& boxes;
+};
+
 class DialogTest : public DocumentTest {
 protected:
+    // The package with the texts E0..E1149 (English) and D0..D1149 (German)
+    // and the generic HP-GL definition where the driver looks for a user's
+    // own; returns that folder.
+    std::filesystem::path useGenericCutter()
+    {
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1149))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1149));
+        const std::filesystem::path drivers =
+            std::filesystem::path(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
+            / "tvdrivers";
+        std::filesystem::create_directories(drivers);
+        std::filesystem::copy_file(sourceDir() / "resources" / "drivers" / "generic_hpgl.xml",
+                                   drivers / "generic_hpgl.xml");
+        return drivers;
+    }
+
     // A started document (not a first start) with a config.xml of the
     // given Config elements (before the fixture's tile size of 2 x 2 m, so
     // that they win), the display unit unit, no main frame.

@@ -1,0 +1,287 @@
+#pragma once
+// trv::dialogs::dlg_zolp_vulcan: the camera contour cut. A camera beside the
+// knife looks at the printed registration marks while the dialog walks the
+// cutter head from mark to mark; the contours are then cut by the dialog's
+// own cutting job in camera-registration mode.
+//
+// Three panes: the live camera picture (trv::CameraPanel, which owns the mark
+// detector), the settings notebook loaded from res.pkg ("gui/
+// dlg_zolpsetup.xrc"), and the help pane. For its whole life the dialog owns
+// the cutting job and through it the driver, whose port it opens once in the
+// constructor and closes in the destructor.
+//
+// Sources: dlg_zolp_vulcan.cpp (window, panes, refresh thread, jog timer,
+// close and destruction), dlg_zolp_vulcan_controls.cpp (settings page,
+// config.xml keys, control events), dlg_zolp_vulcan_moves.cpp (head moves,
+// mark centring, waits), and one file each for the registration run, copies
+// and QR codes, the camera-offset calibration and keyboard jogging.
+//
+// Lengths are millimetres in head coordinates as trv::cDriver::moveTo takes
+// them. Every wait goes through the sleeper (setSleeper), so tests can run
+// the waits without the clock.
+//
+// Threads: everything runs on the main thread except the refresh thread,
+// which only hands repaints over to it. The head operations yield to the
+// event loop (wxSafeYield on the dialog) so that Escape can cancel them; a
+// busy guard keeps the buttons and keys from starting a second operation
+// meanwhile.
+
+#include "model/path_marks.h"
+#include "model/point.h"
+#include "model/range.h"
+
+#include <wx/dialog.h>
+#include <wx/event.h>
+#include <wx/eventfilter.h>
+#include <wx/thread.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+
+class WXDLLIMPEXP_FWD_CORE wxAppProgressIndicator;
+class WXDLLIMPEXP_FWD_CORE wxTimer;
+class WXDLLIMPEXP_FWD_CORE wxTimerEvent;
+class WXDLLIMPEXP_FWD_CORE wxBookCtrlEvent;
+class WXDLLIMPEXP_FWD_AUI wxAuiManager;
+
+namespace psd {
+class SymbolDetector;
+}
+
+namespace trv {
+
+class cCut;
+class cDriver;
+class cGuiHelper;
+class cTrelvic;
+class CameraPanel;
+class xml;
+
+namespace dialogs {
+
+class dlg_zolp_vulcan : public wxDialog, public wxThreadHelper {
+public:
+    // Process-wide key filter of keyboard jogging: installed after the port
+    // has opened, removed by the destructor.
+    class KeyEventFilter : public wxEventFilter {
+    public:
+        KeyEventFilter(dlg_zolp_vulcan* dialog, CameraPanel* panel, cDriver* driver)
+            : dialog(dialog), panel(panel), driver(driver)
+        {
+        }
+        int FilterEvent(wxEvent& event) override;
+
+    private:
+        dlg_zolp_vulcan* dialog;
+        CameraPanel* panel;
+        cDriver* driver;
+    };
+
+    // The waits of the head operations (ms); the clock by default.
+    using Sleeper = std::function<void(int ms)>;
+    static void setSleeper(Sleeper sleeper);
+    static void sleep(int ms);
+    // Whether the capture device with that index opens; the V4L2 probe by
+    // default.
+    using CameraProbe = std::function<bool(int index)>;
+    static void setCameraProbe(CameraProbe probe);
+
+    // Text shown when the chosen camera cannot be opened.
+    static constexpr long TEXT_CAMERA_NOT_OPENED = 740;
+    // Text shown when an operation of a later version is asked for.
+    static constexpr long TEXT_NOT_AVAILABLE = 602;
+    static constexpr int ID_JOGTIMER = 5101;
+
+    // Opens the port, initialises, moves to (0, 0). When the cutter cannot
+    // be reached: text 33, isCancelled(), and no window exists.
+    dlg_zolp_vulcan(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                    long style, cTrelvic* document);
+    ~dlg_zolp_vulcan() override;
+    dlg_zolp_vulcan(const dlg_zolp_vulcan&) = delete;
+    dlg_zolp_vulcan& operator=(const dlg_zolp_vulcan&) = delete;
+
+    bool isCancelled() const { return cancelled; }
+    bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
+                long style);
+    void createPanes();
+    // Capture devices found, counted from index 0, at most 3.
+    int countCameras();
+    void focusCameraPanel();
+    void readCopies();
+    // Sets (mark) or clears bit 0x40 on the image paths and the selection's
+    // marks whose output range overlaps range (borders included). Setting is
+    // recorded, clearing undoes only what was recorded.
+    void markPathsInRange(bool mark, const tvRange& range);
+
+    // --- settings (dlg_zolp_vulcan_controls.cpp) -----------------------------
+    wxWindow* createSettingsPage(wxWindow* parent);
+    void initControls();
+    void saveConfig();
+    void OnCommand(wxCommandEvent& event);
+    void OnChoice(wxCommandEvent& event);
+    void OnScroll(wxScrollEvent& event);
+    void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    // The help address of the package's inline pages for the language, with
+    // the English pages when the language has none; lower-case inside the
+    // package.
+    wxString helpBase() const;
+
+    // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
+    void moveHead(double x, double y);
+    // Offset (mm) of the mark nearest the picture centre; seen is false when
+    // any of the frames measured lacked the mark (the offset is then (0, 0)).
+    tvPoint measureOffset(bool* seen = nullptr);
+    // Walks the camera onto the mark near start: result 2 centred, 3 not.
+    tvPoint centreOnMark(const tvPoint& start, int& result);
+    tvPoint predictOffset(int axis, double distance) const;
+    tvPoint predictPoint(double xDistance, double yDistance) const;
+    // 1 cancelled, 2 mark seen, 3 not seen.
+    int gotoNextMark(bool parkOnly, const tvPoint& target);
+    bool moveAndDetect(const tvPoint& target);
+    bool waitUntilIdle(long limitSeconds);
+    void waitAfterCut();
+    // The centring once of the "Centre on mark" button.
+    void detectCentre();
+
+    // --- the registration run (dlg_zolp_vulcan_sequence.cpp) ------------------
+    void startRegistration();
+    void setup();
+    void runSequence();
+    void abortSequence();
+    static bool compare_xlength(double a, double b) { return !(a > b); }
+
+    // --- copies and QR codes (dlg_zolp_vulcan_copies.cpp) ---------------------
+    void scanFirstQRCode();
+    void nextCopy();
+
+    // --- camera-offset calibration (dlg_zolp_vulcan_calibration.cpp) ----------
+    void startCalibration();
+    void finishCalibration();
+    void cutCalibrationMark();
+    void drawCalibrationMark();
+
+    // --- for the window code and tests ------------------------------------------
+    tvPoint getHeadPosition() const { return headPosition; }
+    void setHeadPosition(const tvPoint& p) { headPosition = p; }
+    tvPoint getCameraOffset() const { return cameraOffset; }
+    CameraPanel* getCameraPanel() const { return cameraPanel; }
+    psd::SymbolDetector* getDetector() const { return detector; }
+    cDriver* getDriver() const { return driver; }
+    wxAuiManager* getAuiManager() const { return auiManager; }
+    int getCameraCount() const { return cameraCount; }
+    bool isLiveView() const { return liveView; }
+    void setLiveView(bool on) { liveView = on; }
+    bool isCalibrating() const { return calibrating; }
+    bool isBusy() const { return busy; }
+    const wxString& getStreamAddress() const { return streamAddress; }
+    bool isHelpPageShown() const { return helpPageShown; }
+    bool isUseSheet() const { return useSheet; }
+    bool isScanQRCode() const { return scanQRCode; }
+    bool isUsePenCalibration() const { return usePenCalibration; }
+    double getCopiesDistance() const { return copiesDistance; }
+    double getQRCodeDistance() const { return qrCodeDistance; }
+    long getCopiesX() const { return copiesX; }
+    long getCopiesY() const { return copiesY; }
+    void setMarkVectors(const tvPoint& y, const tvPoint& x)
+    {
+        markVectorY = y;
+        markVectorX = x;
+    }
+    const cPathMarks& getMarkedPaths() const { return markedPaths; }
+    KeyEventFilter* getKeyFilter() const { return keyFilter; }
+    // One round of the refresh thread: 1 repaint the dialog, 2 the camera
+    // panel, 0 nothing; counter is the thread's round counter.
+    static int refreshRound(int& counter, bool liveView);
+
+    void OnClose(wxCloseEvent& event);
+    void OnTimer(wxTimerEvent& event);
+
+protected:
+    wxThread::ExitCode Entry() override;
+
+private:
+    // Text 602 for an operation a later version brings.
+    void notAvailable();
+    // Reads the camera keys with their defaults into the controls.
+    void applyRotation(int rotation);
+    void writeFields();
+    // Marks an operation as under way for its life; held() is false (and
+    // nothing is marked) when one runs already, and the caller then returns.
+    class BusyGuard {
+    public:
+        explicit BusyGuard(bool& flag) : flag(flag), mine(!flag) { flag = true; }
+        ~BusyGuard()
+        {
+            if (mine)
+                flag = false;
+        }
+        BusyGuard(const BusyGuard&) = delete;
+        BusyGuard& operator=(const BusyGuard&) = delete;
+        bool held() const { return mine; }
+
+    private:
+        bool& flag;
+        bool mine;
+    };
+    void askRepaint(int what);
+
+    cTrelvic* document;
+    cCut* cutJob = nullptr;
+    wxAppProgressIndicator* progressIndicator = nullptr;
+    KeyEventFilter* keyFilter = nullptr;
+    wxTimer* jogTimer = nullptr;
+    psd::SymbolDetector* detector = nullptr;
+    cGuiHelper* guiHelper = nullptr;
+    CameraPanel* cameraPanel = nullptr;
+    wxAuiManager* auiManager = nullptr;
+    wxString designFileName;
+    bool multiColumn = false;
+    double markDiameter = 5.0;
+    double copiesDistance = 30.0;
+    double qrCodeDistance = 5.0;
+    bool scanQRCode = true;
+    bool useSheet = true;
+    bool usePenCalibration = false;
+    bool helpPageShown = false;
+    bool centreFirstMark = true;
+    std::list<double> markX;
+    std::list<double> markXFromEdge;
+    std::list<double>::iterator columnRightMark, columnRightMarkStart;
+    std::list<tvRange> cutColumns;
+    std::list<tvRange> markColumns;
+    std::list<tvRange>::iterator currentCutColumn;
+    std::list<tvRange>::iterator currentMarkColumn;
+    int cameraCount = 0;
+    unsigned int copyIndexX = 0, copyIndexY = 0;
+    int sequenceStep = 4;
+    wxString streamAddress;
+    bool nextRowFound = false;
+    std::atomic<bool> liveView{false};
+    double layerRotation = 0;
+    tvPoint cameraOffset;
+    tvPoint mark1, mark2, mark3, mark4;
+    tvPoint copyOrigin, savedMark4;
+    tvPoint columnFirstMark, markVectorY, markVectorX;
+    long copiesX = 0, copiesY = 0;
+    long copyCount = 0;
+    cDriver* driver = nullptr;
+    bool calibrating = false;
+    bool cancelled = false;
+    tvPoint headPosition;
+
+    // Paths this dialog took out of the cut; cleared again at the end.
+    cPathMarks markedPaths;
+    // An operation (run, centring, calibration step) is under way.
+    bool busy = false;
+    // The camera choice whose failure to open was told last (told once).
+    wxString cameraToldFor;
+    // The refresh thread stops at its next check.
+    std::atomic<bool> stopRefresh{false};
+
+    wxDECLARE_CLASS(dlg_zolp_vulcan);
+    wxDECLARE_EVENT_TABLE();
+};
+
+} // namespace dialogs
+} // namespace trv

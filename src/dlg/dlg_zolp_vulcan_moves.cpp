@@ -1,0 +1,309 @@
+// The camera dialog's head operations: moves, measuring and centring on a
+// mark, predicting further marks, and waiting for the cutter.
+
+#include "dlg/dlg_zolp_vulcan.h"
+
+#include "camera/symbol_detector.h"
+#include "device/driver.h"
+#include "dlg/camera_panel.h"
+#include "document/trelvic.h"
+
+#include <wx/msgdlg.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trv::dialogs {
+
+namespace {
+
+constexpr double kFirstCorrectionCap = 100.0; // mm, only upward
+constexpr double kCentredWithin = 0.05;       // mm, both running minima
+constexpr int kCentringRounds = 16;
+constexpr int kSettleMs = 250;
+constexpr double kNoMoveWithin = 1.0; // mm in x and in y
+constexpr long kLongWaitSeconds = 86400;
+
+bool near(const tvPoint& a, const tvPoint& b)
+{
+    return std::fabs(a.x - b.x) < kNoMoveWithin && std::fabs(a.y - b.y) < kNoMoveWithin;
+}
+
+} // namespace
+
+void dlg_zolp_vulcan::moveHead(double x, double y)
+{
+    headPosition.x = x;
+    headPosition.y = y;
+    if (!driver)
+        return;
+    driver->initialise();
+    if (driver->isError())
+        cancelled = true;
+    driver->moveTo(x, y);
+}
+
+tvPoint dlg_zolp_vulcan::measureOffset(bool* seen)
+{
+    if (seen)
+        *seen = false;
+    if (!detector)
+        return tvPoint();
+    detector->processFrame();
+    if (GetHandle())
+        wxSafeYield(this);
+    if (!detector->isSymbolDetected())
+        return tvPoint();
+    // Each offset measures a frame of its own; a frame without the mark
+    // makes the whole measurement unseen (its offset would be 0 and count as
+    // centred).
+    const double x = detector->getOffsetX();
+    if (!detector->isSymbolDetected())
+        return tvPoint();
+    const double y = detector->getOffsetY();
+    if (!detector->isSymbolDetected())
+        return tvPoint();
+    if (seen)
+        *seen = true;
+    return tvPoint(x, y);
+}
+
+tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
+{
+    result = 0;
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(true);
+    if (detector)
+        detector->enableDetection(true);
+
+    tvPoint minimum(100, 100);
+    tvPoint target = start;
+    bool seen = false;
+    if (detector)
+        detector->processFrame();
+    tvPoint offset = measureOffset(&seen);
+    if (seen) {
+        minimum.x = std::isnan(minimum.x) ? offset.x : std::min(kFirstCorrectionCap, offset.x);
+        minimum.y = std::isnan(minimum.y) ? offset.y : std::min(kFirstCorrectionCap, offset.y);
+        target.x += minimum.x;
+        target.y += minimum.y;
+    }
+    bool everSeen = seen;
+    for (int round = 0; round < kCentringRounds && !cancelled; ++round) {
+        moveHead(target.x, target.y);
+        sleep(kSettleMs);
+        if (GetHandle())
+            wxSafeYield(this);
+        if (detector)
+            detector->processFrame();
+        offset = measureOffset(&seen);
+        if (seen) {
+            // An unseen round neither moves the target nor counts as centred.
+            everSeen = true;
+            minimum.x = std::min(std::fabs(minimum.x), std::fabs(offset.x));
+            minimum.y = std::min(std::fabs(minimum.y), std::fabs(offset.y));
+            target.x += offset.x;
+            target.y += offset.y;
+        }
+        if (everSeen && std::fabs(minimum.x) < kCentredWithin && std::fabs(minimum.y) < kCentredWithin) {
+            result = 2;
+            break;
+        }
+    }
+
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(false);
+    if (detector)
+        detector->enableDetection(false);
+    if (result != 2)
+        result = 3;
+    return target;
+}
+
+tvPoint dlg_zolp_vulcan::predictOffset(int axis, double distance) const
+{
+    const tvPoint& v = axis == 0 ? markVectorY : markVectorX;
+    if (v.x == 0 && v.y == 0)
+        return axis == 0 ? tvPoint(0, distance) : tvPoint(distance, 0);
+    const double a = std::atan2(v.y, v.x);
+    return tvPoint(distance * std::cos(a), distance * std::sin(a));
+}
+
+tvPoint dlg_zolp_vulcan::predictPoint(double xDistance, double yDistance) const
+{
+    const tvPoint a = predictOffset(0, yDistance);
+    const tvPoint b = predictOffset(1, xDistance);
+    return tvPoint(a.x + b.x, a.y + b.y);
+}
+
+int dlg_zolp_vulcan::gotoNextMark(bool parkOnly, const tvPoint& target)
+{
+    auto tries = [&](int count, bool yield) {
+        bool found = false;
+        for (int i = 0; i < count && !found && !cancelled; ++i) {
+            sleep(1000);
+            if (detector) {
+                detector->processFrame();
+                found = detector->isSymbolDetected();
+            }
+            if (!found && yield) {
+                sleep(10);
+                if (GetHandle())
+                    wxSafeYield(this);
+            }
+        }
+        return found;
+    };
+    if (driver && near(driver->getLastMovePoint(), target)) {
+        if (detector)
+            detector->enableDetection(true);
+        const bool found = tries(8, false);
+        if (detector)
+            detector->enableDetection(false);
+        if (cameraPanel)
+            cameraPanel->showTimeIcon(false);
+        return found ? 2 : 3;
+    }
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(true);
+    if (detector)
+        detector->enableDetection(false);
+    moveHead(target.x, target.y);
+    if (parkOnly)
+        return 3;
+    waitUntilIdle(kLongWaitSeconds);
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(false);
+    if (cancelled)
+        return 1;
+    if (detector)
+        detector->enableDetection(true);
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(true);
+    const bool found = tries(8, true);
+    if (detector)
+        detector->enableDetection(false);
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(false);
+    return found ? 2 : 3;
+}
+
+bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
+{
+    auto detected = [&] { return detector && detector->isSymbolDetected(); };
+    auto process = [&] {
+        if (detector)
+            detector->processFrame();
+    };
+    auto setDetection = [&](bool on) {
+        if (detector)
+            detector->enableDetection(on);
+    };
+    bool found = false;
+    if (driver && near(driver->getLastMovePoint(), target)) {
+        setDetection(true);
+        for (int i = 0; i < 4 && !found && !cancelled; ++i) {
+            sleep(1000);
+            process();
+            found = detected();
+        }
+        setDetection(false);
+        if (cameraPanel)
+            cameraPanel->showTimeIcon(false);
+        return found;
+    }
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(true);
+    setDetection(false);
+    moveHead(target.x, target.y);
+    if (driver && driver->hasStatus()) {
+        waitUntilIdle(5);
+        if (cancelled) {
+            if (cameraPanel)
+                cameraPanel->showTimeIcon(false);
+            return false;
+        }
+        setDetection(true);
+        for (int i = 0; i < 4 && !found && !cancelled; ++i) {
+            sleep(1000);
+            process();
+            found = detected();
+        }
+    } else {
+        setDetection(true);
+        sleep(250);
+        for (int i = 0; i < 4 && !found && !cancelled; ++i) {
+            process();
+            sleep(250);
+            if (GetHandle())
+                wxSafeYield(this);
+            found = detected();
+        }
+    }
+    setDetection(false);
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(false);
+    return found;
+}
+
+bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
+{
+    if (!driver || !driver->hasStatus()) {
+        wxMessageBox(document->_TR(144), wxMessageBoxCaptionStr, wxOK, GetHandle() ? this : nullptr);
+        return true;
+    }
+    wxStopWatch watch;
+    while (!cancelled) {
+        sleep(10);
+        const wxString reply = driver->readStatus().Lower();
+        if (!reply.empty() && (reply.Contains("free") || reply.Contains("rcmd") || reply.Contains("0")))
+            return true;
+        if (watch.Time() / 1000 > limitSeconds)
+            return false;
+        // A cutter that never says idle must not hold the window: Escape
+        // ends the wait through cancelled.
+        if (GetHandle())
+            wxSafeYield(this);
+    }
+    return false;
+}
+
+void dlg_zolp_vulcan::waitAfterCut()
+{
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(true);
+    waitUntilIdle(kLongWaitSeconds);
+    if (cameraPanel)
+        cameraPanel->showTimeIcon(false);
+}
+
+void dlg_zolp_vulcan::detectCentre()
+{
+    BusyGuard guard(busy);
+    if (!guard.held())
+        return;
+    const tvPoint remembered = headPosition;
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(true);
+    if (detector) {
+        detector->enableDetection(true);
+        detector->processFrame(false);
+    }
+    const tvPoint offset = measureOffset();
+    tvPoint target(remembered.x + std::min(kFirstCorrectionCap, offset.x),
+                   remembered.y + std::min(kFirstCorrectionCap, offset.y));
+    moveHead(target.x, target.y);
+    sleep(kSettleMs);
+    if (GetHandle())
+        wxSafeYield(this);
+    target.flags = remembered.flags;
+    headPosition = target;
+    if (cameraPanel)
+        cameraPanel->showMagnifierIcon(false);
+    if (detector)
+        detector->enableDetection(true);
+}
+
+} // namespace trv::dialogs

@@ -1,0 +1,72 @@
+#pragma once
+// A cutter head with a camera, for closed-loop tests of the camera dialog:
+// the fake cutter's HP-GL tool-up moves ("PUx,y;") give the head position,
+// and the fake network camera serves the printed sheet as the camera sees it
+// from there: the camera looks at head position + camera offset, and with the
+// camera unrotated the picture's up is head +x and its left head +y.
+//
+//   FakeTcpCutter cutter;
+//   CameraHeadStand stand(cutter, {2.5, -2.5});
+//   stand.addMark({100, 50});                 // a printed mark at head (100, 50)
+//   ... the dialog opens stand.address() ...
+//   stand.waitForHead(x, y); stand.waitForFreshFrames(capture);
+//
+// Pictures carry the parity of the head moves seen so far in a faint corner
+// block, so that waitForFreshFrames can skip the pictures a socket still holds
+// from before the last move (a real camera's latency, which a test must not race).
+//
+// Thread-safe: the camera's thread makes the pictures, the test's thread
+// waits and reads.
+
+#include "tests/support/camera_fake_stream.h"
+#include "tests/support/camera_sheet.h"
+
+#include <opencv2/core.hpp>
+
+#include <chrono>
+#include <mutex>
+#include <string>
+
+namespace psd {
+class CameraCapture;
+}
+
+namespace trv::test {
+
+class FakeCutter;
+
+class CameraHeadStand {
+public:
+    // unitsPerMm: the cutter's resolution; pxPerMm: the camera's scale.
+    CameraHeadStand(const FakeCutter& cutter, cv::Point2d cameraOffset, double unitsPerMm = 40,
+                    double pxPerMm = 20, cv::Size picture = cv::Size(640, 480));
+
+    // A printed mark (radius mm) whose centre the camera sees centred with
+    // the head at headMm - camera offset.
+    void addMark(cv::Point2d headMm, double radiusMm = 2.5);
+    std::string address() const { return m_camera.address(); }
+    FakeNetworkCamera& camera() { return m_camera; }
+
+    // The head position of the last tool-up move the cutter received (mm).
+    cv::Point2d head() const;
+    // Waits until the cutter's last move reached (x, y) within half a unit.
+    bool waitForHead(double x, double y, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
+    // Reads pictures from capture until one shows the head as it stands now.
+    bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+private:
+    cv::Mat picture();
+    // Parses the cutter's bytes; returns the head and the number of moves.
+    cv::Point2d parse(int* moves) const;
+
+    const FakeCutter& m_cutter;
+    cv::Point2d m_offset;
+    double m_units;
+    double m_pxPerMm;
+    cv::Size m_size;
+    mutable std::mutex m_mutex;
+    CameraSheet m_sheet;
+    FakeNetworkCamera m_camera;
+};
+
+} // namespace trv::test
