@@ -1,5 +1,5 @@
 // The main frame's command table: every (event, id) of the table reaches its
-// handler, ids outside it reach none, the commands not built yet say so, and
+// handler, ids outside it reach none, and
 // every way of ending the frame runs the one quit path.
 
 #include "tests/app/frame_fixture.h"
