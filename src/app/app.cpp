@@ -299,7 +299,7 @@ bool TrelvicApp::OnInit()
     if (document->getGui())
         gui->updateTitle();
     showPendingCrashReports();
-    checkForUpdates();
+    checkForUpdates(false);
 
     // 21. Cut at once.
     if (commandLine.cut) {
@@ -480,7 +480,7 @@ void TrelvicApp::showPendingCrashReports()
 
 // --- Update check ------------------------------------------------------------------------
 
-void TrelvicApp::checkForUpdates()
+void TrelvicApp::checkForUpdates(bool asked)
 {
     wxString feed;
     xml store;
@@ -488,16 +488,20 @@ void TrelvicApp::checkForUpdates()
     store.traverse(wxS("Config"), wxS(""), wxS(""));
     store.get(wxString(kUpdateFeedKey), feed);
     store.close();
-    if (feed.empty())
+    if (feed.empty()) {
+        if (asked)
+            showMessage(document ? document->_TR(TEXT_NO_UPDATE_FEED) : wxString());
         return;
+    }
     auto updater = std::make_unique<SparkleAutoUpdater>(
-        feed, wxS(TRV_VERSION_STRING), [this](const UpdateCheckResult& r) { onUpdateResult(r); });
+        feed, wxS(TRV_VERSION_STRING), [this, asked](const UpdateCheckResult& r) { onUpdateResult(r, asked); },
+        updateFetch);
     updater->checkForUpdates();
     // Kept until the program ends, like the check it runs.
     updaters.push_back(std::move(updater));
 }
 
-void TrelvicApp::onUpdateResult(const UpdateCheckResult& result)
+void TrelvicApp::onUpdateResult(const UpdateCheckResult& result, bool asked)
 {
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::NewerVersion: {
@@ -510,11 +514,26 @@ void TrelvicApp::onUpdateResult(const UpdateCheckResult& result)
     }
     case UpdateCheckResult::Outcome::UpToDate:
         wxLogMessage("Update check: %s is the newest version.", wxS(TRV_VERSION_STRING));
+        // The start-up's check keeps quiet about it; the user who asked is answered.
+        if (asked && document) {
+            wxString text = document->_TR(TEXT_UP_TO_DATE);
+            text.Replace(wxS("%s"), wxS(TRV_VERSION_STRING));
+            showMessage(text);
+        }
         break;
     case UpdateCheckResult::Outcome::Failed:
         wxLogWarning("Update check: %s", result.error);
+        if (asked && document)
+            showMessage(document->_TR(TEXT_UPDATE_CHECK_FAILED) + wxS("\n\n") + result.error);
         break;
     }
+}
+
+// The update command of the Help menu: the start-up's check, answered in full.
+void cGui::OnCheckForUpdates(wxCommandEvent&)
+{
+    if (TrelvicApp* app = getDocument() ? getDocument()->getApp() : nullptr)
+        app->checkForUpdates(true);
 }
 
 // --- Command strings ----------------------------------------------------------------------

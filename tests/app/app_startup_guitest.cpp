@@ -17,6 +17,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <spawn.h>
@@ -83,12 +84,16 @@ protected:
     }
 
     // Runs the start-up with these arguments (the program name comes first).
-    bool start(const std::vector<std::string>& args)
+    bool start(const std::vector<std::string>& args) { return startWith(args, nullptr); }
+    // The same, with the application prepared by prepare before its start.
+    bool startWith(const std::vector<std::string>& args, const std::function<void(TrelvicApp&)>& prepare)
     {
         wxAppConsole* testApp = wxApp::GetInstance();
         app = new TrelvicApp;
         wxApp::SetInstance(testApp); // the test's application keeps running the toolkit
         app->setMessageSink([this](const wxString& text) { messages.push_back(text); });
+        if (prepare)
+            prepare(*app);
         m_args.clear();
         m_args.push_back(L"Trelvic2");
         for (const std::string& a : args)
@@ -340,6 +345,55 @@ TEST_F(Startup, UpdateResultArrivesOnTheMainThreadUnlessTheUpdaterIsGone)
         std::this_thread::sleep_for(5ms);
     }
     EXPECT_EQ(late, 0);
+}
+
+// The update command answers whoever asked it, whatever the check finds
+// (it used to say "not available"); the start-up's own check keeps quiet
+// unless there is a newer version.
+TEST_F(Startup, UpdateCommandAnswersEveryOutcome)
+{
+    const std::string feedKey = "<UpdateFeedURL>https://updates.example.invalid/appcast.xml</UpdateFeedURL>";
+    writeConfig(configWith("<FirstTime>0</FirstTime>" + feedKey));
+    std::string version = "0.1";
+    bool reachable = true;
+    int fetches = 0;
+    auto fetch = [&](const wxString&, std::string& body, wxString& error) {
+        ++fetches;
+        body = "<rss><channel><item><sparkle:version>" + version + "</sparkle:version></item></channel></rss>";
+        error = "no route to the feed";
+        return reachable;
+    };
+    ASSERT_TRUE(startWith({}, [&](TrelvicApp& a) { a.setUpdateFetch(fetch); }));
+    ASSERT_NE(gui(), nullptr);
+    for (int i = 0; i < 400 && fetches == 0; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(fetches, 1) << "the start-up checks too";
+    cTrelvic& doc = *app->getDocument();
+    auto ask = [&]() -> wxString {
+        messages.clear();
+        wxCommandEvent command(wxEVT_MENU, ID_CHECK_FOR_UPDATES);
+        gui()->GetEventHandler()->ProcessEvent(command);
+        for (int i = 0; i < 1000 && messages.empty(); ++i) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        return messages.size() == 1 ? messages[0] : wxString("(" + std::to_string(messages.size()) + " messages)");
+    };
+    const wxString upToDate = ask(), text = doc._TR(1056);
+    const int versionAt = text.Find("%s");
+    ASSERT_NE(versionAt, wxNOT_FOUND);
+    EXPECT_TRUE(upToDate.StartsWith(text.Left(versionAt))) << upToDate;
+    EXPECT_TRUE(upToDate.EndsWith(text.Mid(versionAt + 2))) << upToDate;
+    EXPECT_EQ(upToDate.Find("%s"), wxNOT_FOUND) << upToDate;
+    reachable = false;
+    EXPECT_EQ(ask(), doc._TR(1057) + "\n\nno route to the feed");
+    reachable = true;
+    version = "999.0";
+    EXPECT_NE(ask().Find("999.0"), wxNOT_FOUND);
+    writeConfig(configWith("<FirstTime>0</FirstTime>"));
+    EXPECT_EQ(ask(), doc._TR(1055)) << "no feed: the user is told how to set one";
 }
 
 // --- The staged program as a process ------------------------------------------

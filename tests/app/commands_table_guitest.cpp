@@ -161,9 +161,11 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
         // The cut and contour-cut commands run their own dialogs and jobs
         // (cut_commands_guitest.cpp), and so do print and job information
-        // (file_commands_guitest.cpp).
+        // (file_commands_guitest.cpp), and the update command runs the
+        // application's update check (app_startup_guitest.cpp).
         if ((row.id >= ID_CUT && row.id <= ID_CONTOUR_CUT_HELP) || row.id == ID_CUT_DESIGN
-            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO)
+            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO
+            || row.id == ID_CHECK_FOR_UPDATES)
             continue;
         messages.clear();
         auto event = commandEvent(row.type, row.id);
