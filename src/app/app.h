@@ -28,6 +28,7 @@
 #include <vector>
 
 class WXDLLIMPEXP_FWD_BASE wxLocale;
+class WXDLLIMPEXP_FWD_BASE wxTimer;
 
 namespace trv {
 
@@ -143,6 +144,7 @@ private:
     void showMessage(const wxString& text) const;
     void installSignalHandlers();
     static void onTerminateSignal(int signal);
+    void quitOnSignal();
 
     wxString serviceName;
     cTrelvic* document = nullptr;
@@ -154,6 +156,11 @@ private:
     std::function<bool(const wxString&, std::string&, wxString&)> updateFetch;
     std::unique_ptr<cUserQuestion> question;
     std::unique_ptr<cUserQuestionRelay> questionRelay;
+    class OpenModalDialogs;
+    std::unique_ptr<OpenModalDialogs> modalDialogs;
+    std::unique_ptr<wxTimer> quitTimer;
+    // How often a quit on a signal looks again for dialogs still open.
+    static constexpr int kQuitLookMs = 100;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(TrelvicApp);
 };

@@ -16,9 +16,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -456,6 +459,41 @@ protected:
         return false;
     }
 
+    // True while the process shows a dialog window on the display (a
+    // viewable top-level window of the dialog type whose _NET_WM_PID is
+    // the process): the message boxes of GTK carry no title to look for.
+    static bool showsDialog(pid_t pid)
+    {
+        const std::string script =
+            "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
+            " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
+            " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
+            " && xwininfo -id $w | grep -q IsViewable && echo shown; done 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = popen(script.c_str(), "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, pipe))
+                out += line;
+            pclose(pipe);
+        }
+        return out.find("shown") != std::string::npos;
+    }
+
+    // Sends the signal and expects the quit path: a normal end, and the
+    // settings saved with the prepared <KeepMe>yes</KeepMe> and the frame's
+    // own keys.
+    void expectQuitPathOn(pid_t pid, int signal)
+    {
+        kill(pid, signal);
+        const int status = waitFor(pid, 30s);
+        ASSERT_NE(status, -1) << "the program did not end on signal " << signal;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string saved = readFile(config());
+        EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
+    }
+
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -483,17 +521,33 @@ TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
         std::this_thread::sleep_for(10ms);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(catchesTerm(pid));
-    kill(pid, SIGTERM);
-    const int status = waitFor(pid, 30s);
-    ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string saved = readFile(config());
-    EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
-    EXPECT_NE(saved.find("<XSize>900</XSize>"), std::string::npos);
-    EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
+    ASSERT_NO_FATAL_FAILURE(expectQuitPathOn(pid, SIGTERM));
+    EXPECT_NE(readFile(config()).find("<XSize>900</XSize>"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(config().parent_path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A message box waiting for an answer used to hold the quit on SIGTERM or
+// SIGINT until someone pressed OK: the session's end then killed the
+// program without its settings. Now the box is answered and the program
+// goes through the quit path.
+TEST_F(Program, TerminationWhileAMessageBoxIsOpenStillQuitsAndSaves)
+{
+    writeFile(dir() / "broken.svg", "<svg><text>no shape</text></svg>");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe>"));
+        const pid_t pid = spawn({"-FILE", (dir() / "broken.svg").string()});
+        ASSERT_GT(pid, 0);
+        bool shown = false;
+        for (int i = 0; i < 600 && !(shown = showsDialog(pid)); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (!shown) {
+            waitFor(pid, 0ms);
+            FAIL() << "the broken file's message box never showed";
+        }
+        expectQuitPathOn(pid, signal);
+    }
 }
 
 } // namespace
