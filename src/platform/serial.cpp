@@ -274,8 +274,11 @@ bool Serial::flush(const std::atomic<bool>* cancel)
             return true;
         if (cancel->load())
             return false;
-        // Short steps while the bytes leave; a stop is seen within one of them.
-        ::usleep(10 * 1000);
+        // About the time the queued bytes take on the line (ten bits each),
+        // so that a short command costs no extra wait; at most one slice, so
+        // that a stop is seen.
+        const uint64_t lineMs = uint64_t(queued) * 10u * 1000u / std::max<uint32_t>(m_baud, 50);
+        ::usleep(static_cast<useconds_t>(std::clamp<uint64_t>(lineMs, 1, kCancelSliceMs)) * 1000);
     }
 }
 
