@@ -18,8 +18,10 @@
 #include "import/design_readers_impl.h"
 #include "import/vec_transfer.h"
 #include "model/xml.h"
+#include "platform/native_dialog.h"
 #include "platform/updater.h"
 
+#include <wx/dialog.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -27,11 +29,14 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
 #include <wx/sysopt.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
@@ -142,6 +147,24 @@ namespace {
 bool g_gdkGlSwitchedOff = false;
 
 } // namespace
+
+// The modal dialogs and message boxes open now, innermost last: a quit on a
+// signal ends them first, since the frame cannot close under them.
+class TrelvicApp::OpenModalDialogs : public wxModalDialogHook {
+public:
+    std::vector<wxDialog*> open;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        open.push_back(dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
+    }
+};
 
 TrelvicApp::TrelvicApp()
 {
@@ -302,7 +325,7 @@ bool TrelvicApp::OnInit()
     if (document->getGui())
         gui->updateTitle();
     showPendingCrashReports();
-    checkForUpdates();
+    checkForUpdates(false);
 
     // 21. Cut at once.
     if (commandLine.cut) {
@@ -325,6 +348,7 @@ int TrelvicApp::OnExit()
     // Every step tests and clears its field: a second run releases nothing
     // twice.
     updaters.clear();
+    quitTimer.reset();
     if (document) {
         document->shutdown();
         delete document;
@@ -470,7 +494,7 @@ void TrelvicApp::showPendingCrashReports()
 
 // --- Update check ------------------------------------------------------------------------
 
-void TrelvicApp::checkForUpdates()
+void TrelvicApp::checkForUpdates(bool asked)
 {
     wxString feed;
     xml store;
@@ -478,16 +502,20 @@ void TrelvicApp::checkForUpdates()
     store.traverse(wxS("Config"), wxS(""), wxS(""));
     store.get(wxString(kUpdateFeedKey), feed);
     store.close();
-    if (feed.empty())
+    if (feed.empty()) {
+        if (asked)
+            showMessage(document ? document->_TR(TEXT_NO_UPDATE_FEED) : wxString());
         return;
+    }
     auto updater = std::make_unique<SparkleAutoUpdater>(
-        feed, wxS(TRV_VERSION_STRING), [this](const UpdateCheckResult& r) { onUpdateResult(r); });
+        feed, wxS(TRV_VERSION_STRING), [this, asked](const UpdateCheckResult& r) { onUpdateResult(r, asked); },
+        updateFetch);
     updater->checkForUpdates();
     // Kept until the program ends, like the check it runs.
     updaters.push_back(std::move(updater));
 }
 
-void TrelvicApp::onUpdateResult(const UpdateCheckResult& result)
+void TrelvicApp::onUpdateResult(const UpdateCheckResult& result, bool asked)
 {
     switch (result.outcome) {
     case UpdateCheckResult::Outcome::NewerVersion: {
@@ -500,9 +528,17 @@ void TrelvicApp::onUpdateResult(const UpdateCheckResult& result)
     }
     case UpdateCheckResult::Outcome::UpToDate:
         wxLogMessage("Update check: %s is the newest version.", wxS(TRV_VERSION_STRING));
+        // The start-up's check keeps quiet about it; the user who asked is answered.
+        if (asked && document) {
+            wxString text = document->_TR(TEXT_UP_TO_DATE);
+            text.Replace(wxS("%s"), wxS(TRV_VERSION_STRING));
+            showMessage(text);
+        }
         break;
     case UpdateCheckResult::Outcome::Failed:
         wxLogWarning("Update check: %s", result.error);
+        if (asked && document)
+            showMessage(document->_TR(TEXT_UPDATE_CHECK_FAILED) + wxS("\n\n") + result.error);
         break;
     }
 }
@@ -584,21 +620,46 @@ void TrelvicApp::showMessage(const wxString& text) const
 void TrelvicApp::installSignalHandlers()
 {
     // The toolkit runs these handlers from its event loop, not inside the
-    // signal, so they may close windows.
+    // signal, so they may close windows. They run in a modal dialog's loop
+    // too; the dialogs open then are known from the hook.
+    modalDialogs = std::make_unique<OpenModalDialogs>();
+    modalDialogs->Register();
     SetSignalHandler(SIGTERM, &TrelvicApp::onTerminateSignal);
     SetSignalHandler(SIGINT, &TrelvicApp::onTerminateSignal);
 }
 
 void TrelvicApp::onTerminateSignal(int)
 {
-    TrelvicApp* app = get();
-    cGui* gui = app && app->document ? app->document->getGui() : nullptr;
+    if (TrelvicApp* app = get())
+        app->quitOnSignal();
+}
+
+void TrelvicApp::quitOnSignal()
+{
+    // Every dialog still open is answered "cancel"; the frame closes once
+    // their loops have ended. A dialog that the code after one of them opens
+    // is ended at the next look, a tenth of a second later.
+    if (modalDialogs && !modalDialogs->open.empty()) {
+        for (wxDialog* dialog : modalDialogs->open) {
+            if (dialog->IsModal())
+                dialog->EndModal(wxID_CANCEL);
+            else
+                platform::closeNativeDialog(dialog->GetHandle()); // a message box in GTK's own loop
+        }
+        if (!quitTimer) {
+            quitTimer = std::make_unique<wxTimer>();
+            quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
+        }
+        quitTimer->StartOnce(kQuitLookMs);
+        return;
+    }
+    cGui* gui = document ? document->getGui() : nullptr;
     // The quit path: the frame stores its geometry and settings and goes;
     // the loop then ends and OnExit saves the document's settings.
     if (gui)
         gui->Close(true);
-    else if (app)
-        app->ExitMainLoop();
+    else
+        ExitMainLoop();
     // The frame goes at the next idle time, which nothing else may bring
     // about while the program sits in the background.
     wxWakeUpIdle();

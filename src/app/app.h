@@ -22,10 +22,13 @@
 #include <wx/ipc.h>
 #include <wx/log.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_BASE wxLocale;
+class WXDLLIMPEXP_FWD_BASE wxTimer;
 
 namespace trv {
 
@@ -78,6 +81,9 @@ public:
     static constexpr long TEXT_UPDATE_AVAILABLE = 586;
     static constexpr long TEXT_CRASH_REPORT_REQUEST = 587;
     static constexpr long TEXT_CRASH_REPORT_SAVED = 588;
+    static constexpr long TEXT_NO_UPDATE_FEED = 1055;
+    static constexpr long TEXT_UP_TO_DATE = 1056;
+    static constexpr long TEXT_UPDATE_CHECK_FAILED = 1057;
     // Configuration key of the update feed (an https:// address; empty or
     // missing: no update checks).
     static constexpr const char* kUpdateFeedKey = "UpdateFeedURL";
@@ -113,8 +119,15 @@ public:
     static wxString startDesignPath(unsigned long startDesignNumber);
 
     // Starts a background update check with the configured feed (the start-up
-    // and the update command). Nothing happens without a feed address.
-    void checkForUpdates();
+    // and the update command). asked: the user chose the update command, so
+    // every answer is shown, also "no feed", "up to date" and a failure; the
+    // start-up's check shows only a newer version.
+    void checkForUpdates(bool asked);
+    // How the update checks fetch the feed; empty: curl. For tests.
+    void setUpdateFetch(std::function<bool(const wxString&, std::string&, wxString&)> fetch)
+    {
+        updateFetch = std::move(fetch);
+    }
 
     // Where the application's own messages go (the document's too); the
     // default shows an OK message box. For tests; set before OnInit.
@@ -127,10 +140,11 @@ private:
     bool runSketchExport();
     void runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut);
     void showPendingCrashReports();
-    void onUpdateResult(const UpdateCheckResult& result);
+    void onUpdateResult(const UpdateCheckResult& result, bool asked);
     void showMessage(const wxString& text) const;
     void installSignalHandlers();
     static void onTerminateSignal(int signal);
+    void quitOnSignal();
 
     wxString serviceName;
     cTrelvic* document = nullptr;
@@ -139,8 +153,14 @@ private:
     cCommandLine commandLine;
     MessageSink messageSink;
     std::vector<std::unique_ptr<AutoUpdater>> updaters;
+    std::function<bool(const wxString&, std::string&, wxString&)> updateFetch;
     std::unique_ptr<cUserQuestion> question;
     std::unique_ptr<cUserQuestionRelay> questionRelay;
+    class OpenModalDialogs;
+    std::unique_ptr<OpenModalDialogs> modalDialogs;
+    std::unique_ptr<wxTimer> quitTimer;
+    // How often a quit on a signal looks again for dialogs still open.
+    static constexpr int kQuitLookMs = 100;
 
     wxDECLARE_DYNAMIC_CLASS_NO_COPY(TrelvicApp);
 };

@@ -156,8 +156,9 @@ void cGui::OnHelp(wxCommandEvent&)
 
 void cGui::OnCheckForUpdates(wxCommandEvent&)
 {
+    // The start-up's check; the user asked, so every answer is shown.
     if (TrelvicApp* app = document->getApp())
-        app->checkForUpdates();
+        app->checkForUpdates(true);
 }
 
 wxString cGui::homePageAddress() const

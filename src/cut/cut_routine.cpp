@@ -342,7 +342,10 @@ void cCut::doCut()
         m_weedFrameDistance = 0;
         m_tiles.clear();
         std::int64_t n = 0;
-        for (const tvRange& r : freeTiles) {
+        for (const tvRange& drawn : freeTiles) {
+            // Drawn on the work area: turned as the grid's tiles are, so
+            // that it covers the paths it covers on screen.
+            const tvRange r = cTiles::toOutputOrientation(drawn, m_viewUpward, m_rotate90);
             for (int copy = 0; copy < m_copies; ++copy) {
                 cTile t;
                 t.setTile(n);

@@ -376,6 +376,8 @@ void Com::releaseSerial()
         // failed (a dead line could keep the drain waiting).
         if (!m_errorFlag)
             m_serial->flush();
+        else
+            m_serial->discardOutput();
     } catch (const std::exception&) {
         setError(textClose);
     }
@@ -568,11 +570,12 @@ void Com::writeOutputStream(const unsigned char* data, size_t n)
 void Com::serialWrite(const unsigned char* data, size_t n)
 {
     try {
-        m_serial->flush();
-        size_t written = m_serial->write(data, n);
-        m_serial->flush();
-        if (written != n)
-            setError(textWrite); // the time-out cut the command: the cutter lost bytes
+        // A stop ends the waits for a cutter that holds the line off, as it
+        // ends a network write; what is left unsent is dropped at the close.
+        bool whole = m_serial->flush(m_cancel) && m_serial->write(data, n, m_cancel) == n &&
+                     m_serial->flush(m_cancel);
+        if (!whole)
+            setError(textWrite); // the time-out or a stop cut the command: the cutter lost bytes
     } catch (const std::exception&) {
         setError(textWrite);
     }

@@ -90,9 +90,7 @@ tvRange cTiles::getTileRange(int i, int mode, bool viewUpward, bool rotate90) co
     case 0:
         return r;
     case 1:
-        if (viewUpward && !rotate90)
-            return normalized(tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x)));
-        return r;
+        return toOutputOrientation(r, viewUpward, rotate90);
     case 2:
         if (!doc)
             return r;
@@ -100,6 +98,13 @@ tvRange cTiles::getTileRange(int i, int mode, bool viewUpward, bool rotate90) co
     default:
         return tvRange();
     }
+}
+
+tvRange cTiles::toOutputOrientation(const tvRange& r, bool viewUpward, bool rotate90)
+{
+    if (viewUpward && !rotate90)
+        return normalized(tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x)));
+    return r;
 }
 
 GridRefusal cTiles::takeRefusalNotice()

@@ -133,6 +133,9 @@ public:
     // job sends it); 2 both corners in document coordinates. A zero range
     // for any other mode, an index outside the live tiles or no arrays.
     tvRange getTileRange(int i, int mode, bool viewUpward, bool rotate90) const;
+    // A range of the work area (a tile, a free tile) in the output
+    // orientation of mode 1.
+    static tvRange toOutputOrientation(const tvRange& r, bool viewUpward, bool rotate90);
 
     // Recomputes the grid over the document's image range from the segment
     // size, the weed-frame and mounting-frame margins and the overlaps (see

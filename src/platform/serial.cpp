@@ -50,6 +50,9 @@ bool speedFor(uint32_t baud, speed_t& speed)
     return false;
 }
 
+// How often a wait for a cutter that holds the line off looks at the cancel flag.
+constexpr int kCancelSliceMs = 100;
+
 // Milliseconds left until the deadline, at least 0.
 int msLeft(Clock::time_point deadline)
 {
@@ -220,7 +223,7 @@ size_t Serial::read(uint8_t* buffer, size_t size)
     }
 }
 
-size_t Serial::write(const uint8_t* data, size_t size)
+size_t Serial::write(const uint8_t* data, size_t size, const std::atomic<bool>* cancel)
 {
     requireOpen(m_fd, "Serial::write");
     const uint64_t total = uint64_t(m_timeout.writeConstant) + uint64_t(m_timeout.writeMultiplier) * size;
@@ -237,21 +240,53 @@ size_t Serial::write(const uint8_t* data, size_t size)
             continue;
         if (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             throwErrno("Serial::write", errno);
-        // The output buffer is full (the cutter holds us off): wait for room.
+        // The output buffer is full (the cutter holds us off): wait for room,
+        // in slices when a stop may come.
+        if (cancel && cancel->load())
+            break;
         int wait = limited ? msLeft(deadline) : -1;
-        if (wait == 0 || !waitFor(m_fd, POLLOUT, wait))
+        if (wait == 0)
+            break;
+        if (cancel)
+            wait = wait < 0 ? kCancelSliceMs : std::min(wait, kCancelSliceMs);
+        if (!waitFor(m_fd, POLLOUT, wait) && !cancel)
             break;
     }
     return done;
 }
 
-void Serial::flush()
+bool Serial::flush(const std::atomic<bool>* cancel)
 {
     requireOpen(m_fd, "Serial::flush");
-    while (::tcdrain(m_fd) != 0) {
-        if (errno != EINTR)
-            throwErrno("Serial::flush", errno);
+    if (!cancel) {
+        while (::tcdrain(m_fd) != 0) {
+            if (errno != EINTR)
+                throwErrno("Serial::flush", errno);
+        }
+        return true;
     }
+    // tcdrain cannot be interrupted by a stop: watch the output queue instead.
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(m_fd, TIOCOUTQ, &queued) != 0)
+            throwErrno("Serial::flush", errno);
+        if (queued <= 0)
+            return true;
+        if (cancel->load())
+            return false;
+        // About the time the queued bytes take on the line (ten bits each),
+        // so that a short command costs no extra wait; at most one slice, so
+        // that a stop is seen.
+        const uint64_t lineMs = uint64_t(queued) * 10u * 1000u / std::max<uint32_t>(m_baud, 50);
+        ::usleep(static_cast<useconds_t>(std::clamp<uint64_t>(lineMs, 1, kCancelSliceMs)) * 1000);
+    }
+}
+
+void Serial::discardOutput()
+{
+    requireOpen(m_fd, "Serial::discardOutput");
+    if (::tcflush(m_fd, TCOFLUSH) != 0)
+        throwErrno("Serial::discardOutput", errno);
 }
 
 void Serial::flushInput()

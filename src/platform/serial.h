@@ -11,6 +11,7 @@
 //
 // Threads: one object is used by one thread at a time.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -88,10 +89,15 @@ public:
     // Reads up to size bytes under the read time-outs; returns how many came.
     size_t read(uint8_t* buffer, size_t size);
     // Writes under the write time-outs; returns how many bytes were taken (fewer
-    // than size only when the time-out ended the write).
-    size_t write(const uint8_t* data, size_t size);
-    // Waits until everything written has left the port.
-    void flush();
+    // than size only when the time-out or a set cancel flag ended the write).
+    // While the cutter holds the line off, the flag is looked at every 0.1 s.
+    size_t write(const uint8_t* data, size_t size, const std::atomic<bool>* cancel = nullptr);
+    // Waits until everything written has left the port; false when a set cancel
+    // flag ended the wait first (looked at every 0.1 s).
+    bool flush(const std::atomic<bool>* cancel = nullptr);
+    // Drops what was written and has not left the port yet, so that a close
+    // does not wait for a line that the cutter holds off.
+    void discardOutput();
     // Drops what has arrived and not been read.
     void flushInput();
 

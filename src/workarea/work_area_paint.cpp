@@ -87,12 +87,23 @@ public:
         add(p.getCombineLevel());
         add(static_cast<std::uint64_t>(p.getSubcombinedObjects().size()));
         add(p.hasAttributes());
+        // Every node: moving an interior node can keep the path's range,
+        // its first and its last node, and the picture used to stay stale.
+        // The node's values are folded cheaply first; one mixing step per
+        // node keeps the cost of an unchanged repaint low.
         const cPath::NodeList& nodes = p.getNodes();
         add(static_cast<std::uint64_t>(nodes.size()));
-        if (!nodes.empty()) {
-            add(nodes.front().getPoint());
-            add(nodes.back().getPoint());
-            add(nodes.back().getBez1());
+        for (const cNode& n : nodes) {
+            const tvPoint values[3] = {n.getPoint(), n.getBez1(), n.getBez2()};
+            std::uint64_t folded = n.isMove() ? 1 : n.isCurve() ? 2 : 3;
+            for (const tvPoint& v : values) {
+                std::uint64_t x = 0, y = 0;
+                std::memcpy(&x, &v.x, sizeof x);
+                std::memcpy(&y, &v.y, sizeof y);
+                folded = (folded ^ x) * 0x100000001b3ull;
+                folded = (folded ^ y) * 0x100000001b3ull;
+            }
+            add(folded);
         }
     }
     std::uint64_t value() const { return h; }

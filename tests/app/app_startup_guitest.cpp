@@ -17,8 +17,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -84,12 +88,16 @@ protected:
     }
 
     // Runs the start-up with these arguments (the program name comes first).
-    bool start(const std::vector<std::string>& args)
+    bool start(const std::vector<std::string>& args) { return startWith(args, nullptr); }
+    // The same, with the application prepared by prepare before its start.
+    bool startWith(const std::vector<std::string>& args, const std::function<void(TrelvicApp&)>& prepare)
     {
         wxAppConsole* testApp = wxApp::GetInstance();
         app = new TrelvicApp;
         wxApp::SetInstance(testApp); // the test's application keeps running the toolkit
         app->setMessageSink([this](const wxString& text) { messages.push_back(text); });
+        if (prepare)
+            prepare(*app);
         m_args.clear();
         m_args.push_back(L"Trelvic2");
         for (const std::string& a : args)
@@ -350,6 +358,55 @@ TEST_F(Startup, UpdateResultArrivesOnTheMainThreadUnlessTheUpdaterIsGone)
     EXPECT_EQ(late, 0);
 }
 
+// The update command answers whoever asked it, whatever the check finds
+// (it used to say "not available"); the start-up's own check keeps quiet
+// unless there is a newer version.
+TEST_F(Startup, UpdateCommandAnswersEveryOutcome)
+{
+    const std::string feedKey = "<UpdateFeedURL>https://updates.example.invalid/appcast.xml</UpdateFeedURL>";
+    writeConfig(configWith("<FirstTime>0</FirstTime>" + feedKey));
+    std::string version = "0.1";
+    bool reachable = true;
+    int fetches = 0;
+    auto fetch = [&](const wxString&, std::string& body, wxString& error) {
+        ++fetches;
+        body = "<rss><channel><item><sparkle:version>" + version + "</sparkle:version></item></channel></rss>";
+        error = "no route to the feed";
+        return reachable;
+    };
+    ASSERT_TRUE(startWith({}, [&](TrelvicApp& a) { a.setUpdateFetch(fetch); }));
+    ASSERT_NE(gui(), nullptr);
+    for (int i = 0; i < 400 && fetches == 0; ++i) {
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(fetches, 1) << "the start-up checks too";
+    cTrelvic& doc = *app->getDocument();
+    auto ask = [&]() -> wxString {
+        messages.clear();
+        wxCommandEvent command(wxEVT_MENU, ID_CHECK_FOR_UPDATES);
+        gui()->GetEventHandler()->ProcessEvent(command);
+        for (int i = 0; i < 1000 && messages.empty(); ++i) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(5ms);
+        }
+        return messages.size() == 1 ? messages[0] : wxString("(" + std::to_string(messages.size()) + " messages)");
+    };
+    const wxString upToDate = ask(), text = doc._TR(1056);
+    const int versionAt = text.Find("%s");
+    ASSERT_NE(versionAt, wxNOT_FOUND);
+    EXPECT_TRUE(upToDate.StartsWith(text.Left(versionAt))) << upToDate;
+    EXPECT_TRUE(upToDate.EndsWith(text.Mid(versionAt + 2))) << upToDate;
+    EXPECT_EQ(upToDate.Find("%s"), wxNOT_FOUND) << upToDate;
+    reachable = false;
+    EXPECT_EQ(ask(), doc._TR(1057) + "\n\nno route to the feed");
+    reachable = true;
+    version = "999.0";
+    EXPECT_NE(ask().Find("999.0"), wxNOT_FOUND);
+    writeConfig(configWith("<FirstTime>0</FirstTime>"));
+    EXPECT_EQ(ask(), doc._TR(1055)) << "no feed: the user is told how to set one";
+}
+
 // --- The staged program as a process ------------------------------------------
 
 class Program : public TempDirTest {
@@ -410,6 +467,41 @@ protected:
         return false;
     }
 
+    // True while the process shows a dialog window on the display (a
+    // viewable top-level window of the dialog type whose _NET_WM_PID is
+    // the process): the message boxes of GTK carry no title to look for.
+    static bool showsDialog(pid_t pid)
+    {
+        const std::string script =
+            "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
+            " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
+            " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
+            " && xwininfo -id $w | grep -q IsViewable && echo shown; done 2>/dev/null";
+        std::string out;
+        if (FILE* pipe = popen(script.c_str(), "r")) {
+            char line[64];
+            while (fgets(line, sizeof line, pipe))
+                out += line;
+            pclose(pipe);
+        }
+        return out.find("shown") != std::string::npos;
+    }
+
+    // Sends the signal and expects the quit path: a normal end, and the
+    // settings saved with the prepared <KeepMe>yes</KeepMe> and the frame's
+    // own keys.
+    void expectQuitPathOn(pid_t pid, int signal)
+    {
+        kill(pid, signal);
+        const int status = waitFor(pid, 30s);
+        ASSERT_NE(status, -1) << "the program did not end on signal " << signal;
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string saved = readFile(config());
+        EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
+    }
+
     void SetUp() override
     {
         TempDirTest::SetUp();
@@ -437,17 +529,33 @@ TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
         std::this_thread::sleep_for(10ms);
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(catchesTerm(pid));
-    kill(pid, SIGTERM);
-    const int status = waitFor(pid, 30s);
-    ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    const std::string saved = readFile(config());
-    EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
-    EXPECT_NE(saved.find("<XSize>1200</XSize>"), std::string::npos);
-    EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
+    ASSERT_NO_FATAL_FAILURE(expectQuitPathOn(pid, SIGTERM));
+    EXPECT_NE(readFile(config()).find("<XSize>1200</XSize>"), std::string::npos);
     for (const auto& e : std::filesystem::directory_iterator(config().parent_path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+}
+
+// A message box waiting for an answer used to hold the quit on SIGTERM or
+// SIGINT until someone pressed OK: the session's end then killed the
+// program without its settings. Now the box is answered and the program
+// goes through the quit path.
+TEST_F(Program, TerminationWhileAMessageBoxIsOpenStillQuitsAndSaves)
+{
+    writeFile(dir() / "broken.svg", "<svg><text>no shape</text></svg>");
+    for (int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe>"));
+        const pid_t pid = spawn({"-FILE", (dir() / "broken.svg").string()});
+        ASSERT_GT(pid, 0);
+        bool shown = false;
+        for (int i = 0; i < 600 && !(shown = showsDialog(pid)); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (!shown) {
+            waitFor(pid, 0ms);
+            FAIL() << "the broken file's message box never showed";
+        }
+        expectQuitPathOn(pid, signal);
+    }
 }
 
 } // namespace

@@ -128,6 +128,28 @@ TEST_F(FileCommands, CancelledOpenKeepsTheDesign)
     EXPECT_TRUE(messages.empty());
 }
 
+// The open dialog used to name the chosen file before it was read, so a
+// broken file took over the title and the name Save would use.
+TEST_F(FileCommands, FailedOpenKeepsTheNameOfTheDesignOnScreen)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const wxString svg = fixturePath("import/svg/layered_drawing.svg");
+    ASSERT_TRUE(doc.openFile(svg, false));
+    const wxString title = gui->GetTitle();
+    writeFile(path("broken.svg"), "<svg><text>no shape</text></svg>");
+    messages.clear();
+
+    DialogScript script;
+    script.filePath = wxString::FromUTF8(path("broken.svg").string());
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    EXPECT_EQ(messages.size(), 1u) << "the user is told why";
+    EXPECT_EQ(doc.getFileName(), svg);
+    EXPECT_EQ(gui->GetTitle(), title);
+    EXPECT_EQ(configValue("RecFile1"), svg);
+}
+
 // --- Recent files -------------------------------------------------------------------
 
 TEST_F(FileCommands, RecentFilesReopenTheirDesign)

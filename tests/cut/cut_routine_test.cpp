@@ -494,6 +494,58 @@ TEST_F(CutRoutineTest, NoFreeTilesSendsNothing)
     EXPECT_TRUE(stream().empty());
 }
 
+// A free tile drawn over a tile of the grid cuts what that tile cuts, in
+// every output orientation: turned upward, its range used to be taken as
+// drawn while the design was turned, and it cut other paths or none.
+struct Orientation {
+    bool upward, rotate90;
+    // Turned upward with Rotate90 on, the grid's tiles keep their ranges
+    // while the design turns, so the grid tile cuts nothing there either;
+    // the free tile must still do what the grid tile does.
+    bool gridCutsItsLine;
+};
+
+void PrintTo(const Orientation& o, std::ostream* os)
+{
+    *os << (o.upward ? "upward" : "downward") << (o.rotate90 ? "_rotate90" : "");
+}
+
+class FreeTileOrientation : public CutRoutineTest, public ::testing::WithParamInterface<Orientation> {};
+
+TEST_P(FreeTileOrientation, CutsThePathsOfTheGridTileItCovers)
+{
+    FixedViewFlags flags(GetParam().upward, GetParam().rotate90);
+    std::vector<double> lengths[2];
+    for (int free = 0; free < 2; ++free) {
+        RoutineProbe& j = makeJob(threeLines(), threeTiles());
+        // The turn and the flips are about the design's range; these paths
+        // have no document colour, so they are made active again afterwards.
+        doc->updateImageRange(false);
+        for (cPath& p : doc->getImagePaths())
+            p.getStatus() |= PathActive;
+        j.useMatrix(true);
+        j.setViewFlags(&flags);
+        if (free) {
+            grid->getFreeTiles().push_back(threeTiles()[1]);
+            j.setZOLP(RegistrationMode::cutterRegistration());
+            j.getDriver()->open();
+        } else {
+            grid->getTileStates()[0] |= TileSelected;
+            grid->getTileStates()[2] |= TileSelected;
+        }
+        j.doCut();
+        for (const Cut& c : cuts(stream()))
+            lengths[free].push_back(std::round(c.length * 100) / 100);
+    }
+    if (GetParam().gridCutsItsLine)
+        EXPECT_EQ(lengths[0], std::vector<double>{10});
+    EXPECT_EQ(lengths[1], lengths[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, FreeTileOrientation,
+                         ::testing::Values(Orientation{false, false, true}, Orientation{false, true, true},
+                                           Orientation{true, false, true}, Orientation{true, true, false}));
+
 // --- refusals before anything is sent ------------------------------------------------------------
 
 // A port that cannot be opened: the user is told (text 33) and the driver

@@ -173,6 +173,15 @@ TEST_F(CutTool, FailuresEndWithAMessageAndANonZeroStatus)
 {
     writeFile(path("broken/config.xml"), "<Config><Manufacturer>");
     fs::create_directories(path("empty"));
+    // No cutter chosen (a first start), and a maker no definition has: such
+    // a cut used to send bare numbers and report the moves as sent.
+    std::string config = readFile(settings() / "config.xml");
+    const std::string maker = "<Manufacturer>Generic HP-GL</Manufacturer>";
+    std::string none = config, unknown = config;
+    none.replace(none.find(maker), maker.size(), "<Manufacturer></Manufacturer>");
+    unknown.replace(unknown.find(maker), maker.size(), "<Manufacturer>Nobody Ltd</Manufacturer>");
+    writeFile(path("nocutter/config.xml"), none);
+    writeFile(path("unknown/config.xml"), unknown);
     std::uint16_t closedPort = 0;
     {
         FakeTcpCutter gone;
@@ -201,6 +210,9 @@ TEST_F(CutTool, FailuresEndWithAMessageAndANonZeroStatus)
          "Error: Can't open port"},
         {"TCP cutter not listening", {"--tcp", "127.0.0.1:" + std::to_string(closedPort), set, design()}, 1,
          "Error: Can't open port"},
+        {"no cutter chosen", {"--plot-file", out, path("nocutter").string(), design()}, 1, "No cutter is chosen"},
+        {"maker without a definition", {"--plot-file", out, path("unknown").string(), design()}, 1,
+         "no driver definition for the cutter maker \"Nobody Ltd\""},
         {"no design named", {set}, 2, "expected SETTINGS_FOLDER and DESIGN"},
         {"bad rotate90", {"--rotate90", "2", set, design()}, 2, "--rotate90 wants 0 or 1"},
         {"bad TCP port", {"--tcp", "127.0.0.1:99999", set, design()}, 2, "HOST:PORT"},

@@ -249,6 +249,35 @@ TEST_F(PathOrderTest, GroupByColourDropsUnknownColoursAndKeepsEachPathOnce)
     EXPECT_EQ(order(paths), (std::vector<int>{0, 1}));
 }
 
+// A path whose colour differs from its colour entry only in the set or
+// contour flag used to be left out of a cut by colour.
+TEST_F(PathOrderTest, GroupByColourKeepsPathsWhoseFlagsDifferFromTheirEntry)
+{
+    auto job = makeJob({{0, 0, 1, 1}, {2, 0, 3, 1}, {4, 0, 5, 1}, {6, 0, 7, 1}, {8, 0, 9, 1}}, "",
+                       {kRed, kBlue, kRed, kBlue, kRed});
+    job->setSortByColor(true);
+    auto& paths = job->getPaths();
+    int i = 0;
+    for (cPath& p : paths) {
+        CMYK_color c = p.getFill();
+        c.setContour((i & 1) != 0);
+        if (i == 4) {
+            // Stroke only, with the contour flag: a cut outline.
+            CMYK_color none = c;
+            none.set = false;
+            p.setFill(none);
+            c.set = true;
+            c.setContour(true);
+            p.setStroke(c);
+        } else {
+            p.setFill(c);
+        }
+        ++i;
+    }
+    job->groupPathsByColor(paths);
+    EXPECT_EQ(order(paths), (std::vector<int>{0, 2, 4, 1, 3}));
+}
+
 // --- main direction -----------------------------------------------------------------
 
 struct DirectionCase {

@@ -272,6 +272,23 @@ TEST_F(TileOutputTest, OwnAttributesAreSavedAndRestored)
     EXPECT_EQ(stream(), golden("tile_attributes.plt"));
 }
 
+// A path with attributes of its own but no speed or force of its own used to
+// send "VS0;FS0;": the cutter then crawls or lifts the blade off the vinyl.
+TEST_F(TileOutputTest, AttributesWithoutSpeedOrForceKeepTheJobs)
+{
+    TileProbe& j = makeJob("<Pen>1</Pen><CutSpeed>10</CutSpeed><CutPressure>50</CutPressure>"
+                           "<UseSoftwareForceSpeed>1</UseSoftwareForceSpeed>");
+    cPath own = line(10, 20, 20, 20);
+    own.getAttributes().setNumLaps(2);
+    ASSERT_TRUE(own.hasAttributes());
+    j.getPaths() = {line(10, 10, 20, 10), own};
+    EXPECT_TRUE(j.cut());
+    const std::string out = stream();
+    EXPECT_EQ(out.find("VS0;"), std::string::npos) << out;
+    EXPECT_EQ(out.find("FS0;"), std::string::npos) << out;
+    EXPECT_NE(out.find("PD800,800;PD400,800;"), std::string::npos) << "the path's two laps: " << out;
+}
+
 // --- tool presets -----------------------------------------------------------------------------
 
 struct PresetCase {

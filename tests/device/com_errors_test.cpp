@@ -4,13 +4,16 @@
 
 #include "tests/device/com_peers.h"
 
+#include <atomic>
 #include <functional>
+#include <vector>
 
 namespace {
 
 using trv::Com;
 using trv::UsbLib;
 using trv::test::ComPeers;
+using trv::test::stopEndsAStalledWrite;
 
 struct ErrorCase {
     const char* name;
@@ -260,6 +263,31 @@ TEST_F(ComRelease, TcpSocketIsClosedAfterAnError)
     ASSERT_TRUE(com.isError());
     EXPECT_FALSE(com.close());
     EXPECT_EQ(com.getTcpSocket(), nullptr);
+}
+
+// A serial cutter that stopped reading (its buffer full, or holding the line
+// off) kept a stop waiting for ever: the job's writes have no time limit.
+TEST_F(ComRelease, StopEndsASerialWriteTheCutterHoldsOff)
+{
+    Com com;
+    com.setDeviceType(Com::deviceSerial);
+    com.setPortName(pty->devicePath());
+    ASSERT_TRUE(com.open()) << com.getErrorText();
+    com.setCuttingTimeout();
+    std::atomic<bool> stop{false};
+    com.setCancelFlag(&stop);
+    // Far more than the line's buffers hold.
+    const std::vector<unsigned char> block(16u << 20, 'x');
+    EXPECT_TRUE(stopEndsAStalledWrite(
+        *pty, [&] { com.writeBytes(block.data(), static_cast<long>(block.size())); }, [&] { stop = true; }));
+    EXPECT_TRUE(com.isError());
+    EXPECT_EQ(com.getErrorText(), "Error: Can't write to port");
+    // The close drops what is still queued instead of waiting for the line.
+    EXPECT_FALSE(com.close());
+    com.setCancelFlag(nullptr);
+    pty->resume();
+    ASSERT_TRUE(com.open()) << "the port is free for the next job";
+    EXPECT_TRUE(com.close());
 }
 
 TEST_F(ComRelease, DestroyingAnOpenConnectionReleasesEverything)

@@ -7,6 +7,7 @@
 
 #include <wx/socket.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <regex>
 
@@ -349,13 +350,105 @@ TEST_F(DriverTest, CloseReleasesThePortAfterAPortError)
     d.loadDriver("Test", "");
     d.open();
     ASSERT_FALSE(d.isError()) << d.getCom()->getErrorText();
-    for (int i = 0; i < 10000 && !d.isError(); ++i)
-        d.toolUpTo(i, i);
+    // The reset comes only once the cutter has read the first byte; until it
+    // arrives every write fits into the socket buffers. So: one command, wait
+    // for the cutter to take it, then write until the port reports the error
+    // (a bounded wait: the count of writes that fit is the kernel's affair).
+    d.toolUpTo(0, 0);
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int i = 1; !d.isError() && std::chrono::steady_clock::now() < deadline; ++i)
+        d.toolUpTo(i % 1000, i % 1000);
     ASSERT_TRUE(d.isError());
     d.close();
     EXPECT_FALSE(d.isOpen());
     EXPECT_EQ(d.getCom()->getTcpSocket(), nullptr);
 }
+
+// What keeps a driver from cutting, asked before any port opens: without a
+// cutter, a definition or move templates the output was bare numbers.
+TEST_F(DriverTest, SetupProblemNamesWhatIsMissing)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    addDefinition("mute.xml", definitionXml("Mute", {}, {{"Initialise", "IN"}, {"Terminator", ";"}}));
+    using P = cDriver::SetupProblem;
+    const std::pair<const char*, P> cases[] = {
+        {"", P::noCutter}, {"Nobody", P::noDefinition}, {"Mute", P::noMoveCommands}, {"Test", P::none}};
+    for (const auto& [maker, problem] : cases) {
+        SCOPED_TRACE(maker);
+        cDriver d(&owner);
+        d.loadDriver(maker, "");
+        EXPECT_EQ(d.getSetupProblem(), problem);
+    }
+    cDriver plain(&owner);
+    plain.setHPGLDefaults();
+    EXPECT_EQ(plain.getSetupProblem(), P::none) << "the built-in HP-GL vocabulary needs no definition";
+}
+
+// The cutter setup's test feed and test cut, as a network cutter receives them.
+struct CutterTestCase {
+    const char* name;
+    Keys config;
+    Keys commands;
+    bool feed; // testFeed(100); otherwise testCut(1, 80, 20, 1, 5, 10, 0, 0)
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& os, const CutterTestCase& c)
+{
+    return os << c.name;
+}
+
+class DriverCutterTests : public DriverTest, public ::testing::WithParamInterface<CutterTestCase> {};
+
+TEST_P(DriverCutterTests, SendExactlyTheirCommands)
+{
+    const CutterTestCase& c = GetParam();
+    wxSocketBase::Initialize();
+    FakeTcpCutter cutter;
+    addDefinition("test.xml", definitionXml("Test", c.config, c.commands));
+    writeConfig({{"DeviceType", "6"}, {"TcpIp", "127.0.0.1"}, {"TcpPort", std::to_string(cutter.port())},
+                 {"UseSoftwareForceSpeed", "1"}, {"Rotate90", "0"}});
+    cDriver d(&owner);
+    d.loadDriver("Test", "");
+    if (c.feed)
+        d.testFeed(100);
+    else
+        d.testCut(1, 80, 20, 1, 5, 10, 0, 0);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received(), c.expected);
+}
+
+// The test squares (10 mm inside 16 mm, 40 units per mm, y written first)
+// for the forces 70, 80 and 90, each 24 + 5 mm above the last; then the
+// head goes to (gap + clearance, y).
+const char* const kHpglCut =
+    "IN;VS20;"
+    "FS70;PU120,120;PD520,120;PD520,520;PD120,520;PD120,120;PU0,0;PD640,0;PD640,640;PD0,640;PD0,0;"
+    "FS80;PU1280,120;PD1680,120;PD1680,520;PD1280,520;PD1280,120;"
+    "PU1160,0;PD1800,0;PD1800,640;PD1160,640;PD1160,0;"
+    "FS90;PU2440,120;PD2840,120;PD2840,520;PD2440,520;PD2440,120;"
+    "PU2320,0;PD2960,0;PD2960,640;PD2320,640;PD2320,0;"
+    "PU3480,600;";
+// The same in DMPL: a blank as terminator, the "\" of the initialisation
+// turned into it.
+const char* const kDmplCut =
+    ";:ECN A U V20 "
+    "BP70 U120,120 D520,120 D520,520 D120,520 D120,120 U0,0 D640,0 D640,640 D0,640 D0,0 "
+    "BP80 U1280,120 D1680,120 D1680,520 D1280,520 D1280,120 U1160,0 D1800,0 D1800,640 D1160,640 D1160,0 "
+    "BP90 U2440,120 D2840,120 D2840,520 D2440,520 D2440,120 U2320,0 D2960,0 D2960,640 D2320,640 D2320,0 "
+    "U3480,600 ";
+
+const Keys kDmplConfig = {{"Language", "DMPL"}};
+const Keys kDmplCommands = {{"Initialise", ";:ECN\\A\\U"}, {"Tool_Up", "U"}, {"Tool_Down", "D"},
+                            {"Velocity", "V"}, {"Force", "BP"}, {"Terminator", "0x20"}};
+
+INSTANTIATE_TEST_SUITE_P(Languages, DriverCutterTests, ::testing::Values(
+    CutterTestCase{"hpgl_feed", {}, basicCommands(), true, "IN;FS1;VS1;PU0,4000;PU0,0;"},
+    CutterTestCase{"hpgl_cut", {}, basicCommands(), false, kHpglCut},
+    CutterTestCase{"dmpl_feed", kDmplConfig, kDmplCommands, true, ";:ECN A U BP1 V1 U0,4000 U0,0 "},
+    CutterTestCase{"dmpl_cut", kDmplConfig, kDmplCommands, false, kDmplCut}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A plot file gets its commands in batches; a caller that writes to the port
 // directly still lands between the commands it came between.

@@ -130,6 +130,24 @@ TEST_F(Texts, MissingLanguageFallsBackToEnglish)
     EXPECT_EQ(doc._TR(5), "E5");
 }
 
+// The setting becomes part of package entry names: one that could lead
+// elsewhere used to be taken as it stood.
+TEST_F(Texts, LanguageThatIsNoNameIsRefusedForEnglishAndToldOnce)
+{
+    writePackage();
+    cTrelvic& doc = makeDoc();
+    for (const char* bad : {"../German", "German/../../x", "C:German", "a\\b", "x#y"}) {
+        SCOPED_TRACE(bad);
+        doc.setLanguage(bad);
+        doc.loadTranslations();
+        EXPECT_EQ(doc.getLanguage(), "English");
+        EXPECT_EQ(doc._TR(5), "E5");
+        doc.loadTranslations(bad);
+        EXPECT_EQ(doc._TR(5), "-");
+    }
+    EXPECT_EQ(messages.size(), 1u);
+}
+
 TEST_F(Texts, ExplicitLanguageHasNoFallbackAndKeepsTheSetting)
 {
     writePackage();

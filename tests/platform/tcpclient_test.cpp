@@ -4,7 +4,10 @@
 #include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <string>
 
 namespace {
 
@@ -75,6 +78,23 @@ TEST(TcpClient, StalledCutterTakesNothingMoreUntilResumed)
     cutter.resume();
     ASSERT_TRUE(cutter.waitForBytes(9));
     EXPECT_EQ(cutter.received(), "IN;PU;PD;");
+}
+
+// A cutter that stopped reading held a stop up for the whole write limit
+// (ten minutes): the cancel flag ends the wait within a tenth of a second.
+TEST(TcpClient, CancelEndsAWriteToACutterThatStoppedReading)
+{
+    FakeTcpCutter cutter;
+    TcpClient c;
+    ASSERT_TRUE(c.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    std::atomic<bool> cancel{false};
+    bool sent = true;
+    // More than any socket buffers hold.
+    const std::string block(64u << 20, 'x');
+    EXPECT_TRUE(trv::test::stopEndsAStalledWrite(
+        cutter, [&] { sent = c.send(block.data(), block.size(), 600000, &cancel); }, [&] { cancel = true; }));
+    EXPECT_FALSE(sent);
+    EXPECT_FALSE(c.error().empty());
 }
 
 } // namespace

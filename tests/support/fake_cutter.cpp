@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <stdexcept>
@@ -357,6 +358,27 @@ void FakePtyCutter::endConnection(int fd, Fault)
         ::close(m_master);
         m_master = -1;
     }
+}
+
+bool stopEndsAStalledWrite(FakeCutter& cutter, const std::function<void()>& write,
+                           const std::function<void()>& stop, std::chrono::milliseconds limit)
+{
+    cutter.stallAfter(1);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        write();
+        done = true;
+    });
+    if (cutter.waitForBytes(1))
+        stop();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool endedInTime = done;
+    if (!endedInTime)
+        cutter.resume();
+    writer.join();
+    return endedInTime;
 }
 
 } // namespace trv::test

@@ -20,6 +20,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -142,5 +143,13 @@ private:
     int m_slave = -1;
     std::string m_path;
 };
+
+// A stop while the cutter takes no data: stalls the cutter after its first
+// byte, runs write on a thread of its own, and calls stop once that byte has
+// come. True when write returned within limit of the stop; otherwise the
+// cutter resumes so that the write can finish and the test goes on.
+bool stopEndsAStalledWrite(FakeCutter& cutter, const std::function<void()>& write,
+                           const std::function<void()>& stop,
+                           std::chrono::milliseconds limit = std::chrono::seconds(2));
 
 } // namespace trv::test

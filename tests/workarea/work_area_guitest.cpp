@@ -580,6 +580,17 @@ TEST_F(WorkArea, SceneIsDrawnAgainOnlyWhenWhatItShowsChanged)
     flags.wireframe = true; // a view flag changed
     paint();
     EXPECT_EQ(area->getSceneRenderCount(), 5u);
+
+    // An interior node moved inside the path's range, first and last node
+    // kept: the picture used to stay as it was.
+    cPath& square = doc->getImagePaths().back();
+    const tvRange before = square.getRange();
+    cNode& interior = *std::next(square.getNodes().begin(), 2);
+    interior.setPoint(tvPoint(interior.getPoint().x - 10, interior.getPoint().y - 10));
+    square.calculateRange();
+    ASSERT_EQ(square.getRange().min.x, before.min.x);
+    paint();
+    EXPECT_EQ(area->getSceneRenderCount(), 6u);
 }
 
 TEST_F(WorkArea, SelectionFrameIsDrawnOverTheCachedScene)

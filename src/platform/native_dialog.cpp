@@ -1,0 +1,26 @@
+#include "platform/native_dialog.h"
+
+#include <glib-object.h>
+
+namespace trv::platform {
+
+namespace {
+
+// GTK's answer of a dialog whose window was closed (GTK_RESPONSE_DELETE_EVENT).
+constexpr int kResponseDeleteEvent = -4;
+
+} // namespace
+
+bool closeNativeDialog(void* widget)
+{
+    // GTK is in the process through the toolkit; asked for by type name so
+    // that the port layer needs no GTK headers.
+    const GType dialogType = g_type_from_name("GtkDialog");
+    if (!widget || dialogType == 0 || !G_TYPE_CHECK_INSTANCE_TYPE(widget, dialogType))
+        return false;
+    // What gtk_dialog_response does: the "response" signal ends gtk_dialog_run.
+    g_signal_emit_by_name(widget, "response", kResponseDeleteEvent);
+    return true;
+}
+
+} // namespace trv::platform
