@@ -5,6 +5,7 @@
 #include "device/driver_plugin_base_list.h"
 #include "dlg/brand_contourcut.h"
 #include "dlg/dlg_values.h"
+#include "document/path_zones.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/path.h"
@@ -15,7 +16,6 @@
 #include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/choice.h>
-#include <wx/filename.h>
 #include <wx/intl.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -167,12 +167,8 @@ void dlg_rolandgx24::CreateControls()
 
     // The help page: the language's own inline folder when the package has
     // one, else the English one (which carries roland.htm at its top too).
-    const wxString package = xml::getResDir() + wxFileName::GetPathSeparator() + wxS("res.pkg");
-    wxString root = package;
-    root.Replace(wxS("\\"), wxS("/"));
-    if (root.StartsWith(wxS("/")))
-        root.Remove(0, 1);
-    root = wxS("wxfs:///") + root + wxS(";protocol=zip/");
+    const wxString package = cTrelvic::getResourcePackagePath();
+    const wxString root = wxS("wxfs://") + package + wxS(";protocol=zip/");
     const wxString language = document->getLanguage();
     wxString folder = (wxS("help/") + language + wxS("/inline/roland/")).Lower();
     {
@@ -250,10 +246,8 @@ void dlg_rolandgx24::detectCropmarks()
         document->setFitArea(false);
         fitAreaSwitchedOff = true;
         image = document->getImageRange();
-        document->collectPathsInRange(
-            true, tvRange(image.min, tvPoint(image.max.x, image.min.y + kStrip)));
-        document->collectPathsInRange(
-            true, tvRange(tvPoint(image.min.x, image.max.y - kStrip), image.max));
+        collectPathsInRange(*document, true, tvRange(image.min, tvPoint(image.max.x, image.min.y + kStrip)));
+        collectPathsInRange(*document, true, tvRange(tvPoint(image.min.x, image.max.y - kStrip), image.max));
         if (cropmarkCount == 3 || cropmarkCount == 4) {
             pictureName = cropmarkCount == 3 ? wxS("roland_cropmarks3.png") : wxS("roland_cropmarks4.png");
             if (auto* picture = dynamic_cast<wxStaticBitmap*>(FindWindow(ID_PICTURE)))

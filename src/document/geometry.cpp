@@ -502,28 +502,6 @@ tvRange cTrelvic::getPathRange(const cPath& path)
     return withMargin(nodeRange(currentMatrix(true, !skipScale), path), path);
 }
 
-void cTrelvic::collectPathsInRange(bool mark, const tvRange& zone)
-{
-    const auto round2 = [](const tvRange& r) {
-        return tvRange(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
-                       tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
-    };
-    const tvRange rounded = round2(zone);
-    const auto visit = [&](cPath& p) {
-        if (p.getNodes().empty() || !getPathRange(p).unionRange(rounded))
-            return;
-        if (mark)
-            p.getStatus() |= PathAuxiliary;
-        else
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
-    };
-    for (cPath& p : imagePaths)
-        visit(p);
-    if (selection)
-        for (cPath& m : selection->getRegmarks())
-            visit(m);
-}
-
 tvRange cTrelvic::getOutputPathRange(const cPath& path)
 {
     if (path.getNodes().empty())

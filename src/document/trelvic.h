@@ -573,10 +573,6 @@ public:
     // 0.01 on every side unless PathTightRange. A path without nodes gives
     // cPath::emptyRange().
     tvRange getPathRange(const cPath& path);
-    // Sets (mark) or clears PathAuxiliary on every image path and then every
-    // registration mark whose range overlaps zone (borders count; both
-    // ranges rounded to two decimals); the others keep their bit.
-    void collectPathsInRange(bool mark, const tvRange& zone);
     // Widens range by the cubic p0 (start), p1, p2 (controls), p3 (end).
     static void extendRangeByCurve(tvRange& range, const tvPoint& p0, const tvPoint& p1, const tvPoint& p2,
                                    const tvPoint& p3)

@@ -529,8 +529,8 @@ TEST_F(RolandContourCut, CutHandsTheCropmarkLineToThePluginAndCutsAroundTheMarks
         // Help pane: the fixture's package has no help; English it is.
         auto* help = dynamic_cast<HelpPanel*>(d.FindWindow(HelpPanel::ID_PANEL));
         ASSERT_NE(help, nullptr);
-        EXPECT_TRUE(help->getHomePage().EndsWith("res.pkg;protocol=zip/help/english/inline/roland.htm"))
-            << help->getHomePage();
+        EXPECT_EQ(help->getHomePage(), "wxfs://" + cTrelvic::getResourcePackagePath()
+                                           + ";protocol=zip/help/english/inline/roland.htm");
         // Four marks, the bar at the top strip.
         auxiliaryWhileShown = auxiliaryCount();
         D::click(d, wxID_OK);
@@ -650,11 +650,19 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
 TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)
 {
     std::filesystem::remove(dir() / "prefix" / "lib" / "Trelvic2" / "drivers" / "roland_cutter.so");
+    // A package with the language's own inline help.
+    package.add("help/english/inline/index.htm", "<html></html>");
     FakeTcpCutter cutter;
     writeRoland(tcpPort(cutter));
     cGui* gui = startSheet(220, 180);
     ASSERT_NE(gui, nullptr);
-    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) { D::click(d, wxID_OK); });
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        auto* help = dynamic_cast<HelpPanel*>(d.FindWindow(HelpPanel::ID_PANEL));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->getHomePage(), "wxfs://" + cTrelvic::getResourcePackagePath()
+                                           + ";protocol=zip/help/english/inline/roland/roland.htm");
+        D::click(d, wxID_OK);
+    });
     ASSERT_TRUE(cutter.waitForHostClose());
     EXPECT_EQ(cutter.received().find("CROPMARK"), std::string::npos) << cutter.received();
     EXPECT_EQ(cutPoints(cutter.received()).size(), 5u) << cutter.received();
