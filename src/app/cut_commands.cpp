@@ -30,6 +30,7 @@
 #include "model/layer.h"
 #include "model/path.h"
 #include "model/xml.h"
+#include "registration/cutter_registration.h"
 #include "workarea/work_area.h"
 
 #include <wx/msgdlg.h>
@@ -399,16 +400,27 @@ void cGui::OnSummaOpos(wxCommandEvent& event)
         notAvailable(event);
 }
 
-void cGui::OnSkyCutContourCut(wxCommandEvent& event)
+namespace {
+// The cutter reads the marks itself; the back-end restores the design when it goes.
+template <typename Backend>
+void runCutterRegistration(cTrelvic* doc, bool toPlotFile)
+{
+    Backend backend(doc);
+    if (!backend.isCancelled())
+        backend.doContourcut(toPlotFile);
+}
+} // namespace
+
+void cGui::OnSkyCutContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runCutterRegistration<SkyCut>(document, isShiftHeld());
 }
 
-void cGui::OnVicSignContourCut(wxCommandEvent& event)
+void cGui::OnVicSignContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runCutterRegistration<VicSign>(document, isShiftHeld());
 }
 
 void cGui::OnCameraContourCut(wxCommandEvent& event)
