@@ -72,6 +72,9 @@ bool ColorToolBar::rebuild()
     AddTool(ID_TOGGLE_FILL, wxString(), picture(wireframe ? wxS("showfill.png") : wxS("showfill_state2.png")),
             wxNullBitmap, wxITEM_CHECK, document->_TR(kTextFill), wxString(), nullptr);
     EnableTool(ID_TOGGLE_SNAP, document->getSignModules().empty());
+    // A rebuild keeps the two tools pressed as their handlers left them.
+    ToggleTool(ID_TOGGLE_SNAP, document->getLayerFitArea());
+    ToggleTool(ID_TOGGLE_FILL, !wireframe);
     AddSeparator();
     AddTool(ID_SELECT_ALL_COLORS, wxString(), picture(wxS("showallcolors.png")), document->_TR(kTextAllColours));
 

@@ -86,9 +86,4 @@ TRV_NOT_AVAILABLE_YET(OnSelectCutter)
 
 #undef TRV_NOT_AVAILABLE_YET
 
-void cGui::OnColorRightClick(wxAuiToolBarEvent& event)
-{
-    notAvailable(event);
-}
-
 } // namespace trv

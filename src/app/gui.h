@@ -357,6 +357,9 @@ public:
     void invertObjectSelection();
     // The per-path attributes dialog for the selected paths.
     void editPathAttributes();
+    // The attributes dialog showing that path; OK writes its values into
+    // every highlighted path. False when the program quit meanwhile.
+    bool runPathAttributesDialog(tvList<cPath>::iterator shown);
     // The colour dialog for the selected objects, then the object tool.
     void resetObjectTool() override;
     // Shift and Ctrl as the dispatcher reads them: the keys held at this

@@ -1,6 +1,7 @@
 #include "app/object_manager.h"
 
 #include "app/gui.h"
+#include "dlg/dlg_setpathattributes.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/path.h"
@@ -307,21 +308,35 @@ void objectmgr::editAttributes()
     const pathTreeItemData* data = dataOf(tree, selected[0]);
     if (!data)
         return;
-    cPath* path = nullptr;
-    if (data->isColor()) {
-        for (cPath& p : document->getImagePaths())
-            if (p.getStatus() & PathHighlighted) {
-                path = &p;
-                break;
-            }
-    } else {
-        path = findPath(data->getID());
+    tvList<cPath>& paths = document->getImagePaths();
+    auto path = paths.end();
+    for (auto it = paths.begin(); it != paths.end(); ++it) {
+        // A colour shows its first highlighted path, a path item itself.
+        const bool shown = data->isColor() ? (it->getStatus() & PathHighlighted) != 0
+                                           : static_cast<long>(it->getID()) == data->getID();
+        if (shown) {
+            path = it;
+            break;
+        }
     }
     // A colour that no path has: there is nothing to edit.
-    if (!path)
+    if (path == paths.end())
         return;
-    // The path-attributes dialog is not built yet.
-    document->notifyUser(document->_TR(texts::kNotAvailable));
+    wxWindow* frame = GetParent();
+    auto* gui = dynamic_cast<cGui*>(frame);
+    auto* dialog = new dialogs::dlg_setpathattributes(frame, wxID_ANY, document->_TR(TEXT_ATTRIBUTES),
+                                                      gui ? gui->getDialogPosition() : wxDefaultPosition,
+                                                      wxDefaultSize, wxCAPTION, document);
+    dialog->setPath(path);
+    dialog->loadFromPath();
+    const bool applied = dialog->ShowModal() == dialogs::dlg_setpathattributes::RESULT_OK;
+    if (applied)
+        dialog->applyToSelectedPaths();
+    if (document->isQuitting())
+        return; // the frame and its children go with the quit path
+    dialog->Destroy();
+    if (applied)
+        syncSelection();
 }
 
 void objectmgr::OnBeginDrag(wxTreeEvent& event)

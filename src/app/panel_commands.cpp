@@ -240,6 +240,34 @@ void cGui::OnColorTool(wxCommandEvent& event)
     colorToolClicked(event.GetId() - ID_COLOR_FIRST, wxGetKeyState(WXK_SHIFT));
 }
 
+void cGui::OnColorRightClick(wxAuiToolBarEvent& event)
+{
+    const int index = event.GetId() - ID_COLOR_FIRST;
+    int active = 0;
+    for (const _color& colour : document->getColorList())
+        active += colour.isActive() ? 1 : 0;
+    // With one colour shown, a right click on another swatch switches first.
+    if (active == 1)
+        colorToolClicked(index, false);
+    tvList<cPath>& paths = document->getImagePaths();
+    auto first = paths.end();
+    for (auto it = paths.begin(); it != paths.end(); ++it)
+        if (it->getStatus() & PathActive) {
+            it->getStatus() |= PathHighlighted;
+            if (first == paths.end())
+                first = it;
+        }
+    if (first == paths.end())
+        return;
+    refreshLayout();
+    if (!runPathAttributesDialog(first))
+        return; // the frame and its children go with the quit path
+    for (cPath& p : paths)
+        if (p.getStatus() & PathActive)
+            p.getStatus() &= ~static_cast<std::uint64_t>(PathHighlighted);
+    refreshLayout();
+}
+
 void cGui::colorToolClicked(int index, bool shift)
 {
     if (!document->hasPaths() || document->getColorList().empty() || index < 0

@@ -599,18 +599,24 @@ void cGui::editPathAttributes()
     };
     if (first == paths.end())
         return;
+    if (!runPathAttributesDialog(first))
+        return; // the frame and its children go with the quit path
+    clearHighlights();
+}
 
+bool cGui::runPathAttributesDialog(tvList<cPath>::iterator shown)
+{
     auto* dialog = new dialogs::dlg_setpathattributes(this, wxID_ANY, document->_TR(kTextPathAttributes),
                                                       getDialogPosition(), wxDefaultSize,
                                                       wxCAPTION | wxCLOSE_BOX, document);
-    dialog->setPath(first);
+    dialog->setPath(shown);
     dialog->loadFromPath();
     if (dialog->ShowModal() == dialogs::dlg_setpathattributes::RESULT_OK)
         dialog->applyToSelectedPaths();
-    clearHighlights();
     if (document->isQuitting())
-        return; // the frame and its children go with the quit path
+        return false;
     dialog->Destroy();
+    return true;
 }
 
 void cGui::resetObjectTool()

@@ -160,8 +160,7 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
     for (const CommandRow& row : commandRows()) {
         SCOPED_TRACE(testing::Message() << row.handlerName << " for id " << row.id);
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
-        const bool standIn = row.id == ID_SELECT_CUTTER || row.id == ID_SELECT_CUTTER_BUTTON
-                             || row.type == wxEVT_AUITOOLBAR_RIGHT_CLICK;
+        const bool standIn = row.id == ID_SELECT_CUTTER || row.id == ID_SELECT_CUTTER_BUTTON;
         if (!standIn)
             continue;
         messages.clear();

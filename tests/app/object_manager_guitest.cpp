@@ -5,6 +5,8 @@
 #include "app/color_toolbar.h"
 #include "app/object_manager.h"
 #include "device/com.h"
+#include "dlg/dlg_setpathattributes.h"
+#include "tests/app/dialog_script.h"
 #include "tests/app/side_panel_fixture.h"
 
 #include <wx/imaglist.h>
@@ -227,6 +229,26 @@ TEST_F(ObjectManager, KnifeTogglesAndThePictureFollows)
     press(objectmgr::ID_KNIFE);
     EXPECT_FALSE(status(0) & PathAuxiliary);
     EXPECT_EQ(tree().GetItemImage(a), 0);
+}
+
+// The gear opens the attributes dialog over the main frame for a path, or
+// for a colour's paths; a colour no path has opens nothing.
+TEST_F(ObjectManager, GearOpensTheAttributesOfTheSelection)
+{
+    ASSERT_NE(start(), nullptr);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return int(dialogs::dlg_setpathattributes::RESULT_CANCEL); };
+    const auto colours = children(tree().GetRootItem());
+    select({colours[1]});
+    press(objectmgr::ID_GEAR);
+    select({children(colours[0])[1]});
+    press(objectmgr::ID_GEAR);
+    ASSERT_EQ(script.shown.size(), 2u);
+    for (const auto& shown : script.shown) {
+        EXPECT_EQ(shown.className, "dlg_setpathattributes");
+        EXPECT_EQ(shown.title, "E290");
+        EXPECT_EQ(shown.parent, gui);
+    }
 }
 
 TEST_F(ObjectManager, ColourDropsRegroupThePaths)

@@ -5,6 +5,7 @@
 
 #include "app/color_toolbar.h"
 #include "dlg/dlg_jog.h"
+#include "dlg/dlg_setpathattributes.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
@@ -12,8 +13,11 @@
 #include "tests/support/fake_cutter.h"
 #include "workarea/work_area.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
 #include <wx/menu.h>
+
+#include <algorithm>
 
 namespace trv::test {
 namespace {
@@ -448,6 +452,45 @@ TEST_F(PanelCommands, SwatchClicksChooseTheActiveColours)
     EXPECT_FALSE(doc->isPartialColors());
 }
 
+// A right click with one colour shown switches to the clicked colour first;
+// the dialog then edits every path of the colours shown, which are
+// highlighted only while it is open.
+TEST_F(PanelCommands, SwatchRightClickEditsThePathsOfTheColoursShown)
+{
+    configure();
+    ASSERT_NE(startWithDesign(0, 0, 3), nullptr);
+    command(ID_COLOR_FIRST);
+    auto highlighted = [this] {
+        std::vector<bool> out;
+        for (const cPath& p : doc->getImagePaths())
+            if (p.getStatus() & PathHighlighted)
+                out.push_back((p.getStatus() & PathActive) != 0);
+        return out;
+    };
+    std::vector<bool> duringDialog;
+    DialogScript script;
+    script.answer = [&](wxDialog&) {
+        duringDialog = highlighted();
+        return int(dialogs::dlg_setpathattributes::RESULT_CANCEL);
+    };
+    wxAuiToolBarEvent click(wxEVT_AUITOOLBAR_RIGHT_CLICK, ID_COLOR_FIRST + 1);
+    click.SetEventObject(gui);
+    gui->ProcessWindowEvent(click);
+    EXPECT_EQ(activeColours(), (std::vector<bool>{false, true, false}));
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].className, "dlg_setpathattributes");
+    EXPECT_EQ(script.shown[0].title, "E290");
+    EXPECT_FALSE(duringDialog.empty());
+    EXPECT_EQ(std::count(duringDialog.begin(), duringDialog.end(), false), 0) << "only paths shown";
+    EXPECT_TRUE(highlighted().empty());
+
+    // Two colours shown: the click switches nothing.
+    gui->colorToolClicked(2, true);
+    gui->ProcessWindowEvent(click);
+    EXPECT_EQ(activeColours(), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(script.shown.size(), 2u);
+}
+
 TEST_F(PanelCommands, SwatchesPastTheThirtySecondWork)
 {
     configure();
@@ -486,6 +529,57 @@ TEST_F(PanelCommands, FitAreaAndFillTools)
         EXPECT_EQ(item->IsChecked(), gui->isShowWireframe()) << id;
     }
     EXPECT_EQ(configValue("showWireframe"), "0");
+}
+
+// --- The keyboard's roads into the panel and the colour bar ----------------------------
+
+TEST_F(PanelCommands, KeysReachTheHeadTheColoursAndTheFitAreaTool)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<RollSizeX>1000</RollSizeX><RollSizeY>600</RollSizeY>");
+    ASSERT_NE(startWithDesign(0, 0, 3), nullptr);
+    setClientHeight(600);
+    tvWorkArea* area = gui->getWorkArea();
+    auto key = [area](long code, bool shift = false, bool ctrl = false) {
+        wxKeyEvent held(wxEVT_KEY_UP); // Shift and Ctrl as a key event leaves them
+        held.SetEventObject(area);
+        held.SetShiftDown(shift);
+        held.SetControlDown(ctrl);
+        area->GetEventHandler()->ProcessEvent(held);
+        area->handleKey(code);
+    };
+    // Ctrl+0: the tile fields show the head; an arrow then jogs it.
+    key('0', false, true);
+    EXPECT_TRUE(doc->isHeadMode());
+    doc->setHeadPosition(tvPoint(10, 20));
+    key(WXK_UP);
+    EXPECT_DOUBLE_EQ(doc->getHeadPosition().x, 35);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_NE(cutter.received().find("PU"), std::string::npos) << cutter.received();
+
+    // Ctrl+Space steps to the next colour alone.
+    key(WXK_SPACE, false, true);
+    EXPECT_EQ(activeColours(), (std::vector<bool>{false, true, false}));
+
+    // 5 and 6: the fit-area tool shows the layer's flag.
+    key('6');
+    EXPECT_TRUE(bar().GetToolToggled(ID_TOGGLE_SNAP));
+    key('5');
+    EXPECT_FALSE(bar().GetToolToggled(ID_TOGGLE_SNAP));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(PanelCommands, KeyTwoReadsTheMediaSize)
+{
+    FakePtyCutter pty; // never answers
+    configure("<Rotate90>0</Rotate90><DeviceType>1</DeviceType><PortName>" + pty.devicePath()
+              + "</PortName><Hardware>2</Hardware><ReadoffTimer>50</ReadoffTimer><RollSizeX>1000</RollSizeX>"
+                "<RollSizeY>600</RollSizeY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->getWorkArea()->handleKey('2');
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E1000") << "the cutter was asked and the user told it said nothing";
+    EXPECT_DOUBLE_EQ(doc->getRollSize().x, 1000);
 }
 
 } // namespace
