@@ -12,6 +12,7 @@
 #include "app/gui.h"
 
 #include "app/cut_copies_dialog.h"
+#include "app/help_panel.h"
 #include "app/object_manager.h"
 
 #include "cut/cut.h"
@@ -20,6 +21,9 @@
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
 #include "dlg/dlg_zolp_vulcan.h"
+#include "dlg/dlg_gcc.h"
+#include "dlg/dlg_graphtec.h"
+#include "dlg/dlg_rolandgx24.h"
 #include "document/config_file.h"
 #include "document/output_rotation.h"
 #include "document/selection.h"
@@ -27,6 +31,7 @@
 #include "model/layer.h"
 #include "model/path.h"
 #include "model/xml.h"
+#include "registration/cutter_registration.h"
 #include "workarea/work_area.h"
 
 #include <wx/msgdlg.h>
@@ -341,22 +346,53 @@ void cGui::OnLaserOffset(wxCommandEvent& event)
     notAvailable(event);
 }
 
-void cGui::OnRolandContourCut(wxCommandEvent& event)
+void cGui::OnRolandContourCut(wxCommandEvent&)
 {
-    if (canCut())
-        notAvailable(event);
+    if (!canCut())
+        return;
+    dialogs::dlg_rolandgx24::setHelpPaneMaker([](wxWindow* parent, const wxString& page) -> wxWindow* {
+        auto* help = new HelpPanel(parent);
+        help->setHomePage(page);
+        help->loadPage(page);
+        return help;
+    });
+    document->rotatePathsForOutput();
+    auto* dialog = new dialogs::dlg_rolandgx24(this, 3400, wxS("Roland Contourcut"), getDialogPosition(),
+                                               wxDefaultSize, wxCAPTION | wxCLOSE_BOX, document);
+    if (dialog->ShowModal() == wxID_OK)
+        dialog->doContourcut();
+    if (!document->isQuitting()) {
+        delete dialog;
+        document->restorePathsRotation();
+    }
+    refreshLayout();
 }
 
-void cGui::OnGraphtecContourCut(wxCommandEvent& event)
+// --- Brand contour cuts whose dialogs run the cut themselves ----------------------------
+
+namespace {
+// The dialog runs its cuts itself while it is shown and ends with Cancel.
+template <typename Dialog>
+void runBrandDialog(cGui* frame, cTrelvic* doc, const wxString& title)
+{
+    auto* dialog = new Dialog(frame, wxID_ANY, title, frame->getDialogPosition(), wxDefaultSize, wxCAPTION, doc);
+    dialog->ShowModal();
+    if (!doc->isQuitting())
+        delete dialog;
+    frame->refreshLayout();
+}
+} // namespace
+
+void cGui::OnGraphtecContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runBrandDialog<dialogs::dlg_graphtec>(this, document, wxS("Graphtec Contour-Cut"));
 }
 
-void cGui::OnGccContourCut(wxCommandEvent& event)
+void cGui::OnGccContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runBrandDialog<dialogs::dlg_gcc>(this, document, wxS("GCC Contour-Cut"));
 }
 
 void cGui::OnSummaOpos(wxCommandEvent& event)
@@ -365,16 +401,27 @@ void cGui::OnSummaOpos(wxCommandEvent& event)
         notAvailable(event);
 }
 
-void cGui::OnSkyCutContourCut(wxCommandEvent& event)
+namespace {
+// The cutter reads the marks itself; the back-end restores the design when it goes.
+template <typename Backend>
+void runCutterRegistration(cTrelvic* doc, bool toPlotFile)
+{
+    Backend backend(doc);
+    if (!backend.isCancelled())
+        backend.doContourcut(toPlotFile);
+}
+} // namespace
+
+void cGui::OnSkyCutContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runCutterRegistration<SkyCut>(document, isShiftHeld());
 }
 
-void cGui::OnVicSignContourCut(wxCommandEvent& event)
+void cGui::OnVicSignContourCut(wxCommandEvent&)
 {
     if (canCut())
-        notAvailable(event);
+        runCutterRegistration<VicSign>(document, isShiftHeld());
 }
 
 void cGui::OnCameraContourCut(wxCommandEvent&)

@@ -471,9 +471,7 @@ TEST_F(CutCommands, ContourCutsWithoutTheirDialogsSayTheyAreNotAvailable)
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_LASER_OFFSET, ID_ROLAND_CONTOUR_CUT, ID_GRAPHTEC_CONTOUR_CUT,
-                   ID_GCC_CONTOUR_CUT, ID_SUMMA_OPOS, ID_SKYCUT_CONTOUR_CUT, ID_VICSIGN_CONTOUR_CUT,
-                   ID_CAMERA_CONTOUR_CUT}) {
+    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_LASER_OFFSET, ID_SUMMA_OPOS, ID_CAMERA_CONTOUR_CUT}) {
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);

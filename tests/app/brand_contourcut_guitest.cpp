@@ -1,0 +1,688 @@
+// The GCC and Graphtec contour cuts from the frame's commands 1427 and 1428,
+// against a fake cutter on loopback TCP with the staged plain HP-GL
+// definition: what the dialogs show, what reaches the cutter (start
+// command, the brand's prologue, the job), what config.xml keeps, and that
+// the design is as it was once the dialog has gone.
+
+#include "tests/app/frame_fixture.h"
+#include "tests/dlg/dialog_fixture.h"
+
+#include "app/gui.h"
+#include "device/com.h"
+#include "device/user_question.h"
+#include "document/document_driver_owner.h"
+#include "device/driver_plugin_base_list.h"
+#include "dlg/dlg_gcc.h"
+#include "dlg/dlg_graphtec.h"
+#include "dlg/dlg_rolandgx24.h"
+#include "app/help_panel.h"
+#include "document/selection.h"
+#include "document/trelvic.h"
+#include "model/color.h"
+#include "model/layer.h"
+#include "model/path.h"
+#include "tests/support/fake_cutter.h"
+
+#include <wx/radiobox.h>
+#include <wx/radiobut.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+
+#include <climits>
+#include <functional>
+#include <regex>
+
+namespace trv::test {
+namespace {
+
+using dialogs::dlg_gcc;
+using dialogs::dlg_graphtec;
+
+// The x, y pairs of the PD commands of an HP-GL stream.
+std::vector<std::pair<long, long>> cutPoints(const std::string& stream)
+{
+    std::vector<std::pair<long, long>> out;
+    static const std::regex pd("PD(-?\\d+),(-?\\d+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), pd); it != std::sregex_iterator(); ++it)
+        out.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    return out;
+}
+
+const std::string ESC = "\x1b";
+const std::string ETX = "\x03";
+
+// The jobs' notices (port errors), as the program's message box would show them.
+class RecordingQuestion : public cUserQuestion {
+public:
+    bool askYesNo(const wxString&, const wxString&) override { return false; }
+    void showMessage(const wxString& message, const wxString&) override { told.push_back(message); }
+    std::vector<wxString> told;
+};
+
+class BrandContourCut : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        cDocumentDriverOwner::setDefaultUserQuestion(&question);
+        // The dialogs' pictures, as the resource package carries them.
+        for (const char* picture : {"graphtec_rotate0.png", "graphtec_rotate90.png", "graphtec_regmark1.png",
+                                    "graphtec_regmark2.png", "graphtec_regmarksize.png", "roland_cropmarks3.png",
+                                    "roland_cropmarks4.png"})
+            package.add(std::string("gfx/") + picture,
+                        readFile(sourceDir() / "resources" / "res" / "gfx" / picture));
+        std::filesystem::create_directories(resDir());
+        std::filesystem::copy_file(stageDir() / "share" / "Trelvic2" / "drivers.pkg", resDir() / "drivers.pkg",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    void TearDown() override
+    {
+        Com::setDefaultPlotFileChooser(nullptr);
+        cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
+        FrameTest::TearDown();
+    }
+
+    // The plain HP-GL cutter at port; extra keys inside Config.
+    void writeCutter(const std::string& port, const std::string& extra = {})
+    {
+        writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                        "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                        "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                        + port + extra);
+    }
+    static std::string tcpPort(const FakeTcpCutter& cutter)
+    {
+        return "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(cutter.port())
+               + "</TcpPort>";
+    }
+
+    // A closed rectangle, tight range, one colour.
+    void addRect(double x0, double y0, double x1, double y1)
+    {
+        doc->getImagePaths().emplace_back();
+        cPath& p = doc->getImagePaths().back();
+        p.moveTo(x0, y0);
+        p.lineTo(x1, y0);
+        p.lineTo(x1, y1);
+        p.lineTo(x0, y1);
+        p.lineTo(x0, y0);
+        p.setFill(CMYK_color(200, 0, 0, 0, true, false));
+        p.getStatus() |= PathTightRange;
+    }
+
+    // A frame with one 200 x 100 mm rectangle, the layer turned by rotation.
+    cGui* startWithDesign(double rotation = 0.0)
+    {
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        addRect(0, 0, 200, 100);
+        doc->createColorList();
+        doc->updateActivePaths();
+        doc->getCurrentLayer();
+        if (rotation != 0.0)
+            doc->setRotation(false, rotation, tvPoint(0, 0));
+        doc->updateImageRange(true);
+        return gui;
+    }
+
+    // Runs the frame's command; act answers the dialog inside its modal loop.
+    void runCommand(cGui* gui, int command, const std::function<void(wxDialog&)>& act)
+    {
+        ModalAnswer answer([&](wxDialog& d) {
+            ++shown;
+            title = d.GetTitle();
+            className = d.GetClassInfo()->GetClassName();
+            act(d);
+        });
+        wxCommandEvent event(wxEVT_MENU, command);
+        gui->ProcessWindowEvent(event);
+    }
+
+    // The whole stream of one cut: the job's own bytes follow the prologue.
+    static std::string jobPart(const std::string& stream, const std::string& prologue)
+    {
+        const auto at = stream.find(prologue);
+        return at == std::string::npos ? std::string() : stream.substr(at + prologue.size());
+    }
+
+    std::vector<tvPoint> designPoints() const
+    {
+        std::vector<tvPoint> out;
+        for (const cPath& p : doc->getImagePaths())
+            for (const cNode& n : p.getNodes())
+                out.push_back(n.getPoint());
+        return out;
+    }
+
+    static wxString label(wxDialog& d, int id)
+    {
+        auto* text = dynamic_cast<wxStaticText*>(d.FindWindow(id));
+        return text ? text->GetLabel() : wxString("<no label>");
+    }
+    static bool enabled(wxDialog& d, int id)
+    {
+        wxWindow* w = d.FindWindow(id);
+        return w && w->IsEnabled();
+    }
+
+    using D = DialogTest;
+    RecordingQuestion question;
+    cTrelvic* doc = nullptr;
+    int shown = 0;
+    wxString title;
+    wxString className;
+};
+
+// --- GCC ----------------------------------------------------------------------------------
+
+TEST_F(BrandContourCut, GccCutSendsPrologueThenJobAndStaysOpenForTheNextSheet)
+{
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    const std::string prologue = ESC + ".D4;0;0;1000:" + ESC + ".D1;8000;4000:";
+    std::string first;
+    int result = -2;
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_FALSE(d.IsModal() && d.GetWindowStyleFlag() & wxCLOSE_BOX);
+        EXPECT_EQ(D::shown(d, dlg_gcc::ID_MARK_LENGTH), "25.00 mm");
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForHostClose());
+        first = cutter.received();
+        EXPECT_TRUE(d.IsModal());
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForBytes(2 * first.size()));
+        EXPECT_TRUE(cutter.waitForHostClose());
+        D::click(d, dlg_gcc::ID_CANCEL);
+        result = d.GetReturnCode();
+    });
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(title, "GCC Contour-Cut");
+    EXPECT_EQ(className, "dlg_gcc");
+    EXPECT_EQ(result, 0);
+    // The definition's start command is empty: the prologue leads, in one
+    // piece, and the job's initialise follows it.
+    ASSERT_EQ(first.rfind(prologue, 0), 0u) << first;
+    const std::string job = jobPart(first, prologue);
+    EXPECT_EQ(job.rfind("IN;", 0), 0u) << job;
+    EXPECT_NE(job.find("PD8000,0"), std::string::npos) << job;
+    EXPECT_EQ(cutter.received(), first + first);
+    EXPECT_EQ(cutter.connections(), 2);
+    // The nine keys, written at the Cut.
+    EXPECT_EQ(configValue("GCC_RegLength"), "25.000000");
+    EXPECT_EQ(configValue("GCC_XCopies"), "1");
+    EXPECT_EQ(configValue("GCC_UseSegmental"), "0");
+    EXPECT_TRUE(messages.empty() && question.told.empty());
+}
+
+TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
+{
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter), "<GCC_SegmXStep>300</GCC_SegmXStep><GCC_XCopies>2</GCC_XCopies>"
+                                 "<GCC_YCopies>3</GCC_YCopies><GCC_Spacing>10</GCC_Spacing>"
+                                 "<GCC_RegThick>0.5</GCC_RegThick>");
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        for (int id : {dlg_gcc::ID_STEP_X, dlg_gcc::ID_STEP_Y, dlg_gcc::ID_SPACING, dlg_gcc::ID_COPIES_X,
+                       dlg_gcc::ID_COPIES_Y})
+            EXPECT_FALSE(enabled(d, id)) << id;
+        D::tick(d, dlg_gcc::ID_USE_SEGMENTAL, true);
+        EXPECT_TRUE(enabled(d, dlg_gcc::ID_STEP_X));
+        EXPECT_TRUE(enabled(d, dlg_gcc::ID_STEP_Y));
+        EXPECT_FALSE(enabled(d, dlg_gcc::ID_COPIES_X));
+        D::tick(d, dlg_gcc::ID_USE_COPIES, true);
+        for (int id : {dlg_gcc::ID_SPACING, dlg_gcc::ID_COPIES_X, dlg_gcc::ID_COPIES_Y})
+            EXPECT_TRUE(enabled(d, id)) << id;
+        EXPECT_EQ(D::shown(d, dlg_gcc::ID_COPIES_Y), "3");
+        EXPECT_EQ(D::shown(d, dlg_gcc::ID_MARK_THICKNESS), "0.50 mm");
+        D::type(d, dlg_gcc::ID_MARK_THICKNESS, "abc");
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForHostClose());
+        D::click(d, dlg_gcc::ID_CANCEL);
+    });
+    const std::string prologue = ESC + ".D4;0;0;1000:" + ESC + ".D1;8000;4000:" + ESC
+                                 + ".D2;8000;4000;12000;12000:" + ESC + ".D3;2;3;400:";
+    EXPECT_EQ(cutter.received().rfind(prologue + "IN;", 0), 0u) << cutter.received();
+    EXPECT_EQ(configValue("GCC_UseSegmental"), "1");
+    EXPECT_EQ(configValue("GCC_UseMultipleCopies"), "1");
+    EXPECT_EQ(configValue("GCC_RegThick"), "0.000000"); // no number reads 0; no command carries it
+}
+
+TEST_F(BrandContourCut, GccCancelLeavesConfigUntouchedAndInchesReadBack)
+{
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter), "<MetricsType>2</MetricsType><Decimals>4</Decimals>");
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    const std::string before = readFile(configPath());
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        const wxString inch = doc->getUnitString();
+        EXPECT_TRUE(D::shown(d, dlg_gcc::ID_STEP_X).EndsWith(" " + inch)) << D::shown(d, dlg_gcc::ID_STEP_X);
+        for (int id : {dlg_gcc::ID_STEP_X_UNIT, dlg_gcc::ID_STEP_Y_UNIT, dlg_gcc::ID_SPACING_UNIT,
+                       dlg_gcc::ID_MARK_LENGTH_UNIT, dlg_gcc::ID_MARK_THICKNESS_UNIT})
+            EXPECT_EQ(label(d, id), inch) << id;
+        D::type(d, dlg_gcc::ID_MARK_LENGTH, "xyz");
+        D::click(d, dlg_gcc::ID_CANCEL);
+    });
+    EXPECT_EQ(readFile(configPath()), before);
+    EXPECT_EQ(cutter.connections(), 0);
+
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForHostClose());
+        D::click(d, dlg_gcc::ID_CANCEL);
+    });
+    // 300 mm went through the inch field and came back within its decimals.
+    double step = 0.0;
+    ASSERT_TRUE(configValue("GCC_SegmXStep").ToCDouble(&step));
+    EXPECT_NEAR(step, 300.0, 25.4 * 0.00005 + 1e-9);
+}
+
+// --- Graphtec -------------------------------------------------------------------------------
+
+TEST_F(BrandContourCut, GraphtecOrientationFollowsRotate90)
+{
+    FakeTcpCutter cutter;
+    for (const bool rotate90 : {true, false}) {
+        SCOPED_TRACE(rotate90);
+        writeCutter(tcpPort(cutter), std::string("<Rotate90>") + (rotate90 ? "1" : "0") + "</Rotate90>"
+                                         "<GR_NrOfPoints>0</GR_NrOfPoints>");
+        cGui* gui = startWithDesign();
+        ASSERT_NE(gui, nullptr);
+        const std::size_t before = cutter.received().size();
+        runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+            EXPECT_EQ(D::shown(d, dlg_graphtec::ID_DISTANCE_X), rotate90 ? "200.00 mm" : "100.00 mm");
+            EXPECT_EQ(D::shown(d, dlg_graphtec::ID_DISTANCE_Y), rotate90 ? "100.00 mm" : "200.00 mm");
+            EXPECT_EQ(static_cast<dlg_graphtec&>(d).getPictureName(),
+                      rotate90 ? "graphtec_rotate90.png" : "graphtec_rotate0.png");
+            D::click(d, dlg_graphtec::ID_CUT);
+            EXPECT_TRUE(cutter.waitForHostClose());
+            D::click(d, dlg_graphtec::ID_CANCEL);
+        });
+        const std::string block = "TB99" + ETX + (rotate90 ? "TB50,0" : "TB50,1") + ETX + "TB57,1,1" + ETX
+                                  + "TB59,0,0" + ETX + "TB52,1" + ETX + "TB51,400" + ETX + "TB55,1" + ETX
+                                  + (rotate90 ? "TB22,8000" : "TB22,4000") + ETX + ETX + "TB99" + ETX;
+        const std::string stream = cutter.received().substr(before);
+        EXPECT_EQ(stream.rfind(block + "IN;", 0), 0u) << stream;
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    EXPECT_EQ(title, "Graphtec Contour-Cut");
+    EXPECT_EQ(className, "dlg_graphtec");
+}
+
+TEST_F(BrandContourCut, GraphtecCountsCutsAndResetIsKeptOnlyByACut)
+{
+    writeCutter("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>",
+                "<GR_NumCuts>7</GR_NumCuts><GR_Pattern>0</GR_Pattern>");
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    // A refused port: the job tells text 33, the dialog stays, the count grows.
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
+        EXPECT_TRUE(static_cast<wxRadioButton*>(d.FindWindow(dlg_graphtec::ID_MARK_TYPE_1))->GetValue());
+        EXPECT_EQ(static_cast<wxRadioBox*>(d.FindWindow(dlg_graphtec::ID_READING_POINTS))->GetSelection(), 1);
+        D::click(d, dlg_graphtec::ID_CUT);
+        EXPECT_TRUE(d.IsModal());
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "8");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told.front(), "E33");
+    EXPECT_EQ(configValue("GR_NumCuts"), "8");
+    EXPECT_EQ(configValue("GR_Pattern"), "1");
+
+    // Reset, then Cancel: the old count comes back.
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_graphtec::ID_RESET_COUNT);
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "0");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(configValue("GR_NumCuts"), "8");
+    // Reset, then Cut: 1 is stored.
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "8");
+        D::click(d, dlg_graphtec::ID_RESET_COUNT);
+        D::click(d, dlg_graphtec::ID_CUT);
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "1");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(configValue("GR_NumCuts"), "1");
+}
+
+// A window's static event table (the accessor is protected).
+struct EventTableOf : wxDialog {
+    static const wxEventTable* of(const wxDialog& d) { return (d.*(&EventTableOf::GetEventTable))(); }
+};
+
+// The table routes exactly these four controls, in this order, to the one
+// handler; the fields and choices reach no handler of the dialog.
+TEST_F(BrandContourCut, GraphtecEventTableAndArraySwitch)
+{
+    const wxClassInfo* info = wxClassInfo::FindClass("dlg_graphtec");
+    ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(info->IsKindOf(wxCLASSINFO(wxDialog)));
+    EXPECT_FALSE(info->IsDynamic());
+    EXPECT_TRUE(wxClassInfo::FindClass("dlg_gcc")->IsDynamic());
+
+    writeCutter("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>");
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        const wxEventTable* table = EventTableOf::of(d);
+        ASSERT_NE(table, nullptr);
+        const struct {
+            int id;
+            wxEventType type;
+        } expected[] = {{dlg_graphtec::ID_CUT, wxEVT_BUTTON},
+                        {dlg_graphtec::ID_CANCEL, wxEVT_BUTTON},
+                        {dlg_graphtec::ID_USE_ARRAY, wxEVT_CHECKBOX},
+                        {dlg_graphtec::ID_RESET_COUNT, wxEVT_BUTTON}};
+        int n = 0;
+        for (const wxEventTableEntry* e = table->entries; e->m_fn; ++e, ++n) {
+            ASSERT_LT(n, 4);
+            EXPECT_EQ(e->m_id, expected[n].id);
+            EXPECT_EQ(e->m_eventType, expected[n].type);
+            EXPECT_TRUE(e->m_fn->IsMatching(*table->entries[0].m_fn));
+        }
+        EXPECT_EQ(n, 4);
+
+        const int array[] = {2807, 2808, 2809, 2810, 2811, 2812, 2813, 2814, 2815};
+        for (int id : array)
+            EXPECT_FALSE(enabled(d, id)) << id;
+        EXPECT_TRUE(enabled(d, dlg_graphtec::ID_DISTANCE_X));
+        D::tick(d, dlg_graphtec::ID_USE_ARRAY, true);
+        for (int id : array)
+            EXPECT_TRUE(enabled(d, id)) << id;
+        EXPECT_TRUE(enabled(d, dlg_graphtec::ID_MARK_LENGTH));
+        D::tick(d, dlg_graphtec::ID_USE_ARRAY, false);
+        EXPECT_FALSE(enabled(d, 2814));
+        D::click(d, dlg_graphtec::ID_CANCEL);
+        EXPECT_EQ(d.GetReturnCode(), 0);
+    });
+}
+
+// --- Both -----------------------------------------------------------------------------------
+
+TEST_F(BrandContourCut, RotatedLayerIsBackAndPlotFileStartsWithThePrologue)
+{
+    class Chooser : public Com::PlotFileChooser {
+    public:
+        explicit Chooser(wxString p) : file(std::move(p)) {}
+        bool choosePlotFile(wxString& out) override
+        {
+            out = file;
+            return true;
+        }
+        wxString file;
+    } chooser(wxString::FromUTF8(path("gcc.plt").string()));
+    Com::setDefaultPlotFileChooser(&chooser);
+    writeCutter("<DeviceType>10</DeviceType>");
+    cGui* gui = startWithDesign(33.0);
+    ASSERT_NE(gui, nullptr);
+    const std::vector<tvPoint> before = designPoints();
+    for (int command : {ID_GCC_CONTOUR_CUT, ID_GRAPHTEC_CONTOUR_CUT}) {
+        runCommand(gui, command, [&](wxDialog& d) {
+            D::click(d, command == ID_GCC_CONTOUR_CUT ? dlg_gcc::ID_CUT : dlg_graphtec::ID_CUT);
+            D::click(d, command == ID_GCC_CONTOUR_CUT ? dlg_gcc::ID_CANCEL : dlg_graphtec::ID_CANCEL);
+        });
+        const std::string written = readFile(path("gcc.plt"));
+        EXPECT_EQ(written.rfind(command == ID_GCC_CONTOUR_CUT ? ESC + ".D4;0;0;1000:" : "TB99" + ETX, 0), 0u)
+            << written;
+        const std::vector<tvPoint> after = designPoints();
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_NEAR(after[i].x, before[i].x, 1e-9);
+            EXPECT_NEAR(after[i].y, before[i].y, 1e-9);
+        }
+        EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 33.0);
+    }
+}
+
+// --- Roland ---------------------------------------------------------------------------------
+
+// The real Roland plug-in from the staged plug-ins folder, the shipped Roland
+// definition, the fake cutter on loopback TCP.
+class RolandContourCut : public BrandContourCut {
+protected:
+    void SetUp() override
+    {
+        BrandContourCut::SetUp();
+        const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
+        std::filesystem::create_directories(drivers);
+        std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / "roland_cutter.so",
+                                   drivers / "roland_cutter.so", std::filesystem::copy_options::overwrite_existing);
+    }
+
+    void writeRoland(const std::string& port, const std::string& extra = {})
+    {
+        writeConfigKeys("<Manufacturer>Roland</Manufacturer><PlotterName>GX-24</PlotterName>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                        "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                        "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                        + port + extra);
+    }
+
+    // A printed sheet width x height mm: 5 mm crop marks in `marks` corners
+    // (lower left, upper left, upper right, lower right), a 50 mm square in
+    // the middle and a short bar ending exactly 0.5 mm below the top edge.
+    cGui* startSheet(double width, double height, int marks = 4)
+    {
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        const tvPoint corners[] = {{0, 0}, {0, height - 5}, {width - 5, height - 5}, {width - 5, 0}};
+        for (int i = 0; i < marks; ++i)
+            addRect(corners[i].x, corners[i].y, corners[i].x + 5, corners[i].y + 5);
+        if (marks < 4) // the image keeps its size without the missing marks
+            addRect(width - 1, 0, width, 1);
+        addRect(width / 2 - 25, height / 2 - 25, width / 2 + 25, height / 2 + 25);
+        addRect(width / 2 - 10, height - 20, width / 2 + 10, height - 0.5);
+        doc->createColorList();
+        doc->updateActivePaths();
+        doc->getCurrentLayer();
+        doc->updateImageRange(true);
+        return gui;
+    }
+
+    int auxiliaryCount() const
+    {
+        int n = 0;
+        for (const cPath& p : doc->getImagePaths())
+            n += p.isStatus(PathAuxiliary) ? 1 : 0;
+        return n;
+    }
+
+    // The PJL header of a stream: everything before the initialise.
+    static std::string header(const std::string& stream) { return stream.substr(0, stream.find("IN;")); }
+};
+
+TEST_F(RolandContourCut, CutHandsTheCropmarkLineToThePluginAndCutsAroundTheMarks)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_EQ(doc->getDriverPlugins().GetCount(), 1u);
+    doc->setFitArea(true);
+    const std::vector<tvPoint> before = designPoints();
+    int auxiliaryWhileShown = 0;
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        auto& roland = static_cast<dialogs::dlg_rolandgx24&>(d);
+        EXPECT_EQ(d.GetId(), 3400);
+        EXPECT_TRUE(d.GetWindowStyleFlag() & wxCLOSE_BOX);
+        EXPECT_EQ(roland.getCropmarkCount(), 4);
+        EXPECT_DOUBLE_EQ(roland.getCropmarkSize(), 5.0);
+        EXPECT_EQ(roland.getPictureName(), "roland_cropmarks4.png");
+        EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "A4 Portrait");
+        EXPECT_EQ(D::shown(d, 3401), "170.00 mm");
+        EXPECT_EQ(D::shown(d, 3403), "210.00 mm");
+        EXPECT_FALSE(enabled(d, 3401));
+        EXPECT_EQ(D::shown(d, 3405), "5.00 mm");
+        EXPECT_EQ(D::shown(d, 3407), "5.00 mm");
+        // Help pane: the fixture's package has no help; English it is.
+        auto* help = dynamic_cast<HelpPanel*>(d.FindWindow(HelpPanel::ID_PANEL));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->getHomePage(), "wxfs://" + cTrelvic::getResourcePackagePath()
+                                           + ";protocol=zip/help/english/inline/roland.htm");
+        // Four marks, the bar at the top strip.
+        auxiliaryWhileShown = auxiliaryCount();
+        D::click(d, wxID_OK);
+    });
+    EXPECT_EQ(title, "Roland Contourcut");
+    EXPECT_EQ(auxiliaryWhileShown, 5);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+    const std::string head = header(stream);
+    const auto line = head.find("@PJL DO CROPMARK 200,200,6800,8400,4 \n");
+    ASSERT_NE(line, std::string::npos) << head;
+    EXPECT_LT(line, head.find("@PJL ENTER LANGUAGE = CAMMGL3"));
+    // Only the middle square is cut: one closed run of five moves.
+    EXPECT_EQ(cutPoints(stream).size(), 5u) << stream;
+
+    // Afterwards: bits, fit area and coordinates as they were.
+    EXPECT_EQ(auxiliaryCount(), 0);
+    EXPECT_TRUE(doc->getLayerFitArea());
+    const std::vector<tvPoint> after = designPoints();
+    ASSERT_EQ(after.size(), before.size());
+
+    // A later ordinary job through the plug-in carries no crop-mark line.
+    class Chooser : public Com::PlotFileChooser {
+    public:
+        explicit Chooser(wxString p) : file(std::move(p)) {}
+        bool choosePlotFile(wxString& out) override
+        {
+            out = file;
+            return true;
+        }
+        wxString file;
+    } chooser(wxString::FromUTF8(path("later.plt").string()));
+    Com::setDefaultPlotFileChooser(&chooser);
+    gui->cutDesign(false, true);
+    const std::string later = readFile(path("later.plt"));
+    EXPECT_NE(later.find("@PJL ENTER LANGUAGE = CAMMGL3"), std::string::npos) << later;
+    EXPECT_EQ(later.find("CROPMARK"), std::string::npos) << later;
+}
+
+TEST_F(RolandContourCut, CancelHandsNothingOverAndClearsOnlyTheDialogsBits)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>1</Rotate90>");
+    cGui* gui = startSheet(190, 220, 2);
+    ASSERT_NE(gui, nullptr);
+    // The user's "knife off" path keeps its bit.
+    doc->getImagePaths().front().getStatus() |= PathAuxiliary;
+    const int answers[] = {wxID_CANCEL, -2 /* escape */};
+    for (int answer : answers) {
+        runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+            auto& roland = static_cast<dialogs::dlg_rolandgx24&>(d);
+            EXPECT_EQ(roland.getCropmarkCount(), 2);
+            EXPECT_EQ(roland.getPictureName(), "roland_cropmarks3.png");
+            EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "Custom size");
+            EXPECT_TRUE(enabled(d, 3401));
+            if (answer == wxID_CANCEL) {
+                D::click(d, wxID_CANCEL);
+            } else {
+                wxKeyEvent escape(wxEVT_CHAR_HOOK);
+                escape.m_keyCode = WXK_ESCAPE;
+                d.ProcessWindowEvent(escape);
+            }
+        });
+    }
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(auxiliaryCount(), 1);
+    EXPECT_TRUE(doc->getImagePaths().front().isStatus(PathAuxiliary));
+}
+
+TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>1</Rotate90>");
+    cGui* gui = startSheet(180, 220, 3);
+    ASSERT_NE(gui, nullptr);
+    const struct {
+        const char* baseX;
+        const char* baseY;
+        std::string expected; // after "@PJL DO CROPMARK "
+    } cases[] = {
+        {"5.01", "-0.01", "200,0,13000,6800,3 \n"},
+        {"", "abc", "0,0,13000,6800,3 \n"},
+        {"1e300", "nan", std::to_string(LONG_MAX) + ",0,13000,6800,3 \n"},
+        {"-2,5", "inf", "-100,0,13000,6800,3 \n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.baseX) + " " + c.baseY);
+        const std::size_t before = cutter.received().size();
+        runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+            EXPECT_EQ(static_cast<dialogs::dlg_rolandgx24&>(d).getCropmarkCount(), 3);
+            EXPECT_EQ(static_cast<dialogs::dlg_rolandgx24&>(d).getPictureName(), "roland_cropmarks3.png");
+            auto* choice = static_cast<wxChoice*>(d.FindWindow(3409));
+            EXPECT_EQ(choice->GetStringSelection(), "A4 Portrait");
+            choice->SetSelection(5);
+            wxCommandEvent pick(wxEVT_CHOICE, 3409);
+            pick.SetInt(5);
+            choice->ProcessWindowEvent(pick);
+            EXPECT_EQ(D::shown(d, 3401), "325.00 mm");
+            EXPECT_EQ(D::shown(d, 3403), "170.00 mm");
+            EXPECT_FALSE(enabled(d, 3401));
+            choice->SetSelection(6);
+            pick.SetInt(6);
+            choice->ProcessWindowEvent(pick);
+            EXPECT_TRUE(enabled(d, 3403));
+            EXPECT_EQ(D::shown(d, 3401), "325.00 mm");
+            D::type(d, 3403, "170");
+            D::type(d, 3405, c.baseX);
+            D::type(d, 3407, c.baseY);
+            D::click(d, wxID_OK);
+        });
+        ASSERT_TRUE(cutter.waitForHostClose());
+        const std::string head = header(cutter.received().substr(before));
+        EXPECT_NE(head.find("@PJL DO CROPMARK " + c.expected), std::string::npos) << head;
+    }
+}
+
+TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)
+{
+    std::filesystem::remove(dir() / "prefix" / "lib" / "Trelvic2" / "drivers" / "roland_cutter.so");
+    // A package with the language's own inline help.
+    package.add("help/english/inline/index.htm", "<html></html>");
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter));
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        auto* help = dynamic_cast<HelpPanel*>(d.FindWindow(HelpPanel::ID_PANEL));
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->getHomePage(), "wxfs://" + cTrelvic::getResourcePackagePath()
+                                           + ";protocol=zip/help/english/inline/roland/roland.htm");
+        D::click(d, wxID_OK);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().find("CROPMARK"), std::string::npos) << cutter.received();
+    EXPECT_EQ(cutPoints(cutter.received()).size(), 5u) << cutter.received();
+}
+
+TEST_F(RolandContourCut, InchFieldsReadBackAsMillimetres)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90><MetricsType>2</MetricsType><Decimals>4</Decimals>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_TRUE(D::shown(d, 3401).StartsWith("6.6929 ")) << D::shown(d, 3401);
+        EXPECT_EQ(label(d, 3402), doc->getUnitString());
+        D::click(d, wxID_OK);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_NE(cutter.received().find("@PJL DO CROPMARK 200,200,6799,8399,4 \n"), std::string::npos)
+        << header(cutter.received());
+}
+
+} // namespace
+} // namespace trv::test
