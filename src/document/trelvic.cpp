@@ -214,6 +214,8 @@ objectmgr* cTrelvic::getObjectManager() const
 
 const driverPluginBaseList& cTrelvic::getDriverPlugins() const
 {
+    if (pluginListOverride)
+        return *pluginListOverride;
     return driversCore ? driversCore->getPluginList() : noPlugins();
 }
 
@@ -523,6 +525,10 @@ void cTrelvic::initHelp(wxWindow* parent)
 
 void cTrelvic::showHelp(const wxString& topic)
 {
+    if (helpSink) {
+        helpSink(topic);
+        return;
+    }
     if (!helpController)
         return;
     if (topic.empty())
@@ -533,6 +539,10 @@ void cTrelvic::showHelp(const wxString& topic)
 
 void cTrelvic::openBrowser(const wxString& url)
 {
+    if (browserSink && !url.empty()) {
+        browserSink(url);
+        return;
+    }
     if (!url.empty())
         wxLaunchDefaultBrowser(url, 0);
 }

@@ -96,6 +96,13 @@ public:
     void setObjectManagerFactory(ObjectManagerFactory factory) { objectManagerFactory = std::move(factory); }
     // Where user messages go; the default shows an OK message box.
     void setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
+    // Where help topics and web addresses go instead of the help viewer and
+    // the browser (tests record them); the default opens them.
+    void setHelpSink(MessageSink sink) { helpSink = std::move(sink); }
+    void setBrowserSink(MessageSink sink) { browserSink = std::move(sink); }
+    // Plug-ins served instead of the host's (tests; not owned, null: the
+    // host's again).
+    void setDriverPluginList(const driverPluginBaseList* plugins) { pluginListOverride = plugins; }
     void setDriverLookup(DriverLookup lookup) { driverLookup = std::move(lookup); }
     // The importers the open dispatch hands files to (see design_readers.h).
     // Without them only native documents open.
@@ -379,6 +386,9 @@ private:
     FrameFactory frameFactory;
     ObjectManagerFactory objectManagerFactory;
     MessageSink messageSink;
+    MessageSink helpSink;
+    MessageSink browserSink;
+    const driverPluginBaseList* pluginListOverride = nullptr;
     DriverLookup driverLookup;
     std::unique_ptr<DesignReaders> designReaders;
     wxString localeName;

@@ -1,0 +1,46 @@
+// The main frame's commands around the program's own settings and texts:
+// the preferences dialog (1550 and the standard preferences item).
+
+#include "app/gui.h"
+
+#include "dlg/dlg_settings.h"
+#include "document/trelvic.h"
+#include "workarea/work_area.h"
+
+namespace trv {
+
+namespace {
+constexpr long kTextPreferences = 251;
+} // namespace
+
+void cGui::OnSettings(wxCommandEvent&)
+{
+    // The dialog reads config.xml: the frame's own keys go there first.
+    saveConfig();
+    auto* dialog = new dialogs::dlg_settings(this, wxID_ANY, document->_TR(kTextPreferences), getDialogPosition(),
+                                             wxDefaultSize, wxCAPTION | wxCLOSE_BOX, document);
+    dialog->setRebuildInterface([this] { rebuildInterface(); });
+    const int result = dialog->ShowModal();
+    if (document->isQuitting())
+        return; // the frame and its children go with the quit path
+    if (result > dialogs::dlg_settings::RESULT_CANCELLED) {
+        document->loadConfig();
+        loadConfig();
+        refreshSizeFields();
+        refreshSizePanel();
+        refreshTilePanel();
+        refreshCutterPanel();
+        toolsToolBar = createToolsToolBar();
+        showHelp(showInlineHelp);
+        if (result == dialogs::dlg_settings::RESULT_MEASURE_LASER) {
+            wxCommandEvent measure(wxEVT_MENU, ID_LASER_OFFSET);
+            OnLaserOffset(measure);
+        }
+    }
+    dialog->Destroy();
+    if (workArea)
+        workArea->Refresh();
+    refreshLayout();
+}
+
+} // namespace trv
