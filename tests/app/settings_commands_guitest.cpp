@@ -1,6 +1,9 @@
-// The frame's commands around its own settings: the preferences, opened and
-// answered as a user would.
+// The frame's commands around its own settings and texts: the preferences,
+// the translation editor and the about box, each opened and answered as a
+// user would.
 
+#include "dlg/dlg_about.h"
+#include "dlg/dlg_edittranslation.h"
 #include "dlg/dlg_settings.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
@@ -14,6 +17,7 @@
 namespace trv::test {
 namespace {
 
+using dialogs::dlg_edittranslation;
 using dialogs::dlg_settings;
 
 class SettingsCommands : public FrameTest {
@@ -88,6 +92,59 @@ TEST_F(SettingsCommands, AnotherLanguageRebuildsTheMenus)
     };
     command(gui, ID_SETTINGS);
     EXPECT_EQ(gui->GetMenuBar()->GetMenuLabelText(0), "D55");
+}
+
+TEST_F(SettingsCommands, AppliedTextsShowAtOnceAndSaveBringsThePackagedWordingBack)
+{
+    writeConfigKeys("");
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    DialogScript script;
+    const auto reword = [](wxDialog& d) {
+        auto* list = dynamic_cast<wxListBox*>(d.FindWindow(dlg_edittranslation::ID_TEXT_LIST));
+        list->SetSelection(54); // text 55, the first menu's title
+        dynamic_cast<wxTextCtrl*>(d.FindWindow(dlg_edittranslation::ID_EDITOR))->SetValue("Datei");
+        click(d, dlg_edittranslation::ID_APPLY);
+    };
+    script.act = [&](wxDialog& d) {
+        reword(d);
+        click(d, dlg_edittranslation::ID_CANCEL);
+    };
+    command(gui, ID_EDIT_TRANSLATION);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].title, "Edit translation texts");
+    EXPECT_EQ(gui->GetMenuBar()->GetMenuLabelText(0), "Datei");
+
+    script.act = [&](wxDialog& d) {
+        reword(d);
+        click(d, dlg_edittranslation::ID_SAVE);
+    };
+    command(gui, ID_EDIT_TRANSLATION);
+    EXPECT_EQ(gui->GetMenuBar()->GetMenuLabelText(0), "E55");
+    const std::string saved =
+        readFile(std::filesystem::path(dlg_edittranslation::getDocumentsFolder().utf8_string()) / "English.xml");
+    EXPECT_NE(saved.find(">Datei<"), std::string::npos);
+}
+
+TEST_F(SettingsCommands, AboutOpensTheBoxCentredOnTheFrame)
+{
+    writeConfigKeys("");
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    gui->SetSize(100, 100, 900, 700);
+    gui->Show();
+    DialogScript script;
+    wxPoint centre;
+    script.act = [&](wxDialog& d) {
+        centre = d.GetRect().GetPosition() + wxPoint(d.GetSize().x / 2, d.GetSize().y / 2);
+        click(d, dialogs::dlg_about::ID_CLOSE);
+    };
+    command(gui, wxID_ABOUT);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].className, "dlg_about");
+    EXPECT_EQ(script.shown[0].title, "E54");
+    const wxRect frame = gui->GetRect();
+    EXPECT_NEAR(centre.x, frame.x + frame.width / 2, 30);
 }
 
 } // namespace
