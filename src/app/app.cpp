@@ -3,6 +3,8 @@
 #include "app/color_toolbar.h"
 #include "app/crash_report.h"
 #include "app/gui.h"
+#include "app/object_manager.h"
+#include "app/sketch.h"
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -221,6 +223,7 @@ bool TrelvicApp::OnInit()
     // main frame outside the hand-over road).
     document = new cTrelvic(this);
     document->setFrameFactory(&cGui::createMainFrame);
+    document->setObjectManagerFactory(&objectmgr::createForDocument);
     if (messageSink)
         document->setMessageSink(messageSink);
     cTrelvic* doc = document;
@@ -421,27 +424,14 @@ wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
 bool TrelvicApp::runSketchExport()
 {
     document->openFile(commandLine.file, false);
-    const wxString sep = wxFileName::GetPathSeparator();
-    // The document's "Import" folder: the exchange file's folder.
-    const wxString exchange = document->getUserDataPath() + sep + wxS("Import") + sep + wxS("trelsketch.vec");
-    std::vector<CMYK_color> colors;
-    for (const _color& c : document->getColorList())
-        colors.push_back(c.getCMYK());
-    static const tvList<cPath> noMarks;
-    const tvList<cPath>& marks = document->getSelection() ? document->getSelection()->getRegmarks() : noMarks;
-    cTrelvic* doc = document;
-    cVecTransfer transfer;
-    const bool notWritten = transfer.write(exchange, colors, document->getImagePaths(), marks, true,
-                                           [doc](const tvPoint& p) { return doc->transformPoint(p, true, true); });
-    if (notWritten)
-        wxLogError("Cannot write %s: %s", exchange, transfer.getError());
-
+    wxString error;
+    const bool written = writeSketchExchange(*document, &error);
+    if (!written)
+        wxLogError("Cannot write %s: %s", sketchExchangePath(*document), error);
     // An argument vector: the file name is never read by a shell.
-    const std::string file = exchange.utf8_string();
-    const char* args[] = {kSketchProgram, notWritten ? nullptr : file.c_str(), nullptr};
-    if (wxExecute(args, wxEXEC_ASYNC) <= 0)
+    if (!startProgram(sketchArguments(written ? sketchExchangePath(*document) : wxString())))
         wxLogError("Cannot start %s.", kSketchProgram);
-    return !notWritten;
+    return written;
 }
 
 void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut)

@@ -12,6 +12,7 @@
 #include "app/gui.h"
 
 #include "app/cut_copies_dialog.h"
+#include "app/object_manager.h"
 
 #include "cut/cut.h"
 #include "device/com.h"
@@ -112,7 +113,21 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
         return;
     if (cutByColor)
         document->selectAll(false);
-    // The object manager is not part of this frame yet: nothing to hide.
+    // The object manager stays out of the way while the job runs and comes
+    // back afterwards when it was shown.
+    struct HiddenManager {
+        objectmgr* manager;
+        bool shown;
+        ~HiddenManager()
+        {
+            if (manager && shown)
+                manager->Show();
+        }
+    } hidden{document->getObjectManager(), false};
+    if (hidden.manager) {
+        hidden.shown = hidden.manager->IsShown();
+        hidden.manager->Hide();
+    }
     cOutputRotation rotation(*document);
     const tvPoint head = document->getHeadPosition();
 

@@ -190,7 +190,7 @@ std::vector<unsigned char> cGui::renderJobPreviewPng(int width, int height)
     return bytes;
 }
 
-void cGui::refreshTilePanel()
+void cGui::tellRefusedTileGrid()
 {
     // An empty document has no grid to refuse; asking for its current layer
     // would make one. While the frame is hidden (the start-up opening its

@@ -35,15 +35,12 @@ void cGui::OnMaximize(wxMaximizeEvent& event)
     event.Skip();
 }
 
-// Keys pass on to the focused control's normal handling; the field keys of
-// the side panel and the work area's shortcuts join with their own work.
+// Tab in the side panel's number fields commits and moves to the pair's
+// other field; other keys pass on to the focused control's normal handling.
 void cGui::OnKeyDown(wxKeyEvent& event)
 {
-    event.Skip();
-}
-
-void cGui::OnKeyUp(wxKeyEvent& event)
-{
+    if (handlePanelFieldKey(event))
+        return;
     event.Skip();
 }
 
@@ -85,41 +82,7 @@ void cGui::notAvailable(const wxCommandEvent& event)
 #define TRV_NOT_AVAILABLE_YET(handler)                                                                       \
     void cGui::handler(wxCommandEvent& event) { notAvailable(event); }
 
-TRV_NOT_AVAILABLE_YET(OnMenuWireframe)
-TRV_NOT_AVAILABLE_YET(OnMenuInnerpaths)
-TRV_NOT_AVAILABLE_YET(OnMenuViewUpward)
-TRV_NOT_AVAILABLE_YET(OnMenuTileOverlap)
-TRV_NOT_AVAILABLE_YET(OnMenuInlineHelp)
-TRV_NOT_AVAILABLE_YET(OnClearWeedlines)
-TRV_NOT_AVAILABLE_YET(OnClearRegmarks)
-TRV_NOT_AVAILABLE_YET(OnClearTiles)
-TRV_NOT_AVAILABLE_YET(OnCheckForUpdates)
-TRV_NOT_AVAILABLE_YET(OnBladeOffsetWizard)
-TRV_NOT_AVAILABLE_YET(OnOpenHomePage)
-TRV_NOT_AVAILABLE_YET(OnOpenSupportPortal)
-TRV_NOT_AVAILABLE_YET(OnObjectManager)
-TRV_NOT_AVAILABLE_YET(OnHelp)
-TRV_NOT_AVAILABLE_YET(OnSignSize)
-TRV_NOT_AVAILABLE_YET(OnScaleDialog)
-TRV_NOT_AVAILABLE_YET(OnTileDialog)
 TRV_NOT_AVAILABLE_YET(OnSelectCutter)
-TRV_NOT_AVAILABLE_YET(OnStartSketch)
-TRV_NOT_AVAILABLE_YET(OnSendToSketch)
-TRV_NOT_AVAILABLE_YET(OnTileMode)
-TRV_NOT_AVAILABLE_YET(OnSizeMode)
-TRV_NOT_AVAILABLE_YET(OnTileFieldEnter)
-TRV_NOT_AVAILABLE_YET(OnMediaSizeEnter)
-TRV_NOT_AVAILABLE_YET(OnDesignSizeEnter)
-TRV_NOT_AVAILABLE_YET(OnDesignSizeText)
-TRV_NOT_AVAILABLE_YET(OnToggleUnit)
-TRV_NOT_AVAILABLE_YET(OnImportButton)
-TRV_NOT_AVAILABLE_YET(OnTileButton)
-TRV_NOT_AVAILABLE_YET(OnReadMediaSize)
-TRV_NOT_AVAILABLE_YET(OnColorScroll)
-TRV_NOT_AVAILABLE_YET(OnColorTool)
-TRV_NOT_AVAILABLE_YET(OnToggleSnap)
-TRV_NOT_AVAILABLE_YET(OnToggleFill)
-TRV_NOT_AVAILABLE_YET(OnSelectAllColors)
 
 #undef TRV_NOT_AVAILABLE_YET
 

@@ -194,7 +194,9 @@ void cGui::createLayout()
                         sized(pane("float").Bottom().Row(1).PaneBorder(false).CaptionVisible(false).Fixed(), barHeight));
     auiManager->AddPane(sidePanel, pane("panel").CenterPane().Position(0).PaneBorder(false).Resizable(false).Fixed());
     auiManager->AddPane(workArea, pane("workarea").CenterPane().Position(1).PaneBorder(false));
-    auiManager->AddPane(new HelpPanel(this),
+    auto* help = new HelpPanel(this);
+    help->setBrowserOpener([this](const wxString& url) { openBrowser(url); });
+    auiManager->AddPane(help,
                         sized(pane("help").Right().PaneBorder(false).CaptionVisible(false).Resizable().Fixed(),
                               wxSize(kHelpPaneWidth, -1)));
 
@@ -297,11 +299,6 @@ wxAuiToolBar* cGui::createToolsToolBar()
     return toolsToolBar;
 }
 
-wxWindow* cGui::createSidePanel(wxWindow* parent)
-{
-    return new wxPanel(parent, ID_SIDE_PANEL, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
-}
-
 // --- Refresh family --------------------------------------------------------------
 
 void cGui::refreshPanels()
@@ -332,31 +329,24 @@ void cGui::refreshColorToolBar()
         colorBar->rebuild();
 }
 
-void cGui::showHelp(bool show)
-{
-    if (!auiManager || !FindWindowById(HelpPanel::ID_PANEL, this))
-        return;
-    wxAuiPaneInfo& pane = auiManager->GetPane(wxS("help"));
-    if (!pane.IsOk())
-        return;
-    pane.Show(show);
-    auiManager->Update();
-}
-
 void cGui::rebuildInterface()
 {
     document->loadConfig();
     document->loadTranslations();
-    createMenuBar();
-    setPanelToolTips();
-    mainToolBar = createMainToolBar();
-    toolsToolBar = createToolsToolBar();
-
     const wxBitmap axis = document->getBitmapResource(wxString(), viewUpward ? wxS("axis0.png") : wxS("axis.png"));
     for (int id : {ID_AXIS_SIZE, ID_AXIS_TILE, ID_AXIS_MEDIA})
         if (auto* picture = wxDynamicCast(FindWindowById(id, this), wxStaticBitmap))
             picture->SetBitmap(axis);
+    rebuildFromTexts();
+    updateTitle();
+}
 
+void cGui::rebuildFromTexts()
+{
+    createMenuBar();
+    setPanelToolTips();
+    mainToolBar = createMainToolBar();
+    toolsToolBar = createToolsToolBar();
     refreshColorToolBar();
     selectCommonTools();
     toolGroup = -1;
@@ -365,7 +355,6 @@ void cGui::rebuildInterface()
     refreshCutterPanel();
     refreshSizeFields();
     refreshSizePanel();
-    updateTitle();
 }
 
 void cGui::updateTitle()

@@ -14,12 +14,14 @@
 // Main thread only. The toolkit owns the frame: it ends through Destroy,
 // never delete, and the document notices through its weak reference.
 
+#include "app/sketch.h"
 #include "document/document_frame.h"
 #include "widgets/spin_ctrl_double.h"
 #include "workarea/work_area.h"
 
 #include <wx/frame.h>
 #include <wx/gdicmn.h>
+#include <wx/textctrl.h>
 
 #include <array>
 #include <functional>
@@ -30,6 +32,7 @@ class WXDLLIMPEXP_FWD_CORE wxKeyEvent;
 class WXDLLIMPEXP_FWD_CORE wxMaximizeEvent;
 class WXDLLIMPEXP_FWD_CORE wxMenu;
 class WXDLLIMPEXP_FWD_CORE wxMenuBar;
+class WXDLLIMPEXP_FWD_CORE wxMouseEvent;
 class WXDLLIMPEXP_FWD_CORE wxPrintout;
 class WXDLLIMPEXP_FWD_CORE wxSizeEvent;
 class WXDLLIMPEXP_FWD_CORE wxSlider;
@@ -142,8 +145,8 @@ enum cGuiCommandId : int {
     ID_GROUP_BAR_FIRST = 12500, // ..ID_GROUP_BAR_LAST: group-bar tool index 0..31
     ID_GROUP_BAR_LAST = 12531,
     ID_WORK_AREA = 13040,
-    ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: colour swatch 0..31
-    ID_COLOR_LAST = 13831,
+    ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: colour swatch 0..255 (a document's most)
+    ID_COLOR_LAST = 14055,
 };
 
 class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags, public WorkAreaFrame {
@@ -191,23 +194,46 @@ public:
     // Reloads configuration and texts and rebuilds everything translated or
     // settings-dependent (menus, bars, axis pictures, panels, title).
     void rebuildInterface();
+    // The menus, bars, tool group and panels rebuilt from the texts loaded
+    // now (no reload).
+    void rebuildFromTexts();
     // Window title "Trelvic Workbench 2 - <file>" and the status text
     // "<manufacturer> - <model> @ <port>".
     void updateTitle() override;
-    void refreshSizePanel() override {}
-    // Tells the user why the current layer's tile grid was refused, once
-    // until a grid is laid out again, and only while the frame is shown
-    // (file_commands.cpp).
+    // The side panel's groups from the document (side_panel.cpp).
+    void refreshSizePanel() override;
+    // The tile group; then tells the user why the current layer's tile grid
+    // was refused, once until a grid is laid out again, and only while the
+    // frame is shown.
     void refreshTilePanel() override;
-    void refreshCutterPanel() override {}
-    void refreshSizeFields() override {}
+    void refreshCutterPanel() override;
+    void refreshSizeFields() override;
+    void enableSizePanel(bool on) override;
     // Rebuilds the colour tool bar's tools from the document's colours.
     void refreshColorToolBar() override;
-    void setPanelToolTips() {}
-    // Shows or hides the pane "help".
+    // The side panel's fixed tool tips (side_panel.cpp).
+    void setPanelToolTips();
+    // Shows or hides the pane "help" and sets its home page to the help
+    // folder's index page; loads nothing (view_commands.cpp).
     void showHelp(bool show);
-    void loadInlineHelpPage(const wxString& page) override { inlineHelpPage = page; }
+    // Loads the page of the help folder into the help pane (id 303).
+    void loadInlineHelpPage(const wxString& page) override;
+    // The page asked for last.
     wxString getInlineHelpPage() const { return inlineHelpPage; }
+    // The inline help folder: "wxfs://<res.pkg>;protocol=zip/help/<language>/
+    // inline/" with the part inside the package in lower case; the English
+    // folder when the language's index page is missing or its name could
+    // leave the folder.
+    wxString inlineHelpFolder() const;
+    // HomePageURL of config.xml without trailing "/", when it is an https
+    // address; empty otherwise.
+    wxString homePageAddress() const;
+    // Who starts the drawing program and who opens web addresses (the
+    // commands' and the help pane's); tests record the calls. By default
+    // the toolkit's start of an argument array and the document's browser.
+    void setProgramStarter(ProgramStarter starter) { programStarter = std::move(starter); }
+    void setBrowserOpener(std::function<void(const wxString& url)> opener) { browserOpener = std::move(opener); }
+    void openBrowser(const wxString& url);
 
     // --- Menus and bars -------------------------------------------------------
     // Replaces the menu bar: translated labels, the recent files of
@@ -224,6 +250,7 @@ public:
     // The contour-cut command (1426..1432) the configured cutter's name and
     // driver definition choose; 0 for none.
     int contourCutToolId() const;
+    // The side panel with every control (side_panel.cpp); the frame docks it.
     wxWindow* createSidePanel(wxWindow* parent);
     // The numeric field of the dialogs (widgets/spin_ctrl_double.h); it needs
     // no frame, so dialogs built without one make their fields the same way.
@@ -341,6 +368,100 @@ public:
     void setHeldKeysSource(std::function<HeldKeys()> source) { heldKeysSource = std::move(source); }
     HeldKeys heldKeys() const;
     // --- end of tool words and the tool dispatcher
+    // --- Side panel (side_panel.cpp) -------------------------------------------
+    // The panel's six number fields: a text field whose key-down filter lets
+    // only the keys of a number through (isNumberFieldKey); every other key
+    // is swallowed. It does not look at the value; the value entry reads it.
+    class panelTextCtrl : public wxTextCtrl {
+    public:
+        panelTextCtrl(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
+                      const wxSize& size, long style, const wxValidator& validator = wxDefaultValidator,
+                      const wxString& name = wxASCII_STR(wxTextCtrlNameStr));
+        void OnKeyDown(wxKeyEvent& event);
+
+    private:
+        wxDECLARE_EVENT_TABLE();
+    };
+
+    // Texts of the side panel's own messages.
+    static constexpr long TEXT_PORT_FAILED = 33;
+    static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
+
+    // Value entry: the typed values into the document (lengths in the
+    // display unit, read as millimetres). A size or percentage that reads 0
+    // or less is not applied; the fields show the design's values again.
+    // The whole design's size or scale; nothing while a selection exists.
+    void applyDesignSizeEntry();
+    // The selection's new size scales the design (x by the selection's x
+    // factor, y by y); only with the selection frame shown and lengths.
+    void applySelectionSizeEntry();
+    // Typing in 1582/1583 keeps the other field in proportion (with
+    // ResizeProportionally, lengths, and the typed field focused).
+    void syncDesignSizePair(wxCommandEvent& event);
+    void setProportionalDesignValue(long sourceId, long targetId, bool divide);
+    void setProportionalSelectionValue(long sourceId, long targetId, bool inverse);
+    // The tile size (raised above its minimum), or in head mode the head
+    // position, which moves the head.
+    void applyTileFieldEntry();
+    // The media size (raised above the tile minimum).
+    void applyMediaSizeEntry();
+    // Focuses the field with that id and selects its text.
+    void focusField(long id);
+    // The window with that id exists and has the keyboard focus.
+    bool hasFocus(long id) const;
+    // When the design only fits the tiles without the weed frame's margin,
+    // offers to switch the weed frame off (config.xml).
+    void checkWeedFrameMargin();
+    // Handles Tab: in one of the six fields it commits and moves to the
+    // pair's other field, elsewhere it is consumed; false for other keys.
+    bool handlePanelFieldKey(wxKeyEvent& event);
+
+    // Frame services over a temporary driver of the configured cutter,
+    // opened and closed within the call. A port that fails is told (text 33)
+    // and nothing further is sent.
+    // Moves the head to the document's head position and re-derives the
+    // tile size from it.
+    void moveCutterHead() override;
+    // Reads the loaded media size from the cutter into RollSizeX/Y and
+    // returns the roll size (unchanged when nothing was read; the user is
+    // told why).
+    tvPoint pollMaterialSize() override;
+    // The same; true when the cutter reported a size and it was stored.
+    bool pollRollSize();
+    // Cuts a cross at (100, 100) mm, lets the user jog the laser point onto
+    // it and stores LaserXOffset/LaserYOffset. Ends with the laser off and
+    // the port closed on every road.
+    void calibrateLaserOffset();
+    // Milliseconds the calibration waits after the cross (3000).
+    void setCalibrationPause(int ms) { calibrationPause = ms; }
+    double getLaserXOffset() const { return laserXOffset; }
+    double getLaserYOffset() const { return laserYOffset; }
+    // The translated text through the document's message sink.
+    void showMessage(long textId) const;
+    // The import button: the document's import, then the layout.
+    void importTransfer();
+    // A left click on the cutter picture opens the cutter selection (1614).
+    void OnCutterPictureClick(wxMouseEvent& event);
+    // --- end of side panel
+
+    // Rebuilds the object manager's tree when the document has one
+    // (view_commands.cpp).
+    void rebuildObjectManager() override;
+
+    // --- Side panel and colour bar commands (panel_commands.cpp) ----------------
+    // A swatch click for colour index (the id's offset from ID_COLOR_FIRST):
+    // with shift that colour's active flag flips, otherwise it becomes the
+    // only active colour. Nothing without paths or colours.
+    void colorToolClicked(int index, bool shift);
+    // Tool 1607's state and picture from the current layer's fit area.
+    void showFitAreaTool();
+    // The keyboard's roads into the panel and the colour bar.
+    void showFitArea(bool on) override;
+    void selectNextColor(bool forward) override;
+    bool isHeadMode() const override;
+    void setHeadMode(bool on) override;
+    void setPercentEntry(bool on) override;
+    // --- end of side panel and colour bar commands
 
     // --- Frame placement ------------------------------------------------------
     // Where the start-up puts the frame.
@@ -533,6 +654,10 @@ public:
     static constexpr const char* kProductName = "Trelvic Workbench 2";
 
 private:
+    // Tells the user why the current layer's tile grid was refused, once
+    // until a grid is laid out again, and only while the frame is shown
+    // (file_commands.cpp).
+    void tellRefusedTileGrid();
     // Sets the View menu's check marks from the frame's flags.
     void syncViewMenu();
     // The recent file n (1..5) of config.xml; empty when not set.
@@ -593,6 +718,11 @@ private:
     void refreshSizes();
     cTrelvic* document;
     wxString inlineHelpPage;
+    double laserXOffset = 0.0; // mm
+    double laserYOffset = 0.0; // mm
+    int calibrationPause = 3000;
+    ProgramStarter programStarter = &startProgram;
+    std::function<void(const wxString& url)> browserOpener;
 
     wxDECLARE_CLASS(cGui);
     wxDECLARE_EVENT_TABLE();

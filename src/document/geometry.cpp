@@ -685,12 +685,17 @@ int cTrelvic::intersectSegmentWithRange(tvPoint out[4], const tvPoint& from, con
     return count;
 }
 
-tvPoint cTrelvic::getTileSize() const
+tvPoint cTrelvic::getTileMinimum() const
 {
     const double w = getMaxWeedFrameDistance();
     const double mounting = useMountingFrame ? 2.0 * getMountingFrameDistance() : 0.0;
+    return tvPoint(2.0 * w + 2.0 * tileOverlap.x + mounting, 2.0 * w + 2.0 * tileOverlap.y + mounting);
+}
+
+tvPoint cTrelvic::getTileSize() const
+{
     tvPoint t(rollSize.x - headPosition.x, rollSize.y - headPosition.y);
-    const tvPoint m(2.0 * w + 2.0 * tileOverlap.x + mounting, 2.0 * w + 2.0 * tileOverlap.y + mounting);
+    const tvPoint m = getTileMinimum();
     if (t.x <= m.x)
         t.x = m.x + 1.0;
     if (t.y <= m.y)

@@ -280,6 +280,16 @@ public:
     tvPoint getScaleFactor() const { return scaleFactor; }
     void setScaleFactor(const tvPoint& percent) { scaleFactor = percent; }
     bool isLockedTilesize() const { return lockedTilesize; }
+    // The side panel's modes: the size fields take percentages; the tile
+    // fields show the cutter-head position instead of the tile size.
+    bool isPercentEntry() const { return positionMode; }
+    void setPercentEntry(bool on) { positionMode = on; }
+    bool isHeadMode() const { return headMode; }
+    void setHeadMode(bool on) { headMode = on; }
+    void setPartialColors(bool on) { partialColors = on; }
+    // The design's scale as the side panel shows it: 100 x the image scale
+    // (getScaleFactor is the stored ScaleFactorX/Y).
+    tvPoint getScalePercent() const { return tvPoint(imageScale.x * 100.0, imageScale.y * 100.0); }
     void setLockedTilesize(bool on) { lockedTilesize = on; }
     wxString getConstantOpenFilePath() const { return constantOpenFilePath; }
     wxString getConstantSaveFilePath() const { return constantSaveFilePath; }
@@ -628,6 +638,11 @@ public:
     // The default tile size for the media (roll less head position, at least
     // the margins plus 1), one decimal.
     tvPoint getTileSize() const;
+    // Per axis the largest tile or media size that leaves no room inside the
+    // margins: twice MaxWeedFrameDistance and twice the tile overlap, plus
+    // twice MountingFrameDistance with UseMountingFrame (mm, config.xml read
+    // at each call). Sizes not above it are raised to it plus 1.
+    tvPoint getTileMinimum() const;
 
 private:
     // The LayerHost face of the document (forwards to its members).

@@ -105,8 +105,8 @@ public:
     virtual void setPercentEntry(bool on) {}
     // Sends the head to the document's head position.
     virtual void moveCutterHead() {}
-    // Reads the media size from the cutter.
-    virtual void pollMaterialSize() {}
+    // Reads the media size from the cutter; the roll size afterwards.
+    virtual tvPoint pollMaterialSize() { return {}; }
     virtual bool isRotate90() const { return true; }
 
 protected:

@@ -158,11 +158,11 @@ TEST_F(Startup, FirstStartWithAnEmptyHomeWritesTheSettingsAndCentresTheFrame)
 
 TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
 {
-    writeConfig(configWith("<FirstTime>0</FirstTime><XPos>100</XPos><YPos>60</YPos><XSize>700</XSize>"
-                           "<YSize>500</YSize><KeepMe>yes</KeepMe>"));
+    writeConfig(configWith("<FirstTime>0</FirstTime><XPos>100</XPos><YPos>60</YPos><XSize>1200</XSize>"
+                           "<YSize>900</YSize><KeepMe>yes</KeepMe>"));
     ASSERT_TRUE(start({}));
     ASSERT_NE(gui(), nullptr);
-    EXPECT_EQ(gui()->GetSize(), wxSize(700, 500));
+    EXPECT_EQ(gui()->GetSize(), wxSize(1200, 900));
     EXPECT_EQ(configValue("KeepMe"), "yes");
     EXPECT_TRUE(messages.empty()) << "no cutter selection after the first start: " << (messages.empty() ? wxString() : messages[0]);
 }
@@ -423,7 +423,7 @@ TEST_F(Program, QuitSwitchEndsWithinSecondsWithoutSettings)
 TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
 {
     writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>30</XPos><YPos>40</YPos>"
-                                   "<XSize>900</XSize><YSize>600</YSize>"));
+                                   "<XSize>1200</XSize><YSize>600</YSize>"));
     const pid_t pid = spawn({});
     for (int i = 0; i < 500 && !catchesTerm(pid); ++i)
         std::this_thread::sleep_for(10ms);
@@ -436,7 +436,7 @@ TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     const std::string saved = readFile(config());
     EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
-    EXPECT_NE(saved.find("<XSize>900</XSize>"), std::string::npos);
+    EXPECT_NE(saved.find("<XSize>1200</XSize>"), std::string::npos);
     EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
     for (const auto& e : std::filesystem::directory_iterator(config().parent_path()))
         EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();

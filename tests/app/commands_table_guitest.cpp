@@ -130,7 +130,7 @@ std::vector<CommandRow> commandRows()
         {12500, {0, 0, HANDLER(wxCommandEventHandler, OnGroupBarTool)}},
         {12531, {0, 0, HANDLER(wxCommandEventHandler, OnGroupBarTool)}},
         {13800, {0, 0, HANDLER(wxCommandEventHandler, OnColorTool)}},
-        {13831, {0, 0, HANDLER(wxCommandEventHandler, OnColorTool)}},
+        {14055, {0, 0, HANDLER(wxCommandEventHandler, OnColorTool)}},
     };
     for (const auto& [id, row] : menu)
         rows.push_back({wxEVT_MENU, id, row.handler, row.handlerName});
@@ -150,8 +150,9 @@ protected:
     }
 };
 
-// Every command but the file commands that the document serves is not built
-// yet: it reaches its handler, which says so once.
+// Every row reaches its handler. The commands that open their own dialogs,
+// windows or ports are tested with those (their own test files); the ones
+// still to come say once that they are not available yet.
 TEST_F(CommandTable, EveryCommandReachesItsHandler)
 {
     cGui* gui = startFrame();
@@ -159,21 +160,15 @@ TEST_F(CommandTable, EveryCommandReachesItsHandler)
     for (const CommandRow& row : commandRows()) {
         SCOPED_TRACE(testing::Message() << row.handlerName << " for id " << row.id);
         EXPECT_TRUE(boundHandler(row.type, row.id) == row.handler);
-        // The cut and contour-cut commands run their own dialogs and jobs
-        // (cut_commands_guitest.cpp), and so do print and job information
-        // (file_commands_guitest.cpp).
-        if ((row.id >= ID_CUT && row.id <= ID_CONTOUR_CUT_HELP) || row.id == ID_CUT_DESIGN
-            || row.id == ID_CAMERA_CONTOUR_CUT || row.id == ID_PRINT || row.id == ID_JOB_INFO)
+        const bool standIn = row.id == ID_SELECT_CUTTER || row.id == ID_SELECT_CUTTER_BUTTON
+                             || row.type == wxEVT_AUITOOLBAR_RIGHT_CLICK;
+        if (!standIn)
             continue;
         messages.clear();
         auto event = commandEvent(row.type, row.id);
         event->SetEventObject(gui);
         EXPECT_TRUE(gui->ProcessWindowEvent(*event));
-        // The recent files and the tools (groups and group bar) are real.
-        const bool recentFile = row.id >= ID_RECENT_FILE1 && row.id < ID_RECENT_FILE1 + 5;
-        const bool tool = (row.id >= ID_COMMON_TOOLS && row.id <= ID_OBJECT_TOOLS)
-                          || (row.id >= ID_GROUP_BAR_FIRST && row.id <= ID_GROUP_BAR_LAST);
-        EXPECT_EQ(messages.size(), recentFile || tool ? 0u : 1u);
+        EXPECT_EQ(messages.size(), 1u);
     }
 }
 
@@ -201,8 +196,8 @@ TEST_F(CommandTable, IdsOutsideTheTableReachNoHandler)
     cGui* gui = startFrame();
     ASSERT_NE(gui, nullptr);
     const std::pair<wxEventType, int> rows[] = {
-        {wxEVT_MENU, 12532},  {wxEVT_MENU, 12499}, {wxEVT_MENU, 13832}, {wxEVT_MENU, 1410},
-        {wxEVT_MENU, 1580},   {wxEVT_BUTTON, 1550}, {wxEVT_TEXT, 1591},  {wxEVT_AUITOOLBAR_RIGHT_CLICK, 13832},
+        {wxEVT_MENU, 12532},  {wxEVT_MENU, 12499}, {wxEVT_MENU, 14056}, {wxEVT_MENU, 1410},
+        {wxEVT_MENU, 1580},   {wxEVT_BUTTON, 1550}, {wxEVT_TEXT, 1591},  {wxEVT_AUITOOLBAR_RIGHT_CLICK, 14056},
         {wxEVT_AUITOOLBAR_RIGHT_CLICK, 1607},
     };
     for (const auto& [type, id] : rows) {
@@ -215,25 +210,15 @@ TEST_F(CommandTable, IdsOutsideTheTableReachNoHandler)
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(CommandTable, NotAvailableNamesTheMenuEntryAndKeepsTheCheckMark)
+TEST_F(CommandTable, NotAvailableNamesTheMenuEntry)
 {
     cGui* gui = startFrame();
     ASSERT_NE(gui, nullptr);
-    wxCommandEvent laser(wxEVT_MENU, ID_LASER_OFFSET);
-    gui->ProcessWindowEvent(laser);
-    wxCommandEvent snap(wxEVT_MENU, ID_TOGGLE_SNAP); // a tool without a menu entry
-    gui->ProcessWindowEvent(snap);
-    wxCommandEvent cutter(wxEVT_BUTTON, ID_SELECT_CUTTER_BUTTON);
-    gui->ProcessWindowEvent(cutter);
-    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E59", "E602", "E602"}));
-
-    // The toolkit toggles a check item before the command arrives.
-    wxMenu* view = gui->getViewMenu();
-    view->Check(ID_VIEW_INNERPATHS, true);
-    wxCommandEvent inner(wxEVT_MENU, ID_VIEW_INNERPATHS);
-    gui->ProcessWindowEvent(inner);
-    EXPECT_FALSE(view->IsChecked(ID_VIEW_INNERPATHS));
-    EXPECT_FALSE(gui->isShowInnerpaths());
+    wxCommandEvent menu(wxEVT_MENU, ID_SELECT_CUTTER);
+    gui->ProcessWindowEvent(menu);
+    wxCommandEvent button(wxEVT_BUTTON, ID_SELECT_CUTTER_BUTTON); // the same command without a menu entry
+    gui->ProcessWindowEvent(button);
+    EXPECT_EQ(messages, (std::vector<wxString>{"E601 E11", "E602"}));
 }
 
 TEST_F(CommandTable, MissingRecentFileOpensNothingAndSaysNothing)

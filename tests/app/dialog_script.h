@@ -1,10 +1,16 @@
 #pragma once
-// The modal-dialog hook the window tests answer dialogs with.
+// Answers the modal dialogs a command opens, as the user would: a file
+// dialog with filePath (cancelled when empty); any other dialog first goes
+// to answer, whose result other than wxID_NONE ends it without showing it
+// (message boxes, and dialogs the test fills in by their own functions);
+// otherwise it is shown for real and act runs inside its modal loop
+// (cancelled when act is empty).
 
 #include <wx/app.h>
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 #include <functional>
@@ -12,9 +18,6 @@
 
 namespace trv::test {
 
-// Answers the modal dialogs a command opens, as the user would: a file
-// dialog with filePath (cancelled when empty); any other dialog is shown
-// for real and act runs inside its modal loop (cancelled when act is empty).
 class DialogScript : public wxModalDialogHook {
 public:
     DialogScript() { Register(); }
@@ -23,6 +26,7 @@ public:
     DialogScript& operator=(const DialogScript&) = delete;
 
     wxString filePath;
+    std::function<int(wxDialog&)> answer;
     std::function<void(wxDialog&)> act;
 
     struct Shown {
@@ -31,6 +35,8 @@ public:
         wxWindow* parent;
         wxString wildcard; // file dialogs
         long style;
+        wxString message; // message boxes
+        wxPoint position;
     };
     std::vector<Shown> shown;
 
@@ -38,7 +44,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         Shown seen{dialog->GetClassInfo()->GetClassName(), dialog->GetTitle(), dialog->GetParent(), {},
-                   dialog->GetWindowStyleFlag()};
+                   dialog->GetWindowStyleFlag(), {}, dialog->GetPosition()};
         if (auto* files = dynamic_cast<wxFileDialog*>(dialog)) {
             seen.wildcard = files->GetWildcard();
             shown.push_back(seen);
@@ -52,7 +58,14 @@ protected:
             }
             return wxID_OK;
         }
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog))
+            seen.message = box->GetMessage();
         shown.push_back(seen);
+        if (answer) {
+            const int result = answer(*dialog);
+            if (result != wxID_NONE)
+                return result;
+        }
         if (!act)
             return wxID_CANCEL;
         dialog->CallAfter([this, dialog] { act(*dialog); });

@@ -58,26 +58,6 @@ TEST_F(SettingsCommands, ConfirmedPreferencesReloadTheFrameAndBringTheCameraTool
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SettingsCommands, TheLaserButtonRunsTheLaserMeasurementAndCancelNothing)
-{
-    writeConfigKeys("");
-    cGui* gui = startFrame();
-    ASSERT_NE(gui, nullptr);
-    DialogScript script;
-    script.act = [&](wxDialog& d) { click(d, dlg_settings::ID_LASER_BUTTON); };
-    command(gui, wxID_PREFERENCES);
-    // The measurement is a stand-in of its own yet: it says so by name.
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_TRUE(messages[0].StartsWith("E601")) << messages[0];
-
-    messages.clear();
-    const std::string before = readFile(configPath());
-    script.act = [&](wxDialog& d) { click(d, wxID_CANCEL); };
-    command(gui, ID_SETTINGS);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(script.shown.size(), 2u);
-}
-
 TEST_F(SettingsCommands, AnotherLanguageRebuildsTheMenus)
 {
     writeConfigKeys("");

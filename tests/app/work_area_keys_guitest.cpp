@@ -144,9 +144,11 @@ TEST_F(KeysTest, CommandKeysReachTheFrame)
     key('S', false, true);
     ASSERT_EQ(script.shown.size(), 2u) << "Ctrl+S saves as";
     messages.clear();
+    script.shown.clear();
     for (long code : {long('7'), long('9'), long('0'), long(WXK_F11)})
         key(code);
-    EXPECT_EQ(messages.size(), 4u) << "7, 9, 0 and F11 reach their commands";
+    // Each opens its dialog, or says that it is not available yet.
+    EXPECT_EQ(messages.size() + script.shown.size(), 4u) << "7, 9, 0 and F11 reach their commands";
     key('8');
     EXPECT_EQ(group(), 3) << "8: the measuring tools (then 1579, disabled without a selection)";
 }

@@ -7,6 +7,11 @@ namespace trv::test {
 
 ZipBuilder& ZipBuilder::add(const std::string& name, const std::string& bytes)
 {
+    for (auto& entry : m_entries)
+        if (entry.first == name) {
+            entry.second = bytes;
+            return *this;
+        }
     m_entries.emplace_back(name, bytes);
     return *this;
 }

@@ -10,7 +10,8 @@ namespace trv::test {
 
 class ZipBuilder {
 public:
-    // Adds an entry; names use "/" as separator ("languages/English.xml").
+    // Adds an entry, or replaces the one of that name; names use "/" as
+    // separator ("languages/English.xml").
     ZipBuilder& add(const std::string& name, const std::string& bytes);
     // Writes the zip; false when the file cannot be written.
     bool write(const std::filesystem::path& file) const;

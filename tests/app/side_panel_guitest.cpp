@@ -1,0 +1,601 @@
+// The side panel as a sign maker meets it: its controls, typing into its
+// number fields, the values it shows, the values typed into it, and the
+// cutter behind it (head move, media poll, laser calibration) on fake
+// cutters.
+
+#include "dlg/dlg_jog.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "tests/app/dialog_script.h"
+#include "tests/app/side_panel_fixture.h"
+#include "tests/support/fake_cutter.h"
+#include "workarea/work_area.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/generic/statbmpg.h>
+#include <wx/mstream.h>
+#include <wx/radiobut.h>
+#include <wx/statbmp.h>
+#include <wx/statbox.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+#include <regex>
+
+namespace trv::test {
+namespace {
+
+// --- The controls ----------------------------------------------------------------------
+
+enum class Kind { Button, Picture, Field, Radio, Check, Box };
+
+struct ControlRow {
+    int id;
+    Kind kind;
+    const char* label; // first label; nullptr: not checked
+};
+
+const ControlRow kControls[] = {
+    {1578, Kind::Box, " "},
+    {1580, Kind::Button, "E5"},
+    {1574, Kind::Picture, nullptr},
+    {1582, Kind::Field, ""},
+    {1583, Kind::Field, ""},
+    {1584, Kind::Radio, " "},
+    {1585, Kind::Radio, " "},
+    {1586, Kind::Check, " "},
+    {1587, Kind::Button, "dlg_jog Cutter"},
+    {1588, Kind::Box, " "},
+    {1589, Kind::Button, "E8"},
+    {1575, Kind::Picture, nullptr},
+    {1591, Kind::Field, ""},
+    {1592, Kind::Field, ""},
+    {1593, Kind::Radio, " "},
+    {1594, Kind::Radio, " "},
+    {1595, Kind::Check, " "},
+    {1596, Kind::Button, "Create tiles"},
+    {1597, Kind::Button, "Cutter"},
+    {1576, Kind::Picture, nullptr},
+    {1598, Kind::Field, ""},
+    {1599, Kind::Field, ""},
+    {1601, Kind::Button, "Read cutter"},
+    {1602, Kind::Picture, nullptr},
+    {1610, Kind::Button, "E450"},
+};
+
+TEST_F(SidePanel, BuildsEveryControlWithItsKindFirstLabelAndState)
+{
+    configure();
+    gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    doc = gui->getDocument();
+    // A panel of its own, before any refresh has written to it.
+    auto* host = new wxFrame(nullptr, wxID_ANY, "host");
+    wxWindow* panel = gui->createSidePanel(host);
+    ASSERT_EQ(panel->GetId(), ID_SIDE_PANEL);
+    for (const ControlRow& row : kControls) {
+        SCOPED_TRACE(row.id);
+        wxWindow* w = panel->FindWindow(row.id);
+        ASSERT_NE(w, nullptr);
+        switch (row.kind) {
+        case Kind::Button: EXPECT_NE(dynamic_cast<wxButton*>(w), nullptr); break;
+        case Kind::Picture: EXPECT_NE(dynamic_cast<wxStaticBitmapBase*>(w), nullptr); break;
+        case Kind::Field:
+            ASSERT_NE(dynamic_cast<cGui::panelTextCtrl*>(w), nullptr);
+            EXPECT_TRUE(w->HasFlag(wxTE_PROCESS_ENTER));
+            EXPECT_TRUE(w->HasFlag(wxTE_RIGHT));
+            break;
+        case Kind::Radio: EXPECT_NE(dynamic_cast<wxRadioButton*>(w), nullptr); break; // GTK keeps one checked
+        case Kind::Check: EXPECT_FALSE(dynamic_cast<wxCheckBox&>(*w).GetValue()); break;
+        case Kind::Box: EXPECT_NE(dynamic_cast<wxStaticBox*>(w), nullptr); break;
+        }
+        if (row.label && row.kind != Kind::Field) {
+            EXPECT_EQ(w->GetLabel(), wxString::FromUTF8(row.label));
+        }
+    }
+    // The cutter group's three spare radio buttons: no id, disabled,
+    // unchecked, blank; the cutter picture is the generic one (it gets clicks).
+    int spare = 0;
+    for (wxWindow* child : panel->GetChildren())
+        if (auto* radio = dynamic_cast<wxRadioButton*>(child); radio && radio->GetId() < 0) {
+            ++spare;
+            EXPECT_FALSE(radio->IsEnabled());
+            EXPECT_EQ(radio->GetLabel(), " ");
+        }
+    EXPECT_EQ(spare, 3);
+    EXPECT_NE(dynamic_cast<wxGenericStaticBitmap*>(panel->FindWindow(1602)), nullptr);
+    EXPECT_EQ(dynamic_cast<wxStaticBitmapBase*>(panel->FindWindow(1602))->GetBitmap().GetWidth(), 3);
+    host->Destroy();
+
+    // The frame's own panel has the fixed tool tips.
+    for (const auto& [id, tip] : {std::pair<int, const char*>{1589, "E228"}, {1593, "E232"}, {1594, "E233"},
+                                  {1595, "E234"}, {1597, "E235"}, {1601, "E236"}, {1591, "E230"}, {1592, "E231"},
+                                  {1598, "E237"}, {1599, "E238"}, {1602, "E204"}, {1610, "E419"}}) {
+        SCOPED_TRACE(id);
+        ASSERT_NE(window(id), nullptr);
+        EXPECT_EQ(window(id)->GetToolTipText(), tip);
+    }
+}
+
+// --- Keys ---------------------------------------------------------------------------
+
+// Real typing through the display's input: the filter swallows what no
+// number holds, the arrows up and down change nothing, left and right move
+// the caret.
+TEST_F(SidePanel, TypingKeepsOnlyTheKeysOfANumber)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->Raise();
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_X));
+    ASSERT_NE(field, nullptr);
+    field->ChangeValue(wxString());
+    field->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != field; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), field) << "the field must hold the focus for real typing";
+
+    wxUIActionSimulator sim;
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    };
+    for (char c : std::string("a-1,5x ")) {
+        sim.Char(c);
+        settle();
+    }
+    EXPECT_EQ(field->GetValue(), "1,5");
+    field->SetInsertionPointEnd();
+    sim.Char(WXK_UP);
+    sim.Char(WXK_DOWN);
+    settle();
+    EXPECT_EQ(field->GetValue(), "1,5");
+    EXPECT_EQ(field->GetInsertionPoint(), 3);
+    sim.Char(WXK_LEFT);
+    settle();
+    EXPECT_EQ(field->GetInsertionPoint(), 2);
+    sim.Char(WXK_RIGHT);
+    settle();
+    EXPECT_EQ(field->GetInsertionPoint(), 3);
+}
+
+TEST_F(SidePanel, TabCommitsAndMovesWithinThePair)
+{
+    configure("<SegmSizeX>300</SegmSizeX><SegmSizeY>600</SegmSizeY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
+              "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    type(ID_TILE_FIELD_X, "500"); // y in the normal view
+    press(ID_TILE_FIELD_X, WXK_TAB);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 500);
+    EXPECT_EQ(wxWindow::FindFocus(), window(ID_TILE_FIELD_Y));
+    long from = 0, to = 0;
+    dynamic_cast<wxTextCtrl*>(window(ID_TILE_FIELD_Y))->GetSelection(&from, &to);
+    EXPECT_EQ(from, 0);
+    EXPECT_EQ(to, static_cast<long>(text(ID_TILE_FIELD_Y).length())) << "the whole text is selected";
+    press(ID_TILE_FIELD_Y, WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), window(ID_TILE_FIELD_X));
+
+    // With a selection, Tab in the size fields only moves.
+    doc->setSelectionSize(tvPoint(10, 10));
+    type(ID_DESIGN_SIZE_X, "40");
+    press(ID_DESIGN_SIZE_X, WXK_TAB);
+    EXPECT_EQ(wxWindow::FindFocus(), window(ID_DESIGN_SIZE_Y));
+    EXPECT_NEAR(doc->getImageSize().y, 80, 1e-6);
+}
+
+TEST_F(SidePanel, AClickOnTheCutterPictureSelectsTheCutter)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    int selected = 0;
+    gui->Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++selected; }, ID_SELECT_CUTTER);
+    wxWindow* picture = window(1602);
+    ASSERT_NE(picture, nullptr);
+    gui->Raise();
+    wxUIActionSimulator sim;
+    sim.MouseMove(picture->GetScreenRect().GetLeftTop() + wxPoint(1, 0));
+    sim.MouseClick();
+    for (int i = 0; i < 100 && selected == 0; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_EQ(selected, 1);
+}
+
+// --- Shown values ----------------------------------------------------------------------------
+
+struct ShownCase {
+    const char* name;
+    const char* keys;
+    const char* f1582;
+    const char* f1583;
+    const char* f1591;
+    const char* f1592;
+    int cutterWidth; // which cutter picture
+};
+
+const ShownCase kShown[] = {
+    {"Normal", "<ViewUpward>0</ViewUpward><Rotate90>1</Rotate90>", "80.00 mm", "150.00 mm", "600.00 mm",
+     "300.00 mm", 3},
+    {"Upward", "<ViewUpward>1</ViewUpward><Rotate90>1</Rotate90>", "80.00 mm", "150.00 mm", "300.00 mm",
+     "600.00 mm", 5},
+    {"NormalRotate0", "<ViewUpward>0</ViewUpward><Rotate90>0</Rotate90>", "80.00 mm", "150.00 mm", "600.00 mm",
+     "300.00 mm", 4},
+    {"UpwardRotate0", "<ViewUpward>1</ViewUpward><Rotate90>0</Rotate90>", "80.00 mm", "150.00 mm", "300.00 mm",
+     "600.00 mm", 6},
+};
+
+class ShownValues : public SidePanel, public ::testing::WithParamInterface<ShownCase> {};
+
+TEST_P(ShownValues, FollowTheViewAndTheMedia)
+{
+    configure(std::string(GetParam().keys) + "<SegmSizeX>300</SegmSizeX><SegmSizeY>600</SegmSizeY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    EXPECT_EQ(text(1582), GetParam().f1582);
+    EXPECT_EQ(text(1583), GetParam().f1583);
+    EXPECT_EQ(text(1591), GetParam().f1591);
+    EXPECT_EQ(text(1592), GetParam().f1592);
+    EXPECT_EQ(dynamic_cast<wxStaticBitmapBase*>(window(1602))->GetBitmap().GetWidth(), GetParam().cutterWidth);
+    const bool upward = std::string(GetParam().name).find("Upward") != std::string::npos;
+    EXPECT_EQ(dynamic_cast<wxStaticBitmap*>(window(ID_AXIS_TILE))->GetBitmap().GetWidth(), upward ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ShownValues, ::testing::ValuesIn(kShown),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SidePanel, PercentEntryShowsAndAppliesTheScale)
+{
+    for (const auto& [metrics, shown] : {std::pair<int, const char*>{0, "100.00 %"}, {1, "100.000 %"},
+                                         {2, "100.0000 %"}}) {
+        SCOPED_TRACE(metrics);
+        configure("<MetricsType>" + std::to_string(metrics) + "</MetricsType>");
+        ASSERT_NE(startWithDesign(), nullptr);
+        doc->setPercentEntry(true);
+        gui->refreshSizePanel();
+        EXPECT_EQ(text(1582), shown);
+        EXPECT_EQ(text(1583), shown);
+        EXPECT_EQ(window(1580)->GetLabel(), "E6");
+        EXPECT_TRUE(doc->get(1585, READ_SWITCH, false).As<bool>());
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    // Entered: the stored factors and the image scale.
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setPercentEntry(true);
+    gui->refreshSizePanel();
+    type(1582, "50");
+    type(1583, "200");
+    gui->applyDesignSizeEntry();
+    EXPECT_DOUBLE_EQ(doc->getScaleFactor().x, 200);
+    EXPECT_DOUBLE_EQ(doc->getScaleFactor().y, 50);
+    EXPECT_DOUBLE_EQ(doc->getImageScale().x, 2.0);
+    EXPECT_DOUBLE_EQ(doc->getImageScale().y, 0.5);
+    EXPECT_EQ(text(1583), "200.00 %");
+
+    // A percentage that reads 0 is not applied: a zero scale would collapse
+    // the design.
+    for (const char* bad : {"0", "nan", ",", "-5", ""}) {
+        SCOPED_TRACE(bad);
+        type(1582, bad);
+        gui->applyDesignSizeEntry();
+        EXPECT_DOUBLE_EQ(doc->getImageScale().y, 0.5);
+        EXPECT_EQ(text(1582), "50.00 %") << "the fields show the design's values again";
+    }
+}
+
+TEST_F(SidePanel, LockedScaleKeepsTheSizeFieldsDisabled)
+{
+    configure("<UseLockedScale>1</UseLockedScale>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setUseLockedScale(true);
+    doc->setSelectionSize(tvPoint(5, 5));
+    gui->refreshSizeFields();
+    gui->enableSizePanel(true);
+    for (long id : {1580, 1582, 1583})
+        EXPECT_FALSE(window(id)->IsEnabled()) << id;
+    EXPECT_TRUE(doc->get(1586, READ_SWITCH, false).As<bool>());
+}
+
+TEST_F(SidePanel, UnitButtonAndDriverAbilities)
+{
+    FakePtyCutter pty;
+    configure("<MetricsType>2</MetricsType><DeviceType>1</DeviceType><PortName>" + pty.devicePath()
+              + "</PortName>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    EXPECT_EQ(window(ID_TOGGLE_UNIT)->GetLabel(), "E452");
+    EXPECT_TRUE(window(ID_READ_MEDIA_SIZE)->IsEnabled()) << "a serial port can be asked for the media size";
+    EXPECT_TRUE(window(ID_IMPORT_BUTTON)->IsEnabled());
+    gui->Destroy();
+    wxTheApp->ProcessIdle();
+
+    configure("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    EXPECT_FALSE(window(ID_READ_MEDIA_SIZE)->IsEnabled()) << "a network cutter is not polled";
+}
+
+// --- Entered values ----------------------------------------------------------------------------
+
+struct MinimumCase {
+    const char* typed;
+    double stored;
+};
+
+TEST_F(SidePanel, TileAndMediaSizesKeepTheirMinimum)
+{
+    configure("<MaxWeedFrameDistance>10</MaxWeedFrameDistance><TileOverlapX>2</TileOverlapX>"
+              "<TileOverlapY>2</TileOverlapY><SegmSizeX>300</SegmSizeX><SegmSizeY>300</SegmSizeY>");
+    ASSERT_NE(startWithDesign(20, 20), nullptr);
+    DialogScript script; // the weed-frame question: No
+    script.answer = [](wxDialog&) { return wxID_NO; };
+    // m = 2 x 10 + 2 x 2 = 24: not above it gives 25.
+    for (const MinimumCase& c : {MinimumCase{"5", 25}, {"24", 25}, {"24.5", 24.5}, {"24,5", 24.5}, {"nan", 25},
+                                 {"-3", 25}, {"", 25}}) {
+        SCOPED_TRACE(c.typed);
+        type(ID_TILE_FIELD_X, c.typed);
+        type(ID_TILE_FIELD_Y, "300");
+        press(ID_TILE_FIELD_X, WXK_TAB);
+        EXPECT_DOUBLE_EQ(doc->getSegmSize().y, c.stored);
+        EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 300);
+    }
+    type(ID_MEDIA_SIZE_Y, "10");
+    type(ID_MEDIA_SIZE_X, "10");
+    press(ID_MEDIA_SIZE_Y, WXK_TAB);
+    EXPECT_DOUBLE_EQ(doc->getRollSize().x, 25);
+    EXPECT_DOUBLE_EQ(doc->getRollSize().y, 25);
+    EXPECT_EQ(text(ID_MEDIA_SIZE_Y), "25.00 mm");
+}
+
+TEST_F(SidePanel, ProportionalDesignEntry)
+{
+    configure("<ResizeProportionally>1</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->Raise();
+    window(1582)->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != window(1582); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), window(1582));
+    type(1582, "160");
+    wxCommandEvent changed(wxEVT_TEXT, 1582);
+    gui->syncDesignSizePair(changed);
+    EXPECT_EQ(text(1583), "300.00 mm");
+    gui->applyDesignSizeEntry();
+    EXPECT_NEAR(doc->getImageSize().x, 300, 1e-6);
+    EXPECT_NEAR(doc->getImageSize().y, 160, 1e-6);
+    EXPECT_EQ(text(1582), "160.00 mm");
+
+    // A size that reads 0 is not applied.
+    type(1582, "0");
+    gui->applyDesignSizeEntry();
+    EXPECT_NEAR(doc->getImageSize().y, 160, 1e-6);
+    EXPECT_EQ(text(1582), "160.00 mm");
+}
+
+TEST_F(SidePanel, SelectionEntryScalesTheDesignByTheSelectionsFactors)
+{
+    configure("<ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setToolModeA(doc->getToolModeA() | SHOW_SELECTION_FRAME);
+    doc->setSelectionSize(tvPoint(50, 40));
+    gui->refreshSizePanel();
+    EXPECT_EQ(text(1582), "40.00 mm");
+    EXPECT_EQ(text(1583), "50.00 mm");
+    type(1582, "20");  // y halved
+    type(1583, "150"); // x tripled
+    gui->applySelectionSizeEntry();
+    EXPECT_NEAR(doc->getImageSize().x, 450, 1e-6);
+    EXPECT_NEAR(doc->getImageSize().y, 40, 1e-6);
+}
+
+TEST_F(SidePanel, WeedFrameQuestionAnsweredYesSwitchesTheFrameOff)
+{
+    configure("<MaxWeedFrameDistance>10</MaxWeedFrameDistance><WeedFrame>1</WeedFrame>"
+              "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY><SegmSizeX>1000</SegmSizeX>"
+              "<SegmSizeY>100</SegmSizeY>");
+    ASSERT_NE(startWithDesign(150, 90), nullptr); // 90 > 100 - 2 x 10, not above 100
+    ASSERT_TRUE(doc->getCurrentLayer()->getTiles()->isWeedFrameMargin());
+    DialogScript script;
+    script.answer = [](wxDialog&) { return wxID_YES; };
+    gui->checkWeedFrameMargin();
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].message, "E456");
+    EXPECT_EQ(script.shown[0].title, "Trelvic");
+    EXPECT_DOUBLE_EQ(doc->getMaxWeedFrameDistance(), 0.0);
+    EXPECT_EQ(configValue("WeedFrame"), "0");
+    EXPECT_FALSE(doc->getCurrentLayer()->getTiles()->isWeedFrameMargin());
+}
+
+// --- The cutter ------------------------------------------------------------------------------
+
+// The moves of a stream as (x, y) device units (40 per mm).
+std::vector<std::pair<long, long>> moves(const std::string& stream, const char* command)
+{
+    std::vector<std::pair<long, long>> out;
+    const std::regex move(std::string(command) + "(-?\\d+),(-?\\d+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), move); it != std::sregex_iterator(); ++it)
+        out.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    return out;
+}
+
+TEST_F(SidePanel, HeadPositionEnteredInHeadModeMovesTheHead)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<RollSizeX>1000</RollSizeX><RollSizeY>600</RollSizeY>"
+                                "<MaxWeedFrameDistance>0</MaxWeedFrameDistance><TileOverlapX>0</TileOverlapX>"
+                                "<TileOverlapY>0</TileOverlapY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setHeadMode(true);
+    gui->refreshTilePanel();
+    type(ID_TILE_FIELD_X, "20"); // y
+    type(ID_TILE_FIELD_Y, "100"); // x
+    press(ID_TILE_FIELD_X, WXK_TAB);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const auto up = moves(cutter.received(), "PU");
+    ASSERT_FALSE(up.empty()) << cutter.received();
+    EXPECT_EQ(doc->getHeadPosition().x, 100);
+    EXPECT_EQ(doc->getHeadPosition().y, 20);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 900) << "the tile size is what is left of the media";
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 580);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(SidePanel, HeadMoveOnAPortThatDoesNotOpenTellsTheUser)
+{
+    configure("<DeviceType>1</DeviceType><PortName>/dev/trelvic-no-such-port</PortName>"
+              "<SegmSizeX>300</SegmSizeX><SegmSizeY>300</SegmSizeY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setHeadPosition(tvPoint(50, 50));
+    gui->moveCutterHead();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E33");
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 300) << "the head did not move: the tile size stays";
+}
+
+TEST_F(SidePanel, MediaPollReturnsWhatTheCutterAnswers)
+{
+    FakePtyCutter pty;
+    pty.answer("OH;", "0,0,24000,48000\r");
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<Rotate90>1</Rotate90>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    const tvPoint size = gui->pollMaterialSize();
+    EXPECT_DOUBLE_EQ(size.x, 600);
+    EXPECT_DOUBLE_EQ(size.y, 1200);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
+{
+    FakePtyCutter pty; // answers nothing
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>50</ReadoffTimer>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    const tvPoint size = gui->pollMaterialSize();
+    EXPECT_DOUBLE_EQ(size.x, 777);
+    EXPECT_DOUBLE_EQ(size.y, 555);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E1000");
+}
+
+class LaserCalibration : public SidePanel {
+protected:
+    // Runs the calibration with the jog dialog answered at (x, y) with
+    // result; during the jog, midJog runs (after the first move).
+    void calibrate(double x, double y, int result = 1, std::function<void(dialogs::dlg_jog&)> midJog = {})
+    {
+        DialogScript script;
+        script.answer = [&](wxDialog& d) {
+            if (auto* jog = dynamic_cast<dialogs::dlg_jog*>(&d)) {
+                jogTitle = jog->GetTitle();
+                jog->setPosition(x, y);
+                if (midJog)
+                    midJog(*jog);
+                return result;
+            }
+            return static_cast<int>(wxID_OK);
+        };
+        gui->setCalibrationPause(0);
+        gui->calibrateLaserOffset();
+        boxes = script.shown;
+    }
+
+    // Waits (bounded) until the cutter has received text.
+    static std::string waitFor(const FakeCutter& cutter, const std::string& text)
+    {
+        for (int i = 0; i < 1000 && cutter.received().find(text) == std::string::npos; ++i)
+            cutter.waitForBytes(cutter.received().size() + 1, std::chrono::milliseconds(10));
+        return cutter.received();
+    }
+
+    std::vector<DialogScript::Shown> boxes;
+    wxString jogTitle;
+};
+
+TEST_F(LaserCalibration, CutsTheCrossesAndStoresTheJoggedOffsets)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<LaserXOffset>1.5</LaserXOffset><LaserYOffset>2.5</LaserYOffset>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    calibrate(95.5, 98);
+    const std::string stream = waitFor(cutter, "LA0;");
+    EXPECT_NE(stream.find("LA1;"), std::string::npos) << stream;
+    // Two crosses around (100, 100) mm, 5 mm each way (40 units per mm).
+    const auto down = moves(stream, "PD");
+    ASSERT_EQ(down.size(), 4u) << stream;
+    for (const auto& [x, y] : down) {
+        EXPECT_TRUE((x == 4200 && y == 4000) || (x == 4000 && y == 4200)) << stream;
+    }
+    const auto laserOff = stream.rfind("LA0;");
+    ASSERT_NE(laserOff, std::string::npos) << "the laser is switched off at the end";
+    EXPECT_GT(laserOff, stream.rfind("LA1;"));
+    EXPECT_DOUBLE_EQ(gui->getLaserXOffset(), 4.5);
+    EXPECT_DOUBLE_EQ(gui->getLaserYOffset(), 2.0);
+    EXPECT_EQ(configValue("LaserXOffset"), "4.500000");
+    EXPECT_EQ(configValue("LaserYOffset"), "2.000000");
+    EXPECT_EQ(jogTitle, "Jog");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].message, "E44");
+    EXPECT_EQ(boxes[0].title, "E45");
+    EXPECT_EQ(boxes[1].message, "E121");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(LaserCalibration, AJogOnAnAxisKeepsTheOldOffsetsAndSavesThem)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<LaserYOffset>2.5</LaserYOffset>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    calibrate(0, 98);
+    EXPECT_DOUBLE_EQ(gui->getLaserYOffset(), 2.5);
+    EXPECT_EQ(configValue("LaserXOffset"), "0.000000") << "the key the file lacked is written too";
+    EXPECT_EQ(configValue("LaserYOffset"), "2.500000");
+}
+
+TEST_F(LaserCalibration, ACancelledJogKeepsTheOldOffsets)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<LaserXOffset>1.5</LaserXOffset><LaserYOffset>2.5</LaserYOffset>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    calibrate(95.5, 98, 0);
+    EXPECT_DOUBLE_EQ(gui->getLaserXOffset(), 1.5);
+    EXPECT_DOUBLE_EQ(gui->getLaserYOffset(), 2.5);
+    EXPECT_NE(waitFor(cutter, "LA0;").find("LA0;"), std::string::npos);
+}
+
+TEST_F(LaserCalibration, ACutterThatFailsDuringTheJogKeepsTheOldOffsets)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<LaserXOffset>1.5</LaserXOffset><LaserYOffset>2.5</LaserYOffset>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    calibrate(95.5, 98, 1, [&](dialogs::dlg_jog& jog) {
+        cutter.disconnect(true); // the cutter resets the connection as a failing one does
+        jog.setPosition(96, 99); // the next move meets the dead connection
+    });
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E33");
+    EXPECT_DOUBLE_EQ(gui->getLaserXOffset(), 1.5);
+    EXPECT_EQ(configValue("LaserXOffset"), "1.5") << "nothing is stored from a jog the head did not make";
+}
+
+TEST_F(LaserCalibration, APortThatDoesNotOpenStopsBeforeTheCross)
+{
+    configure("<DeviceType>1</DeviceType><PortName>/dev/trelvic-no-such-port</PortName>"
+              "<LaserXOffset>1.5</LaserXOffset>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    calibrate(95.5, 98);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E33");
+    EXPECT_TRUE(jogTitle.empty()) << "no jog over a dead port";
+    EXPECT_DOUBLE_EQ(gui->getLaserXOffset(), 1.5);
+    EXPECT_EQ(configValue("LaserXOffset"), "1.5");
+}
+
+} // namespace
+} // namespace trv::test

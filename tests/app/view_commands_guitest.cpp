@@ -1,0 +1,376 @@
+// The frame's view switches, clear commands, dialog commands, help, web and
+// drawing-program commands, and the inline help pane's pages and links.
+
+#include "app/help_panel.h"
+#include "dlg/dlg_about.h"
+#include "dlg/dlg_edittranslation.h"
+#include "dlg/dlg_jog.h"
+#include "dlg/dlg_metric.h"
+#include "dlg/dlg_setbladeoffset.h"
+#include "dlg/dlg_settings.h"
+#include "dlg/dlg_signsize.h"
+#include "dlg/dlg_tile.h"
+#include "document/config_file.h"
+#include "document/selection.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "tests/app/dialog_script.h"
+#include "tests/app/side_panel_fixture.h"
+#include "tests/support/fake_cutter.h"
+
+#include <wx/aui/framemanager.h>
+#include <wx/menu.h>
+#include <wx/statbmp.h>
+#include <wx/webview.h>
+
+namespace trv::test {
+namespace {
+
+class ViewCommands : public SidePanel {
+protected:
+    void command(int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(gui);
+        gui->ProcessWindowEvent(event);
+    }
+    bool checked(int id) { return gui->GetMenuBar()->FindItem(id)->IsChecked(); }
+    HelpPanel& help() { return *dynamic_cast<HelpPanel*>(wxWindow::FindWindowById(HelpPanel::ID_PANEL, gui)); }
+    bool helpShown() { return wxAuiManager::GetManager(gui->getWorkArea())->GetPane("help").IsShown(); }
+
+    // Records the programs started and the addresses given to the browser.
+    void recordLaunches()
+    {
+        gui->setProgramStarter([this](const std::vector<wxString>& args) {
+            started.push_back(args);
+            return true;
+        });
+        gui->setBrowserOpener([this](const wxString& url) { browsed.push_back(url); });
+    }
+
+    std::vector<std::vector<wxString>> started;
+    std::vector<wxString> browsed;
+};
+
+// --- View switches ---------------------------------------------------------------------
+
+TEST_F(ViewCommands, SwitchesToggleFlagsMenuChecksAndConfig)
+{
+    configure("<showInnerpaths>0</showInnerpaths><showTileOverlap>1</showTileOverlap>"
+              "<showInlineHelp>1</showInlineHelp>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    command(ID_VIEW_INNERPATHS);
+    EXPECT_TRUE(gui->isShowInnerpaths());
+    EXPECT_TRUE(checked(ID_VIEW_INNERPATHS));
+    EXPECT_EQ(configValue("showInnerpaths"), "1");
+    command(ID_VIEW_TILE_OVERLAP);
+    EXPECT_FALSE(gui->isShowOverlap());
+    EXPECT_FALSE(checked(ID_VIEW_TILE_OVERLAP));
+    EXPECT_EQ(configValue("showTileOverlap"), "0");
+
+    help().setHomePage("stale");
+    command(ID_VIEW_INLINE_HELP);
+    EXPECT_FALSE(gui->isShowInlineHelp());
+    EXPECT_FALSE(checked(ID_VIEW_INLINE_HELP));
+    EXPECT_EQ(configValue("showInlineHelp"), "0");
+    EXPECT_FALSE(helpShown());
+    EXPECT_EQ(help().getHomePage(), gui->inlineHelpFolder() + "index.htm") << "hidden, the home page still follows";
+    command(ID_VIEW_INLINE_HELP);
+    EXPECT_TRUE(helpShown());
+}
+
+TEST_F(ViewCommands, UpwardViewRebuildsTheInterface)
+{
+    configure("<ViewUpward>0</ViewUpward><SegmSizeX>300</SegmSizeX><SegmSizeY>600</SegmSizeY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    auto axisWidth = [this](int id) { return dynamic_cast<wxStaticBitmap*>(window(id))->GetBitmap().GetWidth(); };
+    command(ID_VIEW_UPWARD);
+    EXPECT_TRUE(gui->isViewUpward());
+    EXPECT_TRUE(checked(ID_VIEW_UPWARD));
+    EXPECT_EQ(configValue("ViewUpward"), "1");
+    for (int id : {ID_AXIS_SIZE, ID_AXIS_TILE, ID_AXIS_MEDIA})
+        EXPECT_EQ(axisWidth(id), 2) << id; // axis0.png
+    EXPECT_EQ(text(1591), "300.00 mm");
+    command(ID_VIEW_UPWARD);
+    EXPECT_FALSE(checked(ID_VIEW_UPWARD));
+    for (int id : {ID_AXIS_SIZE, ID_AXIS_TILE, ID_AXIS_MEDIA})
+        EXPECT_EQ(axisWidth(id), 1) << id; // axis.png
+}
+
+// --- Clear commands -----------------------------------------------------------------------
+
+TEST_F(ViewCommands, ClearCommands)
+{
+    configure();
+    gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    doc = gui->getDocument();
+    command(ID_CLEAR_WEEDLINES); // an empty document: nothing happens
+    command(ID_CLEAR_REGMARKS);
+    EXPECT_FALSE(doc->hasPaths());
+    EXPECT_TRUE(doc->getLayers().empty()) << "no layer made for an empty document";
+    gui->Destroy();
+    wxTheApp->ProcessIdle();
+
+    configure("<SegmSizeX>60</SegmSizeX><SegmSizeY>50</SegmSizeY><TileOverlapX>0</TileOverlapX>"
+              "<TileOverlapY>0</TileOverlapY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    cTiles* tiles = doc->getCurrentLayer()->getTiles();
+    ASSERT_GT(tiles->getTileCount(), 1);
+    command(ID_CLEAR_TILES);
+    const long once = tiles->getTileCount();
+    std::vector<std::int64_t> statesOnce(tiles->getTileStates(), tiles->getTileStates() + once);
+    command(ID_CLEAR_TILES);
+    EXPECT_EQ(tiles->getTileCount(), once);
+    EXPECT_EQ(std::vector<std::int64_t>(tiles->getTileStates(), tiles->getTileStates() + once), statesOnce);
+}
+
+// --- Dialogs --------------------------------------------------------------------------------
+
+TEST_F(ViewCommands, DialogsOpenAtTheDialogPositionWithTheirTitles)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return 0; };
+    struct Row {
+        int id;
+        const char* title;
+    };
+    for (const Row& row : {Row{ID_ABOUT, "E54"}, Row{wxID_ABOUT, "E54"}, Row{ID_SIGN_SIZE, "E252"},
+                           Row{ID_TILE_DIALOG, "E254"}, Row{ID_SCALE_DIALOG, "E252"}}) {
+        SCOPED_TRACE(row.id);
+        script.shown.clear();
+        command(row.id);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].title, row.title);
+        // The about box centres itself on the frame.
+        if (row.id != ID_ABOUT && row.id != wxID_ABOUT)
+            EXPECT_EQ(script.shown[0].position, gui->getDialogPosition());
+        EXPECT_EQ(script.shown[0].parent, gui);
+    }
+    // The tiling dialog leaves the tile group in tile-size mode.
+    doc->setHeadMode(true);
+    wxCommandEvent tileButton(wxEVT_BUTTON, ID_TILE_DIALOG_BUTTON);
+    gui->ProcessWindowEvent(tileButton);
+    EXPECT_FALSE(doc->isHeadMode());
+
+    // Scaling: a selection without height opens nothing, a real one the
+    // scaling dialog.
+    doc->setSelectionSize(tvPoint(10, 0));
+    script.shown.clear();
+    command(ID_SCALE_DIALOG);
+    EXPECT_TRUE(script.shown.empty());
+    doc->setSelectionSize(tvPoint(10, 5));
+    command(ID_SCALE_DIALOG);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].title, "E253");
+
+    // The blade-offset wizard has no parent.
+    script.shown.clear();
+    command(ID_BLADE_OFFSET_WIZARD);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].parent, nullptr);
+}
+
+TEST_F(ViewCommands, PreferencesReloadOnlyWhenConfirmed)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<showInlineHelp>1</showInlineHelp>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    DialogScript script;
+    int result = 0;
+    script.answer = [&](wxDialog& d) {
+        if (dynamic_cast<dialogs::dlg_settings*>(&d)) {
+            xml store; // what the real dialog saves
+            store.open(doc->getConfigPath());
+            store.traverse("Config");
+            store.set("showInlineHelp", false);
+            store.set("MetricsType", 1L);
+            cConfigFile::save(store, doc->getConfigPath());
+            return result;
+        }
+        if (auto* jog = dynamic_cast<dialogs::dlg_jog*>(&d)) {
+            jog->setPosition(95, 95);
+            return 1;
+        }
+        return static_cast<int>(wxID_OK);
+    };
+    command(ID_SETTINGS); // cancelled
+    EXPECT_TRUE(helpShown());
+    EXPECT_EQ(doc->getMetricsType(), 0);
+    EXPECT_EQ(script.shown[0].title, "E251");
+
+    result = 1;
+    command(wxID_PREFERENCES);
+    EXPECT_FALSE(helpShown());
+    EXPECT_EQ(doc->getMetricsType(), 1);
+    EXPECT_EQ(text(1582), "8.000 cm");
+    EXPECT_TRUE(cutter.received().empty());
+
+    result = 2;
+    gui->setCalibrationPause(0);
+    command(ID_SETTINGS);
+    std::string stream;
+    for (int i = 0; i < 1000 && stream.find("PD") == std::string::npos; ++i) {
+        cutter.waitForBytes(stream.size() + 1, std::chrono::milliseconds(10));
+        stream = cutter.received();
+    }
+    EXPECT_NE(stream.find("PD"), std::string::npos) << "the calibration's crosses reach the cutter";
+}
+
+TEST_F(ViewCommands, TranslationEditorRebuildsWithOrWithoutReloading)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    DialogScript script;
+    int result = 5101;
+    script.answer = [&](wxDialog&) {
+        // The editor saved a new wording of text 11.
+        package.add("languages/English.xml",
+                    languageFile("English", "en_GB en_US", "E", 1049, "<t id=\"11\">Edited</t>"));
+        writePackage();
+        return result;
+    };
+    command(ID_EDIT_TRANSLATION);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].title, "Edit translation texts");
+    EXPECT_EQ(window(ID_SELECT_CUTTER_BUTTON)->GetLabel(), "E11") << "cancelled: the loaded texts";
+}
+
+// --- Help, web and the drawing program ---------------------------------------------------------
+
+TEST_F(ViewCommands, WebAddressesComeFromTheSettingAndOnlySecureOnesOpen)
+{
+    for (const auto& [setting, home, portal] :
+         {std::tuple<const char*, const char*, const char*>{"https://signs.example/", "https://signs.example",
+                                                            "https://signs.example/support-portal/"},
+          {"http://signs.example", nullptr, nullptr}, {"", nullptr, nullptr}}) {
+        SCOPED_TRACE(setting);
+        configure(std::string("<HomePageURL>") + setting + "</HomePageURL>");
+        ASSERT_NE(startWithDesign(), nullptr);
+        recordLaunches();
+        command(ID_HOME_PAGE);
+        command(ID_SUPPORT_PORTAL);
+        if (home) {
+            ASSERT_EQ(browsed.size(), 2u);
+            EXPECT_EQ(browsed[0], home);
+            EXPECT_EQ(browsed[1], portal);
+        } else {
+            EXPECT_TRUE(browsed.empty());
+        }
+        browsed.clear();
+        command(ID_CHECK_FOR_UPDATES); // no application, no feed: nothing
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(ViewCommands, DrawingProgramGetsTheExchangeFileOnlyWhenItWasWritten)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    recordLaunches();
+    command(ID_START_SKETCH);
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0], std::vector<wxString>{"trelvic-sketch"});
+
+    command(ID_SEND_TO_SKETCH);
+    ASSERT_EQ(started.size(), 2u);
+    const wxString exchange = doc->getUserDataPath() + "/Import/trelsketch.vec";
+    EXPECT_EQ(started[1], (std::vector<wxString>{"trelvic-sketch", exchange}));
+    EXPECT_TRUE(wxFileExists(exchange));
+    EXPECT_FALSE(readFile(std::filesystem::path(exchange.utf8_string())).empty());
+
+    // The Import folder is gone: the program starts without a file.
+    std::filesystem::remove_all(std::filesystem::path((doc->getUserDataPath() + "/Import").utf8_string()));
+    command(ID_SEND_TO_SKETCH);
+    ASSERT_EQ(started.size(), 3u);
+    EXPECT_EQ(started[2], std::vector<wxString>{"trelvic-sketch"});
+}
+
+// --- The help pane -------------------------------------------------------------------------------
+
+class HelpPane : public ViewCommands {
+protected:
+    // The package with an English and (when asked) a Deutsch inline folder.
+    void helpPackage(bool withDeutschIndex)
+    {
+        package.add("help/english/inline/index.htm", "<html><body><p>english index</p>"
+                                                     "<a id=\"rel\" href=\"common_tools.htm\">tools</a>"
+                                                     "<a id=\"web\" href=\"https://signs.example/\">web</a>"
+                                                     "</body></html>");
+        package.add("help/english/inline/common_tools.htm", "<html><body><p>english tools</p></body></html>");
+        if (withDeutschIndex)
+            package.add("help/deutsch/inline/index.htm", "<html><body><p>deutsch index</p></body></html>");
+        package.add("help/deutsch/inline/common_tools.htm", "<html><body><p>deutsch tools</p></body></html>");
+    }
+    wxString base() const
+    {
+        return "wxfs://" + cTrelvic::getResourcePackagePath() + ";protocol=zip/help/";
+    }
+};
+
+TEST_F(HelpPane, PagesComeFromTheLanguageFolderWhenItHasAnIndex)
+{
+    for (bool withIndex : {false, true}) {
+        SCOPED_TRACE(withIndex);
+        // A package of its own each time: the toolkit keeps an opened
+        // archive's directory.
+        setPrefix(dir() / (withIndex ? "with-index" : "without-index"));
+        std::filesystem::create_directories(resDir());
+        helpPackage(withIndex);
+        configure();
+        ASSERT_NE(startWithDesign(), nullptr);
+        doc->setLanguage("Deutsch");
+        gui->loadInlineHelpPage("common_tools.htm");
+        EXPECT_EQ(help().getPage(),
+                  base() + (withIndex ? "deutsch/inline/common_tools.htm" : "english/inline/common_tools.htm"));
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+    // A language name that would leave the folder is not used.
+    helpPackage(true);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    for (const char* bad : {"../deutsch", "de/../x", "C:deutsch", "a\\b", "x#y"}) {
+        doc->setLanguage(bad);
+        EXPECT_EQ(gui->inlineHelpFolder(), base() + "english/inline/") << bad;
+    }
+}
+
+TEST_F(HelpPane, PageTableOfTheColourBar)
+{
+    helpPackage(false);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->colorToolClicked(0, false);
+    EXPECT_EQ(help().getPage(), base() + "english/inline/color_toolbar.htm");
+}
+
+TEST_F(HelpPane, OnlyWebAddressesLeaveThePane)
+{
+    // A resource folder whose path holds "http": help pages stay in the pane.
+    setPrefix(dir() / "http-resources");
+    std::filesystem::create_directories(resDir());
+    ASSERT_TRUE(ZipBuilder().add("testa.xml", laserDriver()).write(resDir() / "drivers.pkg"));
+    helpPackage(false);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    recordLaunches();
+    ASSERT_NE(gui->inlineHelpFolder().Find("http"), wxNOT_FOUND);
+    for (const auto& [address, leaves] :
+         {std::pair<wxString, bool>{gui->inlineHelpFolder() + "index.htm", false},
+          {"https://signs.example/", true}, {"http://signs.example/a", true}, {"HTTPS://signs.example/", true},
+          {"resource://x", false}, {"about:blank", false}, {"file:///tmp/http/x.htm", false}}) {
+        SCOPED_TRACE(address);
+        browsed.clear();
+        wxWebViewEvent navigating(wxEVT_WEBVIEW_NAVIGATING, 304, address, wxString());
+        help().OnNavigating(navigating);
+        EXPECT_EQ(navigating.IsAllowed(), !leaves);
+        EXPECT_EQ(browsed.size(), leaves ? 1u : 0u);
+    }
+}
+
+} // namespace
+} // namespace trv::test
