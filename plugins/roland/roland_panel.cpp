@@ -172,6 +172,9 @@ void RolandPlugin::updateAttributePanel(_settings& set)
 {
     if (!attributesPanel)
         return;
+    // This panel's controls, not those of an older panel with the same ids
+    // (the cut dialog's, beneath the path attributes dialog).
+    ControlSearchFirst own(attributesPanel);
     if (panelHas(ID_OVERLAP)) {
         if (set.overlap == -1)
             gui->set(ID_OVERLAP, wxAny(0), WRITE_INDEX, false);
@@ -206,6 +209,9 @@ void RolandPlugin::getAttributePanelParameters(_settings& set)
 {
     if (!attributesPanel)
         return;
+    // This panel's controls, not those of an older panel with the same ids
+    // (the cut dialog's, beneath the path attributes dialog).
+    ControlSearchFirst own(attributesPanel);
     if (panelHas(ID_OVERLAP)) {
         const int index = gui->get(ID_OVERLAP, READ_SWITCH, false).As<int>();
         if (index == 0)

@@ -227,6 +227,8 @@ void SummaPlugin::updateAttributePanel(_settings& set)
     set.specialdriverparameter = specialParameter;
     if (!attributesPanel)
         return;
+    // This panel's controls, not those of an older panel with the same ids.
+    ControlSearchFirst own(attributesPanel);
     const bool reduced = attributesDialog;
     const auto index = [this](long id, int value) {
         // An index the built list lacks leaves the choice as it was.
@@ -286,6 +288,8 @@ void SummaPlugin::getAttributePanelParameters(_settings& set)
 {
     // Without the panel every control reads as nothing: false, 0 and 0 mm.
     const bool panel = attributesPanel != nullptr;
+    // This panel's controls, not those of an older panel with the same ids.
+    ControlSearchFirst own(attributesPanel);
     const auto selected = [&](long id) {
         return panel && panelHas(id) ? gui->get(id, READ_POSITION, false).As<int>() : 0;
     };

@@ -95,6 +95,8 @@ void cGui::OnSettings(wxCommandEvent&)
     {
         dialogs::dlg_settings settings(this, wxID_ANY, document->_TR(kTextSettings), getDialogPosition(),
                                        wxDefaultSize, kDialogStyle, document);
+        // Another language rebuilds the interface before the dialog closes.
+        settings.setRebuildInterface([this] { rebuildInterface(); });
         result = settings.ShowModal();
     }
     if (result >= 1) {

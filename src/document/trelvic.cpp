@@ -539,7 +539,7 @@ void cTrelvic::showHelp(const wxString& topic)
 
 void cTrelvic::openBrowser(const wxString& url)
 {
-    if (browserSink) {
+    if (browserSink && !url.empty()) {
         browserSink(url);
         return;
     }

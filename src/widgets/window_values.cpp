@@ -10,6 +10,7 @@
 #include <wx/collpane.h>
 #include <wx/combobox.h>
 #include <wx/filepicker.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/spinctrl.h>
@@ -20,7 +21,9 @@
 
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 namespace trv {
 
@@ -188,8 +191,40 @@ wxAny readUnitSpin(tvUnitSpinCtrl& spin, bool convert, const ControlRules& r)
 
 } // namespace
 
+namespace {
+// The windows of the live ControlSearchFirst guards, oldest first.
+std::vector<wxWindow*>& searchFirstWindows()
+{
+    static std::vector<wxWindow*> windows;
+    return windows;
+}
+} // namespace
+
+ControlSearchFirst::ControlSearchFirst(wxWindow* first) : window(first)
+{
+    if (window)
+        searchFirstWindows().push_back(window);
+}
+
+ControlSearchFirst::~ControlSearchFirst()
+{
+    if (!window)
+        return;
+    auto& windows = searchFirstWindows();
+    // Guards normally end in reverse order; any order is tolerated.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (*it == window) {
+            windows.erase(std::next(it).base());
+            break;
+        }
+}
+
 wxWindow* findControl(long id)
 {
+    const auto& windows = searchFirstWindows();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if (wxWindow* found = (*it)->FindWindow(id))
+            return found;
     return wxWindow::FindWindowById(id, nullptr);
 }
 
@@ -225,6 +260,8 @@ wxAny getControlValue(wxWindow* w, int readCode, bool convert, const ControlRule
     }
     if (auto* choice = kindOf<wxChoice>(w))
         return readList(readCode, choice->GetSelection(), choice->GetStringSelection(), choice->GetStringSelection());
+    if (auto* list = kindOf<wxListBox>(w))
+        return readList(readCode, list->GetSelection(), list->GetStringSelection(), list->GetStringSelection());
     if (auto* check = kindOf<wxCheckBox>(w))
         return wxAny(check->IsChecked());
     if (auto* bar = kindOf<wxToolBar>(w))
@@ -342,6 +379,23 @@ void setControlValue(wxWindow* w, const wxAny& value, int writeCode, bool conver
         } else if (writeCode == WRITE_TEXT) {
             if (const auto text = textOf(value))
                 choice->SetStringSelection(*text);
+        }
+        return;
+    }
+    if (auto* list = kindOf<wxListBox>(w)) {
+        // A single-selection list: an index or a text the list lacks leaves
+        // no entry selected.
+        if (writeCode == WRITE_INDEX) {
+            const auto index = intOf(value);
+            if (index && *index >= 0 && static_cast<unsigned>(*index) < list->GetCount())
+                list->SetSelection(*index);
+            else if (index)
+                list->SetSelection(wxNOT_FOUND);
+        } else if (writeCode == WRITE_TEXT) {
+            if (const auto text = textOf(value)) {
+                const int found = list->FindString(*text, true);
+                list->SetSelection(found);
+            }
         }
         return;
     }

@@ -11,7 +11,8 @@
 // decided by its class (subclasses count as their base kind), in this order:
 // text field, spin control, real-number spin control (trv::tvUnitSpinCtrl;
 // a plain wxSpinCtrlDouble is read and written by its numeric value), combo
-// box, choice, check box, tool bar, radio button, slider, directory picker,
+// box, choice, list box (single selection, read and written as a choice;
+// an index or text it lacks leaves no entry selected), check box, tool bar, radio button, slider, directory picker,
 // button, static text, collapsible pane. (wxComboBox derives from wxChoice
 // in this toolkit, so it is tested before the choice.)
 //
@@ -89,6 +90,22 @@ struct ControlRules {
 
 // The window with that id (see above); null when there is none.
 wxWindow* findControl(long id);
+
+// While it lives, lookups by id search first (itself and its children,
+// depth first) before all other windows, so that a dialog or panel reads
+// its own controls although an older window holds the same ids (the cut
+// dialog beneath the path attributes dialog). Guards may nest; the one made
+// last is searched first. A null window changes nothing.
+class ControlSearchFirst {
+public:
+    explicit ControlSearchFirst(wxWindow* first);
+    ~ControlSearchFirst();
+    ControlSearchFirst(const ControlSearchFirst&) = delete;
+    ControlSearchFirst& operator=(const ControlSearchFirst&) = delete;
+
+private:
+    wxWindow* window;
+};
 
 wxAny getControlValue(long id, int readCode, bool convert, const ControlRules& rules);
 void setControlValue(long id, const wxAny& value, int writeCode, bool convert, const ControlRules& rules);

@@ -393,26 +393,25 @@ TEST_F(ToolsTest, PathAttributesWithoutASelectionOpensNothing)
     EXPECT_TRUE(script.shown.empty());
 }
 
-TEST_F(ToolsTest, ThePathAttributesStandInSaysSoAndCancels)
+TEST_F(ToolsTest, ThePathAttributesToolOpensTheDialogAndCancelWritesNothing)
 {
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     ASSERT_TRUE(openDesign(gui, kTwoSquares));
     gui->getDocument()->getImagePaths().front().getStatus() |= PathSelected;
     DialogScript script;
-    wxString text;
     int result = 0;
     script.act = [&](wxDialog& dialog) {
-        for (wxWindow* child : dialog.GetChildren())
-            if (child->IsKindOf(wxCLASSINFO(wxStaticText)))
-                text = child->GetLabel();
         wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
         dialog.FindWindow(wxID_CANCEL)->GetEventHandler()->ProcessEvent(click);
         result = dialog.GetReturnCode();
     };
     gui->activateTool(1532);
-    EXPECT_EQ(text, wxS("E950"));
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].className, "dlg_setpathattributes");
     EXPECT_EQ(result, 5101);
+    for (const cPath& p : gui->getDocument()->getImagePaths())
+        EXPECT_FALSE(p.hasAttributes());
 }
 
 // --- Tool bars -----------------------------------------------------------------------
