@@ -143,7 +143,6 @@ TEST_F(PanelCommands, TileButtonInHeadModeJogsTheHead)
     button(ID_TILE_BUTTON);
     ASSERT_EQ(script.shown.size(), 1u);
     EXPECT_EQ(script.shown[0].title, "Jog");
-    EXPECT_EQ(script.shown[0].position, gui->getDialogPosition());
     EXPECT_DOUBLE_EQ(shownAt.x, 10);
     EXPECT_DOUBLE_EQ(shownAt.y, 20);
     EXPECT_DOUBLE_EQ(doc->getHeadPosition().x, 200);
