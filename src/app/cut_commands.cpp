@@ -327,6 +327,12 @@ void cGui::cutCornerMarks(bool toPlotFile)
     document->updateImageRange(true);
 }
 
+// The laser pointer's offset from the knife; no pre-cut check.
+void cGui::OnLaserOffset(wxCommandEvent&)
+{
+    calibrateLaserOffset();
+}
+
 // --- Contour cuts whose dialogs and back-ends are still to come -------------------------
 
 void cGui::OnContourCut(wxCommandEvent& event)
@@ -341,10 +347,6 @@ void cGui::OnCenterCut(wxCommandEvent& event)
         notAvailable(event);
 }
 
-void cGui::OnLaserOffset(wxCommandEvent& event)
-{
-    notAvailable(event);
-}
 
 void cGui::OnRolandContourCut(wxCommandEvent&)
 {

@@ -502,7 +502,8 @@ protected:
             return static_cast<int>(wxID_OK);
         };
         gui->setCalibrationPause(0);
-        gui->calibrateLaserOffset();
+        wxCommandEvent command(wxEVT_MENU, ID_LASER_OFFSET); // the Cut menu's entry
+        gui->ProcessWindowEvent(command);
         boxes = script.shown;
     }
 
