@@ -7,6 +7,7 @@
 // skips.
 //
 // Run: xvfb-run -a build/bench/preview_bench
+#include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
 #include "cut/preview_point.h"
 #include "dlg/dlg_preview.h"
@@ -18,40 +19,12 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/slider.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override
-    {
-        wxImage::AddHandler(new wxPNGHandler);
-        return true;
-    }
-};
-
-wxAppConsole* createBenchApp()
-{
-    return new BenchApp;
-}
-
-const bool guiApp = [] {
-    if (!std::getenv("DISPLAY"))
-        return false;
-    wxApp::SetInitializerFunction(&createBenchApp);
-    return true;
-}();
-
-bool haveDisplay()
-{
-    return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
-}
 
 // count moves: shapes of 20 points (a move, then 19 cuts round a 10 mm
 // circle), 40 shapes to a row 15 mm apart, in four colours.
@@ -114,7 +87,7 @@ struct Preview {
 
 void BM_PreviewRecalculate(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -135,7 +108,7 @@ BENCHMARK(BM_PreviewRecalculate)
 // direction arrows both on (1) or both off (0).
 void BM_PreviewPaint(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
