@@ -3,24 +3,28 @@
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/path.h"
+#include "model/path_marks.h"
 #include "model/range.h"
 
 namespace trv {
 
-void collectPathsInRange(cTrelvic& doc, bool mark, const tvRange& zone)
+void collectPathsInRange(cTrelvic& doc, bool mark, const tvRange& zone, cPathMarks* record)
 {
-    const auto round2 = [](const tvRange& r) {
-        return tvRange(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
-                       tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
-    };
-    const tvRange rounded = round2(zone);
+    const tvRange rounded(tvPoint(tvRange::round(zone.min.x, 2), tvRange::round(zone.min.y, 2)),
+                          tvPoint(tvRange::round(zone.max.x, 2), tvRange::round(zone.max.y, 2)));
     const auto visit = [&](cPath& p) {
         if (p.getNodes().empty() || !doc.getPathRange(p).unionRange(rounded))
             return;
-        if (mark)
+        if (record) {
+            if (mark)
+                record->mark(p);
+            else
+                record->unmark(p);
+        } else if (mark) {
             p.getStatus() |= PathAuxiliary;
-        else
+        } else {
             p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+        }
     };
     for (cPath& p : doc.getImagePaths())
         visit(p);
