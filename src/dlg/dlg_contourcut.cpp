@@ -175,18 +175,20 @@ bool dlg_contourcut::prepareMarks()
     const tvRange& I = image;
     if (markType == 1) {
         // The four corner squares.
-        collectPathsInRange(*document, true, tvRange(I.min, tvPoint(I.min.x + s, I.min.y + s)), &takenOut);
-        collectPathsInRange(*document, true, tvRange(tvPoint(I.max.x - s, I.min.y), tvPoint(I.max.x, I.min.y + s)),
-                                      &takenOut);
-        collectPathsInRange(*document, true, tvRange(tvPoint(I.max.x - s, I.max.y - s), I.max), &takenOut);
-        collectPathsInRange(*document, true, tvRange(tvPoint(I.min.x, I.max.y - s), tvPoint(I.min.x + s, I.max.y)),
-                                      &takenOut);
+        collectPathsInRanges(*document, true,
+                             {tvRange(I.min, tvPoint(I.min.x + s, I.min.y + s)),
+                              tvRange(tvPoint(I.max.x - s, I.min.y), tvPoint(I.max.x, I.min.y + s)),
+                              tvRange(tvPoint(I.max.x - s, I.max.y - s), I.max),
+                              tvRange(tvPoint(I.min.x, I.max.y - s), tvPoint(I.min.x + s, I.max.y))},
+                             &takenOut);
     } else {
         // The four edge strips: bottom, top, left, right.
-        collectPathsInRange(*document, true, tvRange(I.min, tvPoint(I.max.x, I.min.y + s)), &takenOut);
-        collectPathsInRange(*document, true, tvRange(tvPoint(I.min.x, I.max.y - s), I.max), &takenOut);
-        collectPathsInRange(*document, true, tvRange(I.min, tvPoint(I.min.x + s, I.max.y)), &takenOut);
-        collectPathsInRange(*document, true, tvRange(tvPoint(I.max.x - s, I.min.y), I.max), &takenOut);
+        collectPathsInRanges(*document, true,
+                             {tvRange(I.min, tvPoint(I.max.x, I.min.y + s)),
+                              tvRange(tvPoint(I.min.x, I.max.y - s), I.max),
+                              tvRange(I.min, tvPoint(I.min.x + s, I.max.y)),
+                              tvRange(tvPoint(I.max.x - s, I.min.y), I.max)},
+                             &takenOut);
     }
     return true;
 }

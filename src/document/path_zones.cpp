@@ -6,14 +6,27 @@
 #include "model/path_marks.h"
 #include "model/range.h"
 
+#include <algorithm>
+
 namespace trv {
 
 void collectPathsInRange(cTrelvic& doc, bool mark, const tvRange& zone, cPathMarks* record)
 {
-    const tvRange rounded(tvPoint(tvRange::round(zone.min.x, 2), tvRange::round(zone.min.y, 2)),
-                          tvPoint(tvRange::round(zone.max.x, 2), tvRange::round(zone.max.y, 2)));
+    collectPathsInRanges(doc, mark, {zone}, record);
+}
+
+void collectPathsInRanges(cTrelvic& doc, bool mark, const std::vector<tvRange>& zones, cPathMarks* record)
+{
+    std::vector<tvRange> rounded;
+    rounded.reserve(zones.size());
+    for (const tvRange& z : zones)
+        rounded.emplace_back(tvPoint(tvRange::round(z.min.x, 2), tvRange::round(z.min.y, 2)),
+                             tvPoint(tvRange::round(z.max.x, 2), tvRange::round(z.max.y, 2)));
     const auto visit = [&](cPath& p) {
-        if (p.getNodes().empty() || !doc.getPathRange(p).unionRange(rounded))
+        if (p.getNodes().empty())
+            return;
+        const tvRange range = doc.getPathRange(p);
+        if (std::none_of(rounded.begin(), rounded.end(), [&](const tvRange& z) { return range.unionRange(z); }))
             return;
         if (record) {
             if (mark)
