@@ -7,55 +7,25 @@
 // baseline is one range measure of every path, the least any such walk pays.
 #include "bench/support/design_generator.h"
 #include "bench/support/peak_memory.h"
+#include "bench/support/staged_home.h"
 #include "dlg/dlg_contourcut.h"
 #include "document/trelvic.h"
 #include "model/path.h"
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <string>
 
 namespace {
 
-// A fresh HOME with a config.xml whose cutter is a TCP port nobody listens
-// on (the construction's port test fails at once on loopback); removed with
-// the object.
-class Home {
-public:
-    Home()
-    {
-        std::random_device rd;
-        dir = std::filesystem::temp_directory_path() / ("trv-marks-bench-" + std::to_string(rd()));
-        std::filesystem::create_directories(dir / ".Trelvic2");
-        std::ofstream(dir / ".Trelvic2" / "config.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FirstTime>0</FirstTime>"
-               "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>1</TcpPort>"
-               "<SegmSizeX>2000</SegmSizeX><SegmSizeY>2000</SegmSizeY></Config>\n";
-        if (const char* old = std::getenv("HOME"))
-            oldHome = old;
-        setenv("HOME", dir.c_str(), 1);
-        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
-    }
-    ~Home()
-    {
-        setenv("HOME", oldHome.c_str(), 1);
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    }
-    Home(const Home&) = delete;
-    Home& operator=(const Home&) = delete;
-
-private:
-    std::filesystem::path dir;
-    std::string oldHome;
-};
+// The cutter is a TCP port nobody listens on: the construction's port test
+// fails at once on loopback.
+void prepareHome()
+{
+    trv::bench::prepareStagedHome("trv-marks-bench",
+                                  "<FirstTime>0</FirstTime><DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp>"
+                                  "<TcpPort>1</TcpPort><SegmSizeX>2000</SegmSizeX><SegmSizeY>2000</SegmSizeY>");
+}
 
 void addSquare(trv::tvList<trv::cPath>& paths, double x, double y, double side)
 {
@@ -92,14 +62,22 @@ std::unique_ptr<trv::cTrelvic> printWithMarks(std::size_t paths)
     return doc;
 }
 
+// The started print of state.range(0) paths; null (the case skipped) when
+// the document did not start.
+std::unique_ptr<trv::cTrelvic> startedPrint(benchmark::State& state)
+{
+    prepareHome();
+    auto doc = printWithMarks(static_cast<std::size_t>(state.range(0)));
+    if (!doc)
+        state.SkipWithError("the document did not start");
+    return doc;
+}
+
 void BM_SimpleContourCutMarks(benchmark::State& state)
 {
-    Home home;
-    auto doc = printWithMarks(static_cast<std::size_t>(state.range(0)));
-    if (!doc) {
-        state.SkipWithError("the document did not start");
+    auto doc = startedPrint(state);
+    if (!doc)
         return;
-    }
     for (auto _ : state) {
         trv::dialogs::dlg_contourcut contour(doc.get());
         if (!contour.isCancelled() || contour.getMarkType() != 1)
@@ -115,12 +93,9 @@ BENCHMARK(BM_SimpleContourCutMarks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 // Baseline: one range of every path.
 void BM_PathRangesOnce(benchmark::State& state)
 {
-    Home home;
-    auto doc = printWithMarks(static_cast<std::size_t>(state.range(0)));
-    if (!doc) {
-        state.SkipWithError("the document did not start");
+    auto doc = startedPrint(state);
+    if (!doc)
         return;
-    }
     for (auto _ : state)
         for (const trv::cPath& p : doc->getImagePaths())
             benchmark::DoNotOptimize(doc->getPathRange(p));
