@@ -18,6 +18,7 @@
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
+#include "dlg/dlg_contourcut.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
 #include "dlg/dlg_gcc.h"
@@ -333,13 +334,30 @@ void cGui::OnLaserOffset(wxCommandEvent&)
     calibrateLaserOffset();
 }
 
-// --- Contour cuts whose dialogs and back-ends are still to come -------------------------
+// --- The simple contour cut ------------------------------------------------------------
 
-void cGui::OnContourCut(wxCommandEvent& event)
+// The operator jogs the laser pointer onto three printed marks; the object
+// turns the paths for output and back itself. It may change the segment
+// and roll sizes (the job's settings are read again): they are put back.
+void cGui::OnContourCut(wxCommandEvent&)
 {
-    if (canCut())
-        notAvailable(event);
+    if (!canCut())
+        return;
+    const tvPoint segmSize = document->getSegmSize();
+    const tvPoint rollSize = document->getRollSize();
+    auto contour = std::make_unique<dialogs::dlg_contourcut>(document);
+    if (!contour->isCancelled())
+        contour->run();
+    contour.reset();
+    if (document->isQuitting())
+        return;
+    document->setSegmSize(segmSize);
+    document->setRollSize(rollSize);
+    refreshSizeFields();
+    refreshLayout();
 }
+
+// --- Contour cuts whose dialogs and back-ends are still to come -------------------------
 
 void cGui::OnCenterCut(wxCommandEvent& event)
 {

@@ -3,24 +3,41 @@
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/path.h"
+#include "model/path_marks.h"
 #include "model/range.h"
+
+#include <algorithm>
 
 namespace trv {
 
-void collectPathsInRange(cTrelvic& doc, bool mark, const tvRange& zone)
+void collectPathsInRange(cTrelvic& doc, bool mark, const tvRange& zone, cPathMarks* record)
 {
-    const auto round2 = [](const tvRange& r) {
-        return tvRange(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
-                       tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
-    };
-    const tvRange rounded = round2(zone);
+    collectPathsInRanges(doc, mark, {zone}, record);
+}
+
+void collectPathsInRanges(cTrelvic& doc, bool mark, const std::vector<tvRange>& zones, cPathMarks* record)
+{
+    std::vector<tvRange> rounded;
+    rounded.reserve(zones.size());
+    for (const tvRange& z : zones)
+        rounded.emplace_back(tvPoint(tvRange::round(z.min.x, 2), tvRange::round(z.min.y, 2)),
+                             tvPoint(tvRange::round(z.max.x, 2), tvRange::round(z.max.y, 2)));
     const auto visit = [&](cPath& p) {
-        if (p.getNodes().empty() || !doc.getPathRange(p).unionRange(rounded))
+        if (p.getNodes().empty())
             return;
-        if (mark)
+        const tvRange range = doc.getPathRange(p);
+        if (std::none_of(rounded.begin(), rounded.end(), [&](const tvRange& z) { return range.unionRange(z); }))
+            return;
+        if (record) {
+            if (mark)
+                record->mark(p);
+            else
+                record->unmark(p);
+        } else if (mark) {
             p.getStatus() |= PathAuxiliary;
-        else
+        } else {
             p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+        }
     };
     for (cPath& p : doc.getImagePaths())
         visit(p);

@@ -2,7 +2,9 @@
 // from the drawing, the current layer following the active colours, the
 // active and selected bits, mirroring (recorded once instead of a layer per
 // colour combination) and recolouring.
+#include "document/path_zones.h"
 #include "document/selection.h"
+#include "model/path_marks.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/document/document_fixture.h"
@@ -385,6 +387,38 @@ TEST_F(Layers, MarkPathsInRangeMarksDesignPathsAndRegistrationMarks)
     d.markPathsInRange(false, tvRange(tvPoint(-1, -1), tvPoint(20, 20)));
     EXPECT_FALSE(inside.isStatus(PathAuxiliary));
     EXPECT_FALSE(marks.back().isStatus(PathAuxiliary));
+    d.shutdown();
+}
+
+// With a record the zone's paths come back exactly: the user's own
+// knife-off path keeps its bit; without one, clearing clears it too.
+TEST_F(Layers, CollectPathsInRangeWithARecordGivesBackOnlyWhatItTook)
+{
+    cTrelvic& d = startedDoc();
+    cPath& taken = addRect(d, 0, 0, 10, 10, kRed);
+    cPath& usersOwn = addRect(d, 5, 5, 8, 8, kRed);
+    cPath& outside = addRect(d, 100, 100, 110, 110, kRed);
+    usersOwn.getStatus() |= PathAuxiliary;
+    auto& marks = d.getSelection()->getRegmarks();
+    marks.emplace_back();
+    marks.back().moveTo(5, 5);
+    marks.back().lineTo(6, 6);
+    finish(d);
+    const tvRange zone(tvPoint(-1, -1), tvPoint(20, 20));
+    cPathMarks record;
+    collectPathsInRange(d, true, zone, &record);
+    EXPECT_TRUE(taken.isStatus(PathAuxiliary));
+    EXPECT_TRUE(marks.back().isStatus(PathAuxiliary));
+    EXPECT_FALSE(outside.isStatus(PathAuxiliary));
+    EXPECT_EQ(record.size(), 2u);
+    EXPECT_FALSE(record.contains(usersOwn));
+    collectPathsInRange(d, false, zone, &record);
+    EXPECT_FALSE(taken.isStatus(PathAuxiliary));
+    EXPECT_FALSE(marks.back().isStatus(PathAuxiliary));
+    EXPECT_TRUE(usersOwn.isStatus(PathAuxiliary));
+    EXPECT_TRUE(record.empty());
+    collectPathsInRange(d, false, zone);
+    EXPECT_FALSE(usersOwn.isStatus(PathAuxiliary));
     d.shutdown();
 }
 

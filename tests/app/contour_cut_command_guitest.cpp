@@ -1,0 +1,127 @@
+// The main frame's simple-contour-cut command on a real frame with the laser
+// cutter against the fake cutter on loopback TCP: the jog dialog opens on
+// the frame, the segment and roll sizes come back whatever the run did, and
+// a design without marks is refused before any byte is sent.
+
+#include "tests/app/frame_fixture.h"
+
+#include "dlg/dlg_jog.h"
+#include "model/color.h"
+#include "model/path.h"
+#include "tests/dlg/dialog_fixture.h"
+#include "tests/registration/contourcut_fixture.h"
+#include "tests/support/fake_cutter.h"
+
+#include <string>
+
+namespace trv::test {
+namespace {
+
+using dialogs::dlg_jog;
+
+class ContourCutCommand : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        ASSERT_TRUE(ZipBuilder()
+                        .add("laser_hpgl.xml",
+                             contour::laserDefinition(readFile(sourceDir() / "resources/drivers/generic_hpgl.xml")))
+                        .write(resDir() / "drivers.pkg"));
+    }
+
+    cGui* startWith(const FakeTcpCutter& cutter, bool marks)
+    {
+        writeConfigKeys(contour::laserCutterKeys("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                                 + std::to_string(cutter.port()) + "</TcpPort>")
+                        + "<SegmSizeX>600</SegmSizeX><SegmSizeY>500</SegmSizeY><RollSizeX>25000</RollSizeX>"
+                          "<RollSizeY>610</RollSizeY>");
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        if (marks) {
+            for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, 115.0}, {195.0, 115.0}, {195.0, 0.0}})
+                addRectangle(x, y, x + 5, y + 5);
+            addRectangle(30, 30, 90, 90);
+        } else {
+            // Nothing at the corners of the size the edges give (100 mm).
+            addRectangle(0, 0, 3, 100);
+            addRectangle(20, 20, 90, 120);
+        }
+        doc->createColorList();
+        doc->updateActivePaths();
+        doc->getCurrentLayer();
+        doc->updateImageRange(true);
+        return gui;
+    }
+
+    void addRectangle(double x0, double y0, double x1, double y1)
+    {
+        doc->getImagePaths().emplace_back();
+        cPath& p = doc->getImagePaths().back();
+        p.moveTo(x0, y0);
+        p.lineTo(x1, y0);
+        p.lineTo(x1, y1);
+        p.lineTo(x0, y1);
+        p.lineTo(x0, y0);
+        p.setFill(CMYK_color(0, 0, 0, 255, true, false));
+        p.getStatus() |= PathTightRange;
+    }
+
+    cTrelvic* doc = nullptr;
+};
+
+TEST_F(ContourCutCommand, OpensTheJogDialogOnTheFrameAndPutsTheSizesBack)
+{
+    FakeTcpCutter cutter;
+    cGui* gui = startWith(cutter, true);
+    ASSERT_NE(gui, nullptr);
+    const tvPoint segm = doc->getSegmSize();
+    const tvPoint roll = doc->getRollSize();
+    int shown = 0;
+    wxWindow* parent = nullptr;
+    ModalAnswer jog([&](wxDialog& d) {
+        ++shown;
+        parent = d.GetParent();
+        ASSERT_NE(dynamic_cast<dlg_jog*>(&d), nullptr);
+        // Whatever the run changes of the sizes, the command puts them back.
+        doc->setSegmSize(tvPoint(123, 45));
+        doc->setRollSize(tvPoint(678, 90));
+        contour::pressEscape(*static_cast<dlg_jog*>(&d));
+    });
+    wxCommandEvent event(wxEVT_MENU, ID_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(parent, gui);
+    EXPECT_EQ(doc->getSegmSize().x, segm.x);
+    EXPECT_EQ(doc->getSegmSize().y, segm.y);
+    EXPECT_EQ(doc->getRollSize().x, roll.x);
+    EXPECT_EQ(doc->getRollSize().y, roll.y);
+    for (int i = 0; i < 2000 && cutter.connections() < 2; ++i)
+        wxMilliSleep(5);
+    EXPECT_EQ(cutter.connections(), 2) << "the port test, then the run";
+    ASSERT_TRUE(cutter.waitForHostClose());
+    contour::expectCancelledRun(cutter.received());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+TEST_F(ContourCutCommand, WithoutMarksSaysSoAndSendsNothing)
+{
+    FakeTcpCutter cutter;
+    cGui* gui = startWith(cutter, false);
+    ASSERT_NE(gui, nullptr);
+    int shown = 0;
+    ModalAnswer jog([&](wxDialog& d) {
+        ++shown;
+        d.EndModal(0);
+    });
+    wxCommandEvent event(wxEVT_MENU, ID_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    EXPECT_EQ(shown, 0);
+    EXPECT_EQ(messages, std::vector<wxString>{"E68"});
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
+} // namespace
+} // namespace trv::test
