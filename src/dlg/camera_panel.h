@@ -47,6 +47,7 @@ public:
     void showMagnifierIcon(bool on);
     // Mark detection is off while the calibrating pictogram shows.
     void showCalibratingIcon(bool on);
+    bool isCalibratingIconShown() const { return m_calibratingIcon; }
 
     // "gfx/" [+ folder + "/"] + name from res.pkg; the null bitmap when the entry
     // does not open.

@@ -156,10 +156,19 @@ public:
     void nextCopy();
 
     // --- camera-offset calibration (dlg_zolp_vulcan_calibration.cpp) ----------
+    // Labels of the calibration button, and the text shown when the camera
+    // could not be centred on the circle (the offset is then kept).
+    static constexpr long TEXT_START_CALIBRATION = 524;
+    static constexpr long TEXT_FINISH_CALIBRATION = 546;
+    static constexpr long TEXT_CIRCLE_NOT_CENTRED = 1160;
     void startCalibration();
+    // Centres the camera on the circle and stores the offset; when it cannot
+    // be centred, the offset stays and the dialog goes on calibrating.
     void finishCalibration();
     void cutCalibrationMark();
     void drawCalibrationMark();
+    // Writes cameraOffset to config.xml (ZOLP_XOffset, ZOLP_YOffset, mm).
+    void storeCameraOffset();
 
     // --- for the window code and tests ------------------------------------------
     tvPoint getHeadPosition() const { return headPosition; }

@@ -359,6 +359,16 @@ void dlg_zolp_vulcan::saveConfig()
     store.close();
 }
 
+void dlg_zolp_vulcan::storeCameraOffset()
+{
+    xml store;
+    openConfig(store);
+    store.set("ZOLP_XOffset", cameraOffset.x);
+    store.set("ZOLP_YOffset", cameraOffset.y);
+    cConfigFile::save(store, cConfigFile::getPath());
+    store.close();
+}
+
 void dlg_zolp_vulcan::readCopies()
 {
     copiesX = guiHelper->get(XRCID("ID_XCOPIES"), READ_WHOLE, false).As<long>();

@@ -22,6 +22,7 @@
 #include <wx/stdpaths.h>
 #include <wx/xrc/xmlres.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -71,6 +72,19 @@ protected:
     }
 
     static wxWindow* find(wxWindow& w, const char* name) { return w.FindWindow(XRCID(name)); }
+
+    // The generic cutter with further Config (and Commands) entries, where
+    // the driver looks for a user's own definition.
+    void patchGenericCutter(const std::string& config, const std::string& commands = {})
+    {
+        std::string text = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
+        text.replace(text.find("<Config>"), 8, "<Config>\n    " + config);
+        if (!commands.empty())
+            text.replace(text.find("<Commands>"), 10, "<Commands>\n    " + commands);
+        writeFile(std::filesystem::path(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
+                      / "tvdrivers" / "generic_hpgl.xml",
+                  text);
+    }
 
     std::vector<int> sleeps;
     std::function<void(int)> onSleep;
@@ -209,11 +223,12 @@ TEST(CameraDialogRounds, RefreshRepaintsTheDialogAtRoundThreeAndThePanelOneRound
 // the camera's pictures.
 class CameraClosedLoop : public CameraDialog {
 protected:
-    void open(cv::Point2d offset, double pxPerMm = 20, const std::string& extra = {})
+    void open(cv::Point2d offset, double pxPerMm = 20, const std::string& extra = {}, int unit = 0)
     {
         stand = std::make_unique<CameraHeadStand>(cutter, offset, 40, pxPerMm);
-        cTrelvic& doc = cameraDocument(cutter.port(), "<ZOLP_StreamCamera>" + stand->address()
-                                                          + "</ZOLP_StreamCamera>\n" + extra);
+        cTrelvic& doc = cameraDocument(cutter.port(),
+                                       "<ZOLP_StreamCamera>" + stand->address() + "</ZOLP_StreamCamera>\n" + extra,
+                                       unit);
         hook = recordBoxes();
         dialog = std::make_unique<dlg_zolp_vulcan>(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
                                                    wxCAPTION | wxCLOSE_BOX, &doc);
@@ -435,11 +450,7 @@ TEST_F(CameraKeys, OnlyTheDialogsOwnWindowsThatTakeNoTextJog)
 TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)
 {
     // The generic cutter, sending jog moves by a timer.
-    std::string timed = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
-    timed.replace(timed.find("<Config>"), 8, "<Config>\n    <UseJogTimer>1</UseJogTimer>");
-    writeFile(std::filesystem::path(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
-                  / "tvdrivers" / "generic_hpgl.xml",
-              timed);
+    patchGenericCutter("<UseJogTimer>1</UseJogTimer>");
     open({0, 0});
     ASSERT_TRUE(dialog->getDriver()->isUseJogTimer());
     const size_t before = cutter.received().size();
@@ -452,6 +463,347 @@ TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)
     tick.SetId(dlg_zolp_vulcan::ID_JOGTIMER);
     dialog->OnTimer(tick);
     EXPECT_TRUE(stand->waitForHead(50, 0));
+}
+
+// The camera-offset calibration: the mark in the stream, where the head
+// waits at each message, and the finish in the closed loop. The stand's
+// camera sits 2.5 mm beside the knife in x and -2.5 mm in y: the offset to
+// find is (2.5, -2.5).
+
+// One command of an HP-GL stream: 'I' initialise, 'U' a tool-up move, 'D' one
+// cut (a chain of cuts gives one each), 'F' a page feed, '?' anything else.
+struct Step {
+    char kind;
+    long x = 0, y = 0;
+    bool operator==(const Step& o) const { return kind == o.kind && x == o.x && y == o.y; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Step& s)
+{
+    return out << s.kind << "(" << s.x << "," << s.y << ")";
+}
+
+std::vector<Step> stepsOf(const std::string& bytes)
+{
+    std::vector<Step> steps;
+    std::istringstream in(bytes);
+    std::string token;
+    while (std::getline(in, token, ';')) {
+        const std::string head = token.substr(0, 2);
+        if (token.empty()) {
+            continue;
+        } else if (head == "IN") {
+            steps.push_back({'I'});
+        } else if (head == "PU" || head == "PD") {
+            std::istringstream numbers(token.substr(2));
+            long x = 0, y = 0;
+            char comma = 0;
+            while (numbers >> x >> comma >> y) {
+                steps.push_back({head == "PU" ? 'U' : 'D', x, y});
+                numbers >> comma;
+            }
+        } else {
+            steps.push_back({token.find("PG") != std::string::npos ? 'F' : '?'});
+        }
+    }
+    return steps;
+}
+
+// The 32-gon of the mark, 2.5 mm (100 units) round (90.9, 157.95): from its
+// lowest point up its right side, closed; vertices 17-32 mirror 15-0 about
+// x = 3636.
+void expectCircle(const std::vector<Step>& c)
+{
+    ASSERT_EQ(c.size(), 33u);
+    EXPECT_EQ(c[0], (Step{'U', 3636, 6218}));
+    EXPECT_EQ(c[1], (Step{'D', 3656, 6220}));
+    EXPECT_EQ(c[8], (Step{'D', 3736, 6318}));
+    EXPECT_EQ(c[16], (Step{'D', 3636, 6418}));
+    EXPECT_EQ(c[32], (Step{'D', 3636, 6218}));
+    for (size_t k = 1; k < c.size(); ++k) {
+        EXPECT_EQ(c[k].kind, 'D') << k;
+        EXPECT_NEAR(std::hypot(c[k].x - 3636.0, c[k].y - 6318.0), 100, 1.0) << k;
+    }
+    for (size_t k = 1; k <= 16; ++k) {
+        EXPECT_GT(c[k].y, c[k - 1].y) << k;
+        EXPECT_EQ(c[16 + k].x, 7272 - c[16 - k].x) << k;
+        EXPECT_EQ(c[16 + k].y, c[16 - k].y) << k;
+    }
+}
+
+// Every message box is answered with OK; each keeps its text and what the
+// dialog looked like when it came.
+struct Box {
+    wxString text;
+    tvPoint head; // where the driver had sent the head
+    bool detection;
+    bool calibratingIcon;
+};
+
+class BoxWatcher : public ModalAnswer {
+public:
+    BoxWatcher(std::vector<Box>& boxes, std::function<Box(const wxString&)> look)
+        : ModalAnswer([](wxDialog& d) { d.Close(); }), boxes(boxes), look(std::move(look))
+    {
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back(look(box->GetMessage()));
+            return wxID_OK;
+        }
+        return ModalAnswer::Enter(dialog);
+    }
+
+private:
+    std::vector<Box>& boxes;
+    std::function<Box(const wxString&)> look;
+};
+
+class CameraCalibration : public CameraKeys {
+protected:
+    void SetUp() override
+    {
+        CameraKeys::SetUp();
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1169));
+    }
+    void openCalibration(const std::string& extra = {}, int unit = 0)
+    {
+        open({2.5, -2.5}, 20, extra, unit);
+        if (HasFatalFailure())
+            return;
+        stand->addMark({90.9, 157.95}); // the circle the knife cuts
+        hook = std::make_unique<BoxWatcher>(seen, [this](const wxString& text) {
+            return Box{text, dialog->getDriver()->getLastMovePoint(), dialog->getDetector()->isDetectionEnabled(),
+                       dialog->getCameraPanel()->isCalibratingIconShown()};
+        });
+        before = cutter.received().size();
+    }
+    void clickCalibration()
+    {
+        wxCommandEvent click(wxEVT_BUTTON, XRCID("ID_CUTCALIBRATIONCROSS"));
+        dialog->ProcessWindowEvent(click);
+    }
+    std::vector<Step> sent() const { return stepsOf(cutter.received().substr(before)); }
+    std::vector<wxString> texts() const
+    {
+        std::vector<wxString> t;
+        for (const Box& b : seen)
+            t.push_back(b.text);
+        return t;
+    }
+    void expectBox(size_t i, const char* text, double x, double y)
+    {
+        ASSERT_LT(i, seen.size());
+        EXPECT_EQ(seen[i].text, text);
+        EXPECT_NEAR(seen[i].head.x, x, 1e-9) << text;
+        EXPECT_NEAR(seen[i].head.y, y, 1e-9) << text;
+    }
+    // The calibrating state: the button finishes, the pictogram shows, the
+    // operator jogs and the camera looks for the circle.
+    void expectCalibrating()
+    {
+        EXPECT_TRUE(dialog->isCalibrating());
+        EXPECT_EQ(find(*dialog, "ID_CUTCALIBRATIONCROSS")->GetLabel(), "E546");
+        EXPECT_TRUE(dialog->getCameraPanel()->isCalibratingIconShown());
+        EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+        EXPECT_TRUE(dialog->getDetector()->isDetectionEnabled());
+    }
+    double stored(const char* key) const { return std::stod(configValue(key).ToStdString()); }
+
+    std::vector<Box> seen;
+    size_t before = 0;
+};
+
+TEST_F(CameraCalibration, TheKnifeCutsTheCircleAndItsWeedingSquareThenParksOverTheCircle)
+{
+    openCalibration();
+    clickCalibration();
+    ASSERT_TRUE(stand->waitForHead(90.9, 157.95));
+    const std::vector<Step> steps = sent();
+    ASSERT_EQ(steps.size(), 3u + 33 + 5 + 2) << ::testing::PrintToString(steps);
+    EXPECT_EQ(std::vector<Step>(steps.begin(), steps.begin() + 3), (std::vector<Step>{{'I'}, {'U', 0, 0}, {'I'}}));
+    expectCircle(std::vector<Step>(steps.begin() + 3, steps.begin() + 36));
+    EXPECT_EQ(std::vector<Step>(steps.begin() + 36, steps.end()),
+              (std::vector<Step>{{'U', 3466, 6145},
+                                 {'D', 3809, 6145},
+                                 {'D', 3809, 6488},
+                                 {'D', 3466, 6488},
+                                 {'D', 3466, 6145},
+                                 {'U', 5840, 6120},
+                                 {'U', 3636, 6318}}));
+    // The operator weeds with the head out of the way and detection off,
+    // then is asked to jog the camera over the circle.
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E550", "E547"}));
+    expectBox(0, "E550", 146, 153);
+    EXPECT_FALSE(seen[0].detection);
+    EXPECT_TRUE(seen[0].calibratingIcon);
+    expectBox(1, "E547", 90.9, 157.95);
+    expectCalibrating();
+    EXPECT_NEAR(dialog->getHeadPosition().x, 90.9, 1e-9);
+    EXPECT_NEAR(dialog->getHeadPosition().y, 157.95, 1e-9);
+}
+
+TEST_F(CameraCalibration, ThePenFillsTheCircleAndParksBesideItWithoutWeeding)
+{
+    openCalibration("<ZOLP_UsePenCalibration>1</ZOLP_UsePenCalibration>\n");
+    ASSERT_TRUE(dialog->isUsePenCalibration());
+    clickCalibration();
+    ASSERT_TRUE(stand->waitForHead(92.5, 157.5));
+    const std::vector<Step> steps = sent();
+    ASSERT_EQ(steps.size(), 3u + 2 * 34 + 33 + 1) << ::testing::PrintToString(steps);
+    EXPECT_EQ(std::vector<Step>(steps.begin(), steps.begin() + 3), (std::vector<Step>{{'I'}, {'U', 0, 0}, {'I'}}));
+    // 17 vertical chords 0.3 mm apart from the left, then 17 horizontal ones
+    // from the top, in alternating directions, all inside the circle.
+    for (int i = 0; i < 34; ++i) {
+        const Step& from = steps[3 + 2 * i];
+        const Step& to = steps[4 + 2 * i];
+        EXPECT_EQ(from.kind, 'U') << i;
+        EXPECT_EQ(to.kind, 'D') << i;
+        if (i < 17) {
+            EXPECT_EQ(from.x, 3540 + 12 * i) << i;
+            EXPECT_EQ(to.x, from.x) << i;
+            EXPECT_EQ(from.y < to.y, i % 2 == 0) << i;
+        } else {
+            EXPECT_EQ(from.y, 6414 - 12 * (i - 17)) << i;
+            EXPECT_EQ(to.y, from.y) << i;
+            EXPECT_EQ(from.x < to.x, i % 2 == 1) << i;
+        }
+        for (const Step* p : {&from, &to})
+            EXPECT_LE(std::hypot(p->x - 3636.0, p->y - 6318.0), 101.0) << i;
+    }
+    expectCircle(std::vector<Step>(steps.begin() + 71, steps.begin() + 104));
+    EXPECT_EQ(steps.back(), (Step{'U', 3700, 6300}));
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E547"}));
+    expectBox(0, "E547", 92.5, 157.5);
+    expectCalibrating();
+}
+
+TEST_F(CameraCalibration, AHaiwojiaCutterFeedsThePageAroundTheWeeding)
+{
+    patchGenericCutter("<HaiwojiaContourcut>1</HaiwojiaContourcut>", "<PageFeed>PG</PageFeed>");
+    openCalibration();
+    ASSERT_TRUE(dialog->getDriver()->isHaiwojiaContourcut());
+    clickCalibration();
+    ASSERT_TRUE(stand->waitForHead(90.9, 157.95));
+    const std::vector<Step> steps = sent();
+    ASSERT_GE(steps.size(), 10u);
+    EXPECT_EQ(steps[steps.size() - 11], (Step{'D', 3466, 6145})); // the square's last cut
+    EXPECT_EQ(std::vector<Step>(steps.end() - 10, steps.end()),
+              (std::vector<Step>{{'U', 5840, 6120},
+                                 {'F'},
+                                 {'I'},
+                                 {'U', -5840, -6120},
+                                 {'F'},
+                                 {'I'},
+                                 {'U', 0, 0},
+                                 {'F'},
+                                 {'I'},
+                                 {'U', 3636, 6318}}));
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E550", "E547"}));
+    expectBox(0, "E550", 146, 153);
+}
+
+struct FinishRow {
+    const char* name;
+    int unit;
+    bool byEnter;
+    double perUnit; // mm
+    int decimals;
+};
+
+class CameraCalibrationFinish : public CameraCalibration, public ::testing::WithParamInterface<FinishRow> {};
+
+TEST_P(CameraCalibrationFinish, StoresTheOffsetAtWhichTheCameraCentresOnTheCircle)
+{
+    const FinishRow& row = GetParam();
+    openCalibration({}, row.unit);
+    clickCalibration();
+    ASSERT_TRUE(dialog->isCalibrating());
+    // The operator nudges the head; the circle stays in sight.
+    press(WXK_LEFT, wxMOD_CONTROL);
+    EXPECT_NEAR(dialog->getHeadPosition().y, 158.95, 1e-9);
+    if (row.byEnter)
+        press(WXK_RETURN);
+    else
+        clickCalibration();
+
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E550", "E547", "E549"}));
+    const double x = stored("ZOLP_XOffset");
+    const double y = stored("ZOLP_YOffset");
+    EXPECT_NEAR(x, 2.5, 0.05);
+    EXPECT_NEAR(y, -2.5, 0.05);
+    EXPECT_EQ(configValue("ZOLP_XOffset"), wxString::FromCDouble(x, 6));
+    EXPECT_EQ(configValue("ZOLP_YOffset"), wxString::FromCDouble(y, 6));
+    EXPECT_NEAR(dialog->getCameraOffset().x, x, 1e-6);
+    // The fields show the offset in the display unit.
+    for (auto [id, value] : {std::pair{XRCID("ID_CAMERAOFFSETX"), x}, {XRCID("ID_CAMERAOFFSETY"), y}}) {
+        const wxString text = shown(*dialog, id);
+        double v = 0;
+        ASSERT_TRUE(text.ToCDouble(&v)) << text;
+        EXPECT_EQ(text.AfterFirst('.').length(), size_t(row.decimals)) << text;
+        EXPECT_NEAR(v, value / row.perUnit, 0.5 * std::pow(10.0, -row.decimals) + 1e-9) << text;
+    }
+    // The head goes home, and the dialog is idle again.
+    EXPECT_TRUE(stand->waitForHead(0, 0));
+    EXPECT_EQ(dialog->getHeadPosition(), tvPoint(0, 0));
+    EXPECT_FALSE(dialog->isCalibrating());
+    EXPECT_EQ(find(*dialog, "ID_CUTCALIBRATIONCROSS")->GetLabel(), "E524");
+    EXPECT_FALSE(dialog->getCameraPanel()->isCalibratingIconShown());
+    // Enter read the copies and saved the settings first; the button did not.
+    EXPECT_EQ(configValue("ZOLP_CamContrast").empty(), !row.byEnter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, CameraCalibrationFinish,
+                         ::testing::Values(FinishRow{"ButtonMillimetres", 0, false, 1.0, 2},
+                                           FinishRow{"EnterCentimetres", 1, true, 10.0, 3},
+                                           FinishRow{"ButtonInches", 2, false, 25.4, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CameraCalibration, AFinishWithTheCircleOutOfSightKeepsTheOffsetAndGoesOnCalibrating)
+{
+    // Used to store the offset of wherever the head stood and say "done":
+    // every later camera cut then landed beside the print.
+    openCalibration("<ZOLP_XOffset>1.25</ZOLP_XOffset>\n<ZOLP_YOffset>-0.75</ZOLP_YOffset>\n");
+    clickCalibration();
+    for (int i = 0; i < 3; ++i)
+        press(WXK_UP, wxMOD_SHIFT); // 30 mm on: the circle out of sight
+    clickCalibration();
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E550", "E547", "E1160"}));
+    EXPECT_EQ(configValue("ZOLP_XOffset"), "1.25");
+    EXPECT_EQ(configValue("ZOLP_YOffset"), "-0.75");
+    EXPECT_EQ(shown(*dialog, XRCID("ID_CAMERAOFFSETX")), "1.25");
+    EXPECT_NEAR(dialog->getHeadPosition().x, 120.9, 1e-9);
+    expectCalibrating();
+
+    // Back over the circle, Enter finishes.
+    for (int i = 0; i < 3; ++i)
+        press(WXK_DOWN, wxMOD_SHIFT);
+    press(WXK_RETURN);
+    ASSERT_EQ(texts().back(), "E549");
+    EXPECT_NEAR(stored("ZOLP_XOffset"), 2.5, 0.05);
+    EXPECT_NEAR(stored("ZOLP_YOffset"), -2.5, 0.05);
+    EXPECT_FALSE(dialog->isCalibrating());
+}
+
+TEST_F(CameraCalibration, APortThatDiesDuringTheMarkStoresNothing)
+{
+    openCalibration("<ZOLP_XOffset>1.25</ZOLP_XOffset>\n");
+    onSleep = nullptr; // the head no longer follows the moves
+    cutter.failAfter(cutter.received().size() + 100);
+    clickCalibration();
+    // The steps go on to their end over the dead port (its layer drops them).
+    ASSERT_EQ(texts(), (std::vector<wxString>{"E550", "E547"}));
+    expectCalibrating();
+    press(WXK_RETURN);
+    EXPECT_TRUE(dialog->getDriver()->isError());
+    EXPECT_TRUE(dialog->isCancelled());
+    ASSERT_EQ(texts().back(), "E1160");
+    // Enter saved the settings first: the field's value, rewritten.
+    EXPECT_DOUBLE_EQ(stored("ZOLP_XOffset"), 1.25);
+    EXPECT_TRUE(dialog->isCalibrating());
 }
 
 } // namespace

@@ -13,8 +13,14 @@ namespace trv::test {
 
 namespace {
 
-constexpr int kStampSize = 12;
-constexpr int kStampGrey = 215; // odd move counts; even ones leave the paper white
+// The picture number: 16 bits, then the same bits inverted (a check), one
+// block each along the top edge, most significant first. Blocks lie on the
+// JPEG's 8-pixel grid and are faint enough that the mark detector takes them
+// for paper.
+constexpr int kBits = 16;
+constexpr int kBlock = 8;
+constexpr int kOneGrey = 215;
+constexpr int kZeroGrey = 255;
 
 // Sheet coordinates (picture right, picture down) of a head position.
 cv::Point2d sheetPoint(cv::Point2d head)
@@ -37,11 +43,10 @@ void CameraHeadStand::addMark(cv::Point2d headMm, double radiusMm)
     m_sheet.addMark(sheetPoint(headMm), radiusMm);
 }
 
-cv::Point2d CameraHeadStand::parse(int* moves) const
+cv::Point2d CameraHeadStand::parse() const
 {
     const std::string bytes = m_cutter.received();
     cv::Point2d head(0, 0);
-    int count = 0;
     for (size_t at = bytes.find("PU"); at != std::string::npos; at = bytes.find("PU", at + 2)) {
         const char* p = bytes.c_str() + at + 2;
         char* end = nullptr;
@@ -53,30 +58,48 @@ cv::Point2d CameraHeadStand::parse(int* moves) const
         if (end == q || *end != ';')
             continue;
         head = cv::Point2d(a / m_units, b / m_units);
-        ++count;
     }
-    if (moves)
-        *moves = count;
     return head;
 }
 
 cv::Point2d CameraHeadStand::head() const
 {
-    return parse(nullptr);
+    return parse();
 }
 
 cv::Mat CameraHeadStand::picture()
 {
-    int moves = 0;
-    const cv::Point2d at = parse(&moves);
+    // Numbered before the head is read: a picture numbered after a wait
+    // began shows the head as it stood then or later.
+    const int number = m_made++ & ((1 << kBits) - 1);
+    const cv::Point2d at = parse();
     cv::Mat bgr;
     {
         std::lock_guard lock(m_mutex);
         bgr = m_sheet.view(sheetPoint(at + m_offset), m_size, m_pxPerMm);
     }
-    if (moves % 2)
-        bgr(cv::Rect(0, 0, kStampSize, kStampSize)).setTo(cv::Scalar::all(kStampGrey));
+    for (int i = 0; i < 2 * kBits; ++i) {
+        const int bit = i < kBits ? (number >> (kBits - 1 - i)) & 1 : !((number >> (2 * kBits - 1 - i)) & 1);
+        bgr(cv::Rect(i * kBlock, 0, kBlock, kBlock)).setTo(cv::Scalar::all(bit ? kOneGrey : kZeroGrey));
+    }
     return bgr;
+}
+
+int CameraHeadStand::pictureNumber(const cv::Mat& picture)
+{
+    if (picture.empty() || picture.cols < 2 * kBits * kBlock || picture.rows < kBlock)
+        return -1;
+    int number = 0, check = 0;
+    for (int i = 0; i < 2 * kBits; ++i) {
+        // The block's inside, away from the compression's edge ringing.
+        const double grey = cv::mean(picture(cv::Rect(i * kBlock + 2, 2, kBlock - 4, kBlock - 4)))[0];
+        const int bit = grey < (kOneGrey + kZeroGrey) / 2.0 ? 1 : 0;
+        if (i < kBits)
+            number = number << 1 | bit;
+        else
+            check = check << 1 | !bit;
+    }
+    return number == check ? number : -1;
 }
 
 bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds limit) const
@@ -93,16 +116,15 @@ bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds 
 
 bool CameraHeadStand::waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit)
 {
-    int moves = 0;
-    parse(&moves);
-    const bool odd = moves % 2;
+    const int first = m_made & ((1 << kBits) - 1);
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         cv::Mat* frame = capture.getFrame();
         if (!capture.isNewFrame() || !frame || frame->empty())
             continue;
-        const double grey = cv::mean((*frame)(cv::Rect(2, 2, kStampSize - 4, kStampSize - 4)))[0];
-        if ((std::fabs(grey - kStampGrey) < 15) == odd)
+        // Numbers wrap at 2^16: "after" is within half the circle ahead.
+        const int number = pictureNumber(*frame);
+        if (number >= 0 && ((number - first) & ((1 << kBits) - 1)) < (1 << (kBits - 1)))
             return true;
     }
     return false;

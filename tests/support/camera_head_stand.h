@@ -11,9 +11,11 @@
 //   ... the dialog opens stand.address() ...
 //   stand.waitForHead(x, y); stand.waitForFreshFrames(capture);
 //
-// Pictures carry the parity of the head moves seen so far in a faint corner
-// block, so that waitForFreshFrames can skip the pictures a socket still holds
-// from before the last move (a real camera's latency, which a test must not race).
+// Every picture carries its own number (counted from 0 as they are made) in
+// a strip of faint blocks along its top edge, so that waitForFreshFrames can
+// skip the pictures a socket still holds from before the last move (a real
+// camera's latency, which a test must not race): a picture numbered after the
+// wait began was made from the head as it stands now.
 //
 // Thread-safe: the camera's thread makes the pictures, the test's thread
 // waits and reads.
@@ -23,6 +25,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -51,13 +54,16 @@ public:
     cv::Point2d head() const;
     // Waits until the cutter's last move reached (x, y) within half a unit.
     bool waitForHead(double x, double y, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-    // Reads pictures from capture until one shows the head as it stands now.
-    bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Reads pictures from capture until one shows the head as it stands now
+    // (one made after this call began).
+    bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(30));
+    // The number a picture carries; -1 when it carries none.
+    static int pictureNumber(const cv::Mat& picture);
 
 private:
     cv::Mat picture();
-    // Parses the cutter's bytes; returns the head and the number of moves.
-    cv::Point2d parse(int* moves) const;
+    // Parses the cutter's bytes; returns the head.
+    cv::Point2d parse() const;
 
     const FakeCutter& m_cutter;
     cv::Point2d m_offset;
@@ -66,6 +72,7 @@ private:
     cv::Size m_size;
     mutable std::mutex m_mutex;
     CameraSheet m_sheet;
+    std::atomic<int> m_made{0}; // pictures numbered so far
     FakeNetworkCamera m_camera;
 };
 
