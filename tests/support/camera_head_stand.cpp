@@ -13,8 +13,25 @@ namespace trv::test {
 
 namespace {
 
-constexpr int kStampSize = 12;
-constexpr int kStampGrey = 215; // odd move counts; even ones leave the paper white
+// Every picture carries the number of head moves seen when it was made
+// (modulo 256) as eight blocks along its top edge, most significant first: a
+// grey block is a 1, paper a 0. A wait for fresh pictures then takes only a
+// picture made after the moves it has seen, never one from before them.
+constexpr int kStampBits = 8;
+constexpr int kStampRange = 1 << kStampBits;
+constexpr int kStampBlock = 8;   // px square
+constexpr int kStampGrey = 200;  // a 1; paper (255) is a 0
+constexpr int kStampSplit = 228; // grey below: a 1
+
+int readStamp(const cv::Mat& frame)
+{
+    int value = 0;
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const cv::Rect inner(bit * kStampBlock + 2, 2, kStampBlock - 4, kStampBlock - 4);
+        value = (value << 1) | (cv::mean(frame(inner))[0] < kStampSplit ? 1 : 0);
+    }
+    return value;
+}
 
 // Sheet coordinates (picture right, picture down) of a head position.
 cv::Point2d sheetPoint(cv::Point2d head)
@@ -35,6 +52,12 @@ void CameraHeadStand::addMark(cv::Point2d headMm, double radiusMm)
 {
     std::lock_guard lock(m_mutex);
     m_sheet.addMark(sheetPoint(headMm), radiusMm);
+}
+
+void CameraHeadStand::addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_sheet.addQrCode(sheetPoint(headMm), sizeMm, text);
 }
 
 cv::Point2d CameraHeadStand::parse(int* moves) const
@@ -74,8 +97,11 @@ cv::Mat CameraHeadStand::picture()
         std::lock_guard lock(m_mutex);
         bgr = m_sheet.view(sheetPoint(at + m_offset), m_size, m_pxPerMm);
     }
-    if (moves % 2)
-        bgr(cv::Rect(0, 0, kStampSize, kStampSize)).setTo(cv::Scalar::all(kStampGrey));
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const cv::Rect block(bit * kStampBlock, 0, kStampBlock, kStampBlock);
+        const bool one = (moves >> (kStampBits - 1 - bit)) & 1;
+        bgr(block).setTo(cv::Scalar::all(one ? kStampGrey : 255));
+    }
     return bgr;
 }
 
@@ -93,16 +119,19 @@ bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds 
 
 bool CameraHeadStand::waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit)
 {
+    // The moves seen now are a lower bound: a move to the position the head
+    // already had may still be on its way (waitForHead cannot tell it from
+    // the one before), and pictures made after it carry a higher count.
     int moves = 0;
     parse(&moves);
-    const bool odd = moves % 2;
+    const int stamp = moves % kStampRange;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         cv::Mat* frame = capture.getFrame();
-        if (!capture.isNewFrame() || !frame || frame->empty())
+        if (!capture.isNewFrame() || !frame || frame->cols < kStampBits * kStampBlock || frame->rows < kStampBlock)
             continue;
-        const double grey = cv::mean((*frame)(cv::Rect(2, 2, kStampSize - 4, kStampSize - 4)))[0];
-        if ((std::fabs(grey - kStampGrey) < 15) == odd)
+        const int ahead = (readStamp(*frame) - stamp + kStampRange) % kStampRange;
+        if (ahead < kStampRange / 2)
             return true;
     }
     return false;

@@ -11,9 +11,10 @@
 //   ... the dialog opens stand.address() ...
 //   stand.waitForHead(x, y); stand.waitForFreshFrames(capture);
 //
-// Pictures carry the parity of the head moves seen so far in a faint corner
-// block, so that waitForFreshFrames can skip the pictures a socket still holds
-// from before the last move (a real camera's latency, which a test must not race).
+// Pictures carry the number of head moves seen so far (modulo 256) in faint
+// blocks along the top edge, so that waitForFreshFrames takes only a picture
+// made after the last move and skips the ones a socket still holds from before
+// (a real camera's latency, which a test must not race).
 //
 // Thread-safe: the camera's thread makes the pictures, the test's thread
 // waits and reads.
@@ -44,6 +45,9 @@ public:
     // A printed mark (radius mm) whose centre the camera sees centred with
     // the head at headMm - camera offset.
     void addMark(cv::Point2d headMm, double radiusMm = 2.5);
+    // A printed QR code of text, its side sizeMm, centred where a mark at
+    // headMm would be.
+    void addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text);
     std::string address() const { return m_camera.address(); }
     FakeNetworkCamera& camera() { return m_camera; }
 
@@ -51,7 +55,8 @@ public:
     cv::Point2d head() const;
     // Waits until the cutter's last move reached (x, y) within half a unit.
     bool waitForHead(double x, double y, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-    // Reads pictures from capture until one shows the head as it stands now.
+    // Reads pictures from capture until one was made after every move the
+    // cutter has received so far (so it shows the head where it now stands).
     bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
