@@ -420,6 +420,11 @@ struct SetupCase {
     std::vector<std::pair<double, double>> cutColumns;
 };
 
+void PrintTo(const SetupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class CameraSetupTable : public CameraSetup, public ::testing::WithParamInterface<SetupCase> {};
 
 TEST_P(CameraSetupTable, CountsTheMarksAndFormsTheColumns)
@@ -619,6 +624,11 @@ struct NameCase {
     std::string text;
     bool plain;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class QrFileNames : public ::testing::TestWithParam<NameCase> {};
 
