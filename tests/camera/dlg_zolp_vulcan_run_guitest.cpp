@@ -130,6 +130,41 @@ double distanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b)
     return cv::norm(p - (a + t * ab));
 }
 
+// The design as an SVG file in millimetres (the marks are symmetric, so the
+// file's downward y changes nothing; the rectangle is centred in y).
+std::string svgOf(const Design& design)
+{
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << design.width << "mm\" height=\"" << design.height
+        << "mm\" viewBox=\"0 0 " << design.width << " " << design.height << "\">\n";
+    for (const auto& row : {design.bottomMarks(), design.topMarks()})
+        for (const tvPoint& c : row)
+            svg << "<circle cx=\"" << c.x << "\" cy=\"" << design.height - c.y << "\" r=\"" << design.d / 2
+                << "\" fill=\"black\"/>\n";
+    const tvRange& r = design.rectangle;
+    svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
+        << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n</svg>\n";
+    return svg.str();
+}
+
+// A design of 60 x 40 mm with one column of marks.
+Design smallDesign()
+{
+    Design design;
+    design.width = 60;
+    design.height = 40;
+    design.markLeft = {0, 55};
+    design.rectangle = tvRange(tvPoint(10, 10), tvPoint(50, 30));
+    return design;
+}
+
+std::filesystem::path userImportFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(xml::getUserDir().utf8_string()) / "Import";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
 class CameraRun : public CameraClosedLoop {
 protected:
     // The document holds the design (turned by -layerDegrees, the layer
@@ -169,28 +204,71 @@ protected:
         dialog->moveHead(at.x - cameraOffset.x + dx, at.y - cameraOffset.y + dy);
         settle();
     }
-    // Every pen-down point lies on the printed rectangle; every printed
-    // corner was reached; nothing was cut near a mark.
-    void expectCutOnThePrint(const std::string& bytes)
+    // Every pen-down point lies on one of the printed rectangles (corners
+    // in print order); every printed corner was reached; so nothing else,
+    // and no mark, was cut.
+    void expectCutOn(const std::string& bytes, const std::vector<std::vector<cv::Point2d>>& printed)
     {
         const std::vector<cv::Point2d> points = penDownPoints(bytes);
         ASSERT_FALSE(points.empty()) << bytes;
-        std::vector<cv::Point2d> printed;
-        for (const tvPoint& c : design.corners())
-            printed.push_back(placement.print(c));
         for (const cv::Point2d& p : points) {
             double nearest = std::numeric_limits<double>::max();
-            for (size_t i = 0; i < printed.size(); ++i)
-                nearest = std::min(nearest, distanceToSegment(p, printed[i], printed[(i + 1) % printed.size()]));
+            for (const auto& corners : printed)
+                for (size_t i = 0; i < corners.size(); ++i)
+                    nearest = std::min(nearest, distanceToSegment(p, corners[i], corners[(i + 1) % corners.size()]));
             EXPECT_LE(nearest, 0.2) << "cut at " << p;
         }
-        for (const cv::Point2d& corner : printed) {
-            double nearest = std::numeric_limits<double>::max();
-            for (const cv::Point2d& p : points)
-                nearest = std::min(nearest, cv::norm(p - corner));
-            EXPECT_LE(nearest, 0.2) << "printed corner " << corner;
-        }
+        for (const auto& corners : printed)
+            for (const cv::Point2d& corner : corners) {
+                double nearest = std::numeric_limits<double>::max();
+                for (const cv::Point2d& p : points)
+                    nearest = std::min(nearest, cv::norm(p - corner));
+                EXPECT_LE(nearest, 0.2) << "printed corner " << corner;
+            }
     }
+    // The design's rectangle as printed at copy (column, row) of a roll.
+    std::vector<cv::Point2d> printedRectangle(const Design& cut, int column = 0, int row = 0) const
+    {
+        std::vector<cv::Point2d> corners;
+        for (const tvPoint& c : cut.corners())
+            corners.push_back(copyAt(column, row, c));
+        return corners;
+    }
+    void expectCutOnThePrint(const std::string& bytes) { expectCutOn(bytes, {printedRectangle(design)}); }
+
+    // A roll of 2 x 2 copies of first (opened from a file), 30 mm apart,
+    // without sheet mode.
+    void openRoll(const Design& first, const std::string& extra)
+    {
+        const std::filesystem::path folder = dir() / "designs";
+        std::filesystem::create_directories(folder);
+        writeFile(folder / "first.svg", svgOf(first));
+        design = first;
+        open(cameraOffset, 20,
+             "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>0</ZOLP_UseSheet>\n"
+             "<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n" + extra,
+             [&](cTrelvic& doc) {
+                 doc.setDesignReaders(makeDesignReaders());
+                 ASSERT_TRUE(doc.openFile(wxString::FromUTF8((folder / "first.svg").string()), false));
+             });
+        ASSERT_FALSE(dialog->isUseSheet());
+        for (int column = 0; column < 2; ++column)
+            for (int row = 0; row < 2; ++row)
+                for (const auto& marks : {first.bottomMarks(), first.topMarks()})
+                    for (const tvPoint& c : marks)
+                        stand->addMark(copyAt(column, row, c), first.d / 2);
+    }
+    // Where a design point of copy (column, row) is printed.
+    cv::Point2d copyAt(int column, int row, const tvPoint& q) const
+    {
+        return placement.print(tvPoint(q.x + column * (design.width + 30), q.y + row * (design.height + 30)));
+    }
+    void setCopies(const wxString& x, const wxString& y)
+    {
+        text(*dialog, XRCID("ID_XCOPIES"))->ChangeValue(x);
+        text(*dialog, XRCID("ID_YCOPIES"))->ChangeValue(y);
+    }
+
     // The generic definition as the driver finds it, changed by edit.
     void editDefinition(const std::function<void(std::string&)>& edit)
     {
@@ -505,41 +583,6 @@ TEST_F(CameraSetup, SelectionMarksFirstPrintedMarksErasedAndBrokenMarksIgnored)
 
 // --- copies down the roll and QR codes ---------------------------------------
 
-// The design as an SVG file in millimetres (the marks are symmetric, so the
-// file's downward y changes nothing; the rectangle is centred in y).
-std::string svgOf(const Design& design)
-{
-    std::ostringstream svg;
-    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << design.width << "mm\" height=\"" << design.height
-        << "mm\" viewBox=\"0 0 " << design.width << " " << design.height << "\">\n";
-    for (const auto& row : {design.bottomMarks(), design.topMarks()})
-        for (const tvPoint& c : row)
-            svg << "<circle cx=\"" << c.x << "\" cy=\"" << design.height - c.y << "\" r=\"" << design.d / 2
-                << "\" fill=\"black\"/>\n";
-    const tvRange& r = design.rectangle;
-    svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
-        << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n</svg>\n";
-    return svg.str();
-}
-
-// A design of 60 x 40 mm with one column of marks.
-Design smallDesign()
-{
-    Design design;
-    design.width = 60;
-    design.height = 40;
-    design.markLeft = {0, 55};
-    design.rectangle = tvRange(tvPoint(10, 10), tvPoint(50, 30));
-    return design;
-}
-
-std::filesystem::path userImportFolder()
-{
-    const std::filesystem::path folder = std::filesystem::path(xml::getUserDir().utf8_string()) / "Import";
-    std::filesystem::create_directories(folder);
-    return folder;
-}
-
 // A 2 x 2 roll without sheet mode, copy counts 0 and 0: every copy found is
 // cut, rows first. The code "sign42" beside the second copy's first mark
 // loads sign42.svg from the Import folder, which is cut there and at the
@@ -551,32 +594,9 @@ TEST_F(CameraRun, ARollOfCopiesIsCutRowsFirstWithTheDesignsItsCodesName)
     const Design first = smallDesign();
     Design sign42 = first;
     sign42.rectangle = tvRange(tvPoint(22, 14), tvPoint(40, 26));
-    const std::filesystem::path folder = dir() / "designs";
-    std::filesystem::create_directories(folder);
-    writeFile(folder / "first.svg", svgOf(first));
     writeFile(userImportFolder() / "sign42.svg", svgOf(sign42));
-
-    design = first;
-    open(cameraOffset, 20,
-         "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>0</ZOLP_UseSheet>\n"
-         "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n",
-         [&](cTrelvic& doc) {
-             doc.setDesignReaders(makeDesignReaders());
-             ASSERT_TRUE(doc.openFile(wxString::FromUTF8((folder / "first.svg").string()), false));
-         });
-    ASSERT_FALSE(dialog->isUseSheet());
-    // Copy counts 0 and 0: as many as there are marks.
-    text(*dialog, XRCID("ID_XCOPIES"))->ChangeValue("0");
-    text(*dialog, XRCID("ID_YCOPIES"))->ChangeValue("0");
-    const double pitchX = first.width + 30, pitchY = first.height + 30;
-    auto copyAt = [&](int column, int row, const tvPoint& q) {
-        return placement.print(tvPoint(q.x + column * pitchX, q.y + row * pitchY));
-    };
-    for (int column = 0; column < 2; ++column)
-        for (int row = 0; row < 2; ++row)
-            for (const auto& marks : {first.bottomMarks(), first.topMarks()})
-                for (const tvPoint& c : marks)
-                    stand->addMark(copyAt(column, row, c), first.d / 2);
+    openRoll(first, "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n");
+    setCopies("0", "0"); // as many as there are marks
     // Beside the second copy's first mark, along its left edge.
     stand->addQrCode(copyAt(0, 1, tvPoint(first.d / 2, first.d / 2 + 9)), 7, "sign42");
 
@@ -584,39 +604,28 @@ TEST_F(CameraRun, ARollOfCopiesIsCutRowsFirstWithTheDesignsItsCodesName)
     const size_t before = cutter.received().size();
     start();
 
-    // Every pen-down point on the rectangle of its copy, every corner cut.
-    const std::vector<cv::Point2d> points = penDownPoints(cutter.received().substr(before));
-    std::vector<std::vector<cv::Point2d>> printed;
-    for (int column = 0; column < 2; ++column)
-        for (int row = 0; row < 2; ++row) {
-            // A copy without a code is cut with the design loaded last.
-            const Design& cut = column == 0 && row == 0 ? first : sign42;
-            std::vector<cv::Point2d> corners;
-            for (const tvPoint& c : cut.corners())
-                corners.push_back(copyAt(column, row, c));
-            printed.push_back(corners);
-        }
-    ASSERT_FALSE(points.empty());
-    for (const cv::Point2d& p : points) {
-        double nearest = std::numeric_limits<double>::max();
-        for (const auto& corners : printed)
-            for (size_t i = 0; i < corners.size(); ++i)
-                nearest = std::min(nearest, distanceToSegment(p, corners[i], corners[(i + 1) % corners.size()]));
-        EXPECT_LE(nearest, 0.2) << "cut at " << p;
-    }
-    for (const auto& corners : printed)
-        for (const cv::Point2d& corner : corners) {
-            double nearest = std::numeric_limits<double>::max();
-            for (const cv::Point2d& p : points)
-                nearest = std::min(nearest, cv::norm(p - corner));
-            EXPECT_LE(nearest, 0.2) << "printed corner " << corner;
-        }
+    // A copy without a code is cut with the design loaded last.
+    expectCutOn(cutter.received().substr(before),
+                {printedRectangle(first, 0, 0), printedRectangle(sign42, 0, 1), printedRectangle(sign42, 1, 0),
+                 printedRectangle(sign42, 1, 1)});
     EXPECT_EQ(boxes.back(), "E543");
     // Parked at the fourth mark of the bottom copy of the last column.
     const cv::Point2d park = copyAt(1, 0, first.bottomMarks()[1]);
     EXPECT_NEAR(stand->head().x, park.x - cameraOffset.x, 0.1);
     EXPECT_NEAR(stand->head().y, park.y - cameraOffset.y, 0.1);
     EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+}
+
+// Copies Y 1: one copy in every column of copies (the rows are not sought).
+TEST_F(CameraRun, CopiesAlongOneLimitEachColumnToOneCopy)
+{
+    openRoll(smallDesign(), "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n");
+    setCopies("0", "1");
+    cameraNear(design.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    start();
+    expectCutOn(cutter.received().substr(before), {printedRectangle(design, 0, 0), printedRectangle(design, 1, 0)});
+    EXPECT_EQ(boxes.back(), "E543");
 }
 
 struct NameCase {
