@@ -38,6 +38,8 @@
 #include <atomic>
 #include <functional>
 #include <list>
+#include <string>
+#include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxAppProgressIndicator;
 class WXDLLIMPEXP_FWD_CORE wxTimer;
@@ -145,15 +147,40 @@ public:
     void detectCentre();
 
     // --- the registration run (dlg_zolp_vulcan_sequence.cpp) ------------------
+    // Start: a new run from the mark under the camera, or the resume of a
+    // run that waits for the operator (manual help).
     void startRegistration();
-    void setup();
+    // The mark model of the document: counts the marks in the bottom and top
+    // 0.5 mm, measures the diameter, forms the columns and takes the marks
+    // out of the cut. False (nothing to run) with fewer than 4 marks or fewer
+    // than two of the measured size in the bottom row.
+    bool setup();
+    // The run; returns when it ends, fails or waits for the operator.
     void runSequence();
+    // Head to (0, 0), page feed, the first design back, state reset.
     void abortSequence();
     static bool compare_xlength(double a, double b) { return !(a > b); }
 
     // --- copies and QR codes (dlg_zolp_vulcan_copies.cpp) ---------------------
-    void scanFirstQRCode();
-    void nextCopy();
+    // Reads QR codes beside the first mark at start (head position), stepping
+    // along y or along x; true when a design it names was loaded.
+    bool scanFirstQRCode(bool alongY, const tvPoint& start);
+    // True when the head is on (centred on) the next copy's first mark.
+    bool nextCopy();
+    // Reads QR codes beside the next copy's first mark (the next row's, or
+    // across columns the next column's); true when a design was loaded.
+    bool scanCopyQRCode(bool alongY, bool acrossColumns);
+    // Opens the design a QR text names (tried with the design extensions
+    // when it has none), else the one the operator chooses; true when one
+    // was loaded. Dismissing the choice for a text with an extension sets
+    // cancelled.
+    bool loadDesignByCode(const std::string& text);
+    // Opens name (with an extension) from the document's folder, then the
+    // fixed open folder or else the Import folder; the first file found wins.
+    bool openDesignFile(const wxString& name);
+    // A QR text that may name a file: not empty, at most 255 bytes of UTF-8,
+    // no separator, no "..", no control character.
+    static bool isPlainFileName(const std::string& bytes);
 
     // --- camera-offset calibration (dlg_zolp_vulcan_calibration.cpp) ----------
     // Labels of the calibration button, and the text shown when the camera
@@ -198,6 +225,10 @@ public:
         markVectorX = x;
     }
     const cPathMarks& getMarkedPaths() const { return markedPaths; }
+    int getSequenceStep() const { return sequenceStep; }
+    double getMarkDiameter() const { return markDiameter; }
+    const std::list<double>& getMarkX() const { return markX; }
+    const std::list<tvRange>& getCutColumns() const { return cutColumns; }
     KeyEventFilter* getKeyFilter() const { return keyFilter; }
     // One round of the refresh thread: 1 repaint the dialog, 2 the camera
     // panel, 0 nothing; counter is the thread's round counter.
@@ -212,6 +243,32 @@ protected:
 private:
     // Text 602 for an operation a later version brings.
     void notAvailable();
+    // The registration run's steps (dlg_zolp_vulcan_sequence.cpp).
+    bool restoreColumn(size_t index);
+    bool cutColumn(double& haiwojiaShift);
+    void endRun();
+    // The run's state back to idle: the next Start begins a new run.
+    void resetRun();
+    void fail(long text);
+    void message(long text);
+    void reopenFirstDesign();
+    // Copies and QR codes (dlg_zolp_vulcan_copies.cpp).
+    // Where the next copy's code is looked for first: the next row's (or
+    // across columns the next column's) first mark, qrCodeDistance - d/2
+    // beyond it.
+    tvPoint codePosition(bool acrossColumns) const;
+    // Reads the next copy's code and sets up the design it names; false
+    // (and cancelled) when that design has too few marks.
+    bool readCopyCode(bool acrossColumns);
+    void processAndYield();
+    // rounds positions from nextTarget, up to two reads each; reading stops
+    // at a position once enough texts are read; equal neighbours merged.
+    std::vector<std::string> readCodes(int rounds, size_t enough, int missMs,
+                                       const std::function<tvPoint()>& nextTarget);
+    bool loadFirstOf(const std::vector<std::string>& texts);
+    // Opens path in place of the design; a file that cannot be read leaves
+    // the design that was open, set up again.
+    bool openDesign(const wxString& path);
     // Reads the camera keys with their defaults into the controls.
     void applyRotation(int rotation);
     void writeFields();
@@ -279,6 +336,9 @@ private:
     bool cancelled = false;
     tvPoint headPosition;
 
+    // The column the run works on, counted from 0: carries it over setup's
+    // rebuild of the lists when a run resumes.
+    size_t columnIndex = 0;
     // Paths this dialog took out of the cut; cleared again at the end.
     cPathMarks markedPaths;
     // An operation (run, centring, calibration step) is under way.

@@ -11,9 +11,7 @@
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "model/layer.h"
-#include "tests/dlg/dialog_fixture.h"
-#include "tests/support/camera_head_stand.h"
-#include "tests/support/fake_cutter.h"
+#include "tests/camera/camera_dialog_fixture.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/checkbox.h>
@@ -29,67 +27,6 @@
 
 namespace trv::test {
 namespace {
-
-using dialogs::dlg_zolp_vulcan;
-
-class CameraDialog : public DialogTest {
-protected:
-    void SetUp() override
-    {
-        DialogTest::SetUp();
-        useGenericCutter();
-        package.add("gui/dlg_zolpsetup.xrc", readFile(sourceDir() / "resources/res/gui/dlg_zolpsetup.xrc"))
-            .add("help/english/inline/index.htm", "<html></html>")
-            .add("help/english/inline/zolp.htm", "<html></html>");
-        dlg_zolp_vulcan::setSleeper([this](int ms) {
-            sleeps.push_back(ms);
-            if (onSleep)
-                onSleep(ms);
-        });
-        dlg_zolp_vulcan::setCameraProbe([](int) { return false; });
-    }
-    void TearDown() override
-    {
-        dlg_zolp_vulcan::setSleeper({});
-        dlg_zolp_vulcan::setCameraProbe({});
-        DialogTest::TearDown();
-    }
-
-    cTrelvic& cameraDocument(int port, const std::string& extra = {}, int unit = 0)
-    {
-        return startDocument("<Manufacturer>Generic HP-GL</Manufacturer>\n"
-                             "<PlotterName>HP-GL cutter 610 mm</PlotterName>\n<DeviceType>6</DeviceType>\n"
-                             "<TcpIp>127.0.0.1</TcpIp>\n<TcpPort>"
-                                 + std::to_string(port) + "</TcpPort>\n" + extra,
-                             unit);
-    }
-
-    // Every message box is answered with OK and its text kept; other
-    // dialogs run act.
-    std::unique_ptr<ModalAnswer> recordBoxes(std::function<void(wxDialog&)> act = [](wxDialog& d) { d.Close(); })
-    {
-        return std::make_unique<MessageBoxRecorder>(boxes, std::move(act));
-    }
-
-    static wxWindow* find(wxWindow& w, const char* name) { return w.FindWindow(XRCID(name)); }
-
-    // The generic cutter with further Config (and Commands) entries, where
-    // the driver looks for a user's own definition.
-    void patchGenericCutter(const std::string& config, const std::string& commands = {})
-    {
-        std::string text = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
-        text.replace(text.find("<Config>"), 8, "<Config>\n    " + config);
-        if (!commands.empty())
-            text.replace(text.find("<Commands>"), 10, "<Commands>\n    " + commands);
-        writeFile(std::filesystem::path(wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
-                      / "tvdrivers" / "generic_hpgl.xml",
-                  text);
-    }
-
-    std::vector<int> sleeps;
-    std::function<void(int)> onSleep;
-    std::vector<wxString> boxes;
-};
 
 TEST_F(CameraDialog, ACutterThatCannotBeReachedGivesOneMessageAndNoWindow)
 {
@@ -218,44 +155,6 @@ TEST(CameraDialogRounds, RefreshRepaintsTheDialogAtRoundThreeAndThePanelOneRound
     // Rounds 6 and 7 without live view: nothing, and the counter waits.
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 2, 0}));
 }
-
-// The head walks onto a printed mark: the stand turns the cutter's moves into
-// the camera's pictures.
-class CameraClosedLoop : public CameraDialog {
-protected:
-    void open(cv::Point2d offset, double pxPerMm = 20, const std::string& extra = {}, int unit = 0)
-    {
-        stand = std::make_unique<CameraHeadStand>(cutter, offset, 40, pxPerMm);
-        cTrelvic& doc = cameraDocument(cutter.port(),
-                                       "<ZOLP_StreamCamera>" + stand->address() + "</ZOLP_StreamCamera>\n" + extra,
-                                       unit);
-        hook = recordBoxes();
-        dialog = std::make_unique<dlg_zolp_vulcan>(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
-                                                   wxCAPTION | wxCLOSE_BOX, &doc);
-        ASSERT_FALSE(dialog->isCancelled());
-        ASSERT_TRUE(dialog->getDetector()->isCameraReady());
-        // After every move the camera shows the head where it now stands.
-        onSleep = [this](int) { settle(); };
-        settle();
-    }
-    void TearDown() override
-    {
-        // The dialog gives back what it took from the document, which goes next.
-        dialog.reset();
-        CameraDialog::TearDown();
-    }
-    void settle()
-    {
-        const tvPoint h = dialog->getHeadPosition();
-        ASSERT_TRUE(stand->waitForHead(h.x, h.y)) << h.x << "," << h.y << " " << cutter.received();
-        ASSERT_TRUE(stand->waitForFreshFrames(*dialog->getDetector()->getCapture()));
-    }
-
-    FakeTcpCutter cutter;
-    std::unique_ptr<CameraHeadStand> stand;
-    std::unique_ptr<ModalAnswer> hook;
-    std::unique_ptr<dlg_zolp_vulcan> dialog;
-};
 
 TEST_F(CameraClosedLoop, CentringFromThreeMillimetresOffPutsTheCameraOnTheMark)
 {
@@ -441,10 +340,11 @@ TEST_F(CameraKeys, OnlyTheDialogsOwnWindowsThatTakeNoTextJog)
     press(WXK_ESCAPE);
     EXPECT_TRUE(dialog->isCancelled());
     EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
-    // Return starts the run (not built yet: it says so).
+    // Return starts the run: Start clears the Escape, and with no marks in
+    // the document there is nothing to run.
     press(WXK_RETURN);
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "E602");
+    EXPECT_EQ(boxes[0], "E68");
 }
 
 TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)
@@ -571,7 +471,7 @@ protected:
     }
     void openCalibration(const std::string& extra = {}, int unit = 0)
     {
-        open({2.5, -2.5}, 20, extra, unit);
+        open({2.5, -2.5}, 20, extra, {}, unit);
         if (HasFatalFailure())
             return;
         stand->addMark({90.9, 157.95}); // the circle the knife cuts

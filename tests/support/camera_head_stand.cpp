@@ -13,14 +13,25 @@ namespace trv::test {
 
 namespace {
 
-// The picture number: 16 bits, then the same bits inverted (a check), one
-// block each along the top edge, most significant first. Blocks lie on the
-// JPEG's 8-pixel grid and are faint enough that the mark detector takes them
-// for paper.
-constexpr int kBits = 16;
-constexpr int kBlock = 8;
-constexpr int kOneGrey = 215;
-constexpr int kZeroGrey = 255;
+// Every picture carries the number of head moves seen when it was made
+// (modulo 256) as eight blocks along its top edge, most significant first: a
+// grey block is a 1, paper a 0. A wait for fresh pictures then takes only a
+// picture made after the moves it has seen, never one from before them.
+constexpr int kStampBits = 8;
+constexpr int kStampRange = 1 << kStampBits;
+constexpr int kStampBlock = 8;   // px square
+constexpr int kStampGrey = 200;  // a 1; paper (255) is a 0
+constexpr int kStampSplit = 228; // grey below: a 1
+
+int readStamp(const cv::Mat& frame)
+{
+    int value = 0;
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const cv::Rect inner(bit * kStampBlock + 2, 2, kStampBlock - 4, kStampBlock - 4);
+        value = (value << 1) | (cv::mean(frame(inner))[0] < kStampSplit ? 1 : 0);
+    }
+    return value;
+}
 
 // Sheet coordinates (picture right, picture down) of a head position.
 cv::Point2d sheetPoint(cv::Point2d head)
@@ -43,10 +54,17 @@ void CameraHeadStand::addMark(cv::Point2d headMm, double radiusMm)
     m_sheet.addMark(sheetPoint(headMm), radiusMm);
 }
 
-cv::Point2d CameraHeadStand::parse() const
+void CameraHeadStand::addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_sheet.addQrCode(sheetPoint(headMm), sizeMm, text);
+}
+
+cv::Point2d CameraHeadStand::parse(int* moves) const
 {
     const std::string bytes = m_cutter.received();
     cv::Point2d head(0, 0);
+    int count = 0;
     for (size_t at = bytes.find("PU"); at != std::string::npos; at = bytes.find("PU", at + 2)) {
         const char* p = bytes.c_str() + at + 2;
         char* end = nullptr;
@@ -58,48 +76,33 @@ cv::Point2d CameraHeadStand::parse() const
         if (end == q || *end != ';')
             continue;
         head = cv::Point2d(a / m_units, b / m_units);
+        ++count;
     }
+    if (moves)
+        *moves = count;
     return head;
 }
 
 cv::Point2d CameraHeadStand::head() const
 {
-    return parse();
+    return parse(nullptr);
 }
 
 cv::Mat CameraHeadStand::picture()
 {
-    // Numbered before the head is read: a picture numbered after a wait
-    // began shows the head as it stood then or later.
-    const int number = m_made++ & ((1 << kBits) - 1);
-    const cv::Point2d at = parse();
+    int moves = 0;
+    const cv::Point2d at = parse(&moves);
     cv::Mat bgr;
     {
         std::lock_guard lock(m_mutex);
         bgr = m_sheet.view(sheetPoint(at + m_offset), m_size, m_pxPerMm);
     }
-    for (int i = 0; i < 2 * kBits; ++i) {
-        const int bit = i < kBits ? (number >> (kBits - 1 - i)) & 1 : !((number >> (2 * kBits - 1 - i)) & 1);
-        bgr(cv::Rect(i * kBlock, 0, kBlock, kBlock)).setTo(cv::Scalar::all(bit ? kOneGrey : kZeroGrey));
+    for (int bit = 0; bit < kStampBits; ++bit) {
+        const cv::Rect block(bit * kStampBlock, 0, kStampBlock, kStampBlock);
+        const bool one = (moves >> (kStampBits - 1 - bit)) & 1;
+        bgr(block).setTo(cv::Scalar::all(one ? kStampGrey : 255));
     }
     return bgr;
-}
-
-int CameraHeadStand::pictureNumber(const cv::Mat& picture)
-{
-    if (picture.empty() || picture.cols < 2 * kBits * kBlock || picture.rows < kBlock)
-        return -1;
-    int number = 0, check = 0;
-    for (int i = 0; i < 2 * kBits; ++i) {
-        // The block's inside, away from the compression's edge ringing.
-        const double grey = cv::mean(picture(cv::Rect(i * kBlock + 2, 2, kBlock - 4, kBlock - 4)))[0];
-        const int bit = grey < (kOneGrey + kZeroGrey) / 2.0 ? 1 : 0;
-        if (i < kBits)
-            number = number << 1 | bit;
-        else
-            check = check << 1 | !bit;
-    }
-    return number == check ? number : -1;
 }
 
 bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds limit) const
@@ -116,15 +119,19 @@ bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds 
 
 bool CameraHeadStand::waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit)
 {
-    const int first = m_made & ((1 << kBits) - 1);
+    // The moves seen now are a lower bound: a move to the position the head
+    // already had may still be on its way (waitForHead cannot tell it from
+    // the one before), and pictures made after it carry a higher count.
+    int moves = 0;
+    parse(&moves);
+    const int stamp = moves % kStampRange;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         cv::Mat* frame = capture.getFrame();
-        if (!capture.isNewFrame() || !frame || frame->empty())
+        if (!capture.isNewFrame() || !frame || frame->cols < kStampBits * kStampBlock || frame->rows < kStampBlock)
             continue;
-        // Numbers wrap at 2^16: "after" is within half the circle ahead.
-        const int number = pictureNumber(*frame);
-        if (number >= 0 && ((number - first) & ((1 << kBits) - 1)) < (1 << (kBits - 1)))
+        const int ahead = (readStamp(*frame) - stamp + kStampRange) % kStampRange;
+        if (ahead < kStampRange / 2)
             return true;
     }
     return false;

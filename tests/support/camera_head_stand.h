@@ -11,11 +11,10 @@
 //   ... the dialog opens stand.address() ...
 //   stand.waitForHead(x, y); stand.waitForFreshFrames(capture);
 //
-// Every picture carries its own number (counted from 0 as they are made) in
-// a strip of faint blocks along its top edge, so that waitForFreshFrames can
-// skip the pictures a socket still holds from before the last move (a real
-// camera's latency, which a test must not race): a picture numbered after the
-// wait began was made from the head as it stands now.
+// Pictures carry the number of head moves seen so far (modulo 256) in faint
+// blocks along the top edge, so that waitForFreshFrames takes only a picture
+// made after the last move and skips the ones a socket still holds from before
+// (a real camera's latency, which a test must not race).
 //
 // Thread-safe: the camera's thread makes the pictures, the test's thread
 // waits and reads.
@@ -25,7 +24,6 @@
 
 #include <opencv2/core.hpp>
 
-#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <string>
@@ -47,6 +45,9 @@ public:
     // A printed mark (radius mm) whose centre the camera sees centred with
     // the head at headMm - camera offset.
     void addMark(cv::Point2d headMm, double radiusMm = 2.5);
+    // A printed QR code of text, its side sizeMm, centred where a mark at
+    // headMm would be.
+    void addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text);
     std::string address() const { return m_camera.address(); }
     FakeNetworkCamera& camera() { return m_camera; }
 
@@ -54,16 +55,14 @@ public:
     cv::Point2d head() const;
     // Waits until the cutter's last move reached (x, y) within half a unit.
     bool waitForHead(double x, double y, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
-    // Reads pictures from capture until one shows the head as it stands now
-    // (one made after this call began).
-    bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(30));
-    // The number a picture carries; -1 when it carries none.
-    static int pictureNumber(const cv::Mat& picture);
+    // Reads pictures from capture until one was made after every move the
+    // cutter has received so far (so it shows the head where it now stands).
+    bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 private:
     cv::Mat picture();
-    // Parses the cutter's bytes; returns the head.
-    cv::Point2d parse() const;
+    // Parses the cutter's bytes; returns the head and the number of moves.
+    cv::Point2d parse(int* moves) const;
 
     const FakeCutter& m_cutter;
     cv::Point2d m_offset;
@@ -72,7 +71,6 @@ private:
     cv::Size m_size;
     mutable std::mutex m_mutex;
     CameraSheet m_sheet;
-    std::atomic<int> m_made{0}; // pictures numbered so far
     FakeNetworkCamera m_camera;
 };
 

@@ -1,0 +1,700 @@
+// The camera registration run in a closed loop: a design of round marks and a
+// rectangle, printed on the head stand's sheet under a known placement
+// (rotation, scale, offset) and seen by the camera beside the knife; the
+// fake cutter records the cut. The mark model of setup is checked on its own,
+// without a run.
+
+#include "cut/cut.h"
+#include "device/driver.h"
+#include "dlg/camera_panel.h"
+#include "document/selection.h"
+#include "import/design_readers_impl.h"
+#include "model/layer.h"
+#include "model/tiles.h"
+#include "model/xml.h"
+#include "tests/camera/camera_dialog_fixture.h"
+
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+
+#include <wx/filename.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+
+namespace trv::test {
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+
+// Where a design point is printed, in head millimetres (the knife's frame):
+// scaled, turned about the design origin, moved.
+struct Placement {
+    double degrees = 0;
+    double scaleX = 1, scaleY = 1;
+    cv::Point2d offset;
+    cv::Point2d print(const tvPoint& q) const
+    {
+        const double a = degrees * kPi / 180;
+        const double x = q.x * scaleX, y = q.y * scaleY;
+        return {offset.x + x * std::cos(a) - y * std::sin(a), offset.y + x * std::sin(a) + y * std::cos(a)};
+    }
+};
+
+// A design W x H: round marks of diameter d with their left edges at
+// markLeft along the lower and the upper edge, and a rectangle inside.
+struct Design {
+    double width = 120, height = 80, d = 5;
+    std::vector<double> markLeft{0, 115};
+    tvRange rectangle{tvPoint(15, 15), tvPoint(105, 65)};
+
+    std::vector<tvPoint> bottomMarks() const
+    {
+        std::vector<tvPoint> centres;
+        for (double left : markLeft)
+            centres.emplace_back(left + d / 2, d / 2);
+        return centres;
+    }
+    std::vector<tvPoint> topMarks() const
+    {
+        std::vector<tvPoint> centres;
+        for (double left : markLeft)
+            centres.emplace_back(left + d / 2, height - d / 2);
+        return centres;
+    }
+    std::vector<tvPoint> corners() const
+    {
+        return {rectangle.min, tvPoint(rectangle.max.x, rectangle.min.y), rectangle.max,
+                tvPoint(rectangle.min.x, rectangle.max.y)};
+    }
+};
+
+// A closed black polygon with a tight range, turned about the origin.
+void addPolygon(tvList<cPath>& into, const std::vector<tvPoint>& points, double turn = 0)
+{
+    into.emplace_back();
+    cPath& p = into.back();
+    for (size_t i = 0; i <= points.size(); ++i) {
+        const tvPoint q = cTrelvic::rotatePoint(turn, points[i % points.size()]);
+        if (i == 0)
+            p.moveTo(q.x, q.y);
+        else
+            p.lineTo(q.x, q.y);
+    }
+    p.setFill(CMYK_color(0, 0, 0, 255, true, false));
+    p.getStatus() |= PathTightRange;
+}
+
+// A round mark: a polygon of 72 corners (its width is the diameter).
+void addDisc(tvList<cPath>& into, const tvPoint& centre, double diameter, double turn = 0)
+{
+    std::vector<tvPoint> points;
+    for (int i = 0; i < 72; ++i) {
+        const double a = i * 5 * kPi / 180;
+        points.emplace_back(centre.x + diameter / 2 * std::cos(a), centre.y + diameter / 2 * std::sin(a));
+    }
+    addPolygon(into, points, turn);
+}
+
+// The pen-down points of an HP-GL stream (mm at 40 units per mm).
+std::vector<cv::Point2d> penDownPoints(const std::string& bytes)
+{
+    std::vector<cv::Point2d> points;
+    for (size_t at = bytes.find("PD"); at != std::string::npos; at = bytes.find("PD", at + 2)) {
+        const char* p = bytes.c_str() + at + 2;
+        while (true) {
+            char* end = nullptr;
+            const double x = std::strtod(p, &end);
+            if (end == p || *end != ',')
+                break;
+            const char* q = end + 1;
+            const double y = std::strtod(q, &end);
+            if (end == q)
+                break;
+            points.emplace_back(x / 40, y / 40);
+            if (*end != ',')
+                break;
+            p = end + 1;
+        }
+    }
+    return points;
+}
+
+double distanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b)
+{
+    const cv::Point2d ab = b - a;
+    const double t = std::clamp((p - a).dot(ab) / ab.dot(ab), 0.0, 1.0);
+    return cv::norm(p - (a + t * ab));
+}
+
+// The design as an SVG file in millimetres (the marks are symmetric, so the
+// file's downward y changes nothing; the rectangle is centred in y).
+std::string svgOf(const Design& design)
+{
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << design.width << "mm\" height=\"" << design.height
+        << "mm\" viewBox=\"0 0 " << design.width << " " << design.height << "\">\n";
+    for (const auto& row : {design.bottomMarks(), design.topMarks()})
+        for (const tvPoint& c : row)
+            svg << "<circle cx=\"" << c.x << "\" cy=\"" << design.height - c.y << "\" r=\"" << design.d / 2
+                << "\" fill=\"black\"/>\n";
+    const tvRange& r = design.rectangle;
+    svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
+        << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n</svg>\n";
+    return svg.str();
+}
+
+// A design of 60 x 40 mm with one column of marks.
+Design smallDesign()
+{
+    Design design;
+    design.width = 60;
+    design.height = 40;
+    design.markLeft = {0, 55};
+    design.rectangle = tvRange(tvPoint(10, 10), tvPoint(50, 30));
+    return design;
+}
+
+std::filesystem::path userImportFolder()
+{
+    const std::filesystem::path folder = std::filesystem::path(xml::getUserDir().utf8_string()) / "Import";
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+class CameraRun : public CameraClosedLoop {
+protected:
+    // The document holds the design (turned by -layerDegrees, the layer
+    // turning it back); the sheet shows its marks as placed. marksShown: the
+    // marks printed (all when empty).
+    void openRun(const Design& design, const Placement& placement, double layerDegrees = 0,
+                 const std::string& extra = {})
+    {
+        this->design = design;
+        this->placement = placement;
+        const double turn = -layerDegrees * kPi / 180;
+        open(cameraOffset, 20,
+             "<ZOLP_XOffset>" + std::to_string(cameraOffset.x) + "</ZOLP_XOffset>\n<ZOLP_YOffset>"
+                 + std::to_string(cameraOffset.y) + "</ZOLP_YOffset>\n" + extra,
+             [&](cTrelvic& doc) {
+                 for (const tvPoint& c : design.bottomMarks())
+                     addDisc(doc.getImagePaths(), c, design.d, turn);
+                 for (const tvPoint& c : design.topMarks())
+                     addDisc(doc.getImagePaths(), c, design.d, turn);
+                 addPolygon(doc.getImagePaths(), design.corners(), turn);
+                 finishDesign(doc);
+                 doc.getCurrentLayer()->setRotation(layerDegrees);
+             });
+    }
+    void printMark(const tvPoint& centre) { stand->addMark(placement.print(centre), design.d / 2); }
+    void printMarks()
+    {
+        for (const tvPoint& c : design.bottomMarks())
+            printMark(c);
+        for (const tvPoint& c : design.topMarks())
+            printMark(c);
+    }
+    // The operator puts the camera near the first mark.
+    void cameraNear(const tvPoint& centre, double dx = 0.8, double dy = -0.6)
+    {
+        const cv::Point2d at = placement.print(centre);
+        dialog->moveHead(at.x - cameraOffset.x + dx, at.y - cameraOffset.y + dy);
+        settle();
+    }
+    // Every pen-down point lies on one of the printed rectangles (corners
+    // in print order); every printed corner was reached; so nothing else,
+    // and no mark, was cut.
+    void expectCutOn(const std::string& bytes, const std::vector<std::vector<cv::Point2d>>& printed)
+    {
+        const std::vector<cv::Point2d> points = penDownPoints(bytes);
+        ASSERT_FALSE(points.empty()) << bytes;
+        for (const cv::Point2d& p : points) {
+            double nearest = std::numeric_limits<double>::max();
+            for (const auto& corners : printed)
+                for (size_t i = 0; i < corners.size(); ++i)
+                    nearest = std::min(nearest, distanceToSegment(p, corners[i], corners[(i + 1) % corners.size()]));
+            EXPECT_LE(nearest, 0.2) << "cut at " << p;
+        }
+        for (const auto& corners : printed)
+            for (const cv::Point2d& corner : corners) {
+                double nearest = std::numeric_limits<double>::max();
+                for (const cv::Point2d& p : points)
+                    nearest = std::min(nearest, cv::norm(p - corner));
+                EXPECT_LE(nearest, 0.2) << "printed corner " << corner;
+            }
+    }
+    // The design's rectangle as printed at copy (column, row) of a roll.
+    std::vector<cv::Point2d> printedRectangle(const Design& cut, int column = 0, int row = 0) const
+    {
+        std::vector<cv::Point2d> corners;
+        for (const tvPoint& c : cut.corners())
+            corners.push_back(copyAt(column, row, c));
+        return corners;
+    }
+    void expectCutOnThePrint(const std::string& bytes) { expectCutOn(bytes, {printedRectangle(design)}); }
+
+    // A roll of 2 x 2 copies of first (opened from a file), 30 mm apart,
+    // without sheet mode.
+    void openRoll(const Design& first, const std::string& extra)
+    {
+        const std::filesystem::path folder = dir() / "designs";
+        std::filesystem::create_directories(folder);
+        writeFile(folder / "first.svg", svgOf(first));
+        design = first;
+        open(cameraOffset, 20,
+             "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>0</ZOLP_UseSheet>\n"
+             "<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n" + extra,
+             [&](cTrelvic& doc) {
+                 doc.setDesignReaders(makeDesignReaders());
+                 ASSERT_TRUE(doc.openFile(wxString::FromUTF8((folder / "first.svg").string()), false));
+             });
+        ASSERT_FALSE(dialog->isUseSheet());
+        for (int column = 0; column < 2; ++column)
+            for (int row = 0; row < 2; ++row)
+                for (const auto& marks : {first.bottomMarks(), first.topMarks()})
+                    for (const tvPoint& c : marks)
+                        stand->addMark(copyAt(column, row, c), first.d / 2);
+    }
+    // Where a design point of copy (column, row) is printed.
+    cv::Point2d copyAt(int column, int row, const tvPoint& q) const
+    {
+        return placement.print(tvPoint(q.x + column * (design.width + 30), q.y + row * (design.height + 30)));
+    }
+    void setCopies(const wxString& x, const wxString& y)
+    {
+        text(*dialog, XRCID("ID_XCOPIES"))->ChangeValue(x);
+        text(*dialog, XRCID("ID_YCOPIES"))->ChangeValue(y);
+    }
+
+    // The generic definition as the driver finds it, changed by edit.
+    void editDefinition(const std::function<void(std::string&)>& edit)
+    {
+        std::string definition = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
+        edit(definition);
+        writeFile(std::filesystem::path(
+                      wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
+                      / "tvdrivers" / "generic_hpgl.xml",
+                  definition);
+    }
+    // Starts the run and waits until the cutter has received everything it
+    // sent (the bytes go over TCP while the run returns).
+    void start()
+    {
+        dialog->startRegistration();
+        // A marker of the test's own after the run's last byte.
+        const std::string marker = "DRAIN" + std::to_string(++drains) + ";";
+        dialog->getDriver()->sendCommand(marker);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (cutter.received().find(marker) == std::string::npos && std::chrono::steady_clock::now() < end)
+            wxMilliSleep(2);
+        ASSERT_NE(cutter.received().find(marker), std::string::npos);
+    }
+    int drains = 0;
+    long thousandMsWaits() const { return std::count(sleeps.begin(), sleeps.end(), 1000); }
+
+    cv::Point2d cameraOffset{2.5, -3};
+    Design design;
+    Placement placement{0.4, 1.0015, 0.998, {12, 7}};
+};
+
+// Two bottom marks: one column, registered from three marks and cut on the
+// print; the end question's first answer leaves the head at the last mark.
+// A Haiwojia cutter then moves its origin past the column: the move to the
+// first mark's left edge, "!PG;IN;", and later moves lowered by that much.
+TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
+{
+    editDefinition([](std::string& definition) {
+        definition.replace(definition.find("<Config>"), 8, "<Config>\n    <HaiwojiaContourcut>1</HaiwojiaContourcut>");
+    });
+    openRun(design, placement);
+    ASSERT_TRUE(dialog->getDriver()->isHaiwojiaContourcut());
+    printMarks();
+    cameraNear(design.bottomMarks()[0]);
+    // An Escape before the run must not stop it.
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(dialog->getCameraPanel());
+    dialog->getKeyFilter()->FilterEvent(escape);
+    ASSERT_TRUE(dialog->isCancelled());
+    boxes.clear();
+
+    const size_t before = cutter.received().size();
+    start();
+
+    const std::string job = cutter.received().substr(before);
+    expectCutOnThePrint(job);
+    const cv::Point2d first = placement.print(design.bottomMarks()[0]);
+    const double edge = first.x - cameraOffset.x - design.d / 2; // the shift
+    const size_t reset = job.find("!PG;IN;");
+    ASSERT_NE(reset, std::string::npos);
+    const size_t move = job.rfind("PU", reset);
+    ASSERT_NE(move, std::string::npos);
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(job.c_str() + move, "PU%d,%d;", &x, &y), 2);
+    EXPECT_NEAR(x / 40.0, edge, 0.1);
+    EXPECT_EQ(y, 0);
+    // The only boxes are the idle waits of a cutter without a Status
+    // command, then the end question.
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "E543");
+    for (size_t i = 0; i + 1 < boxes.size(); ++i)
+        EXPECT_EQ(boxes[i], "E144");
+    // Parked at the fourth mark (answer 544), the run over.
+    const cv::Point2d fourth = placement.print(design.bottomMarks()[1]);
+    EXPECT_NEAR(stand->head().x, fourth.x - cameraOffset.x - edge, 0.1);
+    EXPECT_NEAR(stand->head().y, fourth.y - cameraOffset.y, 0.1);
+    EXPECT_FALSE(dialog->isCancelled());
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    // The column was the job's only tile.
+    cTrelvic& doc = *docs.back();
+    const tvList<tvRange>& tiles = doc.getCurrentLayer()->getTiles()->getFreeTiles();
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_NEAR(tiles.front().min.x, 0, 1e-9);
+    EXPECT_NEAR(tiles.front().max.x, design.width, 1e-9);
+}
+
+// Three bottom marks: two columns, each registered from its own marks; the
+// right marks of the first are the left marks of the second (six centred).
+// A model named Foison gets its reset after every column.
+TEST_F(CameraRun, ThreeBottomMarksCutTwoColumnsFromSixMarks)
+{
+    editDefinition([](std::string& definition) {
+        definition.replace(definition.find("<Models>"), 8,
+                           "<Models>\n    <Plotter>\n      <Name>Foison C24</Name>\n      <MaxWidth>610</MaxWidth>\n"
+                           "      <MaxLength>25000</MaxLength>\n    </Plotter>");
+    });
+    design.markLeft = {0, 57.5, 115};
+    plotterName = "Foison C24";
+    openRun(design, placement);
+    ASSERT_TRUE(dialog->getDriver()->isModel("FOISON"));
+    printMarks();
+    cameraNear(design.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    sleeps.clear();
+    start();
+
+    const std::string job = cutter.received().substr(before);
+    expectCutOnThePrint(job);
+    size_t resets = 0;
+    for (size_t at = job.find("PU0,0;@ IN;"); at != std::string::npos; at = job.find("PU0,0;@ IN;", at + 1))
+        ++resets;
+    EXPECT_EQ(resets, 2u);
+    // One wait of a second before the look for each mark the run moved to
+    // (all but the first): six marks, not eight.
+    EXPECT_EQ(thousandMsWaits(), 5);
+    EXPECT_EQ(boxes.back(), "E543");
+}
+
+// A mark hidden on the sheet hands the run to the operator without a
+// message; once it is printed, Start resumes at that mark and the column is
+// cut as a fresh run cuts it. The layer is turned: a resume used to turn it
+// a second time.
+TEST_F(CameraRun, AHiddenMarkWaitsForTheOperatorAndStartResumesThere)
+{
+    openRun(design, placement, 30);
+    const tvPoint third = design.topMarks()[1];
+    for (const tvPoint& c : design.bottomMarks())
+        printMark(c);
+    printMark(design.topMarks()[0]);
+    cameraNear(design.bottomMarks()[0]);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    EXPECT_EQ(dialog->getSequenceStep(), 3);
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    EXPECT_TRUE(dialog->getDetector()->isDetectionEnabled());
+    for (const wxString& box : boxes)
+        EXPECT_EQ(box, "E144");
+    EXPECT_TRUE(penDownPoints(cutter.received().substr(before)).empty());
+
+    // The operator jogs near the mark, now printed, and presses Start.
+    printMark(third);
+    cameraNear(third, -0.7, 0.9);
+    start();
+    expectCutOnThePrint(cutter.received().substr(before));
+    EXPECT_EQ(boxes.back(), "E543");
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+}
+
+// Only the first mark is printed: the second is never found, the operator
+// is asked for help; an Escape then abandons the run at the next Start
+// (text 541). With no mark under the camera at all, the run ends at once
+// (text 542). Both aborts take the head home.
+TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
+{
+    openRun(design, placement);
+    printMark(design.bottomMarks()[0]);
+    cameraNear(design.bottomMarks()[0]);
+    start();
+    ASSERT_EQ(dialog->getSequenceStep(), 1);
+
+    wxKeyEvent escape(wxEVT_KEY_DOWN);
+    escape.m_keyCode = WXK_ESCAPE;
+    escape.SetEventObject(dialog->getCameraPanel());
+    dialog->getKeyFilter()->FilterEvent(escape);
+    boxes.clear();
+    start();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "E541");
+    EXPECT_FALSE(dialog->isCancelled());
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+
+    dialog->moveHead(60, 40); // nothing printed here
+    settle();
+    boxes.clear();
+    start();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "E542");
+    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(penDownPoints(cutter.received()).empty());
+}
+
+// --- the mark model, without a run -------------------------------------------
+
+// Offsets (mm) as expected, to rounding.
+void expectNear(const std::list<double>& actual, const std::vector<double>& expected)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    auto a = actual.begin();
+    for (double e : expected)
+        EXPECT_NEAR(*a++, e, 1e-9);
+}
+
+class CameraSetup : public CameraDialog {
+protected:
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraDialog::TearDown();
+    }
+    dialogs::dlg_zolp_vulcan& make(const std::function<void(cTrelvic&)>& design)
+    {
+        cTrelvic& doc = cameraDocument(cutter.port());
+        design(doc);
+        finishDesign(doc);
+        hook = recordBoxes();
+        dialog = std::make_unique<dialogs::dlg_zolp_vulcan>(nullptr, wxID_ANY, "Z", wxDefaultPosition,
+                                                            wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+        return *dialog;
+    }
+    FakeTcpCutter cutter;
+    std::unique_ptr<ModalAnswer> hook;
+    std::unique_ptr<dialogs::dlg_zolp_vulcan> dialog;
+};
+
+struct SetupCase {
+    const char* name;
+    std::vector<double> bottomLeft; // mark left edges, bottom row
+    std::vector<double> bottomSize; // their diameters (5 when shorter)
+    std::vector<double> topLeft;
+    bool ok;
+    std::vector<double> markX;
+    std::vector<std::pair<double, double>> cutColumns;
+};
+
+void PrintTo(const SetupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CameraSetupTable : public CameraSetup, public ::testing::WithParamInterface<SetupCase> {};
+
+TEST_P(CameraSetupTable, CountsTheMarksAndFormsTheColumns)
+{
+    const SetupCase& c = GetParam();
+    auto& d = make([&](cTrelvic& doc) {
+        for (size_t i = 0; i < c.bottomLeft.size(); ++i) {
+            const double size = i < c.bottomSize.size() ? c.bottomSize[i] : 5;
+            addDisc(doc.getImagePaths(), tvPoint(c.bottomLeft[i] + size / 2, size / 2), size);
+        }
+        for (double left : c.topLeft)
+            addDisc(doc.getImagePaths(), tvPoint(left + 2.5, 77.5), 5);
+        addRectangle(doc, 15, 15, 105, 65);
+    });
+    ASSERT_FALSE(d.isCancelled());
+    EXPECT_EQ(d.setup(), c.ok);
+    if (!c.ok)
+        return;
+    expectNear(d.getMarkX(), c.markX);
+    std::vector<double> columns, expected;
+    for (const tvRange& r : d.getCutColumns())
+        columns.insert(columns.end(), {r.min.x, r.max.x});
+    for (const auto& [from, to] : c.cutColumns)
+        expected.insert(expected.end(), {from, to});
+    expectNear(std::list<double>(columns.begin(), columns.end()), expected);
+    EXPECT_DOUBLE_EQ(d.getMarkDiameter(), c.bottomSize.empty() ? 5 : c.bottomSize[0]);
+    // The marks are out of the cut, the rectangle is not.
+    cTrelvic& doc = *docs.back();
+    for (const cPath& p : doc.getImagePaths())
+        EXPECT_EQ(bool(p.getStatus() & PathAuxiliary), &p != &doc.getImagePaths().back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, CameraSetupTable,
+    ::testing::Values(
+        SetupCase{"TwoBottomTwoTop", {0, 115}, {}, {0, 115}, true, {0, 115}, {{0, 120}}},
+        SetupCase{"ThreeBottomTwoColumns", {0, 57.5, 115}, {}, {0, 115}, true, {0, 57.5, 115}, {{0, 62.5}, {57.5, 120}}},
+        SetupCase{"EqualOffsetsOnce", {0, 0, 115}, {}, {0, 115}, true, {0, 115}, {{0, 120}}},
+        SetupCase{"ThreeMarksAreTooFew", {0, 115}, {}, {0}, false, {}, {}},
+        // Only one bottom mark has the first mark's size: no column.
+        SetupCase{"MixedSizesLeaveOneColumnMark", {0, 110}, {5, 10}, {0, 115}, false, {}, {}},
+        SetupCase{"OneBottomMark", {0}, {}, {0, 57.5, 115}, false, {}, {}}),
+    [](const ::testing::TestParamInfo<SetupCase>& info) { return info.param.name; });
+
+// Selection marks count before image paths; printed marks of a transfer
+// file go from the image paths and do not count; a mark of no size or of
+// non-finite coordinates counts for nothing and breaks nothing.
+TEST_F(CameraSetup, SelectionMarksFirstPrintedMarksErasedAndBrokenMarksIgnored)
+{
+    auto& d = make([&](cTrelvic& doc) {
+        addRectangle(doc, 0, 0, 120, 80); // the design's outline
+        for (double y : {2.5, 77.5})
+            for (double x : {2.5, 117.5}) {
+                addDisc(doc.getImagePaths(), tvPoint(x, y), 5);
+                doc.getImagePaths().back().getStatus() |= PathPrintedRegmark;
+            }
+        addDisc(doc.getImagePaths(), tvPoint(60, 0), 0);
+    });
+    // The outline and the mark of no size are all that is left: too few.
+    EXPECT_FALSE(d.setup());
+    cTrelvic& doc = *docs.back();
+    EXPECT_EQ(doc.getImagePaths().size(), 2u);
+    for (const cPath& p : doc.getImagePaths())
+        EXPECT_FALSE(p.getStatus() & PathPrintedRegmark);
+
+    // Selection marks (here on the outline's corners) are counted first.
+    ASSERT_NE(doc.getSelection(), nullptr);
+    for (double y : {2.5, 77.5})
+        for (double x : {2.5, 117.5})
+            addDisc(doc.getSelection()->getRegmarks(), tvPoint(x, y), 5);
+    EXPECT_TRUE(d.setup());
+    expectNear(d.getMarkX(), {0, 115});
+
+    addDisc(doc.getSelection()->getRegmarks(), tvPoint(std::nan(""), 2.5), 5);
+    EXPECT_TRUE(d.setup());
+    EXPECT_EQ(d.getMarkX().size(), 2u);
+}
+
+// --- copies down the roll and QR codes ---------------------------------------
+
+// A 2 x 2 roll without sheet mode, copy counts 0 and 0: every copy found is
+// cut, rows first. The code "sign42" beside the second copy's first mark
+// loads sign42.svg from the Import folder, which is cut there and at the
+// copies after it (they have no code); the first design is open again at
+// the end, and the head parks at the bottom copy's fourth mark of the last
+// column.
+TEST_F(CameraRun, ARollOfCopiesIsCutRowsFirstWithTheDesignsItsCodesName)
+{
+    const Design first = smallDesign();
+    Design sign42 = first;
+    sign42.rectangle = tvRange(tvPoint(22, 14), tvPoint(40, 26));
+    writeFile(userImportFolder() / "sign42.svg", svgOf(sign42));
+    openRoll(first, "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n");
+    setCopies("0", "0"); // as many as there are marks
+    // Beside the second copy's first mark, along its left edge.
+    stand->addQrCode(copyAt(0, 1, tvPoint(first.d / 2, first.d / 2 + 9)), 7, "sign42");
+
+    cameraNear(first.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    start();
+
+    // A copy without a code is cut with the design loaded last.
+    expectCutOn(cutter.received().substr(before),
+                {printedRectangle(first, 0, 0), printedRectangle(sign42, 0, 1), printedRectangle(sign42, 1, 0),
+                 printedRectangle(sign42, 1, 1)});
+    EXPECT_EQ(boxes.back(), "E543");
+    // Parked at the fourth mark of the bottom copy of the last column.
+    const cv::Point2d park = copyAt(1, 0, first.bottomMarks()[1]);
+    EXPECT_NEAR(stand->head().x, park.x - cameraOffset.x, 0.1);
+    EXPECT_NEAR(stand->head().y, park.y - cameraOffset.y, 0.1);
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+}
+
+// Copies Y 1: one copy in every column of copies (the rows are not sought).
+TEST_F(CameraRun, CopiesAlongOneLimitEachColumnToOneCopy)
+{
+    openRoll(smallDesign(), "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n");
+    setCopies("0", "1");
+    cameraNear(design.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    start();
+    expectCutOn(cutter.received().substr(before), {printedRectangle(design, 0, 0), printedRectangle(design, 1, 0)});
+    EXPECT_EQ(boxes.back(), "E543");
+}
+
+struct NameCase {
+    const char* name;
+    std::string text;
+    bool plain;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class QrFileNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(QrFileNames, OnlyAPlainNameMayNameAFile)
+{
+    EXPECT_EQ(dialogs::dlg_zolp_vulcan::isPlainFileName(GetParam().text), GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QrFileNames,
+    ::testing::Values(NameCase{"Plain", "sign42", true}, NameCase{"WithExtension", "sign42.plt", true},
+                      NameCase{"Utf8", "Schild-\xc3\xa4", true}, NameCase{"Empty", "", false},
+                      NameCase{"UpTwo", "../../x.svg", false}, NameCase{"Absolute", "/etc/passwd", false},
+                      NameCase{"Backslash", "a\\b.svg", false}, NameCase{"Nul", std::string("a\0b.svg", 7), false},
+                      NameCase{"Newline", "a\nb", false}, NameCase{"NotUtf8", "sign\xff", false},
+                      NameCase{"Long", std::string(256, 'a'), false}, NameCase{"Longest", std::string(255, 'a'), true},
+                      NameCase{"QrMaximum", std::string(2953, 'a'), false}, NameCase{"Dots", "..", false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+// Which file a code opens: the extensions in their order, the document's
+// folder before the Import folder, a file that cannot be read passed over;
+// a code that names nothing asks the operator, and dismissing the question
+// for a name with an extension cancels the run.
+TEST_F(CameraSetup, ACodeOpensThePlainFileItNamesFromTheThreeFolders)
+{
+    const Design small = smallDesign();
+    const std::filesystem::path own = dir() / "own";
+    std::filesystem::create_directories(own);
+    writeFile(own / "first.svg", svgOf(small));
+    const std::filesystem::path import = userImportFolder();
+    writeFile(import / "sign42.svg", svgOf(small));
+    writeFile(import / "sign42.pdf", ""); // broken: passed over
+    writeFile(own / "both.svg", svgOf(small));
+    writeFile(import / "both.svg", svgOf(small));
+    writeFile(dir() / "outside.svg", svgOf(small));
+
+    auto& d = make([&](cTrelvic& doc) {
+        doc.setDesignReaders(makeDesignReaders());
+        ASSERT_TRUE(doc.openFile(wxString::FromUTF8((own / "first.svg").string()), false)); });
+    cTrelvic& doc = *docs.back();
+    auto opened = [&] { return wxFileName(doc.getFileName()).GetFullName(); };
+    ASSERT_TRUE(d.setup());
+
+    auto folderOf = [&] { return wxFileName(doc.getFileName()).GetPath(); };
+    EXPECT_TRUE(d.loadDesignByCode("both.svg"));
+    EXPECT_EQ(folderOf(), wxString::FromUTF8(own.string()));
+    EXPECT_TRUE(d.loadDesignByCode("sign42"));
+    EXPECT_EQ(opened(), "sign42.svg");
+    EXPECT_EQ(folderOf(), wxString::FromUTF8(import.string()));
+
+    // Nothing found: the open dialog, here dismissed.
+    boxes.clear();
+    EXPECT_FALSE(d.loadDesignByCode("../outside.svg"));
+    EXPECT_TRUE(d.isCancelled());
+    EXPECT_EQ(opened(), "sign42.svg");
+    EXPECT_FALSE(d.loadDesignByCode("missing"));
+    EXPECT_EQ(opened(), "sign42.svg");
+}
+} // namespace
+} // namespace trv::test
