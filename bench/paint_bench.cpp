@@ -6,6 +6,7 @@
 // scene (an exposed window or a mouse overlay) and is the baseline the
 // cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
+#include "bench/support/gui_bench.h"
 #include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 #include "workarea/work_area.h"
@@ -21,29 +22,7 @@
 
 namespace {
 
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-wxAppConsole* createBenchApp()
-{
-    return new BenchApp;
-}
-
-// The toolkit's window part is started by the benchmark main only when a
-// display is there; otherwise the cases below skip.
-const bool guiApp = [] {
-    if (!std::getenv("DISPLAY"))
-        return false;
-    wxApp::SetInitializerFunction(&createBenchApp);
-    return true;
-}();
-
-bool haveDisplay()
-{
-    return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
-}
+using trv::bench::haveDisplay;
 
 using trv::bench::reportPeakMemory;
 
