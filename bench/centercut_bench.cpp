@@ -15,8 +15,9 @@
 // Needs a display (xvfb-run) for the jog dialog and the tool built beside
 // the tests (build/tests/trv_cut_tool); without either the case skips.
 #include "bench/support/design_generator.h"
-#include "bench/support/gui_bench.h"
+#include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
+#include "bench/support/staged_home.h"
 #include "dlg/centercut.h"
 #include "dlg/dlg_jog.h"
 #include "document/trelvic.h"
@@ -24,12 +25,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
-#include <wx/image.h>
 #include <wx/modalhook.h>
-#include <wx/stdpaths.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,20 +54,19 @@ fs::path buildDir()
     return fs::read_symlink("/proc/self/exe").parent_path().parent_path();
 }
 
-// The per-user settings for the cutter at port: written into the
-// program's data folder (the centre cut) and kept as the tool's settings
-// folder.
+// The per-user settings for the cutter at port (inside Config): the
+// program's data folder holds them (the centre cut), and the tool's
+// settings folder a copy.
 std::string cutterConfig(std::uint16_t port)
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>"
-           "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
+    return "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
            "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
            "<SegmSizeX>25000</SegmSizeX><SegmSizeY>610</SegmSizeY>"
            "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
            "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
            + std::to_string(port)
            + "</TcpPort><Rotate90>1</Rotate90><ShowFeedDialog>0</ShowFeedDialog>"
-             "<WaitUntilFinished>0</WaitUntilFinished><SortPaths>1</SortPaths><SortXY>1</SortXY></Config>\n";
+             "<WaitUntilFinished>0</WaitUntilFinished><SortPaths>1</SortPaths><SortXY>1</SortXY>";
 }
 
 struct Fixture {
@@ -81,26 +76,15 @@ struct Fixture {
     std::unique_ptr<trv::cTrelvic> doc;
 };
 
-// A fresh HOME, the staged tree as the install prefix, the design saved
-// as a native document and opened again, as a user's design is.
+// A fresh HOME with the staged tree, the design saved as a native document
+// and opened again, as a user's design is.
 Fixture& fixture()
 {
     static Fixture f = [] {
         Fixture x;
-        x.home = fs::temp_directory_path() / ("trv-centercut-bench-" + std::to_string(::getpid()));
+        x.home = trv::bench::prepareStagedHome("trv-centercut-bench", cutterConfig(9));
         x.settings = x.home / "settings";
-        fs::create_directories(x.home / ".Trelvic2");
         fs::create_directories(x.settings);
-        ::setenv("HOME", x.home.c_str(), 1);
-        std::ofstream(x.home / ".Trelvic2" / "config.xml") << cutterConfig(9);
-        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
-        wxStandardPaths::Get().SetInstallPrefix(wxString((buildDir() / "stage").string()));
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-        wxInitAllImageHandlers();
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(fs::temp_directory_path() / ("trv-centercut-bench-" + std::to_string(::getpid())), ec);
-        });
 
         auto start = [] {
             auto doc = std::make_unique<trv::cTrelvic>();
@@ -128,7 +112,8 @@ Fixture& fixture()
 // Writes the settings for a cutter at port into both places.
 void useCutterAt(const Fixture& f, std::uint16_t port)
 {
-    const std::string config = cutterConfig(port);
+    const std::string config =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>" + cutterConfig(port) + "</Config>\n";
     std::ofstream(f.home / ".Trelvic2" / "config.xml", std::ios::trunc) << config;
     std::ofstream(f.settings / "config.xml", std::ios::trunc) << config;
 }
