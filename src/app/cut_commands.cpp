@@ -18,6 +18,7 @@
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
+#include "dlg/centercut.h"
 #include "dlg/dlg_contourcut.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
@@ -357,12 +358,25 @@ void cGui::OnContourCut(wxCommandEvent&)
     refreshLayout();
 }
 
-// --- Contour cuts whose dialogs and back-ends are still to come -------------------------
+// --- The centre cut ---------------------------------------------------------------------
 
-void cGui::OnCenterCut(wxCommandEvent& event)
+// The design cut with its centre where the user jogs the head. The run sets
+// the roll and tile sizes for itself; they are put back whatever happened.
+void cGui::OnCenterCut(wxCommandEvent&)
 {
-    if (canCut())
-        notAvailable(event);
+    if (!canCut())
+        return;
+    const tvPoint rollSize = document->getRollSize();
+    const tvPoint segmSize = document->getSegmSize();
+    {
+        centercut centre(document);
+        centre.run();
+    }
+    document->setRollSize(rollSize);
+    document->setSegmSize(segmSize);
+    refreshCutterPanel();
+    refreshTilePanel();
+    refreshLayout();
 }
 
 

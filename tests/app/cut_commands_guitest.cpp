@@ -1,7 +1,8 @@
 // The main frame's cut commands on a real frame: the quick cut to a plot
 // file, the cut through the cut dialog to a cutter on loopback TCP, the
 // inner-objects-first cut with its two passes, the four-corner cut to a
-// file, and the silent refusals of the pre-cut check. The driver package is
+// file, the centre cut with its jog dialog, and the silent refusals of the
+// pre-cut check. The driver package is
 // the staged one (plain HP-GL); dialogs are answered by a timer.
 
 #include "tests/app/frame_fixture.h"
@@ -12,14 +13,18 @@
 #include "app/cut_copies_dialog.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
+#include "dlg/dlg_jog.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/layer.h"
 #include "model/path.h"
 #include "model/tiles.h"
+#include "tests/app/dialog_script.h"
 #include "tests/support/fake_cutter.h"
 
 #include <wx/spinctrl.h>
+#include <wx/statbmp.h>
+#include <wx/textctrl.h>
 #include <wx/timer.h>
 
 #include <functional>
@@ -148,25 +153,41 @@ protected:
         doc->getImagePaths().back().getStatus() |= PathInner;
         if (withSecondColour)
             addSquare(500, 500, 20, CMYK_color(0, 200, 0, 0, true, false));
+        finishDesign(rotation);
+        return gui;
+    }
+
+    // The colours and the layer of the paths added, turned by rotation
+    // (degrees), measured with the tiles.
+    void finishDesign(double rotation)
+    {
         doc->createColorList();
         doc->updateActivePaths();
         doc->getCurrentLayer();
         if (rotation != 0.0)
             doc->setRotation(false, rotation, tvPoint(0, 0));
         doc->updateImageRange(true);
-        return gui;
     }
 
     void addSquare(double x, double y, double size, const CMYK_color& colour)
     {
+        addRectangle(x, y, size, size, colour);
+    }
+
+    // tight: the path's range without a margin.
+    void addRectangle(double x, double y, double width, double height, const CMYK_color& colour,
+                      bool tight = false)
+    {
         doc->getImagePaths().emplace_back();
         cPath& p = doc->getImagePaths().back();
         p.moveTo(x, y);
-        p.lineTo(x + size, y);
-        p.lineTo(x + size, y + size);
-        p.lineTo(x, y + size);
+        p.lineTo(x + width, y);
+        p.lineTo(x + width, y + height);
+        p.lineTo(x, y + height);
         p.lineTo(x, y);
         p.setFill(colour);
+        if (tight)
+            p.getStatus() |= PathTightRange;
     }
 
     FixedPlotFile chooser{wxString()};
@@ -252,10 +273,14 @@ TEST_F(CutCommands, CutDialogConfirmedSendsTheCopiesToTheCutter)
     EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 90.0);
 }
 
-// Presses a button of the after-page dialog once it runs modally.
+// Presses a button of the after-page dialog once it runs modally, after
+// typing the next job's start into 2406 when one is given.
 class CutStatusAnswer : public wxTimer {
 public:
-    explicit CutStatusAnswer(int button) : button(button) { Start(30); }
+    explicit CutStatusAnswer(int button, wxString start = {}) : button(button), start(std::move(start))
+    {
+        Start(30);
+    }
     void Notify() override
     {
         for (wxWindow* w : wxTopLevelWindows) {
@@ -264,6 +289,9 @@ public:
                 continue;
             ++shown;
             parent = dialog->GetParent();
+            if (!start.empty())
+                if (auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(dialogs::dlg_cutstatus::ID_START)))
+                    field->SetValue(start);
             wxCommandEvent click(wxEVT_BUTTON, button);
             click.SetEventObject(dialog->FindWindow(button));
             dialog->ProcessWindowEvent(click);
@@ -271,12 +299,17 @@ public:
         }
     }
     int button;
+    wxString start;
     int shown = 0;
     wxWindow* parent = nullptr;
 };
 
 TEST_F(CutCommands, AfterThePageTheFeedDialogMovesTheHeadAndTheNextCutStartsThere)
 {
+    // The generic cutter with a page feed, so that the feed shows.
+    std::string generic = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
+    generic.replace(generic.find("<EndCmd>"), 8, "<PageFeed>PG</PageFeed>\n    <EndCmd>");
+    ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
     FakeTcpCutter cutter;
     writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
                     "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
@@ -287,23 +320,34 @@ TEST_F(CutCommands, AfterThePageTheFeedDialogMovesTheHeadAndTheNextCutStartsTher
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
     DialogAnswer cutDialog(wxID_OK);
-    CutStatusAnswer feed(dialogs::dlg_cutstatus::ID_FEED);
+    CutStatusAnswer feed(dialogs::dlg_cutstatus::ID_FEED, "100");
     wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN);
     gui->ProcessWindowEvent(cut);
     EXPECT_EQ(cutDialog.shown, 1);
     EXPECT_EQ(feed.shown, 1);
     EXPECT_EQ(feed.parent, gui);
     ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.connections(), 1);
     const std::string stream = cutter.received();
-    ASSERT_FALSE(cutPoints(stream).empty()) << stream;
-    // After the job: the move to (r, 0) with r = 20 mm, then the move to
-    // (0, y) of the head's start, here its y before the job (0).
+    const auto first = cutPoints(stream);
+    ASSERT_FALSE(first.empty()) << stream;
+    // After the job: the move to (r, 0) with r = 20 mm, the page feed and
+    // the move to (0, 100 mm) typed for the next job; then the port's end.
     const std::size_t lastCut = stream.rfind("PD");
     ASSERT_NE(lastCut, std::string::npos);
-    const std::string after = stream.substr(lastCut);
-    EXPECT_NE(after.find("PU800,0"), std::string::npos) << after;
-    EXPECT_GT(after.rfind("PU0,0"), after.find("PU800,0")) << after;
-    EXPECT_EQ(doc->getHeadPosition(), tvPoint(0, 0));
+    const std::string after = stream.substr(stream.find(';', lastCut) + 1);
+    EXPECT_EQ(after.substr(after.find("PU800,0;")), "PU800,0;PG;PU0,4000;SP0;") << after;
+    EXPECT_EQ(doc->getHeadPosition(), tvPoint(0, 100));
+
+    // The next cut starts there: the same cuts, 100 mm further across.
+    chooser.path = wxPath("next.plt");
+    gui->cutDesign(false, true);
+    const auto next = cutPoints(readFile(path("next.plt")));
+    ASSERT_EQ(next.size(), first.size());
+    for (std::size_t i = 0; i < next.size(); ++i) {
+        EXPECT_EQ(next[i].first, first[i].first) << "cut " << i;
+        EXPECT_EQ(next[i].second - first[i].second, 4000) << "cut " << i;
+    }
 }
 
 TEST_F(CutCommands, CutDialogCancelledCutsNothingAndKeepsTheDesign)
@@ -464,6 +508,189 @@ TEST_F(CutCommands, FourCornerCutToAFileAsksNothing)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// --- Centre cut ------------------------------------------------------------------------------
+
+// The centre cut of a 100 x 60 mm rectangle to the fake cutter, its jog
+// dialog answered through the modal hook: jogged to (400, 300), then
+// confirmed or cancelled.
+class CentreCut : public CutCommands {
+protected:
+    struct Seen {
+        int jogs = 0;
+        tvPoint start{-1, -1};
+        wxString title;
+        bool picture = false;
+        tvPoint roll, segm;
+    };
+
+    // The cutter on loopback, with a weed frame and three laps that the
+    // centre cut overrides.
+    void writeCentreConfig(const FakeTcpCutter& cutter)
+    {
+        writeCutterConfig(tcpPort(cutter), "<WeedFrame>1</WeedFrame><WeedFrameDistance>5</WeedFrameDistance>"
+                                           "<NumLaps>3</NumLaps>");
+        package.add("gfx/dlg_centercut.png", readFile(sourceDir() / "resources/res/gfx/dlg_centercut.png"));
+    }
+
+    cGui* startWithRectangle(double rotation)
+    {
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        addRectangle(0, 0, 100, 60, CMYK_color(200, 0, 0, 0, true, false), true);
+        finishDesign(rotation);
+        // Wherever an earlier cut left the head, the jog starts at the origin.
+        doc->setHeadPosition(tvPoint(5, 7));
+        return gui;
+    }
+
+    // Runs the command; the jog dialog is jogged to (400, 300) and ends
+    // with result.
+    Seen runCentreCut(cGui& gui, int result)
+    {
+        Seen seen;
+        DialogScript script;
+        script.answer = [&](wxDialog& d) -> int {
+            auto* jog = dynamic_cast<dialogs::dlg_jog*>(&d);
+            if (!jog)
+                return wxID_CANCEL;
+            ++seen.jogs;
+            seen.start = jog->getPosition();
+            seen.title = jog->GetTitle();
+            if (auto* image = dynamic_cast<wxStaticBitmap*>(jog->FindWindow(dialogs::dlg_jog::ID_IMAGE)))
+                seen.picture = image->GetBitmap().IsOk();
+            seen.roll = doc->getRollSize();
+            seen.segm = doc->getSegmSize();
+            jog->setPosition(400, 300);
+            return result;
+        };
+        wxCommandEvent command(wxEVT_MENU, ID_CENTER_CUT);
+        gui.ProcessWindowEvent(command);
+        EXPECT_EQ(script.shown.size(), 1u);
+        if (!script.shown.empty()) {
+            EXPECT_EQ(script.shown[0].parent, &gui);
+            EXPECT_TRUE(script.shown[0].style & wxMINIMIZE_BOX);
+        }
+        return seen;
+    }
+
+    void expectSizesKept(const Seen& seen, const tvPoint& roll, const tvPoint& segm)
+    {
+        EXPECT_EQ(seen.roll, tvPoint(50000, 50000)) << "while jogging";
+        EXPECT_EQ(seen.segm, tvPoint(50000, 50000)) << "while jogging";
+        EXPECT_EQ(doc->getRollSize(), roll);
+        EXPECT_EQ(doc->getSegmSize(), segm);
+    }
+};
+
+struct CentreCase {
+    const char* name;
+    double rotation;
+    tvPoint size;   // of the turned design
+    tvPoint origin; // the jogged point less half of it
+};
+
+void PrintTo(const CentreCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CentreCutConfirmed : public CentreCut, public ::testing::WithParamInterface<CentreCase> {};
+
+TEST_P(CentreCutConfirmed, CutsTheDesignCentredOnTheJoggedPoint)
+{
+    const CentreCase& c = GetParam();
+    FakeTcpCutter cutter;
+    writeCentreConfig(cutter);
+    cGui* gui = startWithRectangle(c.rotation);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_NEAR(doc->getImageSize().x, c.size.x, 1e-9);
+    ASSERT_NEAR(doc->getImageSize().y, c.size.y, 1e-9);
+    const std::vector<tvPoint> before = designPoints(*doc);
+    const tvPoint roll = doc->getRollSize();
+    const tvPoint segm = doc->getSegmSize();
+
+    const Seen seen = runCentreCut(*gui, 1);
+    EXPECT_EQ(seen.jogs, 1);
+    EXPECT_EQ(seen.start, tvPoint(0, 0));
+    EXPECT_EQ(seen.title, "E145");
+    EXPECT_TRUE(seen.picture);
+    expectSizesKept(seen, roll, segm);
+    expectSamePoints(designPoints(*doc), before);
+    EXPECT_EQ(doc->getCurrentLayer()->getRotation(), c.rotation);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.connections(), 2) << "the jog's connection, then the job's";
+
+    // The job as the centre cut must have made it: the turned design, every
+    // setting from config.xml but no weed frame, one copy, one lap.
+    auto cutByHand = [&](const char* file, bool overrides) {
+        doc->rotatePathsForOutput();
+        {
+            cCut job(doc);
+            if (overrides) {
+                job.setWeedFrame(false);
+                job.setNumCopies(1);
+                job.setNumLaps(1);
+            }
+            job.setOrigin(c.origin.x, c.origin.y);
+            job.setImageScale(doc->getImageScale());
+            job.getDriver()->setDeviceType(Com::deviceFile);
+            chooser.path = wxPath(file);
+            job.doCut();
+        }
+        doc->restorePathsRotation();
+        return readFile(path(file));
+    };
+    const std::string expected = cutByHand("expected.plt", true);
+    ASSERT_FALSE(cutPoints(expected).empty()) << expected;
+    // Without the overrides config.xml's frame and laps would be cut.
+    EXPECT_GT(cutPoints(cutByHand("configured.plt", false)).size(), 3 * cutPoints(expected).size());
+
+    // The jog's connection ends before the job's stream begins: its moves to
+    // the origin and the jogged point, then the port's end.
+    const std::string stream = cutter.received();
+    ASSERT_GT(stream.size(), expected.size()) << stream;
+    EXPECT_EQ(stream.substr(stream.size() - expected.size()), expected);
+    const std::string jog = stream.substr(0, stream.size() - expected.size());
+    EXPECT_EQ(jog, "IN;IN;PU0,0;PU16000,12000;SP0;") << jog;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CentreCutConfirmed,
+                         ::testing::Values(CentreCase{"Upright", 0.0, tvPoint(100, 60), tvPoint(350, 270)},
+                                           CentreCase{"TurnedByTheLayer", 90.0, tvPoint(60, 100),
+                                                      tvPoint(370, 250)}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CentreCut, CancelSendsTheHeadHomeAndCutsNothing)
+{
+    FakeTcpCutter cutter;
+    writeCentreConfig(cutter);
+    cGui* gui = startWithRectangle(33.0);
+    ASSERT_NE(gui, nullptr);
+    const std::vector<tvPoint> before = designPoints(*doc);
+    const tvPoint roll = doc->getRollSize();
+    const tvPoint segm = doc->getSegmSize();
+
+    const Seen seen = runCentreCut(*gui, 0);
+    EXPECT_EQ(seen.start, tvPoint(0, 0));
+    expectSizesKept(seen, roll, segm);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.connections(), 1) << "no job";
+    EXPECT_EQ(cutter.received(), "IN;IN;PU0,0;PU16000,12000;PU0,0;SP0;");
+    // Not even turned and back: a turn by 33 degrees and back would leave
+    // rounding in the last bits.
+    const std::vector<tvPoint> after = designPoints(*doc);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].x, before[i].x) << "point " << i;
+        EXPECT_EQ(after[i].y, before[i].y) << "point " << i;
+    }
+    EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 33.0);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 // --- Commands still to come -------------------------------------------------------------------
 
 TEST_F(CutCommands, ContourCutsWithoutTheirDialogsSayTheyAreNotAvailable)
@@ -471,7 +698,7 @@ TEST_F(CutCommands, ContourCutsWithoutTheirDialogsSayTheyAreNotAvailable)
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    for (int id : {ID_CENTER_CUT, ID_SUMMA_OPOS}) {
+    for (int id : {ID_SUMMA_OPOS}) {
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);

@@ -109,6 +109,45 @@ const ButtonRow kButtons[] = {
 INSTANTIATE_TEST_SUITE_P(Buttons, CutStatusButtons, ::testing::ValuesIn(kButtons),
                          [](const auto& info) { return std::string(info.param.name); });
 
+struct HeadRow {
+    const char* name;
+    const char* rotate90;
+    const char* head; // what 2403 shows of the head position (5, 50)
+    // The driver orders the axes by Rotate90: the opening's move to the
+    // roll-back x 30 mm at the head's y 50 mm, then the copy's move.
+    const char* opening;
+    const char* sentByTheCopy;
+};
+
+void PrintTo(const HeadRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CutStatusHeadField : public CutStatusDialog, public ::testing::WithParamInterface<HeadRow> {};
+
+TEST_P(CutStatusHeadField, ShowsTheHeadAcrossTheMediaAndItsCopyMovesThere)
+{
+    const HeadRow& row = GetParam();
+    cTrelvic& doc = startCutter(true, std::string("<RollBackX>30</RollBackX><Rotate90>") + row.rotate90
+                                          + "</Rotate90>");
+    doc.setHeadPosition(tvPoint(5, 50));
+    const auto sent = run(doc, [&](dlg_cutstatus& d) {
+        EXPECT_EQ(shown(d, dlg_cutstatus::ID_HEAD), row.head);
+        click(d, dlg_cutstatus::ID_TAKE_HEAD);
+        EXPECT_EQ(shown(d, dlg_cutstatus::ID_START), row.head);
+    });
+    EXPECT_EQ(sent, (std::vector<std::string>{row.opening, row.opening, row.sentByTheCopy}));
+}
+
+const HeadRow kHeads[] = {
+    {"Turned", "1", "50.00 mm", "PU1200,2000", "PU1200,2000"},
+    {"Upright", "0", "5.00 mm", "PU2000,1200", "PU200,1200"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rotate90, CutStatusHeadField, ::testing::ValuesIn(kHeads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CutStatusDialog, WithoutCutOffOrRollBackAndWithALockedTileSize)
 {
     cTrelvic& doc = startCutter(false, "");

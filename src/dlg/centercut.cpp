@@ -1,0 +1,91 @@
+#include "dlg/centercut.h"
+
+#include "app/gui.h"
+#include "cut/cut.h"
+#include "device/driver.h"
+#include "dlg/dlg_jog.h"
+#include "document/document_driver_owner.h"
+#include "document/output_rotation.h"
+#include "document/trelvic.h"
+#include "model/xml.h"
+
+#include <wx/utils.h>
+
+namespace trv {
+
+namespace {
+constexpr long kTextCentreCut = 145;
+// While the run lasts, the roll and the tile are large enough for any
+// design wherever its centre is put.
+constexpr double kRunSize = 50000.0;
+} // namespace
+
+centercut::centercut(cTrelvic* doc) : document(doc)
+{
+    loadConfig();
+    driverOwner = std::make_unique<cDocumentDriverOwner>(document);
+    driver = std::make_unique<cDriver>(driverOwner.get());
+    driver->loadDriver(manufacturer, plotterName);
+}
+
+centercut::~centercut() = default;
+
+void centercut::loadConfig()
+{
+    xml store;
+    store.open(document->getConfigPath());
+    store.traverse(wxS("Config"));
+    store.get(wxS("PlotterName"), plotterName);
+    store.get(wxS("Manufacturer"), manufacturer);
+}
+
+void centercut::run()
+{
+    cGui* frame = document->getGui();
+    const wxPoint position = frame ? frame->getDialogPosition() : wxDefaultPosition;
+
+    document->setSegmSize(tvPoint(kRunSize, kRunSize));
+    document->setRollSize(tvPoint(kRunSize, kRunSize));
+
+    driver->open();
+    driver->initialise();
+
+    int result = 0;
+    tvPoint jogged;
+    {
+        dialogs::dlg_jog jog(frame, wxID_ANY, wxString(), position, wxDefaultSize,
+                             wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxTAB_TRAVERSAL, document, driver.get());
+        jog.setPosition(jogStartX, jogStartY);
+        jog.SetTitle(document->_TR(kTextCentreCut));
+        jog.setImage(wxS("dlg_centercut.png"));
+        result = jog.ShowModal();
+        jogged = jog.getPosition();
+    }
+
+    if (result == 0) {
+        driver->moveTo(0.0, 0.0);
+        driver->close();
+        return;
+    }
+
+    cOutputRotation rotation(*document);
+    driver->close();
+    wxMilliSleep(kPortPause);
+
+    // The size of the design as it is cut, after the rotation.
+    const tvPoint size = document->getImageSize();
+    const double originX = jogged.x - size.x / 2.0;
+    const double originY = jogged.y - size.y / 2.0;
+
+    job = std::make_unique<cCut>(document);
+    job->setWeedFrame(false);
+    job->setNumCopies(1);
+    job->setNumLaps(1);
+    job->setOrigin(originX, originY);
+    job->setImageScale(document->getImageScale());
+    job->doCut();
+    job.reset();
+    rotation.restore();
+}
+
+} // namespace trv
