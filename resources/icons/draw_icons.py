@@ -550,6 +550,87 @@ def _():
             line(80, 75, 120, 75, stroke=RED, sw=1.6))
 
 
+# ---------------------------------------------------------------- blade-offset wizard
+
+def m_test_pattern(corner):
+    """The wizard's test pattern as it comes off the cutter, 120 x 120 at s=1:
+    the outer and inner squares and the circle between them. corner draws one
+    corner of a square at (x, y) whose sides leave along (dx1, dy1) and
+    (dx2, dy2); the three results differ only in their corners."""
+    out = []
+    for half in (50, 19.4):
+        pts = [(60 - half, 60 - half), (60 + half, 60 - half), (60 + half, 60 + half), (60 - half, 60 + half)]
+        for i, (x, y) in enumerate(pts):
+            px, py = pts[i - 1]
+            nx, ny = pts[(i + 1) % 4]
+            out.append(corner(x, y, (px - x) / abs(px - x or py - y), (py - y) / abs(px - x or py - y),
+                              (nx - x) / abs(nx - x or ny - y), (ny - y) / abs(nx - x or ny - y), half))
+    out.append(circle(60, 60, 38.2, fill="none", stroke=INK, sw=2.2))
+    return "".join(out)
+
+
+def sharp_corner(x, y, dx1, dy1, dx2, dy2, half):
+    """Both sides meet in the corner: the offset is right."""
+    return path("M%g %g L%g %g L%g %g" % (x + dx1 * half, y + dy1 * half, x, y, x + dx2 * half, y + dy2 * half),
+                stroke=INK, sw=2.2, join="miter", cap="butt")
+
+
+def rounded_corner(x, y, dx1, dy1, dx2, dy2, half):
+    """The blade trails round the corner: the offset is too small."""
+    r = 9 if half > 30 else 6
+    return path("M%g %g L%g %g Q%g %g %g %g L%g %g" % (
+        x + dx1 * half, y + dy1 * half, x + dx1 * r, y + dy1 * r, x, y, x + dx2 * r, y + dy2 * r,
+        x + dx2 * half, y + dy2 * half), stroke=INK, sw=2.2, cap="butt")
+
+
+def overcut_corner(x, y, dx1, dy1, dx2, dy2, half):
+    """The blade swings past the corner and cuts a small loop: the offset is
+    too large."""
+    r = 6 if half > 30 else 4.5
+    ox, oy = x - dx1 * r, y - dy1 * r      # beyond the corner along the first side
+    qx, qy = x - dx2 * r, y - dy2 * r      # beyond the corner along the second side
+    return (path("M%g %g L%g %g" % (x + dx1 * half, y + dy1 * half, ox, oy), stroke=INK, sw=2.2, cap="butt") +
+            path("M%g %g Q%g %g %g %g" % (ox, oy, x - (dx1 + dx2) * r * 1.2, y - (dy1 + dy2) * r * 1.2, qx, qy),
+                 stroke=RED, sw=2.2, cap="butt") +
+            path("M%g %g L%g %g" % (qx, qy, x + dx2 * half, y + dy2 * half), stroke=INK, sw=2.2, cap="butt"))
+
+
+def result_picture(corner):
+    return (rect(0, 0, 120, 120, fill=VINYL, stroke="none") +
+            group(m_test_pattern(corner), "translate(60 60) scale(0.86) translate(-60 -60)"))
+
+
+@icon("bladeoffset_low", 120)
+def _():
+    return result_picture(rounded_corner)
+
+
+@icon("bladeoffset_perfect", 120)
+def _():
+    return result_picture(sharp_corner) + circle(104, 104, 12, fill=GREEN, stroke=WHITE, sw=2) + \
+        path("M98 104.5 L102.5 109 L110 99.5", stroke=WHITE, sw=3)
+
+
+@icon("bladeoffset_high", 120)
+def _():
+    return result_picture(overcut_corner)
+
+
+@icon("bladeoffset_wizard", 140, 300)
+def _():
+    out = [rect(0, 0, 140, 300, fill=LBLUE, stroke="none"),
+           m_sheet(16, 150, 108, 130, fill=VINYL, sw=1.6),
+           group(m_test_pattern(sharp_corner), "translate(70 215) scale(0.7) translate(-60 -60)"),
+           # The drag knife: its tip trails behind the holder's axis.
+           rect(52, 14, 36, 70, fill=ORANGE, sw=2, rx=4),
+           rect(60, 84, 20, 24, fill=GREY, sw=2),
+           poly([(64, 108), (76, 108), (84, 126), (82, 134)], fill=WHITE, sw=2),
+           line(70, 8, 70, 146, stroke=BLUE, sw=1.4, stroke_dasharray="5 3"),
+           m_arrow(76, 142, 82, 142, stroke=BLUE, sw=1.6, head=3.5),
+           m_arrow(76, 142, 70, 142, stroke=BLUE, sw=1.6, head=3.5)]
+    return "".join(out)
+
+
 # ---------------------------------------------------------------- preferences and about box
 
 @icon("cutting", 48)

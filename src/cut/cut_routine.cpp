@@ -50,6 +50,15 @@ void grow(tvRange& r, double d)
     r.max.y += d;
 }
 
+// The range of an object tile's path as the job cuts it: after the
+// document's transformation, or as the path stands when the job's
+// transformation is off (then the layer's rotation, mirror and scale do not
+// move the path, and must not move its tile away from it).
+tvRange objectTileRange(cTrelvic& doc, const cPath& p, bool transformed)
+{
+    return transformed ? doc.getPathRange(p) : p.getRange();
+}
+
 } // namespace
 
 // --- the tiles of a run --------------------------------------------------------------
@@ -132,7 +141,7 @@ void cCut::createObjectTiles()
     for (const cPath& p : m_paths) {
         if (!marked(p) || p.isStatus(PathContained) || count >= cTiles::kCapacity - 1)
             continue;
-        m_tileRanges[count] = m_doc->getPathRange(p);
+        m_tileRanges[count] = objectTileRange(*m_doc, p, m_useMatrix);
         m_tileStates[count] = 0;
         ++count;
     }
@@ -179,6 +188,10 @@ void cCut::takeOutputOrientation()
         m_rotate90 = m_doc->isFrameRotate90();
     }
     // Otherwise the values config.xml gave stay.
+    // Paths cut as they stand (the transformation off) are not turned for
+    // output either, so their tiles must not be.
+    if (!m_useMatrix)
+        m_viewUpward = false;
 }
 
 const driverPluginBaseList* cCut::cutterPlugins() const
@@ -451,9 +464,11 @@ void cCut::doCut()
             rowWidth += getTileWidth(tile) + m_tileDistance;
 
         tvRange range = tile->getRange();
-        setCurrentTileViewRange(
-            m_tileSet ? m_tileSet->getTileRange(static_cast<int>(tile->getTile()), 2, m_viewUpward, m_rotate90)
-                      : tvRange());
+        // In the paths' own coordinates: taken back through the document's
+        // transformation, unless the job cuts the paths as they stand.
+        setCurrentTileViewRange(m_tileSet ? m_tileSet->getTileRange(static_cast<int>(tile->getTile()),
+                                                                    m_useMatrix ? 2 : 0, m_viewUpward, m_rotate90)
+                                          : tvRange());
         int edges = -1;
         const double margin = m_weedFrame ? m_weedFrameDistance : 0.0;
         if (!m_weedFrame) {

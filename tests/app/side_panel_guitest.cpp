@@ -414,16 +414,6 @@ TEST_F(SidePanel, WeedFrameQuestionAnsweredYesSwitchesTheFrameOff)
 
 // --- The cutter ------------------------------------------------------------------------------
 
-// The moves of a stream as (x, y) device units (40 per mm).
-std::vector<std::pair<long, long>> moves(const std::string& stream, const char* command)
-{
-    std::vector<std::pair<long, long>> out;
-    const std::regex move(std::string(command) + "(-?\\d+),(-?\\d+)");
-    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), move); it != std::sregex_iterator(); ++it)
-        out.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
-    return out;
-}
-
 TEST_F(SidePanel, HeadPositionEnteredInHeadModeMovesTheHead)
 {
     FakeTcpCutter cutter;
@@ -437,7 +427,7 @@ TEST_F(SidePanel, HeadPositionEnteredInHeadModeMovesTheHead)
     type(ID_TILE_FIELD_Y, "100"); // x
     press(ID_TILE_FIELD_X, WXK_TAB);
     ASSERT_TRUE(cutter.waitForHostClose());
-    const auto up = moves(cutter.received(), "PU");
+    const auto up = hpglMoves(cutter.received(), "PU");
     ASSERT_FALSE(up.empty()) << cutter.received();
     EXPECT_EQ(doc->getHeadPosition().x, 100);
     EXPECT_EQ(doc->getHeadPosition().y, 20);
@@ -528,7 +518,7 @@ TEST_F(LaserCalibration, CutsTheCrossesAndStoresTheJoggedOffsets)
     const std::string stream = waitFor(cutter, "LA0;");
     EXPECT_NE(stream.find("LA1;"), std::string::npos) << stream;
     // Two crosses around (100, 100) mm, 5 mm each way (40 units per mm).
-    const auto down = moves(stream, "PD");
+    const auto down = hpglMoves(stream, "PD");
     ASSERT_EQ(down.size(), 4u) << stream;
     for (const auto& [x, y] : down) {
         EXPECT_TRUE((x == 4200 && y == 4000) || (x == 4000 && y == 4200)) << stream;

@@ -130,6 +130,7 @@ TEST_F(ViewCommands, ClearCommands)
 TEST_F(ViewCommands, DialogsOpenAtTheDialogPositionWithTheirTitles)
 {
     configure();
+    package.add("gui/dlg_setbladeoffset.xrc", readFile(sourceDir() / "resources/res/gui/dlg_setbladeoffset.xrc"));
     ASSERT_NE(startWithDesign(), nullptr);
     DialogScript script;
     script.answer = [](wxDialog&) { return 0; };
@@ -166,11 +167,15 @@ TEST_F(ViewCommands, DialogsOpenAtTheDialogPositionWithTheirTitles)
     ASSERT_EQ(script.shown.size(), 1u);
     EXPECT_EQ(script.shown[0].title, "E253");
 
-    // The blade-offset wizard has no parent.
+    // The blade-offset wizard has no parent and is gone afterwards.
     script.shown.clear();
     command(ID_BLADE_OFFSET_WIZARD);
     ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].className, "dlg_setbladeoffset");
     EXPECT_EQ(script.shown[0].parent, nullptr);
+    wxTheApp->ProcessIdle();
+    for (wxWindow* w : wxTopLevelWindows)
+        EXPECT_EQ(dynamic_cast<dialogs::dlg_setbladeoffset*>(w), nullptr);
 }
 
 TEST_F(ViewCommands, PreferencesReloadOnlyWhenConfirmed)

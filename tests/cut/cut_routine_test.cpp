@@ -461,6 +461,35 @@ TEST_F(CutRoutineTest, ObjectTiles)
     EXPECT_EQ(count(commands, "PG"), 1);
 }
 
+// A job that cuts its paths as they stand keeps its object tiles on them
+// whatever the layer's rotation and mirror and the view flags. It used to
+// take the tiles from the transformed paths and turn them for the view, so
+// that the tile missed the paths and nothing was cut.
+TEST_F(CutRoutineTest, UntransformedObjectTilesIgnoreLayerAndView)
+{
+    const std::uint64_t selected = PathActive | PathSelected;
+    const std::vector<cPath> paths{square(100, 100, 150, 150, selected), square(110, 110, 120, 120, selected)};
+    FixedViewFlags plain(false, true), upward(true, false);
+    std::string first;
+    for (int variant = 0; variant < 3; ++variant) {
+        SCOPED_TRACE(variant);
+        makeJob(paths, threeTiles());
+        if (variant > 0) {
+            doc->getCurrentLayer()->setRotation(30);
+            doc->getCurrentLayer()->setMirror(true);
+        }
+        job->setViewFlags(variant == 2 ? &upward : &plain);
+        job->doCut();
+        job->getDriver()->close();
+        const std::string plot = readFile(path("out.plt"));
+        if (variant == 0) {
+            first = plot;
+            EXPECT_GE(cuts(parse(plot)).size(), 8u);
+        }
+        EXPECT_EQ(plot, first);
+    }
+}
+
 // --- registration and free tiles ------------------------------------------------------------------
 
 // A run whose marks the cutter reads: the free tiles, the caller's open port

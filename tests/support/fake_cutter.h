@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -143,6 +144,17 @@ private:
     int m_slave = -1;
     std::string m_path;
 };
+
+// The (x, y) pairs of an HP-GL stream's moves of one command ("PU", "PD"),
+// in order, in the stream's device units.
+inline std::vector<std::pair<long, long>> hpglMoves(const std::string& stream, const char* command)
+{
+    std::vector<std::pair<long, long>> out;
+    const std::regex move(std::string(command) + "(-?\\d+),(-?\\d+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), move); it != std::sregex_iterator(); ++it)
+        out.emplace_back(std::stol((*it)[1]), std::stol((*it)[2]));
+    return out;
+}
 
 // A stop while the cutter takes no data: stalls the cutter after its first
 // byte, runs write on a thread of its own, and calls stop once that byte has
