@@ -6,6 +6,11 @@
 // generic HP-GL cutter on 610 mm vinyl. Needs a display (xvfb-run);
 // without one every case skips.
 //
+// The copies across the media on a small design (100 paths) cut as one tile
+// or as 64: O spreading over the whole 100 mm (up to 1,000 counts; target
+// under 1 s) and the recount after a preview (the count and whether more
+// would fit; target under 50 ms with 64 tiles).
+//
 // Run: xvfb-run -a build/bench/cut_dialog_bench
 #include "bench/support/design_generator.h"
 #include "bench/support/gui_app.h"
@@ -96,5 +101,46 @@ BENCHMARK(BM_OpenCutDialog)
     ->ArgsProduct({{1000, 10000, 100000}, {1, 64}})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// A dialog on the design, measured by the benchmark's body; closed after.
+template <typename Body>
+void withDialog(benchmark::State& state, std::size_t paths, Body body)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    auto doc = makeDocument(paths, static_cast<int>(state.range(0)));
+    wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* dialog = new trv::dialogs::dlg_cut(parent, wxID_ANY, "Cut", wxDefaultPosition, wxDefaultSize,
+                                             wxCAPTION | wxCLOSE_BOX, doc.get(), false);
+    dialog->getSettings().StackTiles = true;
+    body(*dialog);
+    dialog->Destroy();
+    parent->Destroy();
+    wxTheApp->ProcessIdle();
+    trv::bench::reportPeakMemory(state);
+}
+
+void BM_SpreadCopies(benchmark::State& state)
+{
+    withDialog(state, 100, [&](trv::dialogs::dlg_cut& dialog) {
+        for (auto _ : state)
+            dialog.spreadCopies();
+        state.counters["tile_distance_mm"] = dialog.getSettings().TileDistance;
+    });
+}
+BENCHMARK(BM_SpreadCopies)->ArgNames({"tiles"})->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RecountCopies(benchmark::State& state)
+{
+    withDialog(state, 100, [&](trv::dialogs::dlg_cut& dialog) {
+        for (auto _ : state) {
+            benchmark::DoNotOptimize(dialog.getCopiesAcross());
+            benchmark::DoNotOptimize(dialog.canFitMoreCopies());
+        }
+    });
+}
+BENCHMARK(BM_RecountCopies)->ArgNames({"tiles"})->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

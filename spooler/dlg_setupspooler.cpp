@@ -20,6 +20,17 @@ const char* const kDaysLabel = "Delete finished jobs older than x days:";
 const char* const kFolderLabel = "Barcode server folder:";
 } // namespace
 
+wxSizer* createOkCancel(wxWindow* parent)
+{
+    auto* buttons = new wxStdDialogButtonSizer;
+    auto* ok = new wxButton(parent, dlg_setupspooler::ID_OK, "OK");
+    ok->SetDefault();
+    buttons->SetAffirmativeButton(ok);
+    buttons->SetCancelButton(new wxButton(parent, dlg_setupspooler::ID_CANCEL, "Cancel"));
+    buttons->Realize();
+    return buttons;
+}
+
 wxIMPLEMENT_DYNAMIC_CLASS(dlg_setupspooler, wxDialog);
 wxIMPLEMENT_DYNAMIC_CLASS(dlg_tcp, wxDialog);
 
@@ -65,13 +76,7 @@ void dlg_setupspooler::CreateControls()
     m_grid->Append(new wxPropertyCategory("Summa"));
     m_grid->Append(new wxDirProperty(kFolderLabel, wxPG_LABEL, m_barcodeFolder));
 
-    auto* buttons = new wxStdDialogButtonSizer;
-    auto* ok = new wxButton(this, ID_OK, "OK");
-    ok->SetDefault();
-    buttons->SetAffirmativeButton(ok);
-    buttons->SetCancelButton(new wxButton(this, ID_CANCEL, "Cancel"));
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    sizer->Add(createOkCancel(this), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 }
 
 void dlg_setupspooler::loadConfig()

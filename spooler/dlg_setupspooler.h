@@ -13,6 +13,7 @@
 #include <wx/dialog.h>
 
 class wxPropertyGrid;
+class wxSizer;
 class wxTextCtrl;
 
 namespace trv {
@@ -20,6 +21,10 @@ class cGuiHelper;
 }
 
 namespace spooler {
+
+// The spooler dialogs' OK (5100, the default button) and Cancel (5101)
+// buttons of parent, in a new sizer the caller adds.
+wxSizer* createOkCancel(wxWindow* parent);
 
 class dlg_setupspooler : public wxDialog {
     wxDECLARE_DYNAMIC_CLASS(dlg_setupspooler);

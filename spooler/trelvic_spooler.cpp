@@ -1,6 +1,7 @@
 #include "spooler/trelvic_spooler.h"
 
 #include "model/xml.h"
+#include "spooler/dlg_setupdevice.h"
 #include "spooler/dlg_setupspooler.h"
 
 #include <wx/busyinfo.h>
@@ -142,7 +143,8 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
-    for (int id : {ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE, ID_DELETE_ALL_JOBS})
+    for (int id : {ID_ADD_MACHINE, ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE,
+                   ID_CONFIGURE_DEVICE, ID_DELETE_ALL_JOBS})
         Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, id);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnAbout, this, wxID_ABOUT);
     Bind(wxEVT_DATAVIEW_SELECTION_CHANGED, &TrelvicSpooler::OnJobSelected, this, ID_JOB_LIST);
@@ -524,6 +526,12 @@ void TrelvicSpooler::OnCommand(wxCommandEvent& event)
     case ID_REMOVE_DEVICE:
         removeSelectedDevice();
         break;
+    case ID_ADD_MACHINE:
+        addDevice();
+        break;
+    case ID_CONFIGURE_DEVICE:
+        configureSelectedDevice();
+        break;
     default:
         break;
     }
@@ -641,6 +649,47 @@ void TrelvicSpooler::removeSelectedDevice()
         return;
     m_core->getConfig().removeDevice(m_selectedDevice->getName());
     reloadDevices();
+}
+
+void TrelvicSpooler::addDevice()
+{
+    // The barcode servers stop as the devices are walked, up to a sending
+    // one: its job would be lost to the rebuilt queues.
+    for (device* d : m_core->getDevices()) {
+        if (d->isBarcodeServerActive())
+            d->stopBarcodeServer();
+        if (d->isSending()) {
+            tell(kAddRefusedText);
+            return;
+        }
+    }
+    dlg_setupdevice dialog(this, wxID_ANY, "Setup device", wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE,
+                           wxString(), m_core->getConfig().getPath());
+    dialog.CentreOnParent(wxBOTH);
+    if (dialog.ShowModal() == 1)
+        reloadDevices();
+}
+
+void TrelvicSpooler::configureSelectedDevice()
+{
+    if (!checkDeviceIdle())
+        return;
+    const wxString oldName = m_selectedDevice->getName();
+    if (m_selectedDevice->isBarcodeServerActive())
+        m_selectedDevice->stopBarcodeServer();
+    dlg_setupdevice dialog(this, wxID_ANY, "Configure device", wxDefaultPosition, wxDefaultSize,
+                           wxDEFAULT_DIALOG_STYLE, oldName, m_core->getConfig().getPath());
+    dialog.CentreOnParent(wxBOTH);
+    if (dialog.ShowModal() == 1) {
+        // Renamed: the dialog wrote an element under the new name. Left
+        // empty: it wrote nothing, and the old element stays.
+        const wxString newName = dialog.getDeviceName();
+        if (!newName.empty() && newName != oldName)
+            m_core->getConfig().removeDevice(oldName);
+        reloadDevices();
+    } else {
+        refreshViews();
+    }
 }
 
 bool TrelvicSpooler::dropJob(const wxPoint& point, const wxString& text)

@@ -66,6 +66,7 @@ class TrelvicSpooler : public wxFrame {
 public:
     static constexpr const char* kCloseRefusedText = "Error: Can't quit while job is being processed.";
     static constexpr const char* kBusyText = "Error: This operation is not allowed while job is being processed.";
+    static constexpr const char* kAddRefusedText = "Error: Can't add machine when job is being processed.";
 
     // context: the devices' data folder, plug-ins folder and waits (tests
     // shorten them). tell: shows an error text (a message box unless given).
@@ -142,6 +143,10 @@ private:
     void deleteSelectedJob();
     void deleteAllJobs();
     void removeSelectedDevice();
+    // "Add new machine" and "Configure device": the device setup dialog,
+    // then every device made anew from the file.
+    void addDevice();
+    void configureSelectedDevice();
     bool confirm(const wxString& caption);
 
     cSpoolerCore::messageSink m_tell;

@@ -11,7 +11,6 @@
 
 #include "app/gui.h"
 
-#include "app/cut_copies_dialog.h"
 #include "app/help_panel.h"
 #include "app/object_manager.h"
 
@@ -20,6 +19,7 @@
 #include "device/driver.h"
 #include "dlg/centercut.h"
 #include "dlg/dlg_contourcut.h"
+#include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
 #include "dlg/dlg_gcc.h"
@@ -37,12 +37,8 @@
 #include "workarea/work_area.h"
 
 #include <wx/msgdlg.h>
-#include <wx/sizer.h>
-#include <wx/spinctrl.h>
-#include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -73,35 +69,6 @@ void reportPortError(cTrelvic* doc, cDriver* driver)
 }
 
 } // namespace
-
-// --- The copies dialog ------------------------------------------------------------------
-
-cCutCopiesDialog::cCutCopiesDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
-                                   const wxSize& size, long style, cTrelvic* doc, bool byColor)
-    : wxDialog(parent, id, title, pos, size, style), cutByColor(byColor)
-{
-    if (!doc) {
-        error = true;
-        return;
-    }
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* note = new wxStaticText(this, wxID_ANY, doc->_TR(TEXT_NOT_COMPLETE));
-    note->Wrap(FromDIP(360));
-    top->Add(note, 0, wxALL, FromDIP(10));
-    auto* row = new wxBoxSizer(wxHORIZONTAL);
-    row->Add(new wxStaticText(this, wxID_ANY, doc->_TR(TEXT_COPIES)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, FromDIP(8));
-    copies = new wxSpinCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 1,
-                            999, 1);
-    row->Add(copies, 0, wxALIGN_CENTER_VERTICAL);
-    top->Add(row, 0, wxLEFT | wxRIGHT | wxBOTTOM, FromDIP(10));
-    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, FromDIP(10));
-    SetSizerAndFit(top);
-}
-
-int cCutCopiesDialog::getNumCopies() const
-{
-    return copies ? std::max(1, copies->GetValue()) : 1;
-}
 
 // --- Cut and cut by colour ----------------------------------------------------------
 
@@ -161,12 +128,18 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
     int result = wxID_CANCEL;
     int copies = 1;
     {
-        cCutCopiesDialog dialog(this, wxID_ANY, document->_TR(cutByColor ? kTextCutByColour : kTextCutDesign),
-                                getDialogPosition(), wxDefaultSize, kDialogStyle, document, cutByColor);
+        auto* dialog = new dialogs::dlg_cut(this, wxID_ANY, document->_TR(cutByColor ? kTextCutByColour : kTextCutDesign),
+                                            getDialogPosition(), wxDefaultSize, kDialogStyle, document, cutByColor);
         // A dialog that failed to set itself up counts as cancelled.
-        if (!dialog.isError())
-            result = dialog.ShowModal();
-        copies = dialog.getNumCopies();
+        if (!dialog->isError()) {
+            result = dialog->ShowModal();
+            if (document->isQuitting())
+                return;
+        }
+        copies = dialog->getNumCopies();
+        // Deleted now, not at idle time: its preview worker reads the
+        // design, which the job is about to cut.
+        delete dialog;
     }
     if (result == wxID_OK) {
         {

@@ -31,6 +31,7 @@ wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
     EVT_CHOICE(dlg_cut::ID_SORT_XY, dlg_cut::OnChoice)
     EVT_COMBOBOX(dlg_cut::ID_TOOL_PRESET, dlg_cut::OnChoice)
     EVT_BUTTON(dlg_cut::ID_APPLY, dlg_cut::OnCommand)
+    EVT_BUTTON(dlg_cut::ID_SAVE_TOOL_PRESET, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_COPIES_FIT, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_COPIES_UP, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_COPIES_DOWN, dlg_cut::OnCommand)
@@ -62,7 +63,7 @@ wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
     EVT_TEXT(dlg_cut::ID_COPIES, dlg_cut::OnText)
     EVT_TEXT(dlg_cut::ID_LAPS, dlg_cut::OnText)
     EVT_TEXT(dlg_cut::ID_MARK_LAPS, dlg_cut::OnText)
-        EVT_SLIDER(wxID_ANY, dlg_cut::OnSlider)
+    EVT_SLIDER(wxID_ANY, dlg_cut::OnSlider)
     EVT_MENU(dlg_preview::ID_AUTOZOOM, dlg_cut::OnCommand)
     EVT_MENU(dlg_preview::ID_BLACK, dlg_cut::OnCommand)
     EVT_BUTTON(dlg_cut::ID_COLOR_UP, dlg_cut::OnColorPanel)
@@ -307,6 +308,9 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
         break;
     case ID_NO_CONTROL:
         break;
+    case ID_SAVE_TOOL_PRESET:
+        saveToolPreset();
+        break;
     case ID_COPIES_FIT:
         stopPreviewWhile([this] { spreadCopies(); });
         break;
@@ -415,8 +419,21 @@ void dlg_cut::onCheckBox(int id, bool on)
 void dlg_cut::OnChoice(wxCommandEvent& event)
 {
     wxASSERT(wxIsMainThread());
-    if (event.GetId() == ID_PEN)
+    switch (event.GetId()) {
+    case ID_PEN:
         forMatchingPlugins([this](driverPluginBase& plugin) { plugin.setTool(settings.Pen - 1); });
+        break;
+    case ID_CUTTER_PRESET:
+        chooseCutterPreset(event.GetSelection(), event.GetString());
+        break;
+    case ID_TOOL_PRESET:
+        // Not the user's preset and no definition for the cutter: nothing at all.
+        if (!chooseToolPreset(event.GetSelection(), event.GetString()))
+            return;
+        break;
+    default:
+        break;
+    }
     restartPreview(kChangeDelayMs);
     enableApply(true);
 }

@@ -209,6 +209,17 @@ public:
     // The tool-preset list: "no preset", the user's presets, then those of
     // the cutter's definition.
     void loadToolPresets();
+    // --- presets ---------------------------------------------------------------------
+    // The cutter preset at index (0: no preset, keeps the record's cutter)
+    // and the cutter it names; the driver loads its definition.
+    void chooseCutterPreset(int index, const wxString& name);
+    // The tool preset of that name from tool_presets.xml, else from the
+    // cutter's definition; index 0 loads nothing. False when the preset is
+    // not the user's and the cutter has no definition: nothing happened.
+    bool chooseToolPreset(int index, const wxString& name);
+    // The tool values as the preset named in 2358, written into
+    // tool_presets.xml; not for a cutter whose definition brings presets.
+    void saveToolPreset();
     // The cutter has 16 pens or more: Pen is a mask of four tools.
     bool hasToolMask() const;
     void focusWindow(int id);
@@ -360,11 +371,13 @@ private:
     void showToolFields();
     // Pen into the pen choice or the tool boxes; the plug-in's tool follows.
     void showPens();
-    // The chosen cutter preset's cutter, spooler target, port kind and
-    // rotation into the record; the driver loads that cutter.
-    void readCutterPreset();
     // Selects ToolPreset in the tool-preset list when it lists it.
     void selectToolPreset();
+    // The cutter preset CutterPreset's cutter, spooler target, port kind and
+    // rotation into the record (the cutter and target cleared first);
+    // withAddress also reads the spooler's address and port, which keep
+    // their values when the preset lacks them. The driver loads the cutter.
+    void readCutterPreset(bool withAddress);
     int readPen() const;
     // Two lengths are the same as the display unit shows them.
     bool sameAsShown(double a, double b) const;

@@ -84,7 +84,58 @@ std::array<Field, 53> fieldsOf(_cutSettings& s)
     }};
 }
 
+// The twelve values of a tool preset, in the order a new preset holds them.
+std::array<Field, 12> toolFieldsOf(_cutSettings& s)
+{
+    return {{
+        {"CutPressure", &s.CutPressure, true},
+        {"CutSpeed", &s.CutSpeed, true},
+        {"CutUpSpeed", &s.CutUpSpeed, true},
+        {"NumLapsPassMarken", &s.NumLapsPassMarken, true},
+        {"NumLaps", &s.NumLaps, true},
+        {"UseSoftwareForceSpeed", &s.UseSoftwareForceSpeed, true},
+        {"OverridePouncing", &s.OverridePouncing, true},
+        {"OverridePouncing_Down", &s.OverridePouncing_Down, true},
+        {"OverridePouncing_Up", &s.OverridePouncing_Up, true},
+        {"PathOverlap", &s.PathOverlap, true},
+        {"Pen", &s.Pen, true},
+        {"KnifeCompValue", &s.KnifeCompValue, true},
+    }};
+}
+
+void readField(xml& store, const Field& f)
+{
+    const wxString key = wxString::FromAscii(f.key);
+    std::visit(
+        [&](auto* value) {
+            if constexpr (std::is_same_v<decltype(value), wxString*>)
+                store.get(key, *value);
+            else
+                store.get(key, value);
+        },
+        f.value);
+}
+
+void writeField(xml& store, const Field& f)
+{
+    const wxString key = wxString::FromAscii(f.key);
+    std::visit([&](auto* value) { store.set(key, *value); }, f.value);
+}
+
 } // namespace
+
+void _cutSettings::readToolPreset(xml& store)
+{
+    for (const Field& f : toolFieldsOf(*this))
+        readField(store, f);
+}
+
+void _cutSettings::writeToolPreset(xml& store) const
+{
+    // The table takes writable references; nothing is written through them.
+    for (const Field& f : toolFieldsOf(const_cast<_cutSettings&>(*this)))
+        writeField(store, f);
+}
 
 void _cutSettings::load(const wxString& path)
 {
@@ -93,17 +144,8 @@ void _cutSettings::load(const wxString& path)
     // then keeps its value.
     store.open(path);
     if (store.traverse(wxS("Config"))) {
-        for (const Field& f : fieldsOf(*this)) {
-            const wxString key = wxString::FromAscii(f.key);
-            std::visit(
-                [&](auto* value) {
-                    if constexpr (std::is_same_v<decltype(value), wxString*>)
-                        store.get(key, *value);
-                    else
-                        store.get(key, value);
-                },
-                f.value);
-        }
+        for (const Field& f : fieldsOf(*this))
+            readField(store, f);
     }
     store.close();
 }
@@ -118,10 +160,8 @@ bool _cutSettings::save(const wxString& path) const
     }
     // The table takes writable references; nothing is written through them.
     for (const Field& f : fieldsOf(const_cast<_cutSettings&>(*this))) {
-        if (!f.saved)
-            continue;
-        const wxString key = wxString::FromAscii(f.key);
-        std::visit([&](auto* value) { store.set(key, *value); }, f.value);
+        if (f.saved)
+            writeField(store, f);
     }
     return cConfigFile::save(store, path);
 }

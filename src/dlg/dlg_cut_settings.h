@@ -17,6 +17,7 @@
 namespace trv {
 
 class cCut;
+class xml;
 
 namespace dialogs {
 
@@ -93,6 +94,12 @@ struct _cutSettings {
     // atomically. A file that does not load, or has no Config element, is
     // not written over: false, and the reason is logged.
     bool save(const wxString& path) const;
+    // The twelve tool values of a tool preset: read from the store's
+    // cursor and its following siblings (missing ones keep their values),
+    // and written there (an element's text replaced, a missing one
+    // appended) in the order a new preset holds them.
+    void readToolPreset(xml& store);
+    void writeToolPreset(xml& store) const;
 
     // Pushes the settings the measuring job takes: copies, tile distance,
     // weed frame, stacking, sorting, then the cutter preset (which rereads

@@ -18,6 +18,7 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/toolbar.h>
 
 #include <cmath>
@@ -120,6 +121,9 @@ bool dlg_cut::openUserPresets(xml& store, const wxString& fileName)
 {
     store.disableMulti(true);
     const wxString path = xml::getUserDir() + wxFileName::GetPathSeparator() + fileName;
+    // A broken file counts as one without presets; the parser's complaint
+    // is no news to the user.
+    wxLogNull quiet;
     if (!store.open(path))
         return false;
     store.getRoot();
@@ -264,7 +268,7 @@ void dlg_cut::initControls()
         document->set(ID_CUTTER_PRESET, wxAny(s.CutterPreset), WRITE_TEXT, false);
     } else {
         document->set(ID_CUTTER_PRESET, wxAny(s.CutterPreset), WRITE_TEXT, false);
-        readCutterPreset();
+        readCutterPreset(false);
         enableWindow(ID_SPOOLER_TARGET, false);
     }
 
@@ -338,7 +342,7 @@ void dlg_cut::showPens()
         showFlag(ID_PEN_BIT_FIRST + i, (settings.Pen & kPenBits[i]) != 0);
 }
 
-void dlg_cut::readCutterPreset()
+void dlg_cut::readCutterPreset(bool withAddress)
 {
     _cutSettings& s = settings;
     xml file;
@@ -357,6 +361,10 @@ void dlg_cut::readCutterPreset()
     store.get(wxS("PlotterName"), s.PlotterName);
     store.get(wxS("Manufacturer"), s.Manufacturer);
     store.get(wxS("SpoolerTarget"), s.SpoolerTarget);
+    if (withAddress) {
+        store.get(wxS("SpoolerIP"), s.SpoolerIP);
+        store.get(wxS("SpoolerPort"), s.SpoolerPort);
+    }
     store.get(wxS("DeviceType"), &s.DeviceType);
     store.get(wxS("Rotate90"), &s.Rotate90);
     driver->loadDriver(s.Manufacturer, s.PlotterName);

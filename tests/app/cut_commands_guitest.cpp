@@ -10,7 +10,7 @@
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
-#include "app/cut_copies_dialog.h"
+#include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
 #include "dlg/dlg_cutstatus.h"
 #include "dlg/dlg_jog.h"
@@ -50,7 +50,8 @@ public:
 };
 
 // Ends the first cut or inner-first dialog that runs modally with result,
-// after letting the test look at it.
+// after letting the test look at it. The cut dialog's button is pressed, so
+// that OK commits and saves what the test put into the controls.
 class DialogAnswer : public wxTimer {
 public:
     DialogAnswer(int result, std::function<void(wxDialog&)> look = {}) : answer(result), inspect(std::move(look))
@@ -62,13 +63,19 @@ public:
         for (wxWindow* w : wxTopLevelWindows) {
             auto* dialog = dynamic_cast<wxDialog*>(w);
             if (!dialog || !dialog->IsModal()
-                || (!dynamic_cast<cCutCopiesDialog*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
+                || (!dynamic_cast<dialogs::dlg_cut*>(dialog) && !dynamic_cast<dialogs::dlg_cutinnerfirst*>(dialog)))
                 continue;
             ++shown;
             title = dialog->GetTitle();
             if (inspect)
                 inspect(*dialog);
-            dialog->EndModal(answer);
+            if (dynamic_cast<dialogs::dlg_cut*>(dialog)) {
+                wxCommandEvent press(wxEVT_BUTTON, answer);
+                press.SetEventObject(dialog);
+                dialog->ProcessWindowEvent(press);
+            } else {
+                dialog->EndModal(answer);
+            }
             return;
         }
     }
@@ -245,17 +252,38 @@ TEST_F(CutCommands, QuickCutCancelledAtTheFileChoiceCutsNothingAndKeepsTheDesign
 
 // --- Through the cut dialog ------------------------------------------------------------------
 
-TEST_F(CutCommands, CutDialogConfirmedSendsTheCopiesToTheCutter)
+// OK with two copies (field 2310) or two laps (field 2342): the cutter gets
+// every path twice, and the design is as it was.
+struct DialogField {
+    const char* name;
+    int id;
+};
+
+void PrintTo(const DialogField& f, std::ostream* os)
+{
+    *os << f.name;
+}
+
+class CutDialogOk : public CutCommands, public ::testing::WithParamInterface<DialogField> {};
+
+TEST_P(CutDialogOk, EveryPathIsCutTwice)
 {
     FakeTcpCutter cutter;
     writeCutterConfig(tcpPort(cutter));
     cGui* gui = startWithDesign(false, 90.0);
     ASSERT_NE(gui, nullptr);
     const std::vector<tvPoint> before = designPoints(*doc);
-    DialogAnswer answer(wxID_OK, [](wxDialog& d) {
-        for (wxWindow* child : d.GetChildren())
-            if (auto* spin = dynamic_cast<wxSpinCtrl*>(child))
-                spin->SetValue(2);
+    // One copy, one lap: the same design to a plot file first.
+    chooser.path = wxPath("one.plt");
+    gui->cutDesign(false, true);
+    const std::size_t once = cutPoints(readFile(path("one.plt"))).size();
+    ASSERT_GT(once, 0u);
+
+    const int field = GetParam().id;
+    DialogAnswer answer(wxID_OK, [field](wxDialog& d) {
+        auto* spin = dynamic_cast<wxSpinCtrl*>(d.FindWindow(field));
+        ASSERT_NE(spin, nullptr);
+        spin->SetValue(2);
     });
     wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN);
     gui->ProcessWindowEvent(cut);
@@ -263,15 +291,15 @@ TEST_F(CutCommands, CutDialogConfirmedSendsTheCopiesToTheCutter)
     EXPECT_EQ(answer.title, "E16");
     ASSERT_TRUE(cutter.waitForHostClose());
     const std::string stream = cutter.received();
-    ASSERT_FALSE(cutPoints(stream).empty()) << stream;
-
-    // Two copies: the square is cut twice.
-    chooser.path = wxPath("one.plt");
-    gui->cutDesign(false, true);
-    EXPECT_EQ(cutPoints(stream).size(), 2 * cutPoints(readFile(path("one.plt"))).size());
+    EXPECT_EQ(cutPoints(stream).size(), 2 * once) << stream;
     expectSamePoints(designPoints(*doc), before);
     EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 90.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fields, CutDialogOk,
+                         ::testing::Values(DialogField{"Copies", dialogs::dlg_cut::ID_COPIES},
+                                           DialogField{"Laps", dialogs::dlg_cut::ID_LAPS}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Presses a button of the after-page dialog once it runs modally, after
 // typing the next job's start into 2406 when one is given.

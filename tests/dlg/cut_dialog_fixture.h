@@ -4,6 +4,7 @@
 // model "A-1", a hidden parent window, and a frame double whose view flags
 // the test sets.
 
+#include "device/com.h"
 #include "device/driver_plugin_base_list.h"
 #include "dlg/dlg_cut.h"
 #include "document/document_frame.h"
@@ -19,8 +20,10 @@
 #include <wx/choice.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/xml/xml.h>
 
 #include <fstream>
 #include <memory>
@@ -62,12 +65,12 @@ protected:
         DocumentTest::SetUp();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
-        // Texts up to 999 (the dialog's reach beyond the document's), and the
+        // Texts up to 1119 (the dialog's reach beyond the document's), and the
         // knife picture.
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 999))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 999))
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1119))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1119))
                       .add("gfx/knife.png", readFile(sourceDir() / "resources" / "res" / "gfx" / "knife.png"));
         writePackage();
         ASSERT_TRUE(ZipBuilder()
@@ -218,9 +221,27 @@ public:
         }
     }
 
+    // Sets numbered by export, named by the number on import.
+    wxXmlNode* exportAttributesAsXML() override
+    {
+        auto* sets = new wxXmlNode(wxXML_ELEMENT_NODE, DRIVER_ATTRIBUTES_ELEMENT);
+        sets->AddAttribute(wxS("driver"), getName());
+        sets->AddAttribute(wxS("save"), wxString::Format("%d", ++exports));
+        return sets;
+    }
+    void importAttributesFromXML(wxXmlNode* node) override
+    {
+        const bool sets = node && node->GetName() == DRIVER_ATTRIBUTES_ELEMENT;
+        calls.push_back("import " + (sets ? node->GetAttribute(wxS("save")).ToStdString() : std::string("-")));
+    }
+    wxString getAttributesParameters(unsigned long set) override { return set == 0 ? parameters : wxString(); }
+
     std::vector<std::string> calls;
     std::filesystem::path configFile;
     int saves = 0;
+    int exports = 0;
+    // The command text of set 0.
+    wxString parameters;
 };
 
 // A cut dialog with the controls' values at hand and, when asked, a
@@ -267,6 +288,82 @@ protected:
     std::string config() const { return readFile(configPath()); }
 
     std::unique_ptr<RecordingPlugin> plugin;
+};
+
+// Every opening of a file port while it lives writes a plot file of its
+// own in folder (out1.plt, out2.plt, ...); streams() joins them, one line
+// per opening.
+class NumberedPlotFiles : public Com::PlotFileChooser {
+public:
+    explicit NumberedPlotFiles(std::filesystem::path where) : folder(std::move(where))
+    {
+        Com::setDefaultPlotFileChooser(this);
+    }
+    ~NumberedPlotFiles() override { Com::setDefaultPlotFileChooser(nullptr); }
+    NumberedPlotFiles(const NumberedPlotFiles&) = delete;
+    NumberedPlotFiles& operator=(const NumberedPlotFiles&) = delete;
+
+    bool choosePlotFile(wxString& out) override
+    {
+        out = wxString::FromUTF8(file(++count).string());
+        return true;
+    }
+
+    std::string streams() const
+    {
+        std::string all;
+        for (int i = 1; i <= count; ++i) {
+            std::ifstream in(file(i), std::ios::binary);
+            std::stringstream bytes;
+            bytes << in.rdbuf();
+            all += bytes.str() + "\n";
+        }
+        return all;
+    }
+
+private:
+    std::filesystem::path file(int i) const { return folder / ("out" + std::to_string(i) + ".plt"); }
+
+    std::filesystem::path folder;
+    int count = 0;
+};
+
+// The dialog's handlers driven by events sent to it, with the preview
+// restart and the Apply button each event left behind.
+class CutEvents : public CutTransfer {
+protected:
+    // Sends the event to the dialog; true when no handler took it (it was
+    // passed on).
+    bool send(wxEvent& event)
+    {
+        event.SetEventObject(find(event.GetId()) ? find(event.GetId()) : dialog);
+        return !dialog->GetEventHandler()->ProcessEvent(event);
+    }
+
+    bool check(int id, bool on)
+    {
+        if (auto* box = as<wxCheckBox>(id))
+            box->SetValue(on);
+        wxCommandEvent event(wxEVT_CHECKBOX, id);
+        event.SetInt(on ? 1 : 0);
+        return send(event);
+    }
+
+    bool spinDouble(int id)
+    {
+        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, id, 0);
+        return send(event);
+    }
+
+    void reset()
+    {
+        dialog->getTimer()->Stop();
+        dialog->enableApply(false);
+    }
+
+    // The preview restart the last event asked for: 0 for none.
+    int restart() const { return dialog->getTimer()->IsRunning() ? dialog->getTimer()->GetInterval() : 0; }
+    bool applyOn() const { return find(dialogs::dlg_cut::ID_APPLY)->IsThisEnabled(); }
 };
 
 } // namespace trv::test

@@ -7,52 +7,19 @@
 #include "device/com.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
+#include "widgets/window_values.h"
 
 #include <wx/button.h>
 #include <wx/spinctrl.h>
 #include <wx/timer.h>
+
+#include <functional>
 
 namespace trv::test {
 namespace {
 
 using dialogs::dlg_cut;
 using dialogs::dlg_preview;
-
-class CutEvents : public CutTransfer {
-protected:
-    // Sends the event to the dialog; true when no handler took it (it was
-    // passed on).
-    bool send(wxEvent& event)
-    {
-        event.SetEventObject(find(event.GetId()) ? find(event.GetId()) : dialog);
-        return !dialog->GetEventHandler()->ProcessEvent(event);
-    }
-
-    bool check(int id, bool on)
-    {
-        if (auto* box = as<wxCheckBox>(id))
-            box->SetValue(on);
-        wxCommandEvent event(wxEVT_CHECKBOX, id);
-        event.SetInt(on ? 1 : 0);
-        return send(event);
-    }
-
-    bool spinDouble(int id)
-    {
-        wxSpinDoubleEvent event(wxEVT_SPINCTRLDOUBLE, id, 0);
-        return send(event);
-    }
-
-    void reset()
-    {
-        dialog->getTimer()->Stop();
-        dialog->enableApply(false);
-    }
-
-    // The preview restart the last event asked for: 0 for none.
-    int restart() const { return dialog->getTimer()->IsRunning() ? dialog->getTimer()->GetInterval() : 0; }
-    bool applyOn() const { return find(dlg_cut::ID_APPLY)->IsThisEnabled(); }
-};
 
 struct CheckRow {
     int id;
@@ -293,17 +260,7 @@ TEST_F(CutEvents, TestCutsAdvanceAndMarkTheDialog)
     cutter({}, {{"Force", "FS%d"}});
     startDoc("<DeviceType>10</DeviceType><TileDistance>6</TileDistance>");
     doc->setSegmSize(tvPoint(600, 200));
-    const wxString plot = wxString::FromUTF8((dir() / "plot.plt").string());
-    struct Chooser : Com::PlotFileChooser {
-        wxString path;
-        bool choosePlotFile(wxString& out) override
-        {
-            out = path;
-            return true;
-        }
-    } chooser;
-    chooser.path = plot;
-    Com::setDefaultPlotFileChooser(&chooser);
+    NumberedPlotFiles files(dir());
     dlg_cut& d = open();
     reset();
     wxCommandEvent cut(wxEVT_BUTTON, dlg_cut::ID_TEST_CUT_BUTTON);
@@ -321,8 +278,89 @@ TEST_F(CutEvents, TestCutsAdvanceAndMarkTheDialog)
     send(feed);
     EXPECT_EQ(restart(), 0);
     EXPECT_FALSE(applyOn());
-    Com::setDefaultPlotFileChooser(nullptr);
 }
+
+// --- what reaches the cutter (golden streams, one line per opening of the port) ------------------
+
+class CutStreams;
+
+struct StreamCase {
+    const char* name;
+    Keys commands;
+    std::function<void(CutStreams&, dlg_cut&)> act;
+};
+
+void PrintTo(const StreamCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CutStreams : public CutEvents, public ::testing::WithParamInterface<StreamCase> {
+public:
+    using CutEvents::send;
+    void press(int id)
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        send(event);
+    }
+    void showLength(int id, double mm) { doc->set(id, wxAny(mm), WRITE_LENGTH, true); }
+
+    RecordingPlugin* blade = nullptr;
+};
+
+TEST_P(CutStreams, GoldenStream)
+{
+    const StreamCase& c = GetParam();
+    cutter({{"PluginDriver", "Blade"}}, c.commands);
+    startDoc("<DeviceType>10</DeviceType><TileDistance>6</TileDistance><CutPressure>50</CutPressure>"
+             "<CutSpeed>20</CutSpeed><NumLaps>1</NumLaps><Pen>1</Pen><RollBackX>12</RollBackX>"
+             "<UseSoftwareForceSpeed>1</UseSoftwareForceSpeed>");
+    doc->setSegmSize(tvPoint(600, 60));
+    blade = &addPlugin();
+    blade->parameters = "XA7,1;";
+    NumberedPlotFiles files(dir());
+    dlg_cut& d = open();
+    blade->calls.clear();
+    c.act(*this, d);
+    const std::string streams = files.streams();
+    const auto golden = fixture(std::string("dlg/cut_stream_") + c.name + ".plt");
+    if (std::getenv("TRV_UPDATE_GOLDEN"))
+        writeFile(golden, streams);
+    EXPECT_EQ(streams, readFile(golden));
+}
+
+// Two test cuts, then Apply: with a Force command three patterns a cut at
+// forces 40, 50 and 60 and the second cut in a new column (the tile is 60 mm
+// across); the commit feeds the media past the last column.
+void twoTestCutsThenApply(CutStreams& t, dlg_cut& d)
+{
+    t.press(dlg_cut::ID_TEST_CUT_BUTTON);
+    t.press(dlg_cut::ID_TEST_CUT_BUTTON);
+    d.enableApply(true);
+    t.press(dlg_cut::ID_APPLY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutStreams,
+    ::testing::Values(
+        // Job 500 mm and 10 mm extra: force and speed 1, the media 610 mm
+        // forward and back.
+        StreamCase{"TestFeed", {{"Force", "FS"}, {"Velocity", "VS"}},
+                   [](CutStreams& t, dlg_cut&) {
+                       t.showLength(dlg_cut::ID_JOB_LENGTH, 500);
+                       t.showLength(dlg_cut::ID_TEST_FEED, 10);
+                       t.press(dlg_cut::ID_TEST_FEED_BUTTON);
+                   }},
+        StreamCase{"TestCutsWithForce", {{"Force", "FS"}, {"Velocity", "VS"}}, twoTestCutsThenApply},
+        StreamCase{"TestCutsWithoutForce", {{"Velocity", "VS"}}, twoTestCutsThenApply},
+        // The plug-in's slider: its tool, then its set-0 text as it is.
+        StreamCase{"PluginSlider", {},
+                   [](CutStreams& t, dlg_cut&) {
+                       wxCommandEvent slide(wxEVT_SLIDER, dlg_cut::ID_PLUGIN_SLIDER);
+                       t.send(slide);
+                       EXPECT_EQ(t.blade->calls, (std::vector<std::string>{"setTool 0"}));
+                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trv::test

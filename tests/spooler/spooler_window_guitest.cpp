@@ -2,6 +2,10 @@
 // job list of a folder, and quitting while a cutter is fed.
 #include "spooler/trelvic_spooler.h"
 
+#include "spooler/dlg_setupdevice.h"
+#include "spooler/dlg_setupspooler.h"
+#include "tests/app/dialog_script.h"
+#include "tests/dlg/plotter_ports.h"
 #include "tests/spooler/spooler_fixture.h"
 #include "tests/support/fake_cutter.h"
 
@@ -15,13 +19,16 @@
 #include <wx/msgdlg.h>
 #include <wx/toolbar.h>
 #include <wx/stdpaths.h>
+#include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/choice.h>
 
 #include <set>
 
 namespace {
 
 using spooler::TrelvicSpooler;
+using trv::test::DialogScript;
 using trv::test::FakeTcpCutter;
 
 // Answers every message box with `answer` and records what it asked.
@@ -386,14 +393,55 @@ TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
     EXPECT_FALSE(a->hasJob(next));
     EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText}));
 
-    // Removing another device is refused while any device sends.
+    // Removing or configuring another device, and adding one, are refused
+    // while any device sends; no dialog opens.
     m_told.clear();
     tree->SelectItem(child(tree->GetRootItem(), 1));
-    command(spooler::ID_REMOVE_DEVICE);
-    EXPECT_EQ(m_told, std::vector<wxString>{TrelvicSpooler::kBusyText});
+    {
+        DialogScript script;
+        command(spooler::ID_REMOVE_DEVICE);
+        command(spooler::ID_CONFIGURE_DEVICE);
+        command(spooler::ID_ADD_MACHINE);
+        EXPECT_TRUE(script.shown.empty());
+    }
+    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText,
+                                             TrelvicSpooler::kAddRefusedText}));
     EXPECT_EQ(m_window->getCore().getDevices().size(), 2u);
     cutter.resume();
     ASSERT_TRUE(pumpUntil([&] { return !m_window->getCore().anySending(); }));
+
+    // Idle: a name cleared in "Configure device" changes nothing; a new name
+    // replaces the old element.
+    auto configure = [&](const wxString& name) {
+        tree->SelectItem(child(tree->GetRootItem(), 1));
+        DialogScript script;
+        script.act = [&](wxDialog& d) {
+            static_cast<wxTextCtrl*>(d.FindWindow(spooler::dlg_setupdevice::ID_NAME))->ChangeValue(name);
+            wxCommandEvent ok(wxEVT_BUTTON, spooler::dlg_setupdevice::ID_OK);
+            d.ProcessWindowEvent(ok);
+        };
+        command(spooler::ID_CONFIGURE_DEVICE);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].title, "Configure device");
+    };
+    // B's element as the file holds it (the window's geometry around it is
+    // saved again by the reload).
+    auto elementB = [&] {
+        const std::string all = readFile(configPath());
+        const std::size_t start = all.find("<device name=\"B\">");
+        return start == std::string::npos ? std::string() : all.substr(start, all.find("</device>", start) - start);
+    };
+    const std::string before = elementB();
+    ASSERT_FALSE(before.empty());
+    configure(wxString());
+    EXPECT_EQ(elementB(), before);
+    EXPECT_EQ(m_window->getCore().getConfig().getDeviceNames(), (std::vector<wxString>{"A", "B"}));
+    configure("C");
+    EXPECT_EQ(m_window->getCore().getConfig().getDeviceNames(), (std::vector<wxString>{"A", "C"}));
+    spooler::deviceSettings c;
+    ASSERT_TRUE(m_window->getCore().getConfig().readDevice("C", c));
+    EXPECT_EQ(c.portName, "TCP/IP") << "the renamed device keeps its port";
+    EXPECT_EQ(labels(tree->GetRootItem()), (std::vector<wxString>{"A @ 127.0.0.1", "C @ 127.0.0.1"}));
 
     // Idle, it goes: its element leaves config.xml, the archives stay.
     tree->SelectItem(child(tree->GetRootItem(), 1));
@@ -407,6 +455,52 @@ TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
     EXPECT_EQ(m_window->getCore().getConfig().getDeviceNames(), std::vector<wxString>{"A"});
     EXPECT_TRUE(wxFileExists(sending));
     EXPECT_EQ(labels(tree->GetRootItem()).size(), 1u);
+}
+
+// End to end: a network cutter added through the device setup dialog and
+// the TCP/IP dialog takes the job waiting for it and cuts it.
+TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
+{
+    trv::test::PortTree ports(path("ports"));
+    spooler::dlg_setupdevice::setPortListSources(&ports.sources, &ports.usb);
+    FakeTcpCutter cutter;
+    writeConfig(kServer, "");
+    ArchiveSpec spec;
+    spec.destination = "Cutter";
+    makeArchive("1.job", spec);
+    open();
+    wxTreeCtrl* tree = m_window->getTree();
+    EXPECT_TRUE(labels(tree->GetRootItem()).empty());
+    {
+        DialogScript script;
+        script.act = [&](wxDialog& d) {
+            if (auto* tcp = dynamic_cast<spooler::dlg_tcp*>(&d)) {
+                static_cast<wxTextCtrl*>(d.FindWindow(spooler::dlg_tcp::ID_PORT))
+                    ->ChangeValue(wxString::Format("%d", cutter.port()));
+                wxCommandEvent take(wxEVT_BUTTON, spooler::dlg_tcp::ID_TAKE);
+                tcp->ProcessWindowEvent(take);
+                return;
+            }
+            static_cast<wxTextCtrl*>(d.FindWindow(spooler::dlg_setupdevice::ID_NAME))->ChangeValue("Cutter");
+            auto* entries = static_cast<wxChoice*>(d.FindWindow(spooler::dlg_setupdevice::ID_PORT));
+            entries->SetStringSelection("TCP/IP");
+            wxCommandEvent pick(wxEVT_CHOICE, spooler::dlg_setupdevice::ID_PORT);
+            d.ProcessWindowEvent(pick);
+            wxCommandEvent ok(wxEVT_BUTTON, spooler::dlg_setupdevice::ID_OK);
+            d.ProcessWindowEvent(ok);
+        };
+        command(spooler::ID_ADD_MACHINE);
+        ASSERT_EQ(script.shown.size(), 2u);
+        EXPECT_EQ(script.shown[0].title, "Setup device");
+        EXPECT_EQ(script.shown[1].title, "TCP/IP");
+    }
+    spooler::dlg_setupdevice::setPortListSources(nullptr, nullptr);
+    EXPECT_EQ(labels(tree->GetRootItem()), std::vector<wxString>{"Cutter @ 127.0.0.1"});
+    const wxTreeItemId device = child(tree->GetRootItem(), 0);
+    ASSERT_TRUE(pumpUntil([&] { return labels(device).size() == 3 && labels(device)[1] == "Completed (1)"; }));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutter.received(), spec.data);
+    EXPECT_TRUE(m_told.empty());
 }
 
 } // namespace
