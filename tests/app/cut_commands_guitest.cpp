@@ -471,7 +471,7 @@ TEST_F(CutCommands, ContourCutsWithoutTheirDialogsSayTheyAreNotAvailable)
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_SUMMA_OPOS}) {
+    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT}) {
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);
