@@ -6,6 +6,7 @@
 // scene (an exposed window or a mouse overlay) and is the baseline the
 // cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
+#include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 #include "workarea/work_area.h"
@@ -20,30 +21,6 @@
 #include <memory>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-wxAppConsole* createBenchApp()
-{
-    return new BenchApp;
-}
-
-// The toolkit's window part is started by the benchmark main only when a
-// display is there; otherwise the cases below skip.
-const bool guiApp = [] {
-    if (!std::getenv("DISPLAY"))
-        return false;
-    wxApp::SetInitializerFunction(&createBenchApp);
-    return true;
-}();
-
-bool haveDisplay()
-{
-    return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
-}
 
 using trv::bench::reportPeakMemory;
 
@@ -94,7 +71,7 @@ struct Scene {
 
 void BM_PaintScene(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -119,7 +96,7 @@ BENCHMARK(BM_PaintScene)
 
 void BM_ZoomToFitAndPaint(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -139,7 +116,7 @@ BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime(
 // toolkit's own first-use costs, then the scene.
 void BM_FirstPaint(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -160,7 +137,7 @@ BENCHMARK(BM_FirstPaint)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::
 // fingerprint walk over the design is what remains).
 void BM_RepaintCached(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
