@@ -69,6 +69,10 @@ public:
     // The run after "&Cut": the normal run of types 0 and 1 with automation
     // 0 or 2, the roll loop (automation 1) or the barcode loop (type 2).
     void runBarcodeJobs();
+    // The plot file stored under a barcode: base (folder + separator +
+    // barcode) with the last existing extension of .plt, .dmpl, .dmp, .hpgl,
+    // .hpg, .prn.
+    static bool findPlotFile(const wxString& base, wxString& found) { return opos::findPlotFile(base, found); }
 
     // The pauses between the cutter's replies (10 ms barcode, 50 ms roll by
     // default); tests shorten them.

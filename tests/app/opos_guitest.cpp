@@ -240,6 +240,12 @@ TEST_F(OposDialog, CutSendsTheBlockAloneThenTheJobWithoutTheMarks)
         D::click(d, OPOS::ID_CUT);
     });
     EXPECT_EQ(shown, 1);
+    // Made by name: defaults, no document, no window.
+    std::unique_ptr<wxObject> made(wxCreateDynamicObject("OPOS"));
+    auto* byName = dynamic_cast<OPOS*>(made.get());
+    ASSERT_NE(byName, nullptr);
+    EXPECT_EQ(byName->getParameters().recutOffset, 40);
+    EXPECT_EQ(byName->getParameters().type, 0);
     ASSERT_TRUE(cutter.waitForHostClose());
     const std::string stream = cutter.received();
     const std::string block =

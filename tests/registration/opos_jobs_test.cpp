@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace trv::test {
 namespace {
@@ -212,6 +214,11 @@ TEST_F(OposWait, IgnoredRepliesWaitOnAndAnAbortEnds)
 // A cutter that closed its connection read as "nothing arrived" for ever.
 TEST_F(OposWait, APeerThatClosesEndsTheWaitAsAPortError)
 {
+    // The fake takes the connection on its own thread: it must hold it
+    // before it can end it.
+    for (int i = 0; i < 2000 && cutter.connections() < 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(cutter.connections(), 1);
     window.onPoll = [&](int n) {
         if (n == 0)
             cutter.disconnect();
@@ -227,6 +234,32 @@ TEST_F(OposWait, CancelEndsASilentWait)
     std::string reply;
     EXPECT_EQ(wait(Reply::barcode, reply), WaitEnd::cancelled);
     EXPECT_FALSE(com.isError());
+}
+
+
+// The serial road: the same dialogue through a pseudo-terminal.
+TEST(OposWaitSerial, ABarcodeInPiecesAfterAnIgnoredReply)
+{
+    FakePtyCutter cutter;
+    Com com;
+    com.setDeviceType(Com::deviceSerial);
+    com.setPortName(cutter.devicePath());
+    ASSERT_TRUE(com.open()) << com.getErrorText();
+    com.setStandardTimeout();
+    ScriptedWindow window;
+    window.onPoll = [&](int n) {
+        if (n == 0)
+            cutter.send("ERROR : ENUM OUT OF RANGE.\r\n");
+        if (n == 1)
+            cutter.send("<BC>08");
+        if (n == 2)
+            cutter.send("15</BC>\r\n");
+    };
+    opos::Pauses pauses;
+    std::string reply;
+    EXPECT_EQ(opos::waitForReply(com, Reply::barcode, pauses.barcode, pauses, window, reply), WaitEnd::expected);
+    EXPECT_EQ(opos::barcodeOf(reply), "0815");
+    com.close();
 }
 
 } // namespace
