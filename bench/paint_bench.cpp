@@ -2,9 +2,9 @@
 // window-sized picture, for each render method and the wireframe view, with
 // the paths drawn through the toolkit's graphics context alone (bands 0) and
 // in bands on several threads (bands -1, the default), and zoom to fit
-// followed by a paint. The cached case repaints an unchanged
-// scene (an exposed window or a mouse overlay) and is the baseline the
-// cache is for. Needs a display (xvfb-run); without one every case skips.
+// followed by a paint, and finding the path under the mouse. The cached
+// case repaints an unchanged scene (an exposed window or a mouse overlay)
+// and is the baseline the cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
 #include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
@@ -148,5 +148,34 @@ void BM_RepaintCached(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_RepaintCached)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The path under the mouse on a dense design: a hit on the last path's
+// first point (every path before it is looked at first) and a miss beside
+// the design, where only the paths' ranges are compared.
+void BM_PathUnderTheMouse(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    scene.paint();
+    const bool hit = state.range(1) != 0;
+    if (hit) {
+        const trv::tvPoint at = scene.area->modelToScreen(scene.doc->getImagePaths().back().getNodes().front().getPoint());
+        scene.area->setLastMousePosition(static_cast<long>(at.x + 0.5), static_cast<long>(at.y + 0.5));
+    } else {
+        scene.area->setLastMousePosition(2, 2);
+    }
+    bool found = false;
+    for (auto _ : state)
+        found = scene.area->findPathAtMouse() != scene.doc->getImagePaths().end();
+    if (found != hit)
+        state.SkipWithError(hit ? "the path was not found" : "a path was found beside the design");
+}
+BENCHMARK(BM_PathUnderTheMouse)
+    ->ArgNames({"paths", "hit"})
+    ->ArgsProduct({{10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
