@@ -26,6 +26,7 @@
 #include "dlg/dlg_graphtec.h"
 #include "dlg/dlg_rolandgx24.h"
 #include "dlg/dlg_zolp_vulcan.h"
+#include "dlg/opos.h"
 #include "document/config_file.h"
 #include "document/output_rotation.h"
 #include "document/selection.h"
@@ -402,10 +403,20 @@ void cGui::OnGccContourCut(wxCommandEvent&)
         runBrandDialog<dialogs::dlg_gcc>(this, document, wxS("GCC Contour-Cut"));
 }
 
-void cGui::OnSummaOpos(wxCommandEvent& event)
+void cGui::OnSummaOpos(wxCommandEvent&)
 {
-    if (canCut())
-        notAvailable(event);
+    if (!canCut())
+        return;
+    document->rotatePathsForOutput();
+    auto* dialog = new dialogs::OPOS(this, 7000, wxS("Summa OPOS"), getDialogPosition(), wxDefaultSize,
+                                     wxCAPTION | wxCLOSE_BOX, document);
+    if (dialog->ShowModal() == dialogs::OPOS::ID_CUT)
+        dialog->runBarcodeJobs();
+    if (document->isQuitting())
+        return;
+    dialog->Destroy();
+    document->restorePathsRotation();
+    refreshLayout();
 }
 
 namespace {

@@ -491,13 +491,25 @@ bool Com::sendPaced(const std::vector<unsigned char>& bytes)
 
 bool Com::writeFile(const wxString& path)
 {
-    std::vector<unsigned char> bytes;
-    {
-        wxLogNull quiet;
-        if (!readWholeFile(path, bytes))
+    // Streamed from disk a piece at a time: a plot file may be far larger
+    // than what should be held in memory.
+    wxLogNull quiet;
+    wxFile file;
+    if (!wxFileExists(path) || !file.Open(path, wxFile::read) || !file.IsOpened())
+        return false;
+    std::vector<unsigned char> piece(pieceSize);
+    for (;;) {
+        const ssize_t n = file.Read(piece.data(), piece.size());
+        if (n == wxInvalidOffset)
             return false;
+        if (n <= 0)
+            break;
+        sendRaw(piece.data(), static_cast<size_t>(n), -1);
+        if (m_errorFlag)
+            return false;
+        std::this_thread::sleep_for(piecePause);
     }
-    return sendPaced(bytes);
+    return !m_errorFlag;
 }
 
 // ---------------------------------------------------------------- write
@@ -618,6 +630,10 @@ int Com::socketRead(unsigned char* buffer, size_t n)
     std::vector<unsigned char> tmp(n, 0);
     size_t count = m_tcpSocket->receive(tmp.data(), n, socketReadTimeoutMs);
     std::memcpy(buffer, tmp.data(), n);
+    // A cutter that closed its connection sends nothing more: a read at the
+    // end of the stream is a failed read, not "nothing arrived" for ever.
+    if (count == 0 && m_tcpSocket->isPeerClosed())
+        setError(textRead);
     return static_cast<int>(count);
 }
 

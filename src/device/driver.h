@@ -233,6 +233,10 @@ public:
 
     // --- queries --------------------------------------------------------------
     const wxString& getCommand(Command c) const { return m_commands[c]; }
+    // Overwrites one command template on this driver only (a job's own
+    // PageFeed, AfterCutCmd or EndCmd); an empty text sends nothing for it.
+    // Reloading the definition brings the definition's text back.
+    void setCommand(Command c, const wxString& text);
     bool hasVelocity() const { return !m_commands[cmdVelocity].empty(); }
     bool hasForce() const { return !m_commands[cmdForce].empty(); }
     bool hasUpSpeed() const { return !m_commands[cmdUpSpeed].empty(); }

@@ -310,6 +310,14 @@ void cDriver::parseCommands(xml& store)
     refreshAsciiTemplates();
 }
 
+void cDriver::setCommand(Command c, const wxString& text)
+{
+    if (c < 0 || c >= commandCount)
+        return;
+    m_commands[c] = text;
+    refreshAsciiTemplates();
+}
+
 void cDriver::refreshAsciiTemplates()
 {
     for (int i = 0; i < commandCount; ++i) {

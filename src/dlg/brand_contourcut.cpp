@@ -7,6 +7,7 @@
 #include "model/xml.h"
 #include "widgets/window_values.h"
 
+#include <wx/aui/framemanager.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -77,6 +78,33 @@ void showUnit(const cTrelvic& doc, wxWindow* dialog, std::initializer_list<int> 
     for (int id : labelIds)
         if (wxWindow* label = dialog->FindWindow(id))
             label->SetLabel(doc.getUnitString());
+}
+
+void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help)
+{
+    aui.AddPane(panel, wxAuiPaneInfo()
+                           .Name(wxS("Summa OPOS"))
+                           .CenterPane()
+                           .PaneBorder(false)
+                           .CaptionVisible(false)
+                           .Gripper(false)
+                           .Floatable(false)
+                           .Resizable(false)
+                           .BestSize(560, -1)
+                           .MinSize(560, -1));
+    if (help)
+        aui.AddPane(help, wxAuiPaneInfo()
+                              .Name(wxS("help"))
+                              .Right()
+                              .PaneBorder(false)
+                              .CaptionVisible(false)
+                              .Gripper(false)
+                              .Floatable(false)
+                              .BestSize(260, -1)
+                              .MinSize(260, -1)
+                              .MaxSize(260, -1)
+                              .Fixed());
+    aui.Update();
 }
 
 void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 
+class WXDLLIMPEXP_FWD_AUI wxAuiManager;
 class WXDLLIMPEXP_FWD_CORE wxSizer;
 class WXDLLIMPEXP_FWD_CORE wxWindow;
 
@@ -42,6 +43,11 @@ void addFieldRow(wxWindow* parent, wxSizer* grid, const wxString& label, int fie
                  const wxString& after = wxS("mm"), int labelId = wxID_ANY);
 // The document's unit text in the unit labels of the dialog.
 void showUnit(const cTrelvic& doc, wxWindow* dialog, std::initializer_list<int> labelIds);
+
+// Docks a brand dialog's panes: panel as the centre pane "Summa OPOS",
+// 560 wide, and help (when not null) as the pane "help" on the right, fixed
+// at 260; then updates the manager.
+void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help);
 
 // Writes prologue raw on the job's driver (opening its port and sending the
 // definition's start command first), sets the job up as an ordinary cut and

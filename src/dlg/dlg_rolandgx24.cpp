@@ -182,33 +182,7 @@ void dlg_rolandgx24::CreateControls()
     }
     helpPage = root + folder + wxS("roland.htm");
 
-    aui->AddPane(panel, wxAuiPaneInfo()
-                            .Name(wxS("Summa OPOS"))
-                            .CenterPane()
-                            .PaneBorder(false)
-                            .CaptionVisible(false)
-                            .Gripper(false)
-                            .Floatable(false)
-                            .Resizable(false)
-                            .BestSize(560, -1)
-                            .MinSize(560, -1)
-                            .MaxSize(60, -1));
-    if (helpPaneMaker) {
-        if (wxWindow* help = helpPaneMaker(this, helpPage))
-            aui->AddPane(help, wxAuiPaneInfo()
-                                   .Name(wxS("help"))
-                                   .Right()
-                                   .PaneBorder(false)
-                                   .CaptionVisible(false)
-                                   .Gripper(false)
-                                   .Floatable(false)
-                                   .Resizable(true)
-                                   .BestSize(260, -1)
-                                   .MinSize(260, -1)
-                                   .MaxSize(260, -1)
-                                   .Fixed());
-    }
-    aui->Update();
+    addBrandPanes(*aui, panel, helpPaneMaker ? helpPaneMaker(this, helpPage) : nullptr);
 }
 
 std::unordered_set<std::uint64_t> dlg_rolandgx24::auxiliaryPaths() const

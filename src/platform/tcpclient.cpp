@@ -61,6 +61,7 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
 {
     close();
     m_error.clear();
+    m_peerClosed = false;
     if (host.empty() || service.empty()) {
         m_error = "unknown host or port";
         return false;
@@ -199,8 +200,10 @@ size_t TcpClient::receive(void* buffer, size_t n, int waitMs)
             got += static_cast<size_t>(r);
             continue;
         }
-        if (r == 0)
+        if (r == 0) {
+            m_peerClosed = true;
             break; // end of stream: hand over what came
+        }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {

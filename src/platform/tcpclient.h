@@ -34,6 +34,9 @@ public:
     // Receives up to n bytes, waiting at most waitMs in all; returns early once n
     // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
     size_t receive(void* buffer, size_t n, int waitMs);
+    // The peer has ended its sending side: a receive met the end of the
+    // stream, so nothing more will ever come on this connection.
+    bool isPeerClosed() const { return m_peerClosed; }
 
     // How the peer took the end of a graceful close.
     enum class Ending {
@@ -52,6 +55,7 @@ public:
 
 private:
     int m_fd = -1;
+    bool m_peerClosed = false;
     std::string m_error;
 };
 

@@ -719,26 +719,22 @@ TEST_F(CentreCut, CancelSendsTheHeadHomeAndCutsNothing)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
-// --- Commands still to come -------------------------------------------------------------------
+// --- The pre-cut check -------------------------------------------------------------------------
 
-TEST_F(CutCommands, ContourCutsWithoutTheirDialogsSayTheyAreNotAvailable)
+// The simple contour cut, the centre cut and OPOS open nothing and say
+// nothing when the pre-cut check refuses the design.
+TEST_F(CutCommands, RegistrationCutsAreRefusedByThePreCutCheck)
 {
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    for (int id : {ID_SUMMA_OPOS}) {
+    doc->setSegmSize(tvPoint(1.0, 1.0));
+    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_SUMMA_OPOS}) {
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);
-        ASSERT_EQ(messages.size(), 1u) << id;
-        EXPECT_TRUE(messages[0].StartsWith("E60")) << id << ": " << messages[0];
+        EXPECT_TRUE(messages.empty()) << id;
     }
-    // Refused by the pre-cut check: not even that.
-    messages.clear();
-    doc->setSegmSize(tvPoint(1.0, 1.0));
-    wxCommandEvent contour(wxEVT_MENU, ID_CONTOUR_CUT);
-    gui->ProcessWindowEvent(contour);
-    EXPECT_TRUE(messages.empty());
 }
 
 } // namespace

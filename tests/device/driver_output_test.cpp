@@ -323,6 +323,27 @@ TEST_F(DriverCoordinates, PreviewWritesNothingButTracksPosition)
     EXPECT_DOUBLE_EQ(d->getLastCutPoint().y, 15);
 }
 
+// A job's own templates: PageFeed, AfterCutCmd and EndCmd overwritten on
+// one driver reach the port as set (non-ASCII as "_"), an empty one sends
+// nothing, and a fresh driver has the definition's again.
+TEST_F(DriverTest, OverwrittenTemplatesAreSentAsSetOnThatDriverOnly)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, with(basicCommands(), {{"PageFeed", "PF"},
+                                                                               {"AfterCutCmd", "AC"},
+                                                                               {"EndCmd", "EC"}})));
+    auto d = makeDriver();
+    d->setCommand(cDriver::cmdPageFeed, wxString());
+    d->setCommand(cDriver::cmdAfterCutCmd, wxString::FromUTF8("U e @\xc3\xa9"));
+    d->setCommand(cDriver::cmdEndCmd, "E2");
+    d->open();
+    d->pageFeed();
+    d->sendAfterCutCmd();
+    d->close();
+    EXPECT_EQ(output(), "U e @_;E2;");
+    auto fresh = makeDriver();
+    EXPECT_EQ(fresh->getCommand(cDriver::cmdAfterCutCmd), "AC");
+}
+
 // --- ports -----------------------------------------------------------------
 
 TEST_F(DriverTest, FailedOpenSendsNothingAndCloseIsHarmless)
