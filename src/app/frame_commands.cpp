@@ -65,18 +65,4 @@ bool cGui::canCut()
     return false;
 }
 
-// --- Commands not built yet ------------------------------------------------------------------
-
-void cGui::notAvailable(const wxCommandEvent& event)
-{
-    // The toolkit has already toggled a View check item: put it back.
-    syncViewMenu();
-    wxString name;
-    if (menuBar)
-        if (wxMenuItem* item = menuBar->FindItem(event.GetId()))
-            name = item->GetItemLabelText();
-    document->notifyUser(name.empty() ? document->_TR(texts::kNotAvailable)
-                                      : wxString::Format(document->_TR(texts::kNotAvailableNamed), name));
-}
-
 } // namespace trv

@@ -47,12 +47,6 @@ class cTrelvic;
 class tvWorkArea;
 class ColorToolBar;
 
-namespace texts {
-// The message of a command that is not built yet: with the command's menu
-// name ("%s"), and without one.
-constexpr long kNotAvailableNamed = 601;
-constexpr long kNotAvailable = 602;
-} // namespace texts
 
 // Window and command ids of the main frame. Menus, tool bars, the side panel
 // and the work area's keyboard shortcuts all send these to the frame.
@@ -561,7 +555,6 @@ public:
     int getToolGroup() const override { return toolGroup; }
 
     // --- Command handlers (bound by the frame's static event table) ----------
-    // Commands that are not built yet tell the user so (notAvailable).
     // File, print and quit.
     void OnClose(wxCloseEvent& event);
     void OnQuit(wxCommandEvent& event);
@@ -651,7 +644,6 @@ public:
     // Tells the user (through the document's message sink) that the command
     // is not available yet, naming its menu entry when it has one, and puts
     // a View menu check mark the toolkit toggled back to the frame's flag.
-    void notAvailable(const wxCommandEvent& event);
 
     // The product name in the window title.
     static constexpr const char* kProductName = "Trelvic Workbench 2";

@@ -229,11 +229,6 @@ void dlg_zolp_vulcan::markPathsInRange(bool mark, const tvRange& range)
             visit(path);
 }
 
-void dlg_zolp_vulcan::notAvailable()
-{
-    wxMessageBox(document->_TR(TEXT_NOT_AVAILABLE), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
-}
-
 int dlg_zolp_vulcan::refreshRound(int& counter, bool live)
 {
     if (!live)

@@ -92,7 +92,6 @@ public:
     // Text shown when the chosen camera cannot be opened.
     static constexpr long TEXT_CAMERA_NOT_OPENED = 740;
     // Text shown when an operation of a later version is asked for.
-    static constexpr long TEXT_NOT_AVAILABLE = 602;
     static constexpr int ID_JOGTIMER = 5101;
 
     // Opens the port, initialises, moves to (0, 0). When the cutter cannot
@@ -241,8 +240,6 @@ protected:
     wxThread::ExitCode Entry() override;
 
 private:
-    // Text 602 for an operation a later version brings.
-    void notAvailable();
     // The registration run's steps (dlg_zolp_vulcan_sequence.cpp).
     bool restoreColumn(size_t index);
     bool cutColumn(double& haiwojiaShift);
