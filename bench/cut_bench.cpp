@@ -19,6 +19,7 @@
 // TRV_BENCH_PLT_OUT set, the last cut's stream is copied there (to compare
 // the bytes of two builds).
 #include "bench/support/peak_memory.h"
+#include "bench/support/staged_home.h"
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -27,17 +28,13 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
-#include <wx/filesys.h>
-#include <wx/fs_arc.h>
 #include <wx/log.h>
-#include <wx/stdpaths.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -76,40 +73,18 @@ CountingLog& countingLog()
 
 using trv::bench::reportPeakMemory;
 
-// A fresh HOME with the cutter's settings, and the staged tree (res.pkg,
-// drivers.pkg) as the install prefix: the benchmark lies in <build>/bench,
-// the staged tree in <build>/stage.
+// A fresh HOME with the cutter's settings over the staged tree.
 fs::path prepareSettings()
 {
-    static const fs::path home = [] {
-        const fs::path d = fs::temp_directory_path() / ("trv-cut-bench-" + std::to_string(::getpid()));
-        fs::create_directories(d / ".Trelvic2");
-        ::setenv("HOME", d.c_str(), 1);
-        std::ofstream(d / ".Trelvic2" / "config.xml")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>"
-               "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
-               "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
-               "<SegmSizeX>25000</SegmSizeX><SegmSizeY>610</SegmSizeY>"
-               "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-               "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>"
-               "<KnifeCompValue>0</KnifeCompValue><PathOverlap>0</PathOverlap>"
-               "<SortPaths>1</SortPaths><SortXY>1</SortXY><EndPosition>1</EndPosition></Config>\n";
-        // The program's name names the per-user data folder.
-        wxAppConsole::GetInstance()->SetAppName("Trelvic2");
-        const fs::path exe = fs::read_symlink("/proc/self/exe");
-        wxStandardPaths::Get().SetInstallPrefix(wxString((exe.parent_path().parent_path() / "stage").string()));
-        wxFileSystem::AddHandler(new wxArchiveFSHandler);
-        return d;
-    }();
-    static const bool cleanup = [] {
-        std::atexit([] {
-            std::error_code ec;
-            fs::remove_all(home, ec);
-        });
-        return true;
-    }();
-    (void)cleanup;
-    return home;
+    return trv::bench::prepareStagedHome(
+        "trv-cut-bench",
+        "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
+        "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+        "<SegmSizeX>25000</SegmSizeX><SegmSizeY>610</SegmSizeY>"
+        "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+        "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>"
+        "<KnifeCompValue>0</KnifeCompValue><PathOverlap>0</PathOverlap>"
+        "<SortPaths>1</SortPaths><SortXY>1</SortXY><EndPosition>1</EndPosition>");
 }
 
 // A rounded closed outline around (cx, cy): kCorners cubic segments between

@@ -2,10 +2,11 @@
 // window-sized picture, for each render method and the wireframe view, with
 // the paths drawn through the toolkit's graphics context alone (bands 0) and
 // in bands on several threads (bands -1, the default), and zoom to fit
-// followed by a paint. The cached case repaints an unchanged
-// scene (an exposed window or a mouse overlay) and is the baseline the
-// cache is for. Needs a display (xvfb-run); without one every case skips.
+// followed by a paint, and finding the path under the mouse. The cached
+// case repaints an unchanged scene (an exposed window or a mouse overlay)
+// and is the baseline the cache is for. Needs a display (xvfb-run); without one every case skips.
 #include "bench/support/design_generator.h"
+#include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
 #include "document/trelvic.h"
 #include "workarea/work_area.h"
@@ -20,30 +21,6 @@
 #include <memory>
 
 namespace {
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
-
-wxAppConsole* createBenchApp()
-{
-    return new BenchApp;
-}
-
-// The toolkit's window part is started by the benchmark main only when a
-// display is there; otherwise the cases below skip.
-const bool guiApp = [] {
-    if (!std::getenv("DISPLAY"))
-        return false;
-    wxApp::SetInitializerFunction(&createBenchApp);
-    return true;
-}();
-
-bool haveDisplay()
-{
-    return guiApp && wxTheApp && dynamic_cast<wxApp*>(wxTheApp);
-}
 
 using trv::bench::reportPeakMemory;
 
@@ -94,7 +71,7 @@ struct Scene {
 
 void BM_PaintScene(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -119,7 +96,7 @@ BENCHMARK(BM_PaintScene)
 
 void BM_ZoomToFitAndPaint(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -139,7 +116,7 @@ BENCHMARK(BM_ZoomToFitAndPaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime(
 // toolkit's own first-use costs, then the scene.
 void BM_FirstPaint(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -160,7 +137,7 @@ BENCHMARK(BM_FirstPaint)->Arg(1000)->Arg(10000)->UseRealTime()->Unit(benchmark::
 // fingerprint walk over the design is what remains).
 void BM_RepaintCached(benchmark::State& state)
 {
-    if (!haveDisplay()) {
+    if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return;
     }
@@ -171,5 +148,34 @@ void BM_RepaintCached(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_RepaintCached)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The path under the mouse on a dense design: a hit on the last path's
+// first point (every path before it is looked at first) and a miss beside
+// the design, where only the paths' ranges are compared.
+void BM_PathUnderTheMouse(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    scene.paint();
+    const bool hit = state.range(1) != 0;
+    if (hit) {
+        const trv::tvPoint at = scene.area->modelToScreen(scene.doc->getImagePaths().back().getNodes().front().getPoint());
+        scene.area->setLastMousePosition(static_cast<long>(at.x + 0.5), static_cast<long>(at.y + 0.5));
+    } else {
+        scene.area->setLastMousePosition(2, 2);
+    }
+    bool found = false;
+    for (auto _ : state)
+        found = scene.area->findPathAtMouse() != scene.doc->getImagePaths().end();
+    if (found != hit)
+        state.SkipWithError(hit ? "the path was not found" : "a path was found beside the design");
+}
+BENCHMARK(BM_PathUnderTheMouse)
+    ->ArgNames({"paths", "hit"})
+    ->ArgsProduct({{10000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

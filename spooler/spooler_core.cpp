@@ -40,14 +40,21 @@ int64_t leadingNumber(const wxString& text)
 }
 
 // A new element with an "empty" first child, as the store adds when it first
-// steps into an element (the spooler's files have always held them).
-wxXmlNode* newElement(wxXmlNode* parent, const wxString& name, const wxString& attribute = wxString())
+// steps into an element (the spooler's files have always held them). It goes
+// after `after` when that is given (parent's last child: appending walks the
+// whole list of children, which made a list of thousands of jobs slow),
+// else at the end of parent's children.
+wxXmlNode* newElement(wxXmlNode* parent, const wxString& name, const wxString& attribute = wxString(),
+                      wxXmlNode* after = nullptr)
 {
     auto* n = new wxXmlNode(wxXML_ELEMENT_NODE, name);
     if (!attribute.IsNull())
         n->AddAttribute("name", trv::xml::encodeHTML(attribute));
     n->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "empty"));
-    parent->AddChild(n);
+    if (after)
+        parent->InsertChildAfter(n, after);
+    else
+        parent->AddChild(n);
     return n;
 }
 
@@ -263,14 +270,21 @@ void cSpoolerCore::saveJobList()
         // overwrites the first's values.
         std::unordered_map<std::wstring, wxXmlNode*> deviceNodes;
         std::unordered_map<wxXmlNode*, std::unordered_map<std::wstring, wxXmlNode*>> jobNodes;
+        // Each device element's last child, so that a job is appended in one step.
+        std::unordered_map<wxXmlNode*, wxXmlNode*> lastChild;
         for (const device* dev : m_devices) {
             wxXmlNode*& deviceNode = deviceNodes[dev->getName().ToStdWstring()];
-            if (!deviceNode)
+            if (!deviceNode) {
                 deviceNode = newElement(root, kDevice, dev->getName());
+                lastChild[deviceNode] = deviceNode->GetChildren();
+            }
             for (const job& j : dev->getJobs()) {
                 wxXmlNode*& jobNode = jobNodes[deviceNode][j.file.ToStdWstring()];
-                if (!jobNode)
-                    jobNode = newElement(deviceNode, kJob, j.file);
+                if (!jobNode) {
+                    wxXmlNode*& last = lastChild[deviceNode];
+                    jobNode = newElement(deviceNode, kJob, j.file, last);
+                    last = jobNode;
+                }
                 setText(jobNode, "status", j.status);
                 setText(jobNode, "folder", j.folder);
                 setText(jobNode, "created", wxString() << static_cast<wxLongLong_t>(j.created));

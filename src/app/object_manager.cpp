@@ -14,6 +14,8 @@
 
 #include <map>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 namespace trv {
 
@@ -205,22 +207,29 @@ void objectmgr::rebuildTree()
     if (document->getColorList().empty())
         return;
     tree->SetItemImage(root, 1);
-    int position = 0;
-    for (const _color& colour : document->getColorList()) {
-        const CMYK_color ink = colour.getCMYK();
-        const wxTreeItemId item = tree->AppendItem(
-            root, formatNumbers(document->_TR(TEXT_COLOR_ITEM), {ink.c, ink.m, ink.y}), 3 + position, 3 + position,
-            new pathTreeItemData(0, colour.getID()));
-        ++position;
-        for (const cPath& p : document->getImagePaths()) {
-            if (!p.hasColor(ink) || colour.isContour() != p.isStroke())
-                continue;
-            const long long nodes = static_cast<long long>(p.getNodes().size()) - 1;
-            const int picture = pictureOf(p);
-            tree->AppendItem(item,
-                             formatNumbers(document->_TR(TEXT_PATH_ITEM),
-                                           {static_cast<long long>(p.getID()), nodes}),
-                             picture, picture, new pathTreeItemData(static_cast<long>(p.getID()), 0));
+    // Each colour's paths in the order of the path list, found in one walk
+    // of the list rather than one walk per colour.
+    const tvList<_color>& colours = document->getColorList();
+    std::vector<const _color*> order;
+    for (const _color& colour : colours)
+        order.push_back(&colour);
+    std::vector<std::vector<const cPath*>> members(order.size());
+    for (const cPath& p : document->getImagePaths())
+        for (std::size_t i = 0; i < order.size(); ++i)
+            if (p.hasColor(order[i]->getCMYK()) && order[i]->isContour() == p.isStroke())
+                members[i].push_back(&p);
+    const wxString colourText = document->_TR(TEXT_COLOR_ITEM);
+    const wxString pathText = document->_TR(TEXT_PATH_ITEM);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        const CMYK_color ink = order[i]->getCMYK();
+        const int position = 3 + static_cast<int>(i);
+        const wxTreeItemId item = tree->AppendItem(root, formatNumbers(colourText, {ink.c, ink.m, ink.y}), position,
+                                                   position, new pathTreeItemData(0, order[i]->getID()));
+        for (const cPath* p : members[i]) {
+            const long long nodes = static_cast<long long>(p->getNodes().size()) - 1;
+            const int picture = pictureOf(*p);
+            tree->AppendItem(item, formatNumbers(pathText, {static_cast<long long>(p->getID()), nodes}), picture,
+                             picture, new pathTreeItemData(static_cast<long>(p->getID()), 0));
         }
     }
     tree->Expand(root);
@@ -261,11 +270,27 @@ void objectmgr::syncSelection()
             return;
         }
     }
+    // The paths by id, looked up once each: a range of a thousand items
+    // would otherwise walk the whole design a thousand times. The first
+    // path of an id is the one findPath gives.
+    std::unordered_map<long, cPath*> paths;
+    if (n > 1) {
+        paths.reserve(document->getImagePaths().size());
+        for (cPath& p : document->getImagePaths())
+            paths.emplace(static_cast<long>(p.getID()), &p);
+    }
     for (const wxTreeItemId& item : selected) {
         const pathTreeItemData* data = dataOf(tree, item);
         if (!data || data->isColor())
             continue;
-        if (cPath* p = findPath(data->getID())) {
+        cPath* p = nullptr;
+        if (n > 1) {
+            const auto it = paths.find(data->getID());
+            p = it == paths.end() ? nullptr : it->second;
+        } else {
+            p = findPath(data->getID());
+        }
+        if (p) {
             p->getStatus() |= kPicked;
             tree->SetItemImage(item, pictureOf(*p));
         }

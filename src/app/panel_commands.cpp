@@ -163,6 +163,11 @@ void cGui::OnToggleUnit(wxCommandEvent&)
     refreshSizePanel();
     refreshTilePanel();
     refreshCutterPanel();
+    // The group bar is filled again for the group shown, with its texts in
+    // the new unit.
+    const int group = toolGroup;
+    toolGroup = 0;
+    createToolGroupBars(group);
     redrawWorkArea();
 }
 

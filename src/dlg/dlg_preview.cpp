@@ -456,6 +456,22 @@ void dlg_preview::zoomToJob()
         return;
     canvas->setZoom(z);
     canvas->updateScrollArea();
+    // The scroll area starts at the media's origin side; a job that lies away
+    // from it would be zoomed to fit and still be out of sight. The view is
+    // centred on the job (as measured, the origin included).
+    double minX = 0, maxX = 0, minY = 0, maxY = 0;
+    for (const previewPoint& p : points) {
+        minX = std::min(minX, p.point.x);
+        maxX = std::max(maxX, p.point.x);
+        minY = std::min(minY, p.point.y);
+        maxY = std::max(maxY, p.point.y);
+    }
+    const tvPoint a = canvas->toScreen(minX, minY);
+    const tvPoint b = canvas->toScreen(maxX, maxY);
+    const double left = (a.x + b.x - client.x) / 2;
+    const double top = (a.y + b.y - client.y) / 2;
+    if (std::isfinite(left) && std::isfinite(top))
+        canvas->Scroll(static_cast<int>(std::clamp(left, 0.0, 2e9)), static_cast<int>(std::clamp(top, 0.0, 2e9)));
 }
 
 // --- events ---------------------------------------------------------------------------------

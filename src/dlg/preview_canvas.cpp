@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <unordered_map>
+#include <vector>
 
 namespace trv::dialogs {
 
@@ -56,6 +58,37 @@ wxPoint pixel(const tvPoint& p)
 {
     return wxPoint(trunc(p.x), trunc(p.y));
 }
+
+// Consecutive cuts drawn with the dc's current pen as one strip: add(i)
+// extends the strip by the segment from point i - 1 to point i (starting a
+// new strip when point i - 1 is not its end); flush draws what was
+// gathered.
+class LineStrip {
+public:
+    explicit LineStrip(wxDC& dc) : m_dc(dc) {}
+    void add(std::size_t i, const std::vector<wxPoint>& screen)
+    {
+        if (m_points.empty() || m_last != i - 1) {
+            flush();
+            m_points.push_back(screen[i - 1]);
+        }
+        m_points.push_back(screen[i]);
+        m_last = i;
+    }
+    void flush()
+    {
+        if (m_points.size() == 2)
+            m_dc.DrawLine(m_points[0], m_points[1]);
+        else if (m_points.size() > 2)
+            m_dc.DrawLines(static_cast<int>(m_points.size()), m_points.data());
+        m_points.clear();
+    }
+
+private:
+    wxDC& m_dc;
+    std::vector<wxPoint> m_points;
+    std::size_t m_last = 0;
+};
 
 // The pen of a cut in its own colour: the low eight bits of c, m and y as
 // red, green and blue. Made once per colour and paint.
@@ -180,18 +213,29 @@ void PreviewCanvas::drawPointMark(wxDC& dc, std::size_t index, std::size_t& subp
 {
     const std::vector<previewPoint>& points = owner->getPoints();
     const tvPoint& p = points[index].point;
-    wxColour fill(255, 153, 0, alpha); // orange
+    // Orange, green for a subpath's start, red for its end; the pens and
+    // brushes are made once, not for every mark.
+    enum { kOrange, kGreen, kRed };
+    int fill = kOrange;
     if (!points[index].isCut())
         subpathStart = index;
     const tvPoint& start = points[subpathStart].point;
     if (p.x == start.x && p.y == start.y)
-        fill = wxColour(0, 255, 0, alpha);
+        fill = kGreen;
     const tvPoint& last = points.back().point;
     const bool nextIsMove = index + 1 < points.size() && !points[index + 1].isCut();
     if ((p.x == last.x && p.y == last.y) || nextIsMove)
-        fill = wxColour(255, 0, 0, alpha);
-    dc.SetPen(wxPen(wxColour(0, 0, 0, 16), 0, wxPENSTYLE_SOLID));
-    dc.SetBrush(wxBrush(fill));
+        fill = kRed;
+    static const wxPen outline(wxColour(0, 0, 0, 16), 0, wxPENSTYLE_SOLID);
+    static std::map<int, wxBrush> brushes;
+    auto it = brushes.find(fill << 8 | alpha);
+    if (it == brushes.end()) {
+        static const wxColour colours[] = {{255, 153, 0}, {0, 255, 0}, {255, 0, 0}};
+        const wxColour& c = colours[fill];
+        it = brushes.emplace(fill << 8 | alpha, wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), alpha))).first;
+    }
+    dc.SetPen(outline);
+    dc.SetBrush(it->second);
     dc.DrawCircle(pixel(toScreen(p.x, p.y)), 2);
 }
 
@@ -269,8 +313,12 @@ void PreviewCanvas::paint(wxDC& dc)
 
     // Static pass: every cut in its pen, each point's mark after its line.
     // The pen is set only when it changes.
+    // Without marks between them, the cuts of one pen that follow each
+    // other go out as one line strip: the toolkit strokes each line it is
+    // given on its own, which costs far more than the points it draws.
     const bool staticMarks = marks && position == 0;
     const wxPen* current = nullptr;
+    LineStrip strip(dc);
     std::size_t subpathStart = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].isCut() && i > 0) {
@@ -278,16 +326,21 @@ void PreviewCanvas::paint(wxDC& dc)
             if (selected.set && points[i].color == selected)
                 pen = &selectionPen;
             if (pen != current) {
+                strip.flush();
                 dc.SetPen(*pen);
                 current = pen;
             }
-            dc.DrawLine(screen[i - 1], screen[i]);
+            strip.add(i, screen);
+        } else {
+            strip.flush();
         }
         if (staticMarks) {
+            strip.flush();
             drawPointMark(dc, i, subpathStart, 16);
             current = nullptr;
         }
     }
+    strip.flush();
 
     const std::vector<tvPoint>& table = owner->getTimeTable();
     if (position < 0 || static_cast<std::size_t>(position) >= table.size())
@@ -300,14 +353,19 @@ void PreviewCanvas::paint(wxDC& dc)
     // Done pass: what the knife has cut so far.
     if (k > 0) {
         subpathStart = 0;
+        dc.SetPen(donePen);
         for (std::size_t i = 1; i <= k; ++i) {
-            if (points[i].isCut()) {
-                dc.SetPen(donePen);
-                dc.DrawLine(screen[i - 1], screen[i]);
-            }
-            if (marks)
+            if (points[i].isCut())
+                strip.add(i, screen);
+            else
+                strip.flush();
+            if (marks) {
+                strip.flush();
                 drawPointMark(dc, i, subpathStart, 250);
+                dc.SetPen(donePen);
+            }
         }
+        strip.flush();
     }
 
     // The head.

@@ -92,6 +92,7 @@ void cTrelvic::rotatePathsForOutput(bool viewUpward, bool rotate90)
             savedTileRanges.push_back(ranges[i]);
         savedTileMaxPoint = tiles->getMaxPoint(0);
         tiles->saveFreeTiles();
+        tiles->setTurnedForOutput(true);
         for (long i = 0; i < count; ++i)
             ranges[i] = quarterTurn(ranges[i]);
         // While turned, the maximum corner is the largest corner of the
@@ -142,6 +143,7 @@ void cTrelvic::restorePathsRotation()
         }
         tiles->setMaxPoint(tvPoint(savedTileMaxPoint.x, savedTileMaxPoint.y));
         tiles->restoreFreeTiles();
+        tiles->setTurnedForOutput(false);
     }
 }
 

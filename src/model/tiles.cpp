@@ -351,7 +351,9 @@ void cTiles::updateExcludedStates()
     const bool columnNeighbours = countSameColumnPairs() > 0;
     const tvPoint segm = doc->getSegmSize();
     tvPoint limit(tvRange::round(segm.x, 1), tvRange::round(segm.y, 1));
-    if (doc->isViewUpward())
+    // Viewed upward the media's axes are exchanged, unless the tiles have
+    // been turned for the cut already.
+    if (doc->isViewUpward() != turnedForOutput)
         std::swap(limit.x, limit.y);
     for (int i = 0; i < count; ++i) {
         const tvRange& t = ranges[i];

@@ -215,6 +215,10 @@ public:
     // Output orientation brackets its rotation with these.
     void saveFreeTiles();
     void restoreFreeTiles();
+    // While the output orientation holds the tiles quarter-turned (upward
+    // view on a cutter with turned axes), their width and height are
+    // already exchanged against the media.
+    void setTurnedForOutput(bool on) { turnedForOutput = on; }
 
     // --- Selection (switched-off tiles); excluded tiles never change ------
     bool areAllSelected() const;
@@ -333,6 +337,7 @@ private:
     long count = 1;
     tvList<tvRange> freeTiles;
     tvList<tvRange> savedFreeTiles;
+    bool turnedForOutput = false;
     // The free tiles saveTiles took away, back with restoreTiles.
     tvList<tvRange> bracketedFreeTiles;
     bool weedFrameMargin = false;

@@ -251,6 +251,28 @@ TEST_F(ObjectManager, GearOpensTheAttributesOfTheSelection)
     }
 }
 
+// OK in that dialog writes the attributes into the selected colour's paths
+// only; afterwards the marks are the tree's selection again.
+TEST_F(ObjectManager, GearOkWritesTheSelectedColoursPaths)
+{
+    ASSERT_NE(start(), nullptr);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return int(dialogs::dlg_setpathattributes::RESULT_OK); };
+    const auto colours = children(tree().GetRootItem());
+    ASSERT_EQ(tree().GetItemText(colours[0]), "Colour 200, 0, 0");
+    select({colours[0]});
+    press(objectmgr::ID_GEAR);
+    ASSERT_EQ(script.shown.size(), 1u);
+    std::vector<bool> written, marked;
+    for (const cPath& p : doc->getImagePaths()) {
+        written.push_back(p.hasAttributes());
+        marked.push_back((p.getStatus() & PathHighlighted) != 0);
+    }
+    // A and D are red; B and C are not.
+    EXPECT_EQ(written, (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(marked, written);
+}
+
 TEST_F(ObjectManager, ColourDropsRegroupThePaths)
 {
     ASSERT_NE(start(), nullptr);

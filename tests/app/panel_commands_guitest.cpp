@@ -490,6 +490,29 @@ TEST_F(PanelCommands, SwatchRightClickEditsThePathsOfTheColoursShown)
     EXPECT_EQ(script.shown.size(), 2u);
 }
 
+// OK in that dialog writes the attributes into the paths of the colour
+// shown, and into no other.
+TEST_F(PanelCommands, SwatchRightClickOkWritesThePathsShown)
+{
+    configure();
+    ASSERT_NE(startWithDesign(0, 0, 3), nullptr);
+    command(ID_COLOR_FIRST);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return int(dialogs::dlg_setpathattributes::RESULT_OK); };
+    wxAuiToolBarEvent click(wxEVT_AUITOOLBAR_RIGHT_CLICK, ID_COLOR_FIRST + 1);
+    click.SetEventObject(gui);
+    gui->ProcessWindowEvent(click);
+    ASSERT_EQ(script.shown.size(), 1u);
+    std::size_t written = 0;
+    for (const cPath& p : doc->getImagePaths()) {
+        EXPECT_EQ(p.hasAttributes(), (p.getStatus() & PathActive) != 0);
+        EXPECT_FALSE(p.getStatus() & PathHighlighted);
+        written += p.hasAttributes() ? 1 : 0;
+    }
+    EXPECT_GT(written, 0u);
+    EXPECT_LT(written, doc->getImagePaths().size());
+}
+
 TEST_F(PanelCommands, SwatchesPastTheThirtySecondWork)
 {
     configure();

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -155,6 +156,54 @@ TEST_F(CutTool, ViewUpwardCutsTheDesignTurned)
     EXPECT_NEAR(n.width(), u.height(), 2) << normal << "\n" << upward;
     EXPECT_NEAR(n.height(), u.width(), 2) << normal << "\n" << upward;
     EXPECT_NE(n.width(), n.height());
+}
+
+// Length of the cutting moves (every PD segment) in device units.
+double cutLength(const std::string& stream)
+{
+    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
+    double length = 0;
+    double x = 0, y = 0;
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
+        const double nx = std::stod((*it)[2].str());
+        const double ny = std::stod((*it)[3].str());
+        if ((*it)[1] == "PD")
+            length += std::hypot(nx - x, ny - y);
+        x = nx;
+        y = ny;
+    }
+    return length;
+}
+
+// A design larger than the segment is cut in tiles. Whichever way the view
+// and the cutter's axes are turned, every square is cut whole: with both
+// turned, the turned tiles used to count as too large for the media, and
+// most of the design was never cut.
+TEST_F(CutTool, EveryTurnOfATiledDesignCutsAllOfIt)
+{
+    std::string config = readFile(settings() / "config.xml");
+    for (const char* key : {"SegmSizeX", "SegmSizeY"}) {
+        const std::string open = std::string("<") + key + ">";
+        const std::size_t from = config.find(open) + open.size();
+        config.replace(from, config.find('<', from) - from, key[8] == 'X' ? "170.000000" : "130.000000");
+    }
+    writeFile(settings() / "config.xml", config);
+    const std::string out = path("tiled.plt").string();
+    // Eight squares of 160 mm each, 40 units per mm.
+    const double design = 8 * 160.0 * 40;
+    for (const bool upward : {false, true}) {
+        for (const char* rotate90 : {"0", "1"}) {
+            std::vector<std::string> args = {"--rotate90", rotate90, "--plot-file", out, settings().string(),
+                                             fixture("cut/tiled_squares.svg").string()};
+            if (upward)
+                args.insert(args.begin(), "--view-upward");
+            const ToolRun r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            const std::string stream = readFile(out);
+            EXPECT_GE(cutLength(stream), design) << "upward " << upward << ", rotate90 " << rotate90 << "\n"
+                                                 << stream;
+        }
+    }
 }
 
 TEST_F(CutTool, TcpCutterReceivesTheBytesOfThePlotFile)

@@ -400,6 +400,33 @@ TEST_F(PreviewPanel, ZoomToJobTakesTheSmallerRatio)
     EXPECT_EQ(canvas.getZoom(), 2.5);
 }
 
+// Zoomed to the job, the job is in sight in every view: in the turned view
+// the scroll area starts at the media's far edge, and a job 12 mm from its
+// edge used to lie above the canvas, which showed white.
+TEST_F(PreviewPanel, ZoomToJobBringsTheJobIntoSight)
+{
+    dlg_preview& p = makePanel(true);
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.SetClientSize(640, 340);
+    for (const bool upward : {false, true}) {
+        for (const bool rotated : {true, false}) {
+            SCOPED_TRACE(std::string(upward ? "upward" : "plain") + (rotated ? ", turned" : ""));
+            frame->upward = upward;
+            p.setRotate90(rotated);
+            fill({point(0, 12, false), point(50, 12, true), point(50, 30, true), point(0, 30, true)}, 610, 25000);
+            p.zoomToJob();
+            const tvPoint a = canvas.toScreen(25, 21); // the job's middle
+            int viewX = 0, viewY = 0;
+            canvas.GetViewStart(&viewX, &viewY);
+            const wxSize client = canvas.GetClientSize();
+            EXPECT_GE(a.x, viewX);
+            EXPECT_LT(a.x, viewX + client.x);
+            EXPECT_GE(a.y, viewY);
+            EXPECT_LT(a.y, viewY + client.y);
+        }
+    }
+}
+
 // --- canvas coordinates -------------------------------------------------------------------
 
 struct ViewCase {

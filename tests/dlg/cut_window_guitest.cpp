@@ -7,6 +7,7 @@
 #include "model/layer.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
+#include "tests/dlg/dialog_fixture.h"
 #include "widgets/spin_ctrl_double.h"
 
 #include <wx/bmpbuttn.h>
@@ -515,6 +516,53 @@ TEST_F(ColorTable, PageChangeEmptyTableAndTheBox)
     notebook->ProcessWindowEvent(page);
     EXPECT_EQ(d.getSelectedColorRow(), -1);
     EXPECT_EQ(d.getTimer()->GetInterval(), 500);
+}
+
+// The attributes button opens the path attributes dialog for the selected
+// colour's paths: OK writes them into exactly those paths, Cancel into none,
+// and no path keeps the mark the dialog was given.
+TEST_F(ColorTable, AttributesButtonWritesTheSelectedColoursPaths)
+{
+    startDoc();
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        tvList<_color>& colors = doc->getColorList();
+        colors.clear();
+        colors.push_back(colour(0, 1, 0, 0));
+        colors.push_back(colour(1, 2, 0, 0));
+        tvList<cPath>& paths = doc->getImagePaths();
+        paths.clear();
+        paths.push_back(pathIn(CMYK_color(1, 0, 0, 0), false, 0));
+        paths.push_back(pathIn(CMYK_color(2, 0, 0, 0), false, 2));
+        paths.push_back(pathIn(CMYK_color(1, 0, 0, 0), false, 4));
+        closeDialog();
+        dlg_cut& d = open();
+        d.initColorTable();
+        auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
+        ASSERT_EQ(table->GetItemCount(), 2);
+        table->SelectRow(0);
+        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(0));
+        table->ProcessWindowEvent(select);
+        wxString shown;
+        {
+            ModalAnswer answer([&](wxDialog& attributes) {
+                shown = attributes.GetClassInfo()->GetClassName();
+                if (auto* laps = dynamic_cast<wxSpinCtrl*>(attributes.FindWindow(1032)))
+                    laps->SetValue(3);
+                attributes.EndModal(ok ? wxID_OK : wxID_CANCEL);
+            });
+            wxCommandEvent press(wxEVT_BUTTON, dlg_cut::ID_COLOR_ATTRIBUTES);
+            find(dlg_cut::ID_COLOR_ATTRIBUTES)->ProcessWindowEvent(press);
+        }
+        d.getTimer()->Stop();
+        EXPECT_EQ(shown, "dlg_setpathattributes");
+        std::vector<int> laps;
+        for (cPath& p : paths) {
+            laps.push_back(p.hasAttributes() ? p.getAttributes().getNumLaps() : 0);
+            EXPECT_FALSE(p.getStatus() & PathHighlighted);
+        }
+        EXPECT_EQ(laps, ok ? (std::vector<int>{3, 0, 3}) : (std::vector<int>{0, 0, 0}));
+    }
 }
 
 } // namespace
