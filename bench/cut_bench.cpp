@@ -4,6 +4,11 @@
 // file runs it: the counting pass, then the cut routine with the port, the
 // driver and the file. Target: under 0.5 s.
 //
+// The same for a dashed design: 40 rectangles of 49 m by 10 mm, each dashed
+// 2 mm down and 1.2 mm up (about 2.5 million head moves), on a 25 m roll, so
+// that every rectangle is cut in two tiles. Dashes cost what they draw:
+// target under 1.5 s.
+//
 // Figures beside the time: the head moves sent, the stream's size, the cut
 // length of the design (its outlines measured finely, independent of the
 // job), the stream's bytes per millimetre of cut, and the log messages one
@@ -118,6 +123,31 @@ trv::tvList<trv::cPath> curvedShapes()
     return design;
 }
 
+constexpr int kRectangles = 40;
+constexpr double kRectangleLength = 49000.0;  // mm, along the roll
+constexpr double kRectangleWidth = 10.0;
+constexpr double kRectangleGap = 12.0;  // mm from one rectangle to the next across the roll
+
+trv::tvList<trv::cPath> dashedRectangles()
+{
+    trv::tvList<trv::cPath> design;
+    for (int i = 0; i < kRectangles; ++i) {
+        const double y = 5 + kRectangleGap * i;
+        trv::cPath p;
+        p.moveToPoint(trv::tvPoint(5, y));
+        p.lineToPoint(trv::tvPoint(5 + kRectangleLength, y));
+        p.lineToPoint(trv::tvPoint(5 + kRectangleLength, y + kRectangleWidth));
+        p.lineToPoint(trv::tvPoint(5, y + kRectangleWidth));
+        p.lineToPoint(trv::tvPoint(5, y));
+        p.setDashed(1.2, 2.0);
+        p.setFill(trv::CMYK_color(0, 0, 0, 0));
+        p.calculateRange();
+        p.getStatus() |= trv::PathActive;
+        design.push_back(p);
+    }
+    return design;
+}
+
 // Length of the design's outlines in mm: every cubic measured as a polyline
 // of 256 chords (far finer than the cut's 0.05 mm tolerance).
 double cutLength(const trv::tvList<trv::cPath>& design)
@@ -157,44 +187,59 @@ struct Fixture {
 
 // The document as the program holds the design once opened: the shapes
 // are saved as a native document and opened again, as a user's design is.
-Fixture& fixture()
+// The native document keeps no dashes: a dashed design goes into the
+// document as an import leaves it.
+Fixture makeFixture(trv::tvList<trv::cPath> design, const char* name, bool exportEps)
 {
-    static Fixture f = [] {
-        const fs::path home = prepareSettings();
-        auto start = [] {
-            auto doc = std::make_unique<trv::cTrelvic>();
-            doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
-            if (!doc->init(false))
-                std::fprintf(stderr, "cut_bench: the document did not start\n");
-            return doc;
-        };
-        const wxString saved = wxString((home / "design.tvpro2").string());
+    const fs::path home = prepareSettings();
+    auto start = [] {
+        auto doc = std::make_unique<trv::cTrelvic>();
+        doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
+        if (!doc->init(false))
+            std::fprintf(stderr, "cut_bench: the document did not start\n");
+        return doc;
+    };
+    Fixture x;
+    x.doc = start();
+    if (name) {
+        const wxString saved = wxString((home / name).string());
         {
             auto maker = start();
-            maker->getImagePaths() = curvedShapes();
+            maker->getImagePaths() = std::move(design);
             maker->finishImport(false);
             if (!maker->writeDocument(saved))
                 std::fprintf(stderr, "cut_bench: cannot write the design\n");
         }
-        Fixture x;
-        x.doc = start();
         if (!x.doc->openFile(saved, false))
             std::fprintf(stderr, "cut_bench: cannot open the design\n");
-        x.length = cutLength(x.doc->getImagePaths());
-        if (const char* eps = std::getenv("TRV_BENCH_EPS_OUT"); eps && *eps)
-            if (!x.doc->exportEPS(wxString::FromUTF8(eps)))
-                std::fprintf(stderr, "cut_bench: cannot write %s\n", eps);
-        // As every cut command of the program: the layer's rotation goes
-        // into the coordinates for as long as the design is cut.
-        x.doc->rotatePathsForOutput();
-        return x;
-    }();
+    } else {
+        x.doc->getImagePaths() = std::move(design);
+        x.doc->finishImport(false);
+    }
+    x.length = cutLength(x.doc->getImagePaths());
+    if (const char* eps = std::getenv("TRV_BENCH_EPS_OUT"); exportEps && eps && *eps)
+        if (!x.doc->exportEPS(wxString::FromUTF8(eps)))
+            std::fprintf(stderr, "cut_bench: cannot write %s\n", eps);
+    // As every cut command of the program: the layer's rotation goes
+    // into the coordinates for as long as the design is cut.
+    x.doc->rotatePathsForOutput();
+    return x;
+}
+
+Fixture& fixture()
+{
+    static Fixture f = makeFixture(curvedShapes(), "design.tvpro2", true);
     return f;
 }
 
-void BM_CutToPlotFile(benchmark::State& state)
+Fixture& dashedFixture()
 {
-    Fixture& f = fixture();
+    static Fixture f = makeFixture(dashedRectangles(), nullptr, false);
+    return f;
+}
+
+void cutToPlotFile(benchmark::State& state, Fixture& f)
+{
     const fs::path out = prepareSettings() / "cut.plt";
     std::int64_t counted = 0;
     std::int64_t moves = 0;
@@ -240,6 +285,17 @@ void BM_CutToPlotFile(benchmark::State& state)
     reportPeakMemory(state);
 }
 
+void BM_CutToPlotFile(benchmark::State& state)
+{
+    cutToPlotFile(state, fixture());
+}
+
+void BM_CutDashedToPlotFile(benchmark::State& state)
+{
+    cutToPlotFile(state, dashedFixture());
+}
+
 BENCHMARK(BM_CutToPlotFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CutDashedToPlotFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

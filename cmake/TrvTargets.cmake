@@ -15,6 +15,13 @@ function(trv_common_flags target)
     target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=thread)
   endif()
+  if(TRV_FUZZ_INSTRUMENT)
+    # Every object a fuzz target links sees coverage, ASan and UBSan, and
+    # undefined behaviour ends the run instead of printing a line.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+  endif()
 endfunction()
 
 # trv_library(NAME target [DIR dir] [SOURCES ...] [LINK libs...] [GUI] [OBJECT])
@@ -77,7 +84,11 @@ function(trv_plugin)
   set_target_properties(${A_NAME} PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TRV_STAGE_PLUGINS}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${A_NAME} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+  target_link_options(${A_NAME} PRIVATE -Wl,--exclude-libs,ALL)
+  if(NOT TRV_FUZZ_INSTRUMENT)
+    # clang leaves the sanitizer runtime to the program that loads the module.
+    target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
 endfunction()
 
 # Sets out_var to TRUE when one of the targets, or anything they link, is a
@@ -169,7 +180,8 @@ endfunction()
 
 # trv_fuzz(NAME name AREA area SOURCE file CORPUS dir [LINK libs...])
 # A fuzz target (LLVMFuzzerTestOneInput). Always built as a test that runs the
-# seed corpus; with TRV_FUZZ on a clang build, also as a libFuzzer program.
+# seed corpus; with TRV_FUZZ on a clang build, also as a libFuzzer program
+# (target trv_fuzzers builds them all), every object of it instrumented.
 function(trv_fuzz)
   cmake_parse_arguments(A "" "NAME;AREA;SOURCE;CORPUS" "LINK" ${ARGN})
   add_executable(fuzz_${A_NAME}_corpus ${A_SOURCE})
@@ -178,13 +190,16 @@ function(trv_fuzz)
   set_target_properties(fuzz_${A_NAME}_corpus PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   add_test(NAME fuzz_corpus.${A_NAME} COMMAND fuzz_${A_NAME}_corpus ${A_CORPUS})
   set_tests_properties(fuzz_corpus.${A_NAME} PROPERTIES LABELS "${A_AREA};fuzz")
-  if(TRV_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  if(TRV_FUZZ_INSTRUMENT)
     add_executable(fuzz_${A_NAME} ${A_SOURCE})
     trv_common_flags(fuzz_${A_NAME})
-    target_compile_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
-    target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer,address,undefined)
+    target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_LINK})
     set_target_properties(fuzz_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    if(NOT TARGET trv_fuzzers)
+      add_custom_target(trv_fuzzers)
+    endif()
+    add_dependencies(trv_fuzzers fuzz_${A_NAME} fuzz_${A_NAME}_corpus)
   endif()
 endfunction()
 

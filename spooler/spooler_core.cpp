@@ -356,7 +356,10 @@ void cSpoolerCore::loadJobList()
 
 void cSpoolerCore::applyJournal()
 {
-    for (const auto& [file, e] : m_journal->read()) {
+    for (const auto& entry : m_journal->read()) {
+        // Named, not bound: lambdas may not capture structured bindings in clang 14.
+        const auto& file = entry.first;
+        const auto& e = entry.second;
         for (device* dev : m_devices) {
             if (dev->updateJob(file, [&](job& j) {
                     if (e.finished) {

@@ -380,6 +380,12 @@ public:
     // direction from lap to lap, with the perfect-cut lead-in on the first
     // lap. Changes the path's node order (orientation) for the job's copy.
     void cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int64_t lap);
+    // One piece of a path's point list, from-to: a tool-up piece (to has
+    // PointMove) lifts the pen, any other is clipped and cut.
+    void clipPiece(const tvPoint& from, const tvPoint& to, const tvRange& range, const CMYK_color& color);
+    // The pieces of a dashed path, dashed on the way (cGeometry::dash), only
+    // those near the tile one by one. False when the run was cancelled.
+    bool cutDashes(const std::vector<tvPoint>& points, const tvRange& range, const CMYK_color& color);
     // Pen up: the next visible segment starts with a tool-up move.
     void clipSegment();
     // Cuts the segment from b to a, clipped to range: what lies outside is

@@ -277,6 +277,178 @@ void cGeometry::overcut(std::vector<tvPoint>& pts, double length)
     }
 }
 
+namespace {
+
+// The running sum of kDashStep steps as a double adds them one at a time.
+// Within one binary order of magnitude every step adds the same amount (the
+// sum is a multiple of the order's unit, and the step never rounds to a tie
+// there), so the sum after k steps is a run's start plus a multiple of its
+// step; the small sums, where ties do occur, are kept one by one.
+class StepSum {
+public:
+    static const StepSum& instance()
+    {
+        static const StepSum sums;
+        return sums;
+    }
+
+    double at(std::int64_t k) const
+    {
+        if (k < static_cast<std::int64_t>(m_first.size()))
+            return m_first[static_cast<std::size_t>(k)];
+        auto run = std::upper_bound(m_runs.begin(), m_runs.end(), k,
+                                    [](std::int64_t v, const Run& r) { return v < r.first; });
+        --run;
+        return run->value + static_cast<double>(k - run->first) * run->step;
+    }
+
+    // The fewest steps whose sum reaches length; kNever beyond any walk.
+    std::int64_t stepsToReach(double length) const
+    {
+        if (!(length > 0))
+            return 0;
+        if (length > kLimit)
+            return kNever;
+        if (length <= m_first.back())
+            return std::lower_bound(m_first.begin(), m_first.end(), length) - m_first.begin();
+        auto run = std::lower_bound(m_runs.begin(), m_runs.end(), length,
+                                    [](const Run& r, double v) { return r.value < v; });
+        --run;
+        std::int64_t k = run->first + static_cast<std::int64_t>(std::ceil((length - run->value) / run->step));
+        while (at(k) < length)
+            ++k;
+        while (k > 0 && at(k - 1) >= length)
+            --k;
+        return k;
+    }
+
+    static constexpr std::int64_t kNever = std::int64_t{1} << 60;
+
+private:
+    // Sums beyond any path that is dashed.
+    static constexpr double kLimit = 4 * cGeometry::kMaxDashPathLength;
+    static constexpr std::size_t kFirstSums = 4096;
+
+    struct Run {
+        std::int64_t first;  // steps
+        double value;        // their sum
+        double step;         // what each further step of the run adds
+    };
+
+    StepSum()
+    {
+        double v = 0;
+        m_first.push_back(v);
+        while (m_first.size() < kFirstSums) {
+            v += cGeometry::kDashStep;
+            m_first.push_back(v);
+        }
+        std::int64_t k = static_cast<std::int64_t>(m_first.size()) - 1;
+        while (v <= kLimit) {
+            const double step = (v + cGeometry::kDashStep) - v;
+            const double top = std::ldexp(1.0, std::ilogb(v) + 1);
+            auto n = static_cast<std::int64_t>((top - v) / step);
+            while (n > 0 && v + static_cast<double>(n) * step >= top)
+                --n;
+            m_runs.push_back({k, v, step});
+            v += static_cast<double>(n) * step;
+            k += n;
+            // The step into the next order of magnitude.
+            v += cGeometry::kDashStep;
+            ++k;
+        }
+        m_runs.push_back({k, v, (v + cGeometry::kDashStep) - v});
+    }
+
+    std::vector<double> m_first;
+    std::vector<Run> m_runs;
+};
+
+} // namespace
+
+cDashWalk::cDashWalk(double down, double up)
+    : m_downSteps(StepSum::instance().stepsToReach(down)), m_upSteps(StepSum::instance().stepsToReach(up))
+{
+}
+
+void cDashWalk::start(const tvPoint& a, const tvPoint& b, double s)
+{
+    m_a = a;
+    m_dx = b.x - a.x;
+    m_dy = b.y - a.y;
+    m_s = s;
+    m_check = 0;
+    // The steps begun on the segment: its end is reached by the first whose
+    // sum is not below s.
+    m_checks = std::max<std::int64_t>(1, StepSum::instance().stepsToReach(s));
+    m_endGiven = false;
+}
+
+std::int64_t cDashWalk::endFlags() const
+{
+    return m_cutting ? 0 : std::int64_t{PointMove};
+}
+
+tvPoint cDashWalk::end() const
+{
+    return makePoint(m_a.x + m_s * m_dx / m_s, m_a.y + m_s * m_dy / m_s, endFlags());
+}
+
+bool cDashWalk::next(tvPoint& p)
+{
+    if (m_endGiven)
+        return false;
+    const std::int64_t change = m_check + (threshold() - m_count);
+    if (change < m_checks) {
+        const double d = StepSum::instance().at(change);
+        p = makePoint(m_a.x + d * m_dx / m_s, m_a.y + d * m_dy / m_s, endFlags());
+        m_cutting = !m_cutting;
+        m_count = 0;
+        m_check = change;
+        return true;
+    }
+    m_count += m_checks - m_check;
+    m_check = m_checks;
+    m_endGiven = true;
+    p = end();
+    return true;
+}
+
+tvPoint cDashWalk::pass(const tvPoint& a, const tvPoint& b, double s)
+{
+    start(a, b, s);
+    std::int64_t left = m_checks;  // checks from m_count's check on
+    std::int64_t change = threshold() - m_count;
+    if (change < left) {
+        // The first change, then whole periods of both, then what is left.
+        m_cutting = !m_cutting;
+        m_count = 0;
+        left -= change;
+        const std::int64_t period = m_downSteps + m_upSteps;
+        if (left > period)
+            left -= (left - 1) / period * period;
+        while ((change = threshold()) < left) {
+            m_cutting = !m_cutting;
+            left -= change;
+        }
+    }
+    m_count += left;
+    m_check = m_checks;
+    m_endGiven = true;
+    return end();
+}
+
+bool cGeometry::canDash(const std::vector<tvPoint>& points, double down, double up)
+{
+    if (!(down > 0) || !(up > 0) || !std::isfinite(down) || !std::isfinite(up) || points.empty()
+        || !allFinite(points))
+        return false;
+    double total = 0;
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        total += getDistance(points[i], points[i + 1]);
+    return std::isfinite(total) && total <= kMaxDashPathLength;
+}
+
 void cGeometry::dash(tvList<tvPoint>& points, double down, double up)
 {
     if (!(down > 0) || !(up > 0) || !std::isfinite(down) || !std::isfinite(up) || points.empty())
@@ -288,73 +460,29 @@ void cGeometry::dash(tvList<tvPoint>& points, double down, double up)
 
 void cGeometry::dash(std::vector<tvPoint>& points, double down, double up)
 {
-    if (!(down > 0) || !(up > 0) || !std::isfinite(down) || !std::isfinite(up) || points.empty())
+    if (!canDash(points, down, up))
         return;
-
     const std::vector<tvPoint>& in = points;
-    if (!allFinite(in))
-        return;
-    const std::size_t n = in.size();
-    double total = 0;
-    for (std::size_t i = 0; i + 1 < n; ++i)
-        total += getDistance(in[i], in[i + 1]);
-    // The walk takes a thousand steps per millimetre.
-    if (!std::isfinite(total) || total > kMaxDashPathLength)
-        return;
-
     std::vector<tvPoint> out;
-    bool cutting = true;
-    double acc = 0;
-    std::int64_t flags = 0;  // of the working point: only PointMove ever changes
-    auto emit = [&](double x, double y) { out.push_back(makePoint(x, y, flags)); };
-
-    if (!(in.front().flags & PointOvercut)) {
-        flags |= PointMove;
-        emit(in.front().x, in.front().y);
-    }
-
-    for (std::size_t i = 0; i < n; ++i) {
+    if (!(in.front().flags & PointOvercut))
+        out.push_back(makePoint(in.front().x, in.front().y, PointMove));
+    cDashWalk walk(down, up);
+    for (std::size_t i = 0; i < in.size(); ++i) {
         const tvPoint& cur = in[i];
         if (cur.flags & PointOvercut) {
-            flags &= ~std::int64_t(PointMove);
-            emit(cur.x, cur.y);
+            out.push_back(makePoint(cur.x, cur.y, 0));
             continue;
         }
-        if (i + 1 == n)
+        if (i + 1 == in.size())
             break;
-        const tvPoint& next = in[i + 1];
-        const double s = getDistance(cur, next);
+        const double s = getDistance(cur, in[i + 1]);
         if (s == 0)
             continue;  // no direction to walk in
-
-        const double dx = next.x - cur.x;
-        const double dy = next.y - cur.y;
-        double d = 0;
-        do {
-            if (cutting) {
-                if (acc >= down) {
-                    flags &= ~std::int64_t(PointMove);
-                    emit(cur.x + d * dx / s, cur.y + d * dy / s);
-                    acc = 0;
-                    cutting = false;
-                }
-            } else if (acc >= up) {
-                flags |= PointMove;
-                emit(cur.x + d * dx / s, cur.y + d * dy / s);
-                acc = 0;
-                cutting = true;
-            }
-            d += kDashStep;
-            acc += kDashStep;
-        } while (d < s);
-
-        if (cutting)
-            flags &= ~std::int64_t(PointMove);
-        else
-            flags |= PointMove;
-        emit(cur.x + s * dx / s, cur.y + s * dy / s);
+        walk.start(cur, in[i + 1], s);
+        tvPoint p;
+        while (walk.next(p))
+            out.push_back(p);
     }
-
     points.swap(out);
 }
 

@@ -20,6 +20,7 @@
 #include "model/list.h"
 #include "model/point.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace trv {
@@ -88,23 +89,69 @@ public:
     static void overcut(std::vector<tvPoint>& points, double length);
 
     // Breaks the list into dashes: from its first point (a tool-up move
-    // there), alternately cut down mm and lift for up mm, walking the
-    // segments in steps of kDashStep mm; the lengths carry on across
-    // segments. Output points carry PointMove (reach with the tool up) or
-    // no flag at all (cut to them). Over-cut points (appended at the end by
-    // overcut) are always cut to, one after the other, without dashes.
+    // there), alternately cut down mm and lift for up mm; the lengths carry
+    // on across segments. A piece ends at the first 0.001 mm step (counted
+    // from the segment's start) whose running sum of steps reaches its
+    // length (see cDashWalk). Output points carry PointMove (reach with the
+    // tool up) or no flag at all (cut to them). Over-cut points (appended at
+    // the end by overcut) are always cut to, one after the other, without
+    // dashes.
     //
-    // The list is left unchanged when either length is not a finite number
-    // above 0, when a coordinate is not finite, or when the path is longer
-    // than kMaxDashPathLength. Segments of length 0 add nothing.
+    // The list is left unchanged when canDash is false. Segments of length 0
+    // add nothing.
     static void dash(tvList<tvPoint>& points, double down, double up);
     static void dash(std::vector<tvPoint>& points, double down, double up);
+    // Whether dash changes the list: both lengths finite numbers above 0,
+    // every coordinate finite, and the path no longer than
+    // kMaxDashPathLength.
+    static bool canDash(const std::vector<tvPoint>& points, double down, double up);
 
     // Walking step of the dash, mm. Where a dash ends follows from the sum
     // of these steps in double precision.
     static constexpr double kDashStep = 0.001;
-    // Longest path the dash walks (100 m; 10^8 steps).
+    // Longest path that is dashed (100 m).
     static constexpr double kMaxDashPathLength = 100000.0;
+};
+
+// The dashes of one path, segment by segment, at a cost per segment and per
+// dash. The tool changes state where the running sum of kDashStep steps,
+// added one at a time in double precision, reaches the dash length: within
+// a segment the steps are counted from its start, and the sum since the last
+// change carries on into the next segment, one whole step per step begun.
+// The walk reproduces that sum exactly without adding the steps up.
+class cDashWalk {
+public:
+    // down and up as cGeometry::canDash takes them.
+    cDashWalk(double down, double up);
+
+    // Starts the segment a-b, whose length s (cGeometry::getDistance) is
+    // above 0; next then hands out its points.
+    void start(const tvPoint& a, const tvPoint& b, double s);
+    // The next point of the segment: where the tool changes state (PointMove
+    // when it was up before), then the segment's end (PointMove when the tool
+    // is up there). False once the end was given.
+    bool next(tvPoint& p);
+    // Carries the pattern over the segment a-b (length s above 0) without
+    // handing out its changes; returns its end as next would.
+    tvPoint pass(const tvPoint& a, const tvPoint& b, double s);
+
+private:
+    std::int64_t threshold() const { return m_cutting ? m_downSteps : m_upSteps; }
+    std::int64_t endFlags() const;
+    tvPoint end() const;
+
+    std::int64_t m_downSteps;
+    std::int64_t m_upSteps;
+    bool m_cutting = true;
+    std::int64_t m_count = 0;  // steps since the last change, at check m_check
+    // The segment being walked: its checks are 0 .. m_checks - 1.
+    tvPoint m_a;
+    double m_dx = 0;
+    double m_dy = 0;
+    double m_s = 1;
+    std::int64_t m_check = 0;
+    std::int64_t m_checks = 0;
+    bool m_endGiven = true;
 };
 
 } // namespace trv

@@ -24,6 +24,8 @@ namespace trv {
 namespace {
 
 constexpr double kTolerance = 0.001;
+// Points of a path cut between two looks at the cancel flag.
+constexpr std::size_t kCancelCheckPoints = 4096;
 // Flattening tolerance of the cutting job: 0.5 / 10 = 0.05 mm.
 constexpr double kApproximationScale = 10.0;
 // A closed outline whose ends lie further apart than this gets a closing
@@ -268,10 +270,21 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     }
     if (closed && lap == 1)
         cGeometry::overcut(b, m_pathOverlap);
-    if (m_dashed)
+    // Dashes go straight to the clipper, a segment at a time; a lap cut
+    // backwards has them all first, to walk them from the end.
+    const bool dashed = m_dashed && cGeometry::canDash(b, m_dashDown, m_dashUp);
+    const bool backwards = m_switchOpenPathsLap && m_lapBackwards;
+    if (dashed && backwards)
         cGeometry::dash(b, m_dashDown, m_dashUp);
-    if (m_switchOpenPathsLap && m_lapBackwards)
+    if (backwards)
         std::reverse(b.begin(), b.end());
+    if (dashed && backwards) {
+        // A point's flag tells how the piece up to it is cut; walked the
+        // other way that piece ends at the point before, which takes the flag.
+        for (std::size_t i = b.size() - 1; i > 0; --i)
+            b[i].flags = b[i - 1].flags;
+        b.front().flags = PointMove;
+    }
 
     // The perfect cut comes in from below the start point on its first lap.
     if (lap == m_laps && m_usePerfectCut && !tight && !b.empty()) {
@@ -286,23 +299,91 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
         color.c = 255;
         color.m = color.y = color.k = 0;
     }
-    for (std::size_t i = 1; i < b.size(); ++i) {
-        if (m_preview)
-            m_currentColor = color;
-        if (b[i].flags & PointMove) {
-            clipSegment();
-            continue;
+    if (dashed && !backwards) {
+        if (!cutDashes(b, range, color))
+            return;
+    } else {
+        for (std::size_t i = 1; i < b.size(); ++i) {
+            if (i % kCancelCheckPoints == 0 && isCancelled())
+                return;
+            clipPiece(b[i - 1], b[i], range, color);
         }
-        // The clipper moves its points to the border crossings: it works on
-        // copies, so that the next segment still starts where the path runs
-        // and not where this one left the tile.
-        tvPoint to = b[i];
-        tvPoint from = b[i - 1];
-        clipSegment(to, from, range);
     }
 
     if (!closed && m_switchOpenPathsLap)
         m_lapBackwards = !m_lapBackwards;
+}
+
+void cCut::clipPiece(const tvPoint& from, const tvPoint& to, const tvRange& range, const CMYK_color& color)
+{
+    if (m_preview)
+        m_currentColor = color;
+    if (to.flags & PointMove) {
+        clipSegment();
+        return;
+    }
+    // The clipper moves its points to the border crossings: it works on
+    // copies, so that the next segment still starts where the path runs and
+    // not where this one left the tile.
+    tvPoint a = to;
+    tvPoint b = from;
+    clipSegment(a, b, range);
+}
+
+bool cCut::cutDashes(const std::vector<tvPoint>& points, const tvRange& range, const CMYK_color& color)
+{
+    // A segment clear of the tile (with room for blade-offset corners and
+    // rounding) has no piece in it: its dashes are only counted through.
+    const double margin = 1.0 + std::max(0.0, m_bladeOffset);
+    const tvRange nearTile = grown(range, margin);
+    auto clear = [&](const tvPoint& a, const tvPoint& b) {
+        return std::max(a.x, b.x) < nearTile.min.x || std::min(a.x, b.x) > nearTile.max.x
+               || std::max(a.y, b.y) < nearTile.min.y || std::min(a.y, b.y) > nearTile.max.y;
+    };
+    cDashWalk walk(m_dashDown, m_dashUp);
+    tvPoint last;  // the point before, as the dashed list holds it
+    bool started = false;
+    std::size_t pieces = 0;
+    auto piece = [&](const tvPoint& p) {
+        if (started)
+            clipPiece(last, p, range, color);
+        last = p;
+        started = true;
+        return ++pieces % kCancelCheckPoints != 0 || !isCancelled();
+    };
+    if (!(points.front().flags & PointOvercut)) {
+        tvPoint first(points.front().x, points.front().y);
+        first.flags = PointMove;
+        piece(first);
+    }
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const tvPoint& cur = points[i];
+        if (cur.flags & PointOvercut) {
+            tvPoint p(cur.x, cur.y);
+            p.flags = 0;
+            if (!piece(p))
+                return false;
+            continue;
+        }
+        if (i + 1 == points.size())
+            break;
+        const tvPoint& next = points[i + 1];
+        const double s = cGeometry::getDistance(cur, next);
+        if (s == 0)
+            continue;
+        if (started && clear(cur, next)) {
+            // Every piece of it would only lift the tool.
+            if (!piece(walk.pass(cur, next, s)))
+                return false;
+            continue;
+        }
+        walk.start(cur, next, s);
+        tvPoint p;
+        while (walk.next(p))
+            if (!piece(p))
+                return false;
+    }
+    return true;
 }
 
 // --- the clipper ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "device/com.h"
 #include "device/driver_plugin_base_list.h"
+#include "device/readback_answers.h"
 #include "device/spooler.h"
 #include "device/user_question.h"
 
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,6 +134,66 @@ bool parseCorners(const std::string& answer, bool dmpl, int64_t corner[4])
 
 } // namespace
 
+namespace readback {
+
+std::optional<double> bd50Width(const std::string& answer)
+{
+    const size_t at = answer.rfind("RCMD=50");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::vector<std::string> fields = splitFields(answer.substr(at), ',');
+    int64_t width = 0;
+    if (fields.size() < 2 || !leadingInteger(fields[1], width) || width <= 0)
+        return std::nullopt;
+    return static_cast<double>(width);
+}
+
+std::optional<double> hardclipLength(const std::string& answer, double unitsY)
+{
+    const size_t at = answer.rfind("pos1");
+    if (at == std::string::npos)
+        return std::nullopt;
+    const std::vector<std::string> fields = splitFields(withoutBlanks(answer.substr(at)), ',');
+    if (fields.size() < 2)
+        return std::nullopt;
+    const size_t colon = fields[0].find(':');
+    int64_t start = 0, end = 0;
+    if (colon == std::string::npos || !leadingInteger(fields[0].substr(colon + 1), start) ||
+        !leadingInteger(fields[1], end))
+        return std::nullopt;
+    const double length = (static_cast<double>(end) - static_cast<double>(start)) / unitsY;
+    if (!isSize(length))
+        return std::nullopt;
+    return length;
+}
+
+std::optional<MediaSize> pluginSize(const std::string& answer)
+{
+    const std::vector<std::string> fields = splitFields(answer, ',');
+    double first = 0, second = 0;
+    if (fields.size() != 2 || !wholeNumber(fields[0], first) || !wholeNumber(fields[1], second) ||
+        !isSize(first) || !isSize(second))
+        return std::nullopt;
+    return MediaSize(first, second);
+}
+
+std::optional<MediaSize> hardclipSize(const std::string& answer, bool dmpl, double unitsX, double unitsY,
+                                      bool rotate90)
+{
+    int64_t c[4] = {};
+    if (!parseCorners(answer, dmpl, c))
+        return std::nullopt;
+    double x = (static_cast<double>(c[2]) - static_cast<double>(c[0])) / unitsX;
+    double y = (static_cast<double>(c[3]) - static_cast<double>(c[1])) / unitsY;
+    if (!isSize(x) || !isSize(y))
+        return std::nullopt;
+    if (!rotate90)
+        std::swap(x, y);
+    return MediaSize(x, y);
+}
+
+} // namespace readback
+
 // The read-off's steps. A member of cDriver, so that it reaches the port, the
 // owner and the definition values without widening the driver's interface.
 struct cDriver::Readback {
@@ -205,14 +267,10 @@ struct cDriver::Readback {
         d.sendCommand("BD:50" + d.m_commands[cmdTerminator]);
         const std::string answer = awaitAnswer(d, "RCMD=50", false);
         d.close();
-        const size_t at = answer.rfind("RCMD=50");
-        if (at == std::string::npos)
+        const std::optional<double> width = readback::bd50Width(answer);
+        if (!width)
             return false;
-        const std::vector<std::string> fields = splitFields(answer.substr(at), ',');
-        int64_t width = 0;
-        if (fields.size() < 2 || !leadingInteger(fields[1], width) || width <= 0)
-            return false;
-        store(d, std::nan(""), static_cast<double>(width));
+        store(d, std::nan(""), *width);
         return true;
     }
 
@@ -224,53 +282,36 @@ struct cDriver::Readback {
         d.sendCommand(d.m_commands[cmdOutputHardclip] + d.m_commands[cmdTerminator]);
         const std::string answer = awaitAnswer(d, "pos1", true);
         d.close();
-        const size_t at = answer.rfind("pos1");
-        if (at == std::string::npos)
+        const std::optional<double> length = readback::hardclipLength(answer, d.m_unitsY);
+        if (!length)
             return false;
-        const std::vector<std::string> fields = splitFields(withoutBlanks(answer.substr(at)), ',');
-        if (fields.size() < 2)
-            return false;
-        const size_t colon = fields[0].find(':');
-        int64_t start = 0, end = 0;
-        if (colon == std::string::npos || !leadingInteger(fields[0].substr(colon + 1), start) ||
-            !leadingInteger(fields[1], end))
-            return false;
-        const double length = (static_cast<double>(end) - static_cast<double>(start)) / d.m_unitsY;
-        if (!isSize(length))
-            return false;
-        store(d, std::nan(""), length);
+        store(d, std::nan(""), *length);
         return true;
     }
 
     // The media size of the spooler's plug-in answer "<width>,<height>" (mm).
-    static bool pluginAnswer(cDriver& d, const std::vector<std::string>& fields)
+    static bool pluginAnswer(cDriver& d, const std::string& answer)
     {
-        double first = 0, second = 0;
-        if (!wholeNumber(fields[0], first) || !wholeNumber(fields[1], second) || !isSize(first) ||
-            !isSize(second))
+        const std::optional<readback::MediaSize> size = readback::pluginSize(answer);
+        if (!size)
             return false;
         // The Roland plug-in reports its sizes the other way round when the
         // user turns the design by 90 degrees.
         if (d.m_pluginDriver == "Roland" && d.m_rotate90)
-            store(d, second, first);
+            store(d, size->second, size->first);
         else
-            store(d, first, second);
+            store(d, size->first, size->second);
         return true;
     }
 
     // The cutter's own answer: the hard-clip box in device units.
     static bool cutterAnswer(cDriver& d, const std::string& answer)
     {
-        int64_t c[4] = {};
-        if (!parseCorners(answer, d.m_language == langDMPL, c))
+        const std::optional<readback::MediaSize> size =
+            readback::hardclipSize(answer, d.m_language == langDMPL, d.m_unitsX, d.m_unitsY, d.m_rotate90);
+        if (!size)
             return false;
-        double x = (static_cast<double>(c[2]) - static_cast<double>(c[0])) / d.m_unitsX;
-        double y = (static_cast<double>(c[3]) - static_cast<double>(c[1])) / d.m_unitsY;
-        if (!isSize(x) || !isSize(y))
-            return false;
-        if (!d.m_rotate90)
-            std::swap(x, y);
-        store(d, x, y);
+        store(d, size->first, size->second);
         return true;
     }
 
@@ -294,9 +335,8 @@ struct cDriver::Readback {
                 answer = bytesOf(d.pollSpooler());
                 if (answer.empty())
                     break; // unreachable, or nobody there to answer
-                const std::vector<std::string> fields = splitFields(answer, ',');
-                if (fields.size() == 2) {
-                    stored = pluginAnswer(d, fields);
+                if (splitFields(answer, ',').size() == 2) {
+                    stored = pluginAnswer(d, answer);
                     continue;
                 }
             } else {

@@ -412,6 +412,10 @@ private:
     {
         return attribute(n, name, out, native::parseInteger, "a whole number");
     }
+    bool level(const Node& n, const char* name, std::int64_t& out)
+    {
+        return attribute(n, name, out, native::parseLevel, "a whole number of 64 bits");
+    }
     bool range(const Node& n, const char* name, tvRange& out)
     {
         return attribute(n, name, out, native::parseRange, "a range of four finite numbers");
@@ -529,17 +533,17 @@ private:
         std::int64_t status = 0, laps = 0;
         CMYK_color fill, stroke;
         tvRange r;
-        double glevel = 0.0, clevel = 0.0;
+        std::int64_t glevel = 0, clevel = 0;
         if (!integer(n, "status", status) || !color(n, "fill", fill) || !color(n, "stroke", stroke)
-            || !range(n, "range", r) || !number(n, "glevel", glevel) || !number(n, "clevel", clevel)
+            || !range(n, "range", r) || !level(n, "glevel", glevel) || !level(n, "clevel", clevel)
             || !integer(n, "attrib_numlaps", laps))
             return nullptr;
         p.setStatus(static_cast<unsigned long>(status));
         p.setFill(fill);
         p.setStroke(stroke);
         p.setRange(r);
-        p.setGroupLevel(static_cast<std::int64_t>(glevel));
-        p.setCombineLevel(static_cast<std::int64_t>(clevel));
+        p.setGroupLevel(glevel);
+        p.setCombineLevel(clevel);
 
         if (static_cast<unsigned long>(laps) != 0) {
             // Checked when the lap count reads as a non-zero 32-bit value,
@@ -1014,8 +1018,11 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
         p.setFill(xmlGetColor(attr(e, wxS("fill"))));
         p.setStroke(xmlGetColor(attr(e, wxS("stroke"))));
         p.setRange(xmlGetRange(attr(e, wxS("range"))));
-        p.setGroupLevel(static_cast<std::int64_t>(xmlGetDouble(attr(e, wxS("glevel")))));
-        p.setCombineLevel(static_cast<std::int64_t>(xmlGetDouble(attr(e, wxS("clevel")))));
+        std::int64_t glevel = 0, clevel = 0; // a level that does not read is 0
+        native::readLevel(attr(e, wxS("glevel")), glevel);
+        native::readLevel(attr(e, wxS("clevel")), clevel);
+        p.setGroupLevel(glevel);
+        p.setCombineLevel(clevel);
 
         if (xmlGetLong(attr(e, wxS("attrib_numlaps"))) != 0) {
             pathAttribute& a = p.getAttributes();

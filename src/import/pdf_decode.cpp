@@ -2,12 +2,15 @@
 
 #include <podofo/podofo.h>
 #include <wx/log.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace trv {
@@ -26,58 +29,6 @@ void silenceLibrary()
         PoDoFo::PdfError::EnableDebug(false);
     });
 }
-
-// Where the decoded bytes of one stream go: the target file, up to the
-// stream's and the file's share. The first write past the cap throws the
-// library's own error, which ends the stream's filter chain cleanly (the
-// filters catch only that type); later writes, which the chain's clean-up
-// may still make, are dropped without a throw, since the library closes
-// filters in places that must not throw.
-class CappedOutput : public PoDoFo::PdfOutputStream {
-public:
-    CappedOutput(std::FILE* file, std::uint64_t streamCap, std::uint64_t& total, std::uint64_t totalCap)
-        : m_file(file), m_streamLeft(streamCap), m_total(total), m_totalCap(totalCap)
-    {
-    }
-
-    PoDoFo::pdf_long Write(const char* buffer, PoDoFo::pdf_long length) override
-    {
-        if (length <= 0 || m_stopped)
-            return length;
-        const std::uint64_t totalLeft = m_total < m_totalCap ? m_totalCap - m_total : 0;
-        const std::uint64_t room = std::min(m_streamLeft, totalLeft);
-        std::uint64_t n = static_cast<std::uint64_t>(length);
-        bool cut = false;
-        if (n > room) {
-            n = room;
-            cut = true;
-        }
-        if (n > 0 && std::fwrite(buffer, 1, n, m_file) != n) {
-            m_writeFailed = true;
-            cut = true;
-        }
-        m_streamLeft -= n;
-        m_total += n;
-        if (cut) {
-            m_stopped = true;
-            throw PoDoFo::PdfError(PoDoFo::ePdfError_ValueOutOfRange, __FILE__, __LINE__);
-        }
-        return length;
-    }
-
-    void Close() override {}
-
-    bool wasCut() const { return m_stopped; }
-    bool writeFailed() const { return m_writeFailed; }
-
-private:
-    std::FILE* m_file;
-    std::uint64_t m_streamLeft;
-    std::uint64_t& m_total;
-    std::uint64_t m_totalCap;
-    bool m_stopped = false;
-    bool m_writeFailed = false;
-};
 
 const char* errorText(const PoDoFo::PdfError& e)
 {
@@ -98,6 +49,200 @@ const PoDoFo::PdfObject* resolve(const PoDoFo::PdfMemDocument& document, const P
     if (object && object->IsReference())
         return document.GetObjects().GetObject(object->GetReference());
     return object;
+}
+
+// Where the decoded bytes of one stream go: the target file, up to the
+// stream's and the file's share. A write past the cap keeps what fits and
+// stops the stream; it never throws, so no decoder is left half-way through
+// an exception (the library's Flate decoder would keep its zlib state).
+class CappedOutput : public PoDoFo::PdfOutputStream {
+public:
+    CappedOutput(std::FILE* file, std::uint64_t streamCap, std::uint64_t& total, std::uint64_t totalCap)
+        : m_file(file), m_streamLeft(streamCap), m_total(total), m_totalCap(totalCap)
+    {
+    }
+
+    PoDoFo::pdf_long Write(const char* buffer, PoDoFo::pdf_long length) override
+    {
+        if (length <= 0 || m_stopped)
+            return length;
+        const std::uint64_t totalLeft = m_total < m_totalCap ? m_totalCap - m_total : 0;
+        const std::uint64_t room = std::min(m_streamLeft, totalLeft);
+        std::uint64_t n = static_cast<std::uint64_t>(length);
+        if (n > room) {
+            n = room;
+            m_stopped = true;
+        }
+        if (n > 0 && std::fwrite(buffer, 1, n, m_file) != n) {
+            m_writeFailed = true;
+            m_stopped = true;
+        }
+        m_streamLeft -= n;
+        m_total += n;
+        return length;
+    }
+
+    void Close() override {}
+
+    bool full() const { return m_stopped; }
+    bool writeFailed() const { return m_writeFailed; }
+
+private:
+    std::FILE* m_file;
+    std::uint64_t m_streamLeft;
+    std::uint64_t& m_total;
+    std::uint64_t m_totalCap;
+    bool m_stopped = false;
+    bool m_writeFailed = false;
+};
+
+// The bytes between two filters of a chain, in memory, up to a cap.
+class MemoryOutput : public PoDoFo::PdfOutputStream {
+public:
+    explicit MemoryOutput(std::uint64_t cap) : m_cap(cap) {}
+
+    PoDoFo::pdf_long Write(const char* buffer, PoDoFo::pdf_long length) override
+    {
+        if (length <= 0 || m_stopped)
+            return length;
+        std::uint64_t n = static_cast<std::uint64_t>(length);
+        if (n > m_cap - bytes.size()) {
+            n = m_cap - bytes.size();
+            m_stopped = true;
+        }
+        bytes.append(buffer, n);
+        return length;
+    }
+    void Close() override {}
+    bool full() const { return m_stopped; }
+
+    std::string bytes;
+
+private:
+    std::uint64_t m_cap;
+    bool m_stopped = false;
+};
+
+// Inflates zlib data into out, stopping as soon as out is full. False when
+// the data is damaged (what was inflated before stays written); data that
+// just ends early counts as whole, as the library takes it.
+template <typename Output>
+bool inflateInto(const std::string& data, Output& out)
+{
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return false;
+    const auto end = std::unique_ptr<z_stream, int (*)(z_stream*)>(&z, &inflateEnd);
+    const auto* next = reinterpret_cast<const Bytef*>(data.data());
+    std::size_t left = data.size();
+    char buffer[1 << 16];
+    for (;;) {
+        if (z.avail_in == 0 && left > 0) {
+            const auto chunk = static_cast<uInt>(std::min<std::size_t>(left, 1u << 30));
+            z.next_in = const_cast<Bytef*>(next);
+            z.avail_in = chunk;
+            next += chunk;
+            left -= chunk;
+        }
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        const std::size_t got = sizeof buffer - z.avail_out;
+        if (got > 0)
+            out.Write(buffer, static_cast<PoDoFo::pdf_long>(got));
+        if (out.full() || rc == Z_STREAM_END)
+            return true;
+        if (rc == Z_BUF_ERROR && z.avail_in == 0 && left == 0)
+            return true; // the data ends before the stream does
+        if (rc != Z_OK)
+            return false;
+    }
+}
+
+// The raw (still encoded) bytes of a stream.
+class RawCopy : public PoDoFo::PdfOutputStream {
+public:
+    PoDoFo::pdf_long Write(const char* buffer, PoDoFo::pdf_long length) override
+    {
+        if (length > 0)
+            bytes.append(buffer, static_cast<std::size_t>(length));
+        return length;
+    }
+    void Close() override {}
+    std::string bytes;
+};
+
+// The decode parameters of the chain's filter at index.
+const PoDoFo::PdfObject* decodeParameters(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObject& object,
+                                         std::size_t index)
+{
+    if (!object.IsDictionary())
+        return nullptr;
+    const PoDoFo::PdfObject* parms = resolve(document, object.GetDictionary().GetKey(PoDoFo::PdfName("DecodeParms")));
+    if (parms && parms->IsArray()) {
+        const PoDoFo::PdfArray& array = parms->GetArray();
+        parms = index < array.size() ? resolve(document, &array[index]) : nullptr;
+    }
+    return parms && parms->IsDictionary() ? parms : nullptr;
+}
+
+bool hasPredictor(const PoDoFo::PdfObject* parms)
+{
+    const PoDoFo::PdfObject* predictor = parms ? parms->GetDictionary().GetKey(PoDoFo::PdfName("Predictor")) : nullptr;
+    return predictor && predictor->IsNumber() && predictor->GetNumber() > 1;
+}
+
+// One filter through the library, fed in pieces so that it stops soon after
+// out is full; the output never throws, so the filter always ends cleanly.
+template <typename Output>
+void decodeWithLibrary(PoDoFo::EPdfFilter filter, const PoDoFo::PdfObject* parms, const std::string& data,
+                       Output& out)
+{
+    PoDoFo::PdfDictionary dictionary;
+    if (parms)
+        dictionary.AddKey(PoDoFo::PdfName("DecodeParms"), *parms);
+    std::unique_ptr<PoDoFo::PdfOutputStream> decoder(
+        PoDoFo::PdfFilterFactory::CreateDecodeStream(PoDoFo::TVecFilters{filter}, &out, &dictionary));
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < data.size() && !out.full(); at += kPiece)
+        decoder->Write(data.data() + at, static_cast<PoDoFo::pdf_long>(std::min(kPiece, data.size() - at)));
+    decoder->Close();
+}
+
+// One filter of a chain; false when its data is damaged.
+template <typename Output>
+bool decodeStage(PoDoFo::EPdfFilter filter, const PoDoFo::PdfObject* parms, const std::string& data, Output& out)
+{
+    if (filter == PoDoFo::ePdfFilter_FlateDecode && !hasPredictor(parms))
+        return inflateInto(data, out);
+    decodeWithLibrary(filter, parms, data, out);
+    return true;
+}
+
+// Decodes one stream through its whole filter chain into out. False when a
+// filter fails on damaged data (out keeps what came before); throws the
+// library's error for a filter it does not know.
+bool decodeStream(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObject& object, CappedOutput& out,
+                  std::uint64_t stageCap)
+{
+    const PoDoFo::TVecFilters filters = PoDoFo::PdfFilterFactory::CreateFilterList(&object);
+    RawCopy raw;
+    object.GetStream()->GetCopy(&raw);
+    std::string data = std::move(raw.bytes);
+    for (std::size_t i = 0; i + 1 < filters.size(); ++i) {
+        MemoryOutput between(stageCap);
+        const bool whole = decodeStage(filters[i], decodeParameters(document, object, i), data, between);
+        data = std::move(between.bytes);
+        if (!whole) {
+            out.Write(data.data(), static_cast<PoDoFo::pdf_long>(data.size()));
+            return false;
+        }
+    }
+    if (filters.empty()) {
+        out.Write(data.data(), static_cast<PoDoFo::pdf_long>(data.size()));
+        return true;
+    }
+    return decodeStage(filters.back(), decodeParameters(document, object, filters.size() - 1), data, out);
 }
 
 // The streams that hold drawing: every page's content streams in page order,
@@ -222,19 +367,20 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
             if (full)
                 break;
             try {
-                const PoDoFo::PdfStream* stream = object->GetStream();
-                if (!stream)
+                if (!object->GetStream())
                     continue;
                 CappedOutput output(out.get(), limits.streamBytes, total, limits.totalBytes);
+                bool whole = false;
                 try {
-                    stream->GetFilteredCopy(&output);
+                    whole = decodeStream(*document, *object, output, limits.streamBytes);
                 } catch (const PoDoFo::PdfError&) {
-                    // A damaged stream keeps what was decoded before the error.
-                    if (output.wasCut())
-                        ++cut;
-                    else
-                        ++failed;
+                    // A filter the library does not know, or cannot start.
                 }
+                // A damaged stream keeps what was decoded before the error.
+                if (output.full())
+                    ++cut;
+                else if (!whole)
+                    ++failed;
                 if (output.writeFailed()) {
                     wxLogMessage("Cannot write the decoded PDF streams to %s.", target);
                     return false;

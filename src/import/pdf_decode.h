@@ -12,7 +12,10 @@
 // with it: every library error is caught (a stream that fails contributes
 // what was decoded before the error), and the decoded bytes are capped per
 // stream and in total (Limits), so that a small compressed stream cannot
-// fill the disk. Images are raw pixels, not drawing, and are left out.
+// fill the disk; a stream stops at its cap without an error passing through
+// a decoder, and Flate data (nearly every stream) is inflated here with zlib,
+// so neither a bomb nor a broken stream leaves a decoder's state behind.
+// Images are raw pixels, not drawing, and are left out.
 //
 // Any thread; one call at a time per object. No state between calls.
 

@@ -190,6 +190,15 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
     return value;
 }
 
+std::optional<std::int64_t> parseLevel(std::string_view text)
+{
+    const std::optional<double> v = parseDouble(text);
+    constexpr double kLimit = 9223372036854775808.0; // 2^63
+    if (!v || !(*v >= -kLimit && *v < kLimit))
+        return std::nullopt;
+    return static_cast<std::int64_t>(*v);
+}
+
 namespace {
 
 // n ";"-separated numbers into v (missing ones stay 0).
@@ -252,6 +261,11 @@ bool readDouble(const wxString& text, double& out)
 bool readInteger(const wxString& text, std::int64_t& out)
 {
     return readVia(text, out, parseInteger);
+}
+
+bool readLevel(const wxString& text, std::int64_t& out)
+{
+    return readVia(text, out, parseLevel);
 }
 
 bool readRange(const wxString& text, tvRange& out)

@@ -50,6 +50,9 @@ bool plainAscii(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
 // The whole text as a base-10 integer with optional sign; empty text is 0.
 std::optional<std::int64_t> parseInteger(std::string_view text);
+// A group or combine level: written as an integer, read as a number (older
+// files hold "2.000000") and truncated; no value when it does not fit 64 bits.
+std::optional<std::int64_t> parseLevel(std::string_view text);
 // ";"-separated fields, each read by parseDouble (range: 4 fields, point:
 // 2); missing fields are 0, surplus fields make the text unreadable.
 std::optional<tvRange> parseRange(std::string_view text);
@@ -63,6 +66,7 @@ std::optional<UInt256> parseMask(std::string_view text);
 // The same for attribute texts (false when the text is not readable).
 bool readDouble(const wxString& text, double& out);
 bool readInteger(const wxString& text, std::int64_t& out);
+bool readLevel(const wxString& text, std::int64_t& out);
 bool readRange(const wxString& text, tvRange& out);
 bool readPoint(const wxString& text, tvPoint& out);
 bool readColor(const wxString& text, CMYK_color& out);

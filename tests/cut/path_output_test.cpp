@@ -11,6 +11,7 @@
 #include "tests/device/driver_test_support.h"
 #include "tests/document/document_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     using cCut::cCut;
     using cCut::setCountingRun;
     using cCut::setCurrentTile;
+    using cCut::setDashLengths;
+    using cCut::setDashed;
     using cCut::setMainDirection;
 };
 
@@ -171,6 +174,41 @@ TEST_F(PathOutputTest, OpenPathLapsForwardWithoutSwitch)
 {
     makeJob("<NumLaps>3</NumLaps><SwitchOpenPathsLap>0</SwitchOpenPathsLap>");
     EXPECT_EQ(cut(polyline({{10, 10}, {50, 10}, {50, 40}})), golden("open_three_laps_forward.plt"));
+}
+
+// The cutting pieces of a PU/PD stream (device units), each with its ends in
+// ascending order, sorted.
+std::vector<std::string> cutPieces(const std::string& stream)
+{
+    std::vector<std::string> pieces;
+    std::string at;
+    std::size_t i = 0;
+    while (i < stream.size()) {
+        const std::size_t end = stream.find(';', i);
+        const std::string command = stream.substr(i, end - i);
+        i = end == std::string::npos ? stream.size() : end + 1;
+        const std::string point = command.substr(2);
+        if (command.rfind("PD", 0) == 0 && !at.empty())
+            pieces.push_back(std::min(at, point) + " " + std::max(at, point));
+        at = point;
+    }
+    std::sort(pieces.begin(), pieces.end());
+    return pieces;
+}
+
+// A dashed open path cut in two laps, the second backwards: the second lap
+// cuts the first one's dashes again, never the gaps between them (which
+// would cut the perforation through).
+TEST_F(PathOutputTest, DashedOpenPathLapsCutTheSameDashesBothWays)
+{
+    makeJob("<NumLaps>2</NumLaps>");
+    job->setDashed(true);
+    job->setDashLengths(2, 1);
+    const std::vector<std::string> pieces = cutPieces(cut(polyline({{10, 10}, {30, 10}, {30, 23}})));
+    ASSERT_EQ(pieces.size() % 2, 0u);
+    ASSERT_GE(pieces.size(), 20u);
+    for (std::size_t i = 0; i < pieces.size(); i += 2)
+        EXPECT_EQ(pieces[i], pieces[i + 1]) << "a piece cut once only";
 }
 
 // --- clipping --------------------------------------------------------------------------

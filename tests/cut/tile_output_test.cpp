@@ -3,6 +3,7 @@
 // units per mm), the tool presets, the pauses of paths with their own
 // attributes on the main thread and on a worker, and the frames.
 
+#include "cut/cancel_flag.h"
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -223,6 +224,31 @@ TEST_P(TileOutputPounce, DashLengths)
     j.getPaths() = {line(10, 10, 20, 10), dashed, pounced};
     EXPECT_TRUE(j.cut());
     EXPECT_EQ(stream(), golden(GetParam().golden));
+}
+
+// A cancel ends a dashed path where it is: a preview of 16 m dashed every
+// 0.01 mm (1.6 million pieces) stops within a few thousand.
+TEST_F(TileOutputTest, ACancelEndsADashedPathInTheMiddle)
+{
+    // Stop as soon as the first move is made.
+    class StopOnceMoving : public cCancelFlag {
+    public:
+        const cCut* job = nullptr;
+        bool isCancelRequested() override { return job->getStepsDone() > 0; }
+    } stop;
+    TileProbe& j = makeJob();
+    stop.job = &j;
+    j.setCutDialog(&stop);
+    j.setPreviewRun(true);
+    std::vector<tvPoint> zigzag;
+    for (int i = 0; i <= 200; ++i)
+        zigzag.push_back(tvPoint(i % 2 ? 90 : 10, 10 + i * 0.4));
+    cPath dashed = polyline(zigzag);
+    dashed.setDashed(0.01, 0.01);
+    j.getPaths() = {dashed};
+    j.cut();
+    EXPECT_GT(j.getStepsDone(), 0);
+    EXPECT_LT(j.getStepsDone(), 20000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
