@@ -1,9 +1,11 @@
 // The path walks of the registration set-ups over large designs: the simple
 // contour cut's mark preparation (measuring the marks at the design's edges,
 // the corner search and the four mark zones taken out of the cut) at 1k, 10k
-// and 100k paths; the target is 100k paths in under 1 s. Each run makes the
-// operation on a started document whose cutter does not answer, so the run
-// is the preparation, the refused port and the giving back of the bits. The
+// and 100k paths, and the Summa OPOS analysis of the marks along the
+// design's edges, which runs as its dialog opens; the target is 100k paths
+// in under 1 s for each. The contour cut's run makes the operation on a
+// started document whose cutter does not answer, so the run is the
+// preparation, the refused port and the giving back of the bits. The
 // baseline is one range measure of every path, the least any such walk pays.
 #include "bench/support/design_generator.h"
 #include "bench/support/peak_memory.h"
@@ -11,6 +13,7 @@
 #include "dlg/dlg_contourcut.h"
 #include "document/trelvic.h"
 #include "model/path.h"
+#include "registration/opos_marks.h"
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +92,18 @@ void BM_SimpleContourCutMarks(benchmark::State& state)
     doc->shutdown();
 }
 BENCHMARK(BM_SimpleContourCutMarks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_OposAnalyseMarks(benchmark::State& state)
+{
+    auto doc = startedPrint(state);
+    if (!doc)
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trv::opos::analyseMarks(*doc, nullptr).markerXCount);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    doc->shutdown();
+}
+BENCHMARK(BM_OposAnalyseMarks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Baseline: one range of every path.
 void BM_PathRangesOnce(benchmark::State& state)
