@@ -170,14 +170,6 @@ int objectmgr::pictureOf(const cPath& path)
     return path.hasAttributes() ? 1 : 0;
 }
 
-cPath* objectmgr::findPath(long id)
-{
-    for (cPath& p : document->getImagePaths())
-        if (static_cast<long>(p.getID()) == id)
-            return &p;
-    return nullptr;
-}
-
 void objectmgr::clearDocumentSelection()
 {
     for (cPath& p : document->getImagePaths())
@@ -272,27 +264,18 @@ void objectmgr::syncSelection()
     }
     // The paths by id, looked up once each: a range of a thousand items
     // would otherwise walk the whole design a thousand times. The first
-    // path of an id is the one findPath gives.
+    // path of an id is the one that counts.
     std::unordered_map<long, cPath*> paths;
-    if (n > 1) {
-        paths.reserve(document->getImagePaths().size());
-        for (cPath& p : document->getImagePaths())
-            paths.emplace(static_cast<long>(p.getID()), &p);
-    }
+    paths.reserve(document->getImagePaths().size());
+    for (cPath& p : document->getImagePaths())
+        paths.emplace(static_cast<long>(p.getID()), &p);
     for (const wxTreeItemId& item : selected) {
         const pathTreeItemData* data = dataOf(tree, item);
         if (!data || data->isColor())
             continue;
-        cPath* p = nullptr;
-        if (n > 1) {
-            const auto it = paths.find(data->getID());
-            p = it == paths.end() ? nullptr : it->second;
-        } else {
-            p = findPath(data->getID());
-        }
-        if (p) {
-            p->getStatus() |= kPicked;
-            tree->SetItemImage(item, pictureOf(*p));
+        if (const auto it = paths.find(data->getID()); it != paths.end()) {
+            it->second->getStatus() |= kPicked;
+            tree->SetItemImage(item, pictureOf(*it->second));
         }
     }
     repaintFrame(true);

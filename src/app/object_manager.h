@@ -101,7 +101,6 @@ private:
     void CreateControls();
     // The item's picture: 2 knife off, 1 own attributes, 0 otherwise.
     static int pictureOf(const cPath& path);
-    cPath* findPath(long id);
     void clearDocumentSelection();
     void repaintFrame(bool erase);
 

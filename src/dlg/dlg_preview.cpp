@@ -221,6 +221,7 @@ void dlg_preview::recalculate()
     }
     imageLength = maxX - minX;
     imageWidth = maxY - minY;
+    jobMin = tvPoint(minX, minY);
 
     if (auto* picture = dynamic_cast<wxStaticBitmap*>(FindWindowById(ID_CUTTER_PICTURE, this)))
         picture->SetBitmap(getBitmap(cutterPictureName()));
@@ -458,16 +459,9 @@ void dlg_preview::zoomToJob()
     canvas->updateScrollArea();
     // The scroll area starts at the media's origin side; a job that lies away
     // from it would be zoomed to fit and still be out of sight. The view is
-    // centred on the job (as measured, the origin included).
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    for (const previewPoint& p : points) {
-        minX = std::min(minX, p.point.x);
-        maxX = std::max(maxX, p.point.x);
-        minY = std::min(minY, p.point.y);
-        maxY = std::max(maxY, p.point.y);
-    }
-    const tvPoint a = canvas->toScreen(minX, minY);
-    const tvPoint b = canvas->toScreen(maxX, maxY);
+    // centred on the job (as recalculate measured it, the origin included).
+    const tvPoint a = canvas->toScreen(jobMin.x, jobMin.y);
+    const tvPoint b = canvas->toScreen(jobMin.x + imageLength, jobMin.y + imageWidth);
     const double left = (a.x + b.x - client.x) / 2;
     const double top = (a.y + b.y - client.y) / 2;
     if (std::isfinite(left) && std::isfinite(top))

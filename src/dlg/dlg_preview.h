@@ -204,6 +204,8 @@ private:
     double mediaLength = 0;
     double imageLength = 0;
     double imageWidth = 0;
+    // The job's lower corner (mm) as recalculate measured it.
+    tvPoint jobMin;
     int usableWidth = 0;
     int usableHeight = 0;
     bool playing = false;
