@@ -52,9 +52,11 @@ void cCut::calculateStartOffset()
         m_startOffset.x += m_mountingFrameDistance;
         m_startOffset.y += m_mountingFrameDistance;
     }
-    // Where marks were measured (the simple contour cut, or the cutter's own
-    // reading), the origin is already where the blade tip must start.
-    if (m_registration.getKind() == RegistrationMode::Kind::simpleContourCut || m_contourCut ||
+    // Where marks were measured (the simple contour cut, the camera, or the
+    // cutter's own reading), the origin is already where the blade tip must
+    // start: a blade offset on top would cut that far off the print.
+    const RegistrationMode::Kind kind = m_registration.getKind();
+    if (kind == RegistrationMode::Kind::simpleContourCut || kind == RegistrationMode::Kind::camera || m_contourCut ||
         m_driver->isRegmarksSent())
         return;
     m_startOffset.x += m_bladeOffset;

@@ -486,7 +486,9 @@ INSTANTIATE_TEST_SUITE_P(
         StartOffsetCase{"ContourCutFlag", "Alpha", RegistrationMode::normal(), true, false, false, {10, 20}},
         StartOffsetCase{"CutterRegistration", "Alpha", RegistrationMode::cutterRegistration(), false, false, false,
                         {10.5, 20.5}},
-        StartOffsetCase{"Camera", "Alpha", RegistrationMode::camera(nullptr), false, false, false, {10.5, 20.5}},
+        // The camera measures the marks and the knife's distance from its
+        // lens (cut without a blade offset): the origin is the print's.
+        StartOffsetCase{"Camera", "Alpha", RegistrationMode::camera(nullptr), false, false, false, {10, 20}},
         StartOffsetCase{"RelativeCutter", "Rel", RegistrationMode::normal(), false, true, true, {0, 0}}),
     [](const ::testing::TestParamInfo<StartOffsetCase>& info) { return std::string(info.param.name); });
 
