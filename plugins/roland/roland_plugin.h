@@ -144,6 +144,8 @@ public:
 
     // What the plug-in reads from the host's config.xml now.
     const HostValues& hostValues();
+    // The same within a job: as looked at less than a moment ago.
+    const HostValues& recentHostValues();
 
 private:
     bool hasWord(const wxChar* word) const;
