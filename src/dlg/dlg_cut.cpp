@@ -523,6 +523,14 @@ void dlg_cut::OnSlider(wxCommandEvent& event)
 
 void dlg_cut::destroyPluginPanels()
 {
+    // The plug-ins' pages follow the dialog's own three. The notebook lets go
+    // of them first: a page the plug-in destroys would otherwise stay in the
+    // notebook's list and be deleted a second time with it.
+    if (auto* notebook = wxDynamicCast(FindWindow(ID_NOTEBOOK), wxNotebook)) {
+        constexpr size_t ownPages = 3;
+        while (notebook->GetPageCount() > ownPages)
+            notebook->RemovePage(notebook->GetPageCount() - 1);
+    }
     if (driver)
         forMatchingPlugins([](driverPluginBase& plugin) { plugin.destroyAttributesPanel(); });
 }
