@@ -111,7 +111,10 @@ TEST_P(CutPluginPages, PageChangeReachesTheSettingsAndIsSaved)
     const wxString attribute = wxString(c.key).AfterFirst('_');
     EXPECT_EQ(set->GetAttribute(attribute), c.stored);
 
-    // Closing: the notebook lets go of the page, the plug-in destroys it once.
+    // Closing while the page shows: the notebook lets go of the page without
+    // a page change, the plug-in destroys it once.
+    notebook()->SetSelection(3);
+    wxTheApp->ProcessPendingEvents();
     closeDialog();
     EXPECT_EQ(wxWindow::FindWindowById(c.control), nullptr);
 }
