@@ -1,9 +1,10 @@
 // What the plug-ins' command texts cost when they read the host's config.xml
 // at every call: a cut asks twice per path with a set of its own (20,000
 // calls for 10,000 such paths), and a driver load asks the Summa plug-in 21
-// times. Each is measured through the plug-in (the file's stamp checked at
-// every call, the file read once) beside the baseline that opens and reads
-// the file at every call. The file is the shipped default configuration.
+// times. Each is measured through the plug-in (the file read once; its stamp
+// looked at by the job's texts at most once per short interval, by the
+// driver load at every call) beside the baseline that opens and reads the
+// file at every call. The file is the shipped default configuration.
 //
 // Run: build/bench/plugin_config_bench
 

@@ -139,4 +139,11 @@ wxString sixDecimals(double value)
     return wxString::FromAscii(buffer, static_cast<size_t>(end - buffer));
 }
 
+wxString decimal(long long value)
+{
+    char buffer[24];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return wxString::FromAscii(buffer, ec == std::errc() ? static_cast<size_t>(end - buffer) : 0);
+}
+
 } // namespace trv::plugin

@@ -38,6 +38,10 @@ double decimalWithEitherMark(const wxString& text);
 // Six decimals with "." whatever the locale ("%f" of the C locale).
 wxString sixDecimals(double value);
 
+// The integer in decimal digits, a minus before a negative one ("%lld"),
+// without the cost of a format string: command texts are built per path.
+wxString decimal(long long value);
+
 // The value limited to the range of Int; 0 when it is not finite.
 template <class Int>
 Int clampTo(double value)

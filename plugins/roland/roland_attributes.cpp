@@ -11,14 +11,11 @@
 
 namespace trv {
 
+using plugin::decimal;
+
 namespace {
 
 const wxString kElement = DRIVER_ATTRIBUTES_ELEMENT;
-
-wxString decimal(std::int64_t value)
-{
-    return wxString::Format("%lld", static_cast<long long>(value));
-}
 
 } // namespace
 
@@ -32,8 +29,10 @@ wxString RolandPlugin::_settings::getAttributeParameters(std::int64_t speed) con
     const long long halfcut = plugin::truncated<long long>(halfcutlength * 40.0);
     const int perforation = plugin::truncated<int>(perforationlength * 40.0);
     const int halfcutPressure = plugin::clampTo<int>(static_cast<double>(halfcutpressure));
-    return wxString::Format("VS%lld;!FS%lld;!PE1,%lld,%d,%d;", static_cast<long long>(speed),
-                            static_cast<long long>(perforationpressure), halfcut, halfcutPressure, perforation);
+    wxString text;
+    text << wxS("VS") << decimal(speed) << wxS(";!FS") << decimal(perforationpressure) << wxS(";!PE1,")
+         << decimal(halfcut) << ',' << decimal(halfcutPressure) << ',' << decimal(perforation) << ';';
+    return text;
 }
 
 wxXmlNode* RolandPlugin::_settings::exportToXML() const
@@ -102,7 +101,7 @@ wxString RolandPlugin::getAttributesParameters(unsigned long id)
     const _settings* set = settingsList.first(id);
     if (!set)
         return wxString();
-    return set->getAttributeParameters(hostValues().commandSpeed);
+    return set->getAttributeParameters(recentHostValues().commandSpeed);
 }
 
 void RolandPlugin::loadAttributesSetting(unsigned long id)
@@ -195,6 +194,7 @@ void RolandPlugin::saveAttributesConfig()
     store.set(prefix + wxS("_halfcutlength"), set.halfcutlength);
     wxLogNull quiet;
     store.save(path);
+    m_hostConfig.expire();
 }
 
 } // namespace trv

@@ -158,6 +158,11 @@ const RolandPlugin::HostValues& RolandPlugin::hostValues()
     return m_hostConfig.get(getName());
 }
 
+const RolandPlugin::HostValues& RolandPlugin::recentHostValues()
+{
+    return m_hostConfig.recent([this] { return getName(); });
+}
+
 void RolandPlugin::readHostValues(xml& store, const wxString& prefix, HostValues& values)
 {
     _settings& d = values.defaults;

@@ -31,6 +31,7 @@ class WXDLLIMPEXP_FWD_CORE wxKeyEvent;
 namespace trv {
 
 class cGuiHelper;
+class UsbLib;
 
 class RolandPlugin : public driverPluginBase {
     wxDECLARE_DYNAMIC_CLASS(RolandPlugin);
@@ -141,9 +142,14 @@ public:
     // ~/.Trelvic_Spooler/config.xml.
     void loadConfig(bool fromSpooler);
     const PortSettings& getPortSettings() const { return portSettings; }
+    // The USB calls of the poll: null (the default) for the system's
+    // library; a test hands in a fake device.
+    void setUsbLibrary(UsbLib* usb) { usbLibrary = usb; }
 
     // What the plug-in reads from the host's config.xml now.
     const HostValues& hostValues();
+    // The same within a job: as looked at less than a moment ago.
+    const HostValues& recentHostValues();
 
 private:
     bool hasWord(const wxChar* word) const;
@@ -158,6 +164,7 @@ private:
     static void readHostValues(xml& store, const wxString& prefix, HostValues& values);
 
     PortSettings portSettings;
+    UsbLib* usbLibrary = nullptr;
     plugin::cAttributeSets<_settings> settingsList;
     int tool = 0;
     bool attributesDialog = false;

@@ -157,7 +157,7 @@ bool RolandPlugin::pollVinylSize(double& width, double& height, bool fromSpooler
     if (p.deviceType != 1 && p.deviceType != 2 && p.deviceType != 6 && !usbByName)
         return false; // no poll road for this kind of port
 
-    Com com;
+    Com com(usbLibrary);
     com.setSpooling(p.useSpooling);
     com.setWindowsSetting(p.useWindowsSetting);
     com.setDTR(p.dtr);

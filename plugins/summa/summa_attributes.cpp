@@ -12,15 +12,13 @@
 
 namespace trv {
 
+using plugin::decimal;
+
 namespace {
 
 const wxString kElement = DRIVER_ATTRIBUTES_ELEMENT;
 const wxString kTSeries = wxS("T-Series");
 
-wxString decimal(std::int64_t value)
-{
-    return wxString::Format("%lld", static_cast<long long>(value));
-}
 
 // The tool number a set's tool index stands for; -1 for none.
 int toolNumber(int tool, bool tSeries)
@@ -52,7 +50,7 @@ wxString SummaPlugin::_settings::getAttributeParameters(bool hpgl, int step) con
     else if (flexcut == 0) {
         const int number = toolNumber(tool, specialdriverparameter == kTSeries);
         if (number >= 0)
-            text << prefix << number << end;
+            text << prefix << decimal(number) << end;
     }
     if (hpgl) {
         text << wxS("FS") << decimal(pressure) << end;
@@ -173,7 +171,7 @@ wxString SummaPlugin::getAttributesParameters(unsigned long id)
     if (!set)
         return wxString();
     // The emulation and step that the commands use (fixed key names).
-    const HostValues& values = hostValues();
+    const HostValues& values = recentHostValues();
     _setupparameters setup;
     setup.usesoftware = values.fixedUseSoftware;
     setup.emulation = values.fixedEmulation;
@@ -336,6 +334,7 @@ void SummaPlugin::saveAttributesConfig()
     store.set(prefix + wxS("_panelreplot"), set.panelreplot);
     wxLogNull quiet;
     store.save(path);
+    m_hostConfig.expire();
 }
 
 } // namespace trv

@@ -185,6 +185,11 @@ const SummaPlugin::HostValues& SummaPlugin::hostValues() const
     return m_hostConfig.get(getName());
 }
 
+const SummaPlugin::HostValues& SummaPlugin::recentHostValues() const
+{
+    return m_hostConfig.recent([this] { return getName(); });
+}
+
 void SummaPlugin::readHostValues(xml& store, const wxString& prefix, HostValues& values)
 {
     values.setup.read(store, prefix);

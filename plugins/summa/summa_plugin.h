@@ -160,6 +160,8 @@ public:
         bool fixedUseSoftware = false; // "Summa_setupusesoftware"
     };
     const HostValues& hostValues() const;
+    // The same within a job: as looked at less than a moment ago.
+    const HostValues& recentHostValues() const;
 
 private:
     static _settings readElement(wxXmlNode* element);

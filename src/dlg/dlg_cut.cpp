@@ -523,6 +523,18 @@ void dlg_cut::OnSlider(wxCommandEvent& event)
 
 void dlg_cut::destroyPluginPanels()
 {
+    // The plug-ins' pages follow the dialog's own three. The notebook lets go
+    // of them first: a page the plug-in destroys would otherwise stay in the
+    // notebook's list and be deleted a second time with it. The first page is
+    // made current without an event, so that no removal changes the page and
+    // calls the page handler of a dialog that is going.
+    if (auto* notebook = wxDynamicCast(FindWindow(ID_NOTEBOOK), wxNotebook)) {
+        constexpr size_t ownPages = 3;
+        if (notebook->GetPageCount() > ownPages)
+            notebook->ChangeSelection(0);
+        while (notebook->GetPageCount() > ownPages)
+            notebook->RemovePage(notebook->GetPageCount() - 1);
+    }
     if (driver)
         forMatchingPlugins([](driverPluginBase& plugin) { plugin.destroyAttributesPanel(); });
 }

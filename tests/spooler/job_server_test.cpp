@@ -196,6 +196,32 @@ TEST_F(JobServerTest, PollIsAnsweredByTheDevicesCutter)
         EXPECT_FALSE(dev->isPaused());
 }
 
+// A plug-in's poll: the staged Roland plug-in measures the media of the
+// device's serial cutter with the device's settings, which it reads from
+// the spooler's data folder (~/.Trelvic_Spooler) itself.
+TEST_F(JobServerTest, PollWithAPluginMeasuresTheVinyl)
+{
+    trv::test::FakePtyCutter cutter;
+    cutter.answer("OH;", "0,0,24000,40000\r");
+    std::filesystem::create_directories(path("plugins/drivers"));
+    std::filesystem::copy_file(trv::test::stageDir() / "lib/Trelvic2/drivers/roland_cutter.so",
+                               path("plugins/drivers/roland_cutter.so"));
+    std::filesystem::create_directory_symlink(path("data"), path("home/.Trelvic_Spooler"));
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n",
+                "  <device name=\"R\">\n    <PortName>" + cutter.devicePath() +
+                    "</PortName>\n    <DeviceType>1</DeviceType>\n    <Baud>9600</Baud>\n  </device>\n");
+    startCore();
+    const std::string query = "R#Roland#OH;";
+    Client client(port());
+    client.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+    client.endSending();
+    auto reply = std::async(std::launch::async, [&] { return client.receiveAll(); });
+    ASSERT_TRUE(pump([&] { return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const std::string size = "600.000000,1000.000000";
+    EXPECT_EQ(reply.get(), le(static_cast<int32_t>(size.size())) + size);
+    EXPECT_EQ(cutter.received(), "OH;OH;OH;OH;"); // the plug-in's four questions, nothing of the spooler's
+}
+
 TEST_F(JobServerTest, UploadIsStoredQueuedAndCut)
 {
     FakeTcpCutter cutter;

@@ -1,14 +1,21 @@
 // The Roland media-size poll over a serial cutter behind a pseudo-terminal,
-// with the settings of the host's config.xml or of a spooler device.
+// a network cutter on loopback and a fake USB device, with the settings of
+// the host's config.xml or of a spooler device.
 
 #include "plugins/roland/roland_plugin.h"
 
+#include "tests/device/com_fake_usb.h"
 #include "tests/plugins/plugin_fixture.h"
 #include "tests/support/fake_cutter.h"
 
+#include <algorithm>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -130,6 +137,93 @@ TEST_F(RolandPoll, NetworkCutterAnswersFrames)
     ASSERT_TRUE(plugin->pollVinylSize(width, length, false));
     EXPECT_DOUBLE_EQ(width, 2000);
     EXPECT_DOUBLE_EQ(length, 1000);
+}
+
+// A USB cutter: the vendor requests of the poll, and the 8 bytes it answers
+// to each size request in turn (none left: zeros, as a cutter without media).
+class RolandUsbCutter : public trv::test::FakeUsb {
+public:
+    using Call = std::tuple<int, int, int, int, int>; // type, request, value, index, length
+    std::vector<Call> calls;
+    std::deque<std::string> sizes;
+
+    int controlTransfer(Handle, uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
+                        uint16_t length, unsigned) override
+    {
+        calls.emplace_back(type, request, value, index, length);
+        if (!(type & 0x80))
+            return length;
+        std::string answer = sizes.empty() ? std::string(8, '\0') : sizes.front();
+        if (!sizes.empty())
+            sizes.pop_front();
+        const std::size_t n = std::min<std::size_t>(answer.size(), length);
+        std::memcpy(data, answer.data(), n);
+        return static_cast<int>(n);
+    }
+
+    // Width and length in device units (0.025 mm), 24-bit little endian.
+    static std::string size(unsigned width, unsigned length)
+    {
+        std::string bytes(8, '\0');
+        for (int i = 0; i < 3; ++i) {
+            bytes[i] = static_cast<char>((width >> (8 * i)) & 0xFF);
+            bytes[4 + i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+        }
+        return bytes;
+    }
+};
+
+TEST_F(RolandPoll, UsbCutterAnswersTheVendorRequest)
+{
+    const RolandUsbCutter::Call setUp{0x41, 1, 0x4FF8, 0, 8};
+    const RolandUsbCutter::Call ask{0xC1, 1, 3, 0, 8};
+    struct Row {
+        const char* name;
+        std::string keys;
+        bool rotate;
+    };
+    for (const Row& r :
+         {Row{"USB device", "<DeviceType>2</DeviceType><VendorID>1803</VendorID><ProductID>1100</ProductID>", false},
+          Row{"port named USB0", "<DeviceType>1</DeviceType><PortName>/dev/usb/lpUSB0</PortName>"
+                                 "<VendorID>1803</VendorID><ProductID>1100</ProductID><Rotate90>1</Rotate90>",
+              true}}) {
+        RolandUsbCutter cutter;
+        // No media, then a sliver under 1 mm, then 1000 x 2000 mm.
+        cutter.sizes = {RolandUsbCutter::size(0, 0), RolandUsbCutter::size(20, 80000),
+                        RolandUsbCutter::size(40000, 80000)};
+        plugin->setUsbLibrary(&cutter);
+        hostConfig(r.keys);
+        width = -7, length = -9;
+        ASSERT_TRUE(plugin->pollVinylSize(width, length, false)) << r.name;
+        EXPECT_DOUBLE_EQ(width, r.rotate ? 2000 : 1000) << r.name;
+        EXPECT_DOUBLE_EQ(length, r.rotate ? 1000 : 2000) << r.name;
+        EXPECT_EQ(cutter.openedVendor, 1803) << r.name;
+        EXPECT_EQ(cutter.openedProduct, 1100) << r.name;
+        EXPECT_EQ(cutter.calls, (std::vector<RolandUsbCutter::Call>{setUp, ask, setUp, ask, setUp, ask})) << r.name;
+        EXPECT_EQ(cutter.closes, 1) << r.name;
+    }
+}
+
+// Mended: a USB cutter that never reports media, or cannot be opened, gives
+// no size; the poll gives up after 32 tries.
+TEST_F(RolandPoll, UsbCutterWithoutMediaIsNoSize)
+{
+    const std::string keys = "<DeviceType>2</DeviceType><VendorID>1803</VendorID><ProductID>1100</ProductID>";
+    RolandUsbCutter empty;
+    plugin->setUsbLibrary(&empty);
+    hostConfig(keys);
+    EXPECT_FALSE(plugin->pollVinylSize(width, length, false));
+    EXPECT_EQ(empty.calls.size(), 64u);
+    EXPECT_EQ(empty.closes, 1);
+
+    RolandUsbCutter absent;
+    absent.openResult = trv::UsbLib::OpenResult::notFound;
+    absent.sizes = {RolandUsbCutter::size(40000, 80000)};
+    plugin->setUsbLibrary(&absent);
+    EXPECT_FALSE(plugin->pollVinylSize(width, length, false));
+    EXPECT_TRUE(absent.calls.empty());
+    EXPECT_EQ(width, -7);
+    EXPECT_EQ(length, -9);
 }
 
 TEST_F(RolandPoll, HostSettingsDefaults)

@@ -4,14 +4,17 @@
 
 #include "plugins/roland/roland_plugin.h"
 
+#include "plugins/common/host_config.h"
 #include "tests/plugins/plugin_fixture.h"
 
 #include <wx/xml/xml.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -215,14 +218,69 @@ TEST_F(RolandTest, TheCommandSpeedFollowsTheFile)
     importSet(1, kExample);
     writeConfig({{"Roland_perforationspeed", "30"}});
     EXPECT_EQ(text(1), "VS30;!FS120;!PE1,20,60,160;");
-    // Rewritten in place, same size, at once: the new value counts.
+    // Each job begins with its header, which looks at the file: rewritten
+    // in place, same size, at once, the new value counts in the next job.
     writeFile(configPath(), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n"
                             "  <Roland_perforationspeed>40</Roland_perforationspeed>\n</Config>\n");
+    plugin->getSetupParameters();
     EXPECT_EQ(text(1), "VS40;!FS120;!PE1,20,60,160;");
     writeConfig({{"Roland_perforationspeed", "20"}});
+    plugin->getSetupParameters();
     EXPECT_EQ(text(1), "VS20;!FS120;!PE1,20,60,160;");
     std::filesystem::remove(configPath());
+    plugin->getSetupParameters();
     EXPECT_EQ(text(1), "VS50;!FS120;!PE1,20,60,160;");
+}
+
+TEST_F(RolandTest, WithinAJobAChangedFileCountsAMomentLater)
+{
+    importSet(1, kExample);
+    writeConfig({{"Roland_perforationspeed", "30"}});
+    plugin->getSetupParameters();
+    EXPECT_EQ(text(1), "VS30;!FS120;!PE1,20,60,160;");
+    writeConfig({{"Roland_perforationspeed", "40"}});
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (text(1) != "VS40;!FS120;!PE1,20,60,160;" && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
+    EXPECT_EQ(text(1), "VS40;!FS120;!PE1,20,60,160;");
+    // The plug-in's own save counts at once (no panel: the record's defaults).
+    writeConfig({{"Roland_perforationspeed", "30"}});
+    plugin->getSetupParameters();
+    plugin->saveAttributesConfig();
+    EXPECT_EQ(text(1), "VS50;!FS120;!PE1,20,60,160;");
+}
+
+// The cache itself, with a fixed interval: what recent() answers between
+// looks, and what get() and expire() change.
+namespace cache {
+struct Speed {
+    long value = -1;
+};
+void readSpeed(trv::xml& store, const wxString& prefix, Speed& speed)
+{
+    store.get(prefix + "_perforationspeed", &speed.value);
+}
+} // namespace cache
+
+TEST_F(RolandTest, HostConfigCacheLooksAgainAfterTheIntervalOrWhenAsked)
+{
+    using Cache = trv::plugin::cHostConfigCache<cache::Speed, &cache::readSpeed>;
+    const auto roland = [] { return wxString("Roland"); };
+    writeConfig({{"Roland_perforationspeed", "30"}});
+    Cache never(std::chrono::hours(1));
+    Cache always(std::chrono::nanoseconds(0));
+    EXPECT_EQ(never.recent(roland).value, 30);
+    EXPECT_EQ(always.recent(roland).value, 30);
+    writeConfig({{"Roland_perforationspeed", "40"}});
+    EXPECT_EQ(never.recent(roland).value, 30); // not looked at within the interval
+    EXPECT_EQ(always.recent(roland).value, 40);
+    never.expire();
+    EXPECT_EQ(never.recent(roland).value, 40);
+    writeConfig({{"Roland_perforationspeed", "20"}});
+    EXPECT_EQ(never.get("Roland").value, 20); // get() always looks
+    EXPECT_EQ(never.recent(roland).value, 20);
+    std::filesystem::remove(configPath());
+    EXPECT_EQ(always.recent(roland).value, -1);
 }
 
 TEST_F(RolandTest, ListsThroughImports)

@@ -298,15 +298,20 @@ TEST_F(SummaTest, SoftwareOffGivesNoText)
 TEST_F(SummaTest, TheTextUsesTheCommandsLanguage)
 {
     importSet(3, defaultSet());
+    // Each job begins with its header, which looks at the file.
     writeConfig({{"Summa_setupusesoftware", "0"}, {"Summa_setupemulation", "2"}, {"Summa_setupdmpl", "0"}});
+    plugin->getSetupParameters();
     EXPECT_EQ(text(3), "P0 BP50 V80 ");
     writeConfig({{"Summa_setupusesoftware", "1"}, {"Summa_setupemulation", "0"}});
+    plugin->getSetupParameters();
     EXPECT_EQ(text(3), "P0 BP50 V80 ");
     std::filesystem::remove(configPath());
+    plugin->getSetupParameters();
     EXPECT_EQ(text(3), "P0 BP50 V80 ");
     // Rewritten in place at once: the new values count.
     writeFile(configPath(), "<Config><Summa_setupusesoftware>1</Summa_setupusesoftware>"
                             "<Summa_setupemulation>2</Summa_setupemulation></Config>");
+    plugin->getSetupParameters();
     EXPECT_EQ(text(3), "SP0;FS50;VS80;");
 }
 
