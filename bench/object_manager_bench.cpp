@@ -3,7 +3,8 @@
 // (as one range selection: the tree's selection goes into the document's
 // selection bits once); and a colour dropped on another (the colours and
 // paths regrouped, the tree rebuilt), which should be about ten times the
-// time at 1k paths, not a hundred. Needs a display (xvfb-run); without one
+// time at 1k paths, not a hundred. The drop goes through the tree's drag
+// events as the user makes it. Needs a display (xvfb-run); without one
 // every case skips.
 //
 // Run: xvfb-run -a build/bench/object_manager_bench
@@ -119,12 +120,25 @@ void BM_DropColour(benchmark::State& state)
         return;
     }
     Manager m(static_cast<std::size_t>(state.range(0)));
+    wxTreeCtrl& tree = *m.window->getTree();
     for (auto _ : state) {
-        // The first colour dropped on the last, as the drag ends.
-        const trv::UInt256 first = m.doc->getColorList().front().getID();
-        const trv::UInt256 last = m.doc->getColorList().back().getID();
-        m.window->moveColor(first, last);
-        m.window->rebuildTree();
+        // The first colour item picked and dragged (not measured), then
+        // dropped on the last as the tree reports the drop: the colours
+        // and paths regrouped, the tree built again.
+        state.PauseTiming();
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId first = tree.GetFirstChild(tree.GetRootItem(), cookie);
+        const wxTreeItemId last = tree.GetLastChild(tree.GetRootItem());
+        {
+            wxEventBlocker quiet(&tree);
+            tree.UnselectAll();
+            tree.SelectItem(first, true);
+        }
+        wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, &tree, first);
+        tree.GetEventHandler()->ProcessEvent(begin);
+        state.ResumeTiming();
+        wxTreeEvent end(wxEVT_TREE_END_DRAG, &tree, last);
+        tree.GetEventHandler()->ProcessEvent(end);
     }
     state.SetComplexityN(state.range(0));
 }

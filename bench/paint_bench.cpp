@@ -17,6 +17,7 @@
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 
@@ -148,6 +149,42 @@ void BM_RepaintCached(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_RepaintCached)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The share of a paint that the repaint check costs: each round draws the
+// scene again (a changed design) and then repaints it unchanged, which
+// walks every node of every path for the scene's fingerprint and copies the
+// cached picture. share = unchanged / changed; the walk is part of both, so
+// the share bounds its cost per paint from above.
+void BM_FingerprintShare(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    scene.paint();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration changed{}, unchanged{};
+    const unsigned long rendersBefore = scene.area->getSceneRenderCount();
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        scene.area->invalidateScene();
+        scene.paint();
+        const Clock::time_point drawn = Clock::now();
+        scene.paint();
+        unchanged += Clock::now() - drawn;
+        changed += drawn - start;
+    }
+    if (scene.area->getSceneRenderCount() - rendersBefore != static_cast<unsigned long>(state.iterations()))
+        state.SkipWithError("the unchanged repaint drew the scene again");
+    const double rounds = static_cast<double>(state.iterations());
+    const double changedMs = std::chrono::duration<double, std::milli>(changed).count() / rounds;
+    const double unchangedMs = std::chrono::duration<double, std::milli>(unchanged).count() / rounds;
+    state.counters["changed_ms"] = changedMs;
+    state.counters["unchanged_ms"] = unchangedMs;
+    state.counters["share_pct"] = changedMs > 0 ? 100.0 * unchangedMs / changedMs : 0.0;
+}
+BENCHMARK(BM_FingerprintShare)->Arg(1000)->Arg(10000)->Arg(50000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The path under the mouse on a dense design: a hit on the last path's
 // first point (every path before it is looked at first) and a miss beside

@@ -371,10 +371,12 @@ void objectmgr::OnEndDrag(wxTreeEvent& event)
     if (!from || !to)
         return;
     if (from->isColor() && to->isColor()) {
+        // moveColor rebuilds the tree; the colour bar shows the new order
+        // and changes nothing the tree shows, so the tree is not built a
+        // second time.
         moveColor(from->getColorID(), to->getColorID());
         if (auto* gui = dynamic_cast<cGui*>(GetParent()))
             gui->refreshColorToolBar();
-        rebuildTree();
         return;
     }
     if (from->isColor() || to->isColor())

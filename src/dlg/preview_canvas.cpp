@@ -3,10 +3,13 @@
 #include "dlg/dlg_preview.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/thread.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -114,6 +117,117 @@ private:
     std::unordered_map<unsigned long, wxPen> m_pens;
 };
 
+// A point mark as the toolkit draws it: the circle of radius 2 with the
+// mark pen and a brush, premultiplied red, green, blue and alpha (0..1) in
+// a small square whose middle pixel is the point.
+struct MarkPicture {
+    static constexpr int kSize = 9;
+    static constexpr int kMiddle = 4;
+    std::array<std::array<float, 4>, kSize * kSize> pixels{};
+};
+
+// Drawn once for each brush colour and alpha, on the main thread.
+const MarkPicture& markPicture(int colour, unsigned char alpha)
+{
+    static std::map<int, MarkPicture> pictures;
+    const int key = colour << 8 | alpha;
+    auto it = pictures.find(key);
+    if (it != pictures.end())
+        return it->second;
+    static const wxColour colours[] = {{255, 153, 0}, {0, 255, 0}, {255, 0, 0}};
+    const wxColour& c = colours[colour];
+    wxImage clear(MarkPicture::kSize, MarkPicture::kSize, true);
+    clear.InitAlpha();
+    std::fill_n(clear.GetAlpha(), MarkPicture::kSize * MarkPicture::kSize, 0);
+    wxBitmap bitmap(clear, 32);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetPen(wxPen(wxColour(0, 0, 0, 16), 0, wxPENSTYLE_SOLID));
+        dc.SetBrush(wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), alpha)));
+        dc.DrawCircle(MarkPicture::kMiddle, MarkPicture::kMiddle, 2);
+    }
+    const wxImage drawn = bitmap.ConvertToImage();
+    MarkPicture picture;
+    for (int y = 0; y < MarkPicture::kSize; ++y)
+        for (int x = 0; x < MarkPicture::kSize; ++x) {
+            const float a = drawn.HasAlpha() ? drawn.GetAlpha(x, y) / 255.0f : 1.0f;
+            picture.pixels[y * MarkPicture::kSize + x] = {drawn.GetRed(x, y) / 255.0f * a,
+                                                          drawn.GetGreen(x, y) / 255.0f * a,
+                                                          drawn.GetBlue(x, y) / 255.0f * a, a};
+        }
+    return pictures.emplace(key, picture).first->second;
+}
+
+// The point marks of one pass. Each mark is laid over the ones before it in
+// list order, in a picture of the part of the canvas the context shows, and
+// that picture goes onto the context at once: thousands of small circles
+// filled and stroked one by one cost the toolkit far more than a frame.
+class MarkLayer {
+public:
+    // shown: the part of the scrollable area the context draws (pixels).
+    explicit MarkLayer(const wxRect& shown) : m_shown(shown) {}
+    void add(const wxPoint& at, const MarkPicture& mark)
+    {
+        const wxRect box(at.x - MarkPicture::kMiddle, at.y - MarkPicture::kMiddle, MarkPicture::kSize,
+                         MarkPicture::kSize);
+        if (!box.Intersects(m_shown))
+            return;
+        m_used = m_marks.empty() ? box : m_used.Union(box);
+        m_marks.push_back({at, &mark});
+    }
+    void drawOnto(wxDC& dc)
+    {
+        const wxRect area = m_used.Intersect(m_shown);
+        if (m_marks.empty() || area.IsEmpty())
+            return;
+        const int w = area.GetWidth();
+        const int h = area.GetHeight();
+        std::vector<std::array<float, 4>> layer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (const Mark& m : m_marks) {
+            const int left = m.at.x - MarkPicture::kMiddle - area.x;
+            const int top = m.at.y - MarkPicture::kMiddle - area.y;
+            for (int y = std::max(0, -top); y < MarkPicture::kSize && top + y < h; ++y)
+                for (int x = std::max(0, -left); x < MarkPicture::kSize && left + x < w; ++x) {
+                    const std::array<float, 4>& src = m.picture->pixels[y * MarkPicture::kSize + x];
+                    if (src[3] <= 0.0f)
+                        continue;
+                    std::array<float, 4>& dst =
+                        layer[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(w)
+                              + static_cast<std::size_t>(left + x)];
+                    const float keep = 1.0f - src[3];
+                    for (int i = 0; i < 4; ++i)
+                        dst[i] = src[i] + dst[i] * keep;
+                }
+        }
+        wxImage image(w, h, false);
+        image.InitAlpha();
+        unsigned char* rgb = image.GetData();
+        unsigned char* alpha = image.GetAlpha();
+        auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); };
+        for (std::size_t i = 0; i < layer.size(); ++i) {
+            const std::array<float, 4>& p = layer[i];
+            alpha[i] = byte(p[3]);
+            if (alpha[i] == 0) {
+                rgb[3 * i] = rgb[3 * i + 1] = rgb[3 * i + 2] = 0;
+                continue;
+            }
+            const float unmultiply = 1.0f / p[3];
+            for (int c = 0; c < 3; ++c)
+                rgb[3 * i + c] = byte(p[c] * unmultiply);
+        }
+        dc.DrawBitmap(wxBitmap(image, 32), area.x, area.y, true);
+    }
+
+private:
+    struct Mark {
+        wxPoint at;
+        const MarkPicture* picture;
+    };
+    wxRect m_shown;
+    wxRect m_used;
+    std::vector<Mark> m_marks;
+};
+
 } // namespace
 
 wxBEGIN_EVENT_TABLE(PreviewCanvas, wxScrolled<wxWindow>)
@@ -209,53 +323,39 @@ tvPoint PreviewCanvas::toScreen(double x, double y) const
     return tvPoint((W - y) * z + kMargin + std::abs(areaWidth - trunc(W * z)) - 10, (L - x) * z + kMargin);
 }
 
-void PreviewCanvas::drawPointMark(wxDC& dc, std::size_t index, std::size_t& subpathStart, unsigned char alpha)
+PreviewCanvas::MarkKind PreviewCanvas::markKind(std::size_t index, std::size_t& subpathStart) const
 {
     const std::vector<previewPoint>& points = owner->getPoints();
     const tvPoint& p = points[index].point;
-    // Orange, green for a subpath's start, red for its end; the pens and
-    // brushes are made once, not for every mark.
-    enum { kOrange, kGreen, kRed };
-    int fill = kOrange;
+    // Orange, green for a subpath's start, red for its end (red wins).
+    MarkKind kind = MarkKind::Orange;
     if (!points[index].isCut())
         subpathStart = index;
     const tvPoint& start = points[subpathStart].point;
     if (p.x == start.x && p.y == start.y)
-        fill = kGreen;
+        kind = MarkKind::Green;
     const tvPoint& last = points.back().point;
     const bool nextIsMove = index + 1 < points.size() && !points[index + 1].isCut();
     if ((p.x == last.x && p.y == last.y) || nextIsMove)
-        fill = kRed;
-    static const wxPen outline(wxColour(0, 0, 0, 16), 0, wxPENSTYLE_SOLID);
-    static std::map<int, wxBrush> brushes;
-    auto it = brushes.find(fill << 8 | alpha);
-    if (it == brushes.end()) {
-        static const wxColour colours[] = {{255, 153, 0}, {0, 255, 0}, {255, 0, 0}};
-        const wxColour& c = colours[fill];
-        it = brushes.emplace(fill << 8 | alpha, wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), alpha))).first;
-    }
-    dc.SetPen(outline);
-    dc.SetBrush(it->second);
-    dc.DrawCircle(pixel(toScreen(p.x, p.y)), 2);
+        kind = MarkKind::Red;
+    return kind;
 }
 
-void PreviewCanvas::drawArrow(wxDC& dc, const tvPoint& s0, const tvPoint& s1)
+bool PreviewCanvas::arrowCorners(const tvPoint& s0, const tvPoint& s1, wxPoint corners[3]) const
 {
     const double dx = s1.x - s0.x;
     const double dy = s1.y - s0.y;
     const double length = owner->fastSqrt(dx * dx + dy * dy);
     if (!(length > 0.0))
-        return;
+        return false;
     const double ux = dx / length;
     const double uy = dy / length;
     const double nx = uy;
     const double ny = -ux;
-    wxPoint corners[3] = {
-        wxPoint(trunc(s0.x - 2 * ux + 3 * nx), trunc(s0.y - 2 * uy + 3 * ny)),
-        wxPoint(trunc(s0.x - 2 * ux - 3 * nx), trunc(s0.y - 2 * uy - 3 * ny)),
-        wxPoint(trunc(s0.x + 8 * ux), trunc(s0.y + 8 * uy)),
-    };
-    dc.DrawPolygon(3, corners, 0, 0, wxODDEVEN_RULE);
+    corners[0] = wxPoint(trunc(s0.x - 2 * ux + 3 * nx), trunc(s0.y - 2 * uy + 3 * ny));
+    corners[1] = wxPoint(trunc(s0.x - 2 * ux - 3 * nx), trunc(s0.y - 2 * uy - 3 * ny));
+    corners[2] = wxPoint(trunc(s0.x + 8 * ux), trunc(s0.y + 8 * uy));
+    return true;
 }
 
 void PreviewCanvas::paint(wxDC& dc)
@@ -311,14 +411,20 @@ void PreviewCanvas::paint(wxDC& dc)
     const bool marks = owner->isShowPoints();
     const std::int64_t position = owner->getCurrentVector();
 
-    // Static pass: every cut in its pen, each point's mark after its line.
-    // The pen is set only when it changes.
-    // Without marks between them, the cuts of one pen that follow each
-    // other go out as one line strip: the toolkit strokes each line it is
-    // given on its own, which costs far more than the points it draws.
+    // The part of the scrollable area the context shows: marks outside it
+    // are not laid.
+    const wxSize shownSize = dc.GetSize();
+    const wxRect shown(dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0), shownSize.GetWidth(), shownSize.GetHeight());
+
+    // Static pass: every cut in its pen, the point marks over the pass's
+    // lines. The pen is set only when it changes, and the cuts of one pen
+    // that follow each other go out as one line strip: the toolkit strokes
+    // each line it is given on its own, which costs far more than the
+    // points it draws.
     const bool staticMarks = marks && position == 0;
     const wxPen* current = nullptr;
     LineStrip strip(dc);
+    MarkLayer staticLayer(shown);
     std::size_t subpathStart = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].isCut() && i > 0) {
@@ -334,13 +440,11 @@ void PreviewCanvas::paint(wxDC& dc)
         } else {
             strip.flush();
         }
-        if (staticMarks) {
-            strip.flush();
-            drawPointMark(dc, i, subpathStart, 16);
-            current = nullptr;
-        }
+        if (staticMarks)
+            staticLayer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 16));
     }
     strip.flush();
+    staticLayer.drawOnto(dc);
 
     const std::vector<tvPoint>& table = owner->getTimeTable();
     if (position < 0 || static_cast<std::size_t>(position) >= table.size())
@@ -353,19 +457,18 @@ void PreviewCanvas::paint(wxDC& dc)
     // Done pass: what the knife has cut so far.
     if (k > 0) {
         subpathStart = 0;
+        MarkLayer doneLayer(shown);
         dc.SetPen(donePen);
         for (std::size_t i = 1; i <= k; ++i) {
             if (points[i].isCut())
                 strip.add(i, screen);
             else
                 strip.flush();
-            if (marks) {
-                strip.flush();
-                drawPointMark(dc, i, subpathStart, 250);
-                dc.SetPen(donePen);
-            }
+            if (marks)
+                doneLayer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 250));
         }
         strip.flush();
+        doneLayer.drawOnto(dc);
     }
 
     // The head.
@@ -384,17 +487,43 @@ void PreviewCanvas::paint(wxDC& dc)
 
     // Pen-up moves and direction arrows up to the knife.
     if (owner->isShowDirections()) {
-        dc.SetBrush(*wxGREEN_BRUSH);
         const wxPen arrowPen(wxColour(0, 127, 0), 1, wxPENSTYLE_SOLID);
+        wxPoint corners[3];
+        if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+            // The arrows as one path: the toolkit fills and strokes each
+            // shape it is given on its own, at a cost far above the few
+            // pixels of an arrow. The dotted moves stay lines of their own:
+            // as one path their dots cost the toolkit more.
+            wxGraphicsPath arrows = gc->CreatePath();
+            dc.SetPen(movePen);
+            for (std::size_t i = 1; i <= k; ++i) {
+                if (!points[i].isCut())
+                    dc.DrawLine(screen[i - 1], screen[i]);
+                if (!points[i - 1].isCut()
+                    && arrowCorners(toScreen(points[i - 1].point.x, points[i - 1].point.y),
+                                    toScreen(points[i].point.x, points[i].point.y), corners)) {
+                    arrows.MoveToPoint(corners[0].x, corners[0].y);
+                    for (const wxPoint& c : {corners[1], corners[2], corners[0]})
+                        arrows.AddLineToPoint(c.x, c.y);
+                }
+            }
+            // Through the dc, so that it knows the pen and brush it leaves.
+            dc.SetPen(arrowPen);
+            dc.SetBrush(*wxGREEN_BRUSH);
+            gc->DrawPath(arrows, wxODDEVEN_RULE);
+            return;
+        }
+        dc.SetBrush(*wxGREEN_BRUSH);
         for (std::size_t i = 1; i <= k; ++i) {
             if (!points[i].isCut()) {
                 dc.SetPen(movePen);
                 dc.DrawLine(screen[i - 1], screen[i]);
             }
-            if (!points[i - 1].isCut()) {
+            if (!points[i - 1].isCut()
+                && arrowCorners(toScreen(points[i - 1].point.x, points[i - 1].point.y),
+                                toScreen(points[i].point.x, points[i].point.y), corners)) {
                 dc.SetPen(arrowPen);
-                drawArrow(dc, toScreen(points[i - 1].point.x, points[i - 1].point.y),
-                          toScreen(points[i].point.x, points[i].point.y));
+                dc.DrawPolygon(3, corners, 0, 0, wxODDEVEN_RULE);
             }
         }
     }

@@ -62,11 +62,13 @@ public:
     static const wxCursor& closedHandCursor();
 
 private:
-    // The small circle marking a point: alpha 16 in the static pass, 250 in
-    // the done pass; brush by the subpath rule.
-    void drawPointMark(wxDC& dc, std::size_t index, std::size_t& subpathStart, unsigned char alpha);
-    // The filled arrow at `from` pointing to `to` (screen pixels).
-    void drawArrow(wxDC& dc, const tvPoint& from, const tvPoint& to);
+    // The brush of the small circle marking a point, by the subpath rule
+    // (subpathStart follows the pass's pen-up points).
+    enum class MarkKind { Orange, Green, Red };
+    MarkKind markKind(std::size_t index, std::size_t& subpathStart) const;
+    // The corners of the filled arrow at `from` pointing to `to` (screen
+    // pixels); false when the two fall together and no arrow is drawn.
+    bool arrowCorners(const tvPoint& from, const tvPoint& to, wxPoint corners[3]) const;
 
     void OnPaint(wxPaintEvent& event);
     void OnScroll(wxScrollWinEvent& event);

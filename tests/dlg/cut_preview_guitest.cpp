@@ -13,6 +13,7 @@
 #include <wx/timer.h>
 #include <wx/choice.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -659,6 +660,84 @@ TEST_F(PreviewPaint, PointMarksAndArrows)
     const int without = greenish(paintImage(), 20, 26, 34, 34);
     panel->setShowDirection(true);
     EXPECT_EQ(greenish(paintImage(), 20, 26, 34, 34), without);
+}
+
+// The canvas lays its point marks as one picture; it must look like the
+// toolkit's own circles drawn one by one over the pass's lines, also where
+// many faint or strong marks pile up. Compared at both ends of the
+// playback, away from the head and the knife drawn after the marks.
+TEST_F(PreviewPaint, PointMarksLookLikeTheToolkitsCircles)
+{
+    makePanel();
+    panel->setRotate90(false);
+    // Three subpaths: one along x, a tight spiral of 40 points whose marks
+    // overlap, and a last one ending far from the knife.
+    std::vector<previewPoint> pts{point(20, 20, false), point(40, 20, true), point(60, 22, true)};
+    pts.push_back(point(90, 60, false));
+    for (int i = 1; i < 40; ++i)
+        pts.push_back(point(90 + 0.15 * i * std::cos(i * 0.7), 60 + 0.15 * i * std::sin(i * 0.7), true));
+    pts.push_back(point(130, 30, false));
+    pts.push_back(point(160, 40, true));
+    pts.push_back(point(170, 45, true));
+    fill(pts, 200, 300);
+    panel->getCanvas()->setZoom(1.0);
+    panel->getCanvas()->updateScrollArea();
+
+    auto paintedBy = [&](bool atEnd) {
+        const std::int64_t segment = atEnd ? panel->getNumSegments() : 0;
+        wxScrollEvent seek(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, static_cast<int>(segment));
+        panel->ProcessWindowEvent(seek);
+        panel->setShowPoints(false);
+        const wxSize area = panel->getCanvas()->getScrollArea();
+        wxBitmap reference(area.x + 20, area.y + 20, 24);
+        {
+            // The marks as the toolkit draws them, one after the other over
+            // the picture without marks.
+            wxMemoryDC dc(reference);
+            panel->getCanvas()->paint(dc);
+            const wxColour colours[] = {{255, 153, 0}, {0, 255, 0}, {255, 0, 0}};
+            const unsigned char alpha = atEnd ? 250 : 16;
+            dc.SetPen(wxPen(wxColour(0, 0, 0, 16), 0, wxPENSTYLE_SOLID));
+            const std::vector<previewPoint>& pts = panel->getPoints(); // the origin first
+            std::size_t start = 0;
+            for (std::size_t i = atEnd ? 1 : 0; i < pts.size(); ++i) {
+                if (!pts[i].isCut())
+                    start = i;
+                int kind = pts[i].point.x == pts[start].point.x && pts[i].point.y == pts[start].point.y ? 1 : 0;
+                if (i + 1 == pts.size() || !pts[i + 1].isCut())
+                    kind = 2;
+                const wxColour& c = colours[kind];
+                dc.SetBrush(wxBrush(wxColour(c.Red(), c.Green(), c.Blue(), alpha)));
+                const tvPoint s = panel->getCanvas()->toScreen(pts[i].point.x, pts[i].point.y);
+                dc.DrawCircle(static_cast<int>(s.x), static_cast<int>(s.y), 2);
+            }
+        }
+        panel->setShowPoints(true);
+        return std::pair(reference.ConvertToImage(), paintImage());
+    };
+    for (const bool atEnd : {false, true}) {
+        const auto [expected, painted] = paintedBy(atEnd);
+        ASSERT_EQ(expected.GetSize(), painted.GetSize());
+        // The head sits on the origin at the start, on the last point at the
+        // end; its knife hangs up to 40 pixels right of it and 30 above.
+        const tvPoint head = atEnd ? tvPoint(175, 50) : tvPoint(5, 5);
+        const wxRect after(static_cast<int>(head.x) - 4, static_cast<int>(head.y) - 34, 48, 40);
+        int worst = 0, marked = 0;
+        for (int y = 0; y < painted.GetHeight(); ++y)
+            for (int x = 0; x < painted.GetWidth(); ++x) {
+                if (after.Contains(x, y))
+                    continue;
+                const int d = std::max({std::abs(expected.GetRed(x, y) - painted.GetRed(x, y)),
+                                        std::abs(expected.GetGreen(x, y) - painted.GetGreen(x, y)),
+                                        std::abs(expected.GetBlue(x, y) - painted.GetBlue(x, y))});
+                worst = std::max(worst, d);
+                marked += x >= 85 && x <= 105 && y >= 55 && y <= 75 && painted.GetBlue(x, y) < 250 ? 1 : 0;
+            }
+        // The toolkit rounds to whole levels at each of the up to 40 faint
+        // marks piled on one pixel; the canvas rounds once.
+        EXPECT_LE(worst, 4) << (atEnd ? "at the end" : "at the start");
+        EXPECT_GT(marked, 20) << "the spiral's marks are drawn";
+    }
 }
 
 // --- mouse --------------------------------------------------------------------------------------
