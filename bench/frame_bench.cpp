@@ -5,8 +5,11 @@
 // (the group bar filled, the work area repainted); a full rebuildInterface
 // (menus, both tool bars with their temporary driver, the group bar); and
 // turning the layer to the narrowest extent of a design of about 100k
-// nodes (180 trial ranges). The cutter is the staged generic HP-GL cutter.
-// Needs a display (xvfb-run); without one every case skips.
+// nodes (180 trial ranges); the same group switch by key (the work area's
+// key handler, as Q to U reach it); and a tile-size entry in the side
+// panel (the grid and every layer recomputed, the panel refreshed). The
+// cutter is the staged generic HP-GL cutter. Needs a display
+// (xvfb-run); without one every case skips.
 //
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/frame_bench
 #include "app/gui.h"
@@ -14,7 +17,11 @@
 #include "bench/support/gui_app.h"
 #include "bench/support/staged_home.h"
 #include "document/trelvic.h"
+#include "model/layer.h"
 #include "model/path.h"
+#include "model/tiles.h"
+#include "widgets/window_values.h"
+#include "workarea/work_area.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +29,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -31,7 +39,7 @@ struct Frame {
     std::unique_ptr<trv::cTrelvic> doc;
     trv::cGui* gui = nullptr;
 
-    Frame(std::size_t paths, int colours)
+    Frame(std::size_t paths, int colours, const std::string& moreConfig = std::string())
     {
         trv::bench::prepareStagedHome(
             "trv-frame-bench",
@@ -39,7 +47,8 @@ struct Frame {
             "<RollSizeX>25000</RollSizeX><RollSizeY>1300</RollSizeY>"
             "<SegmSizeX>25000</SegmSizeX><SegmSizeY>1300</SegmSizeY>"
             "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-            "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>");
+            "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>"
+            + moreConfig);
         doc = std::make_unique<trv::cTrelvic>();
         doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
         doc->setFrameFactory(&trv::cGui::createMainFrame);
@@ -77,13 +86,14 @@ struct Frame {
 
 // The frame for one benchmark, or null (the case skipped, with the reason)
 // without a display or when the frame did not start.
-std::unique_ptr<Frame> startFrame(benchmark::State& state, std::size_t paths, int colours)
+std::unique_ptr<Frame> startFrame(benchmark::State& state, std::size_t paths, int colours,
+                                  const std::string& moreConfig = std::string())
 {
     if (!trv::bench::haveDisplay()) {
         state.SkipWithError("needs a display");
         return nullptr;
     }
-    auto f = std::make_unique<Frame>(paths, colours);
+    auto f = std::make_unique<Frame>(paths, colours, moreConfig);
     if (!f->ok()) {
         state.SkipWithError("no frame");
         return nullptr;
@@ -152,5 +162,42 @@ void BM_RotateToMinimum(benchmark::State& state)
     state.counters["nodes"] = static_cast<double>(nodes);
 }
 BENCHMARK(BM_RotateToMinimum)->ArgName("paths")->Arg(9100)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_ToolGroupSwitchByKey(benchmark::State& state)
+{
+    const auto f = startFrame(state, static_cast<std::size_t>(state.range(0)), 6);
+    if (!f)
+        return;
+    trv::tvWorkArea* area = f->gui->getWorkArea();
+    int n = 0;
+    for (auto _ : state) {
+        // W and E in turn: the tiling and the zooming group.
+        area->handleKey(n++ % 2 ? 'E' : 'W');
+        f->paint();
+    }
+    if (n > 0 && f->gui->getToolGroup() != 1 + (n - 1) % 2)
+        state.SkipWithError("the keys did not switch the group");
+}
+BENCHMARK(BM_ToolGroupSwitchByKey)->ArgName("paths")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_TileSizeEntry(benchmark::State& state)
+{
+    // No weed frame: the margin question would stop the entry.
+    const auto f = startFrame(state, static_cast<std::size_t>(state.range(0)), 6,
+                              "<MaxWeedFrameDistance>0</MaxWeedFrameDistance><WeedFrame>0</WeedFrame>");
+    if (!f)
+        return;
+    int n = 0;
+    for (auto _ : state) {
+        // 300 x 600 mm and 310 x 620 mm in turn: a new grid every time.
+        const double step = 300.0 + 10.0 * (n++ % 2);
+        f->doc->set(trv::ID_TILE_FIELD_X, wxString::Format("%g", step), trv::WRITE_TEXT, false);
+        f->doc->set(trv::ID_TILE_FIELD_Y, wxString::Format("%g", 2 * step), trv::WRITE_TEXT, false);
+        f->gui->applyTileFieldEntry();
+        f->paint();
+    }
+    state.counters["tiles"] = static_cast<double>(f->doc->getCurrentLayer()->getTiles()->getTileCount());
+}
+BENCHMARK(BM_TileSizeEntry)->ArgName("paths")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -128,8 +130,49 @@ void BM_PerPointLayerLookup_baseline(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(paths));
 }
 
+// The trial ranges of turning to the narrowest extent: 180 angles, each
+// measured by its own walk over the design (baseline), or from the paths'
+// boxes gathered once with only the paths that can reach an edge measured.
+// The results are the same to the last bit (checked here once too).
+void BM_RotatedRanges(benchmark::State& state)
+{
+    const auto paths = static_cast<std::size_t>(state.range(0));
+    const bool oneByOne = state.range(1) != 0;
+    auto doc = makeDocument(paths, 1);
+    std::vector<double> angles;
+    for (int a = 0; a < 180; ++a)
+        angles.push_back(a);
+    std::vector<trv::tvRange> expected;
+    for (const double a : angles)
+        expected.push_back(doc->getRotatedImageRange(a));
+    const std::vector<trv::tvRange> gathered = doc->getRotatedImageRanges(angles);
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    for (std::size_t i = 0; i < angles.size(); ++i) {
+        const trv::tvRange& g = gathered[i];
+        const trv::tvRange& e = expected[i];
+        if (!same(g.min.x, e.min.x) || !same(g.min.y, e.min.y) || !same(g.max.x, e.max.x)
+            || !same(g.max.y, e.max.y)) {
+            state.SkipWithError("the ranges differ");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        if (oneByOne) {
+            for (const double a : angles)
+                benchmark::DoNotOptimize(doc->getRotatedImageRange(a));
+        } else {
+            benchmark::DoNotOptimize(doc->getRotatedImageRanges(angles));
+        }
+    }
+    state.counters["nodes"] = static_cast<double>(countNodes(doc->getImagePaths()));
+}
+
 } // namespace
 
+BENCHMARK(BM_RotatedRanges)
+    ->ArgsProduct({{9100}, {0, 1}})
+    ->ArgNames({"paths", "oneByOne"})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateImageRange)
     ->ArgsProduct({{10000, 100000}, {1, 256}})
     ->ArgNames({"paths", "layers"})

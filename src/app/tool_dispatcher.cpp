@@ -21,6 +21,7 @@
 #include <wx/utils.h>
 
 #include <cmath>
+#include <vector>
 
 namespace trv {
 
@@ -442,10 +443,14 @@ void cGui::rotateToMinimum()
     auto extent = [this](const tvRange& r) {
         return mediaRotate90 ? std::fabs(r.max.x - r.min.x) : std::fabs(r.max.y - r.min.y);
     };
-    double smallest = extent(document->getRotatedImageRange(0.0));
+    std::vector<double> angles(180);
+    for (int degrees = 0; degrees < 180; ++degrees)
+        angles[static_cast<std::size_t>(degrees)] = degrees;
+    const std::vector<tvRange> ranges = document->getRotatedImageRanges(angles);
+    double smallest = extent(ranges.front());
     int best = 0;
     for (int degrees = 0; degrees < 180; ++degrees) {
-        const double e = extent(document->getRotatedImageRange(degrees));
+        const double e = extent(ranges[static_cast<std::size_t>(degrees)]);
         if (!(e > smallest)) { // ties go to the larger angle
             smallest = e;
             best = degrees;

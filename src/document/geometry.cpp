@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 namespace trv {
 
@@ -48,6 +49,16 @@ void widen(tvRange& r, const tvPoint& p)
 tvRange turnForOutput(const tvRange& r)
 {
     return tvRange::setMinMaxRange(tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x)));
+}
+
+// The rotation part of a matrix set to turn by the angle.
+void setTurn(std::array<double, 9>& m, double degrees)
+{
+    const double rad = degrees / kDegreesPerRadian;
+    m[0] = std::cos(rad);
+    m[1] = std::sin(rad);
+    m[3] = -std::sin(rad);
+    m[4] = std::cos(rad);
 }
 
 bool isFinitePoint(const tvPoint& p)
@@ -235,11 +246,7 @@ void cTrelvic::setRotation(bool refresh, double degrees, const tvPoint& centre)
 
     rotation = a;
     getCurrentLayer()->setRotation(a);
-    const double rad = a / kDegreesPerRadian;
-    rotationMatrix[0] = std::cos(rad);
-    rotationMatrix[1] = std::sin(rad);
-    rotationMatrix[3] = -std::sin(rad);
-    rotationMatrix[4] = std::cos(rad);
+    setTurn(rotationMatrix, a);
 
     updateImageRange(false);
     if (refresh)
@@ -248,13 +255,8 @@ void cTrelvic::setRotation(bool refresh, double degrees, const tvPoint& centre)
 
 tvRange cTrelvic::getRotatedImageRange(double degrees)
 {
-    if (std::isfinite(degrees)) {
-        const double rad = degrees / kDegreesPerRadian;
-        rotationMatrix[0] = std::cos(rad);
-        rotationMatrix[1] = std::sin(rad);
-        rotationMatrix[3] = -std::sin(rad);
-        rotationMatrix[4] = std::cos(rad);
-    }
+    if (std::isfinite(degrees))
+        setTurn(rotationMatrix, degrees);
     return calculateImageRange();
 }
 
@@ -358,9 +360,39 @@ bool countsForRange(const cPath& p, bool activeOnly)
     return (s & PathActive) && !(s & (PathAuxiliary | PathPrintedRegmark));
 }
 
+// The range of the paths that eachPath hands to its callback, in that
+// order, widened by the sign modules and the marks the layer uses: the
+// image range's one order of widening.
+template <typename EachPath>
+tvRange foldImageRange(cTrelvic& doc, _layer& layer, EachPath eachPath)
+{
+    tvRange r;
+    bool first = true;
+    eachPath([&](const cPath& p) {
+        const tvRange pr = doc.getPathRange(p);
+        if (first) {
+            r = pr;
+            first = false;
+        } else {
+            cTrelvic::extendRange(r, pr);
+        }
+    });
+    for (const cPath& module : doc.getSignModules())
+        if (!module.getNodes().empty())
+            cTrelvic::extendRange(r, doc.getPathRange(module));
+    if (const cSelection* selection = doc.getSelection()) {
+        std::size_t index = 0;
+        for (const cPath& mark : selection->getRegmarks()) {
+            if (cTrelvic::isRegmarkBitSet(layer.getRegmark(), index++) && !mark.getNodes().empty())
+                cTrelvic::extendRange(r, doc.getPathRange(mark));
+        }
+    }
+    return r;
+}
+
 } // namespace
 
-tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive)
+tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive, const std::vector<char>* measured)
 {
     const bool activeOnly = layer.getFitArea();
     std::function<bool(const cPath&)> isActive;
@@ -368,36 +400,22 @@ tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive)
         isActive = activePathTest();
     // One walk over the design: refreshing the active bits and measuring
     // in the same pass halves the memory traffic of large designs.
-    tvRange r;
-    bool first = true;
-    for (cPath& p : imagePaths) {
-        if (refreshActive) {
-            if (isActive(p))
-                p.getStatus() |= PathActive;
-            else
-                p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+    return foldImageRange(*this, layer, [&](const auto& add) {
+        std::size_t counted = 0;
+        for (cPath& p : imagePaths) {
+            if (refreshActive) {
+                if (isActive(p))
+                    p.getStatus() |= PathActive;
+                else
+                    p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+            }
+            if (!countsForRange(p, activeOnly))
+                continue;
+            if (measured && !(*measured)[counted++])
+                continue;
+            add(p);
         }
-        if (!countsForRange(p, activeOnly))
-            continue;
-        const tvRange pr = getPathRange(p);
-        if (first) {
-            r = pr;
-            first = false;
-        } else {
-            extendRange(r, pr);
-        }
-    }
-    for (const cPath& module : signModules)
-        if (!module.getNodes().empty())
-            extendRange(r, getPathRange(module));
-    if (selection) {
-        std::size_t index = 0;
-        for (const cPath& mark : selection->getRegmarks()) {
-            if (isRegmarkBitSet(layer.getRegmark(), index++) && !mark.getNodes().empty())
-                extendRange(r, getPathRange(mark));
-        }
-    }
-    return r;
+    });
 }
 
 bool cTrelvic::updateImageRange(bool tiles)
@@ -517,6 +535,124 @@ tvRange cTrelvic::getOutputImageRange()
     if (rotatedForOutput && frameViewUpward() && frameRotate90())
         return turnForOutput(imageRange);
     return imageRange;
+}
+
+namespace {
+
+// What decides whether a counted path can reach the edges of a turned
+// image range, gathered once in document coordinates: its first node, which
+// its range always holds, and the box around every node and control point,
+// which holds all of its outline.
+struct PathBox {
+    const cPath* path;
+    tvPoint first;
+    tvRange box;
+    bool always; // the box may not hold what is measured: measure it at every angle
+};
+
+bool isFiniteRange(const tvRange& r)
+{
+    return isFinitePoint(r.min) && isFinitePoint(r.max);
+}
+
+} // namespace
+
+tvRange cTrelvic::transformedCover(const Matrix& m, const tvRange& box)
+{
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y) || !isFiniteRange(box)) {
+        const double inf = std::numeric_limits<double>::infinity();
+        return tvRange(tvPoint(-inf, -inf), tvPoint(inf, inf));
+    }
+    const tvPoint p = applyMatrix(m, box.min);
+    tvRange r(p, p);
+    widen(r, applyMatrix(m, tvPoint(box.max.x, box.min.y)));
+    widen(r, applyMatrix(m, tvPoint(box.min.x, box.max.y)));
+    widen(r, applyMatrix(m, box.max));
+    // The margin of 0.01 and rounding in the last bits of the transform and
+    // of curve extremes, with room to spare.
+    const double pad = 0.02 + 1e-9 * (1.0 + std::max({std::fabs(r.min.x), std::fabs(r.min.y), std::fabs(r.max.x),
+                                                     std::fabs(r.max.y)}));
+    return tvRange(tvPoint(r.min.x - pad, r.min.y - pad), tvPoint(r.max.x + pad, r.max.y + pad));
+}
+
+std::vector<tvRange> cTrelvic::getRotatedImageRanges(const std::vector<double>& degrees)
+{
+    std::vector<tvRange> ranges;
+    ranges.reserve(degrees.size());
+    if (degrees.empty())
+        return ranges;
+    _layer& layer = *getCurrentLayer();
+    const bool activeOnly = layer.getFitArea();
+
+    // The boxes, once. A path whose outline the box may not hold (a curve
+    // before any end point starts at the image origin) or that is not
+    // finite everywhere is measured at every angle; with a coordinate that
+    // is not finite anywhere the ranges' order of widening matters, so then
+    // every angle measures everything, as getRotatedImageRange does.
+    std::vector<PathBox> boxes;
+    bool finite = true;
+    for (const cPath& p : imagePaths) {
+        if (!countsForRange(p, activeOnly))
+            continue;
+        const tvPoint first = p.getNodes().front().getPoint();
+        tvRange box(first, first);
+        bool started = false;
+        bool holds = true;
+        for (const cNode& n : p.getNodes()) {
+            widen(box, n.getPoint());
+            if (n.isMove() || n.isLine()) {
+                started = true;
+            } else if (n.isCurve()) {
+                widen(box, n.getBez1());
+                widen(box, n.getBez2());
+                holds = holds && started;
+            }
+        }
+        finite = finite && isFiniteRange(box);
+        boxes.push_back({&p, first, box, !holds});
+    }
+
+    // Only the paths that can reach an edge are visited at each angle: a
+    // walk over the whole list would cost more than measuring them.
+    std::vector<const cPath*> measured;
+    measured.reserve(boxes.size());
+    for (const double d : degrees) {
+        if (std::isfinite(d))
+            setTurn(rotationMatrix, d);
+        const Matrix m = currentMatrix(true, !skipScale);
+        if (!finite || !std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); })) {
+            ranges.push_back(measureImageRange(layer));
+            continue;
+        }
+        // Every path's first node lies in the range, so the range reaches at
+        // least as far as the outermost of them.
+        tvRange reached;
+        bool firstPath = true;
+        for (const PathBox& b : boxes) {
+            const tvPoint q = applyMatrix(m, b.first);
+            if (firstPath)
+                reached = tvRange(q, q);
+            else
+                widen(reached, q);
+            firstPath = false;
+        }
+        // A path whose transformed box, with the range's margin and room for
+        // rounding, stays strictly inside that on all four sides cannot set
+        // an edge, nor tie with the path that does; leaving it out changes
+        // no bit of the result.
+        measured.clear();
+        for (const PathBox& b : boxes) {
+            const tvRange t = transformedCover(m, b.box);
+            if (b.always || !(t.max.x < reached.max.x && t.min.x > reached.min.x && t.max.y < reached.max.y
+                              && t.min.y > reached.min.y))
+                measured.push_back(b.path);
+        }
+        ranges.push_back(foldImageRange(*this, layer, [&](const auto& add) {
+            for (const cPath* p : measured)
+                add(*p);
+        }));
+    }
+    return ranges;
 }
 
 void cTrelvic::setSignModuleTiles()

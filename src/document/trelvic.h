@@ -517,6 +517,11 @@ public:
     {
         return tvPoint(m[0] * p.x + m[3] * p.y + m[6], m[1] * p.x + m[4] * p.y + m[7]);
     }
+    // The image box around a document box (its corners through m), widened
+    // by a path range's margin and room for rounding: it holds the image
+    // range of every path whose nodes and control points the box holds.
+    // Everything (infinite) for a box that is unordered or not finite.
+    static tvRange transformedCover(const std::array<double, 9>& m, const tvRange& box);
     // Image point back to document coordinates (the full transform
     // inverted). A transform that cannot be inverted (the document refuses
     // zero scales, so only a broken state) gives the point unchanged.
@@ -541,6 +546,10 @@ public:
     // The image range at another angle; changes the matrix only (the caller
     // ends with setRotation).
     tvRange getRotatedImageRange(double degrees);
+    // getRotatedImageRange for each angle in turn, bit for bit, the matrix
+    // left at the last angle; gathers the paths' boxes once and measures
+    // only the paths that can reach the range's edges.
+    std::vector<tvRange> getRotatedImageRanges(const std::vector<double>& degrees);
     // After the current layer changed: the layer's rotation, the image scale
     // turned with it (90 or 270 degrees apart), the range and tiles.
     void applyLayerRotation(bool keepSelection);
@@ -705,8 +714,11 @@ private:
     void fitWorkArea();
     // Image range of the counted paths (layer's fit area), the marks the
     // layer uses and the sign modules; not stored. With refreshActive the
-    // paths' PathActive bits are brought up to date in the same walk.
-    tvRange measureImageRange(_layer& layer, bool refreshActive = false);
+    // paths' PathActive bits are brought up to date in the same walk. With
+    // `measured`, the k-th counted path is measured only where it holds
+    // non-zero (the caller knows the others cannot reach the range's edges).
+    tvRange measureImageRange(_layer& layer, bool refreshActive = false,
+                              const std::vector<char>* measured = nullptr);
     // Whether a path's fill or stroke is an active colour of the right kind;
     // the test holds a table of the active entries made when it was made.
     std::function<bool(const cPath&)> activePathTest() const;

@@ -163,10 +163,20 @@ bool tvWorkArea::findPathAtMouse(tvList<cPath>::iterator& found)
     // agrees with the view on a turned, mirrored or scaled layer too.
     const tvPoint p = screenToModel(lastMouseX, lastMouseY);
     const tvRange pick = getPickRange(lastMouseX, lastMouseY, 2);
+    // The path's stored range (document coordinates) turned into the image
+    // holds its image range: a pick outside that cover misses the image range
+    // too, and the path's nodes need not be walked. An unmeasured path, and
+    // one that starts with a curve (measured from the image origin), are
+    // measured in the image.
+    const std::array<double, 9> m = doc->transformMatrix();
     tvList<cPath>& paths = doc->getImagePaths();
     for (auto it = paths.begin(); it != paths.end(); ++it) {
         const cPath& path = *it;
         if (!path.isStatus(PathActive) || path.getNodes().empty())
+            continue;
+        const cNode& start = path.getNodes().front();
+        if ((start.isMove() || start.isLine())
+            && !cTrelvic::rangesOverlap(cTrelvic::transformedCover(m, path.getRange()), pick))
             continue;
         if (!cTrelvic::rangesOverlap(doc->getPathRange(path), pick))
             continue;

@@ -219,5 +219,38 @@ TEST_F(KeysTest, TypedLettersPressTheGroupButtons)
     }
 }
 
+// One real Ctrl+P, typed through the X server, reaches GTK's menu
+// accelerator and the work area's key handler alike: the cut command runs
+// once. A typed W behind it marks when the key press has been handled.
+TEST_F(KeysTest, OneTypedCtrlPRunsTheCutOnce)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    DialogScript script; // every dialog cancelled
+    // What one run of the cut command shows here.
+    key('P', false, true);
+    holdKeys(area, false, false);
+    const std::size_t once = messages.size() + script.shown.size();
+    ASSERT_GE(once, 1u);
+    messages.clear();
+    script.shown.clear();
+
+    gui->Raise();
+    area->SetFocus();
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), area);
+    wxUIActionSimulator sim;
+    sim.Char('p', wxMOD_CONTROL);
+    sim.Char('w');
+    for (int i = 0; i < 300 && group() != 1; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(group(), 1) << "the marker key arrived";
+    EXPECT_EQ(messages.size() + script.shown.size(), once) << "Ctrl+P ran the cut command once";
+}
+
 } // namespace
 } // namespace trv::test

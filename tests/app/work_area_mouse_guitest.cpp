@@ -14,7 +14,10 @@
 #include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -116,6 +119,97 @@ TEST_F(SplitTest, TheSmallTileToolSplitsOneTileAndTheHorizontalToolARow)
     clickAt(12.0, 6.0); // away from the border just made
     EXPECT_GT(tiles->getTileCount(), before + 1);
 }
+
+namespace {
+
+// The x of the vertical borders inside the image and the y of the
+// horizontal ones (image coordinates), from the tiles' ranges.
+std::vector<double> borders(cTiles* tiles, bool vertical, const tvRange& image)
+{
+    std::vector<double> out;
+    for (long i = 0; i < tiles->getTileCount(); ++i) {
+        const tvRange& t = tiles->getTileRanges()[i];
+        const double edge = vertical ? t.max.x : t.max.y;
+        const double outer = vertical ? image.max.x : image.max.y;
+        if (std::fabs(edge - outer) > 0.5 && std::find(out.begin(), out.end(), edge) == out.end())
+            out.push_back(edge);
+    }
+    return out;
+}
+
+// How many tiles end at x = edge.
+long tilesEndingAt(cTiles* tiles, double edge)
+{
+    long n = 0;
+    for (long i = 0; i < tiles->getTileCount(); ++i)
+        n += std::fabs(tiles->getTileRanges()[i].max.x - edge) < 1e-9;
+    return n;
+}
+
+} // namespace
+
+TEST_F(SplitTest, ADraggedVerticalBorderMovesInEveryRowOfItsChain)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cTiles* tiles = grid();
+    const tvRange image = doc->getImageRange();
+    const std::vector<double> columns = borders(tiles, true, image);
+    const std::vector<double> rows = borders(tiles, false, image);
+    ASSERT_EQ(columns.size(), 1u);
+    ASSERT_EQ(rows.size(), 1u);
+    const double x = columns.front();
+    ASSERT_EQ(tilesEndingAt(tiles, x), 2) << "one border in each of the two rows";
+    gui->activateTool(1480);
+    // Pressed on the border in the lower row, away from the row border.
+    const double y = (image.min.y + rows.front()) / 2;
+    const wxPoint from = view(area, x, y);
+    const wxPoint to = view(area, x - 4.0, y);
+    drag(area, from.x, from.y, to.x, to.y);
+    EXPECT_EQ(tilesEndingAt(tiles, x), 0) << "the border left x in both rows";
+    const std::vector<double> moved = borders(tiles, true, image);
+    ASSERT_EQ(moved.size(), 1u) << "both rows' borders moved together";
+    EXPECT_NEAR(moved.front(), area->screenToModelX(to.x), 1e-6);
+    EXPECT_EQ(tiles->getTileCount(), 4);
+}
+
+struct MergeRow {
+    const char* name;
+    char line;  // 'h' the row border, 'v' the column border, 'o' the outer border
+    bool ctrl;
+    long tiles; // tiles afterwards, of 4
+    long columnBorders; // tiles still ending at the column border
+};
+
+const MergeRow kMerges[] = {
+    {"RowBorderMergesTheRows", 'h', false, 2, 1},
+    {"ColumnBorderMergesTheWholeChain", 'v', false, 2, 0},
+    {"CtrlMergesOnlyTheTileUnderThePoint", 'v', true, 3, 1},
+    {"TheOuterBorderMergesNothing", 'o', false, 4, 2},
+};
+
+class RightMerge : public SplitTest, public ::testing::WithParamInterface<MergeRow> {};
+
+TEST_P(RightMerge, ARightClickWithTheTileTool)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const MergeRow& row = GetParam();
+    cTiles* tiles = grid();
+    const tvRange image = doc->getImageRange();
+    const double column = borders(tiles, true, image).front();
+    const double rowBorder = borders(tiles, false, image).front();
+    gui->activateTool(1480);
+    holdKeys(area, false, row.ctrl);
+    switch (row.line) {
+    case 'h': clickAt((image.min.x + column) / 2, rowBorder, true); break;
+    case 'v': clickAt(column, (image.min.y + rowBorder) / 2, true); break;
+    default: clickAt(image.max.x, (image.min.y + rowBorder) / 2, true); break;
+    }
+    EXPECT_EQ(tiles->getTileCount(), row.tiles);
+    EXPECT_EQ(tilesEndingAt(tiles, column), row.columnBorders);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, RightMerge, ::testing::ValuesIn(kMerges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MouseTest, TheTileToggleToolSwitchesOneTileWithoutCapture)
 {
@@ -302,21 +396,29 @@ const TurnRow kTurns[] = {
     {"Mirrored", 0.0, true, 1.0},  {"Doubled", 0.0, false, 2.0},
 };
 
-class PickOnTransformedLayer : public MouseTest, public ::testing::WithParamInterface<TurnRow> {};
+class PickOnTransformedLayer : public MouseTest, public ::testing::WithParamInterface<TurnRow> {
+protected:
+    // The row's scale (of a design this size), turn and mirror, the view
+    // fitted; false when the size was refused.
+    bool transformLayer(double width, double height)
+    {
+        const TurnRow& row = GetParam();
+        if (row.scale != 1.0 && !doc->setImageSize(tvPoint(width * row.scale, height * row.scale)))
+            return false;
+        if (row.degrees != 0.0)
+            doc->setRotation(true, row.degrees, tvPoint(0.0, 0.0));
+        if (row.mirror)
+            doc->toggleMirror();
+        doc->updateImageRange(true);
+        area->zoomToFit();
+        return true;
+    }
+};
 
 TEST_P(PickOnTransformedLayer, AClickOnTheOutlineAsDrawnFindsThePath)
 {
     ASSERT_NE(startWithDesign(), nullptr);
-    const TurnRow& row = GetParam();
-    if (row.scale != 1.0) {
-        ASSERT_TRUE(doc->setImageSize(tvPoint(40.0 * row.scale, 20.0 * row.scale)));
-    }
-    if (row.degrees != 0.0)
-        doc->setRotation(true, row.degrees, tvPoint(0.0, 0.0));
-    if (row.mirror)
-        doc->toggleMirror();
-    doc->updateImageRange(true);
-    area->zoomToFit();
+    ASSERT_TRUE(transformLayer(40.0, 20.0));
     // A point on the right square's lower edge, and its middle.
     const cPath& square = doc->getImagePaths().back();
     const tvRange r = square.getRange();
@@ -330,6 +432,53 @@ TEST_P(PickOnTransformedLayer, AClickOnTheOutlineAsDrawnFindsThePath)
     p = view(area, middle.x, middle.y);
     mouse(area, wxEVT_MOTION, p.x, p.y);
     EXPECT_EQ(area->findPathAtMouse(), doc->getImagePaths().end());
+}
+
+// Squares, a curved lens whose curves bulge beyond their end points and an
+// open wave, close together.
+const char* const kShapes = R"(<svg xmlns="http://www.w3.org/2000/svg" width="60mm" height="30mm" viewBox="0 0 60 30">
+<rect x="0" y="0" width="15" height="20" fill="#ff0000"/>
+<path d="M 18 10 C 18 28, 38 28, 38 10 C 38 -8, 18 -8, 18 10 Z" fill="#00ff00"/>
+<path d="M 40 5 C 45 30, 50 -20, 58 25" fill="none" stroke="#0000ff"/>
+<rect x="20" y="22" width="38" height="6" fill="#ff0000"/>
+</svg>)";
+
+// The path under the mouse is found through the paths' stored ranges; with
+// every stored range unmeasured each path is measured in the image, as
+// before. Both must find the same path at every point of a grid over the
+// design, on every kind of layer.
+TEST_P(PickOnTransformedLayer, TheStoredRangesFindWhatTheImageRangesFind)
+{
+    ASSERT_NE(startWithDesign(kShapes), nullptr);
+    ASSERT_TRUE(transformLayer(60.0, 30.0));
+    tvList<cPath>& paths = doc->getImagePaths();
+    ASSERT_GE(paths.size(), 4u);
+
+    const tvRange image = doc->getImageRange();
+    const wxPoint a = view(area, image.min.x, image.min.y);
+    const wxPoint b = view(area, image.max.x, image.max.y);
+    auto sweep = [&]() {
+        std::vector<const cPath*> found;
+        for (int x = std::min(a.x, b.x) - 8; x <= std::max(a.x, b.x) + 8; x += 2)
+            for (int y = std::min(a.y, b.y) - 8; y <= std::max(a.y, b.y) + 8; y += 2) {
+                mouse(area, wxEVT_MOTION, x, y);
+                const auto it = area->findPathAtMouse();
+                found.push_back(it == paths.end() ? nullptr : &*it);
+            }
+        return found;
+    };
+    const std::vector<const cPath*> stored = sweep();
+    for (cPath& p : paths)
+        p.setRange(cPath::emptyRange());
+    const std::vector<const cPath*> measured = sweep();
+    ASSERT_EQ(stored.size(), measured.size());
+    std::size_t hits = 0;
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i], measured[i]) << "grid point " << i;
+        hits += measured[i] != nullptr;
+    }
+    EXPECT_GT(hits, 100u);
+    EXPECT_LT(hits, stored.size() / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layers, PickOnTransformedLayer, ::testing::ValuesIn(kTurns),
@@ -390,6 +539,57 @@ TEST_F(MouseTest, FrameHandlesAreFoundAndTheCentreWins)
     EXPECT_EQ(tvWorkArea::handleAt(frame, 117, 117), 5);
     EXPECT_EQ(tvWorkArea::handleAt({-1, -1, -1, -1}, 0, 0), -1);
 }
+
+// Each handle of a measuring frame (free tool) dragged by (10, 6) pixels:
+// the centre moves the frame, the corners and edges move their sides to
+// the release point.
+class FrameHandleDrag : public MouseTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FrameHandleDrag, MovesOrResizesTheMeasuringFrame)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const int handle = GetParam();
+    gui->activateTool(1483);
+    gui->activateTool(1514);
+    const wxPoint a = view(area, 6.0, 4.0);
+    const wxPoint b = view(area, 34.0, 16.0);
+    using Frame = std::array<std::int64_t, 4>;
+    drag(area, a.x, a.y, b.x, b.y);
+    const Frame f = area->getSelectionFrame();
+    ASSERT_GE(f[2] - f[0], 60);
+    ASSERT_GE(f[3] - f[1], 40);
+    const std::int64_t cx = (f[0] + f[2]) >> 1;
+    const std::int64_t cy = (f[1] + f[3]) >> 1;
+    // The middle of each handle's box.
+    const std::int64_t at[9][2] = {{cx, cy},         {f[0] - 4, f[1] - 4}, {cx, f[1] - 4},
+                                   {f[2] + 4, f[1] - 4}, {f[2] + 4, cy},   {f[2] + 4, f[3] + 4},
+                                   {cx, f[3] + 4},   {f[0] - 4, f[3] + 4}, {f[0] - 4, cy}};
+    const std::int64_t x = at[handle][0] + 10;
+    const std::int64_t y = at[handle][1] + 6;
+    ASSERT_EQ(tvWorkArea::handleAt(f, at[handle][0], at[handle][1]), handle);
+    Frame expected = f;
+    switch (handle) {
+    case 0: {
+        const std::int64_t hw = (f[2] - f[0]) >> 1;
+        const std::int64_t hh = (f[3] - f[1]) >> 1;
+        expected = {x - hw, y - hh, x + hw, y + hh};
+        break;
+    }
+    case 1: expected[0] = x; expected[1] = y; break;
+    case 2: expected[1] = y; break;
+    case 3: expected[1] = y; expected[2] = x; break;
+    case 4: expected[2] = x; break;
+    case 5: expected[3] = y; expected[2] = x; break;
+    case 6: expected[3] = y; break;
+    case 7: expected[0] = x; expected[3] = y; break;
+    default: expected[0] = x; break;
+    }
+    drag(area, at[handle][0], at[handle][1], x, y);
+    EXPECT_EQ(area->getSelectionFrame(), expected);
+    EXPECT_TRUE(doc->getToolModeA() & SHOW_SELECTION_FRAME);
+}
+
+INSTANTIATE_TEST_SUITE_P(Handles, FrameHandleDrag, ::testing::Range(0, 9));
 
 // --- Right button -------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -530,11 +531,12 @@ void addRandomPath(tvList<cPath>& list, std::mt19937& rng)
         p.getStatus() |= PathTightRange;
 }
 
-TEST_P(GeometryImageRange, CountedNodesAndCurvesLieInside)
+// A random design on d: paths in three colours or none, some auxiliary or
+// printed marks, sign modules, registration marks, some colours inactive,
+// some marks used, the fit area as given, a random scale, angle and mirror.
+// Returns the current layer.
+cTrelvic::LayerIterator randomDesign(cTrelvic& d, std::mt19937& rng, bool fitArea)
 {
-    const auto [seed, fitArea] = GetParam();
-    std::mt19937 rng(seed);
-    cTrelvic& d = startedDoc();
     const CMYK_color colours[3] = {rgb(255, 0, 0), rgb(0, 255, 0), rgb(0, 0, 255)};
 
     const int paths = 1 + static_cast<int>(rng() % 30);
@@ -572,6 +574,15 @@ TEST_P(GeometryImageRange, CountedNodesAndCurvesLieInside)
     d.setRotation(false, std::uniform_real_distribution<double>(-720, 720)(rng), tvPoint(0, 0));
     if (rng() % 2)
         d.toggleMirror();
+    return layer;
+}
+
+TEST_P(GeometryImageRange, CountedNodesAndCurvesLieInside)
+{
+    const auto [seed, fitArea] = GetParam();
+    std::mt19937 rng(seed);
+    cTrelvic& d = startedDoc();
+    const auto layer = randomDesign(d, rng, fitArea);
     ASSERT_TRUE(d.updateImageRange(true));
 
     const tvRange ir = d.getImageRange();
@@ -613,6 +624,80 @@ TEST_P(GeometryImageRange, CountedNodesAndCurvesLieInside)
     for (const cPath& m : d.getSelection()->getRegmarks())
         if (((layer->getRegmark() >> static_cast<unsigned>(i++)) & 1) != 0)
             expectInside(m, "used mark");
+    d.shutdown();
+}
+
+// The ranges at many angles from one gathering of the paths' boxes are the
+// ranges getRotatedImageRange measures one angle at a time, to the last
+// bit, and leave the same matrix behind: random designs with a field of
+// small shapes added (most of which cannot reach the edges), a path that
+// starts with a curve, and with a coordinate that is not a number.
+TEST_P(GeometryImageRange, RangesAtManyAnglesAreThoseMeasuredOneByOne)
+{
+    const auto [seed, fitArea] = GetParam();
+    std::mt19937 rng(seed + 100);
+    cTrelvic& d = startedDoc();
+    std::uniform_real_distribution<double> unit(0, 1);
+    for (int i = 0; i < 300; ++i) {
+        d.getImagePaths().emplace_back();
+        cPath& p = d.getImagePaths().back();
+        const double x = -400 + 800 * unit(rng);
+        const double y = -400 + 800 * unit(rng);
+        p.moveTo(x, y);
+        p.lineTo(x + 9 * unit(rng), y);
+        p.curveTo(x + 20 * unit(rng), y + 20 * unit(rng), x - 10 * unit(rng), y + 15 * unit(rng), x, y + 8);
+        p.lineTo(x, y);
+        p.setFill(rgb(255, 0, 0));
+        if (i % 4 == 0)
+            p.getStatus() |= PathTightRange;
+    }
+    if (seed % 3 == 0) {
+        d.getImagePaths().emplace_back();
+        d.getImagePaths().back().curveTo(500, 600, 700, -300, 450, 20);
+        d.getImagePaths().back().lineTo(420, 10);
+        d.getImagePaths().back().setFill(rgb(0, 0, 255));
+    }
+    if (seed % 4 == 1) {
+        d.getImagePaths().emplace_back();
+        d.getImagePaths().back().moveTo(10, 10);
+        d.getImagePaths().back().lineTo(seed % 8 == 1 ? kNaN : kInf, 20);
+        d.getImagePaths().back().setFill(rgb(0, 0, 255));
+    }
+    randomDesign(d, rng, fitArea);
+    ASSERT_TRUE(d.updateImageRange(true));
+
+    std::vector<double> angles;
+    for (int a = 0; a < 180; ++a)
+        angles.push_back(a);
+    for (const double a : {0.5, 37.25, -30.0, 400.0, kNaN, 91.0})
+        angles.push_back(a);
+    const double start = std::uniform_real_distribution<double>(0, 360)(rng);
+
+    d.setRotation(false, start, tvPoint(0, 0));
+    std::vector<tvRange> one;
+    for (const double a : angles)
+        one.push_back(d.getRotatedImageRange(a));
+    const auto oneMatrix = d.getRotationMatrix();
+
+    d.setRotation(false, start, tvPoint(0, 0));
+    const std::vector<tvRange> many = d.getRotatedImageRanges(angles);
+    ASSERT_EQ(many.size(), one.size());
+    auto bits = [](double v) {
+        std::uint64_t b = 0;
+        std::memcpy(&b, &v, sizeof b);
+        return b;
+    };
+    for (std::size_t i = 0; i < one.size(); ++i) {
+        const double expected[4] = {one[i].min.x, one[i].min.y, one[i].max.x, one[i].max.y};
+        const double got[4] = {many[i].min.x, many[i].min.y, many[i].max.x, many[i].max.y};
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(bits(got[k]), bits(expected[k])) << "angle " << angles[i] << " bound " << k << ": " << got[k]
+                                                       << " instead of " << expected[k];
+    }
+    const auto manyMatrix = d.getRotationMatrix();
+    for (std::size_t k = 0; k < manyMatrix.size(); ++k)
+        EXPECT_EQ(bits(manyMatrix[k]), bits(oneMatrix[k]));
+    EXPECT_TRUE(d.getRotatedImageRanges({}).empty());
     d.shutdown();
 }
 
