@@ -13,9 +13,11 @@
 #include "dlg/dlg_contourcut.h"
 #include "document/trelvic.h"
 #include "model/path.h"
+#include "registration/cutter_registration.h"
 #include "registration/opos_marks.h"
 
 #include <benchmark/benchmark.h>
+#include <wx/log.h>
 
 #include <memory>
 
@@ -104,6 +106,73 @@ void BM_OposAnalyseMarks(benchmark::State& state)
     doc->shutdown();
 }
 BENCHMARK(BM_OposAnalyseMarks)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A log target that takes every line and keeps none, while it lives.
+class DroppedLog : public wxLog {
+public:
+    DroppedLog() : old(wxLog::SetActiveTarget(this)) {}
+    ~DroppedLog() override { wxLog::SetActiveTarget(old); }
+    DroppedLog(const DroppedLog&) = delete;
+    DroppedLog& operator=(const DroppedLog&) = delete;
+
+protected:
+    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+
+private:
+    wxLog* old;
+};
+
+// The cutter-side registration's set-up (SkyCut): the generator's design of
+// state.range(0) paths between two rows of 41 bars 1 mm wide and 5 mm tall
+// along its bottom and top edges; construction (turn for output, the two
+// passes over the candidates, the mark rows flagged, tiles and frames) and
+// destruction (everything given back). The target is 20,000 paths in under
+// 100 ms.
+void BM_CutterRegistrationSetup(benchmark::State& state)
+{
+    prepareHome();
+    // The set-up's log lines are made as in the program (which keeps them
+    // in memory) and dropped, instead of going to the terminal.
+    DroppedLog dropped;
+    auto doc = std::make_unique<trv::cTrelvic>();
+    doc->setMessageSink([](const wxString&) {});
+    if (!doc->init(false)) {
+        state.SkipWithError("the document did not start");
+        return;
+    }
+    trv::bench::DesignOptions options;
+    options.paths = static_cast<std::size_t>(state.range(0));
+    auto& list = doc->getImagePaths();
+    list = trv::bench::generateDesign(options);
+    const double w = options.width, h = options.height;
+    for (int i = 0; i < 41; ++i) {
+        const double x = w * i / 40.0;
+        for (double y : {-10.0, h + 5.0}) {
+            list.emplace_back();
+            trv::cPath& p = list.back();
+            p.moveTo(x, y);
+            p.lineTo(x + 1, y);
+            p.lineTo(x + 1, y + 5);
+            p.lineTo(x, y + 5);
+            p.lineTo(x, y);
+            p.setFill(trv::CMYK_color(0, 0, 0, 255, true, false));
+        }
+    }
+    doc->createColorList();
+    doc->updateActivePaths();
+    doc->getCurrentLayer();
+    doc->updateImageRange(true);
+    for (auto _ : state) {
+        trv::SkyCut skycut(doc.get());
+        if (skycut.isCancelled() || skycut.getTiles().size() != 40)
+            state.SkipWithError("the marks were not found");
+        benchmark::DoNotOptimize(skycut.getFrames().size());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    trv::bench::reportPeakMemory(state);
+    doc->shutdown();
+}
+BENCHMARK(BM_CutterRegistrationSetup)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // Baseline: one range of every path.
 void BM_PathRangesOnce(benchmark::State& state)

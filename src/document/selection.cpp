@@ -9,6 +9,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
 #include <iterator>
@@ -428,37 +429,48 @@ bool cSelection::detectRegmarks(bool tag, int* found, double size)
         {{image.max.x - 1, image.min.y - 1}, {image.max.x + s + 1, image.min.y + s + 1}},
     }};
 
-    auto qualifies = [&](const cPath& p, const tvRange& box) {
-        if (p.getNodes().empty())
-            return false;
-        const tvRange r = d.getPathRange(p);
-        const double w = std::fabs(r.max.x - r.min.x);
-        return roundedRange(r).unionRange(roundedRange(box)) && w >= s - kCornerWidthTolerance
-               && w <= s + kCornerWidthTolerance;
-    };
-    auto take = [&](cPath& p, std::size_t corner) {
-        ++count;
-        ids[corner] = p.getID();
-        if (tag)
-            p.getStatus() |= PathAuxiliary;
-        else
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
-    };
+    std::array<tvRange, 4> roundedBoxes;
+    std::transform(boxes.begin(), boxes.end(), roundedBoxes.begin(), roundedRange);
 
-    for (std::size_t corner = 0; corner < boxes.size(); ++corner) {
-        const tvRange& box = boxes[corner];
-        for (cPath& p : d.getImagePaths())
-            if (qualifies(p, box)) {
-                take(p, corner);
+    // One walk of a list: for each corner the first path whose width is
+    // within the tolerance of the size and whose range meets the corner's
+    // box. Each path is measured once, however many corners are still open.
+    using Hits = std::array<cPath*, 4>;
+    auto firstHits = [&](tvList<cPath>& list, bool skipPrinted) {
+        Hits hits{};
+        std::size_t open = hits.size();
+        for (cPath& p : list) {
+            if (open == 0)
                 break;
+            if (p.getNodes().empty() || (skipPrinted && p.isStatus(PathPrintedRegmark)))
+                continue;
+            const tvRange r = d.getPathRange(p);
+            const double w = std::fabs(r.max.x - r.min.x);
+            if (!(w >= s - kCornerWidthTolerance && w <= s + kCornerWidthTolerance))
+                continue;
+            const tvRange rounded = roundedRange(r);
+            for (std::size_t corner = 0; corner < hits.size(); ++corner)
+                if (!hits[corner] && rounded.unionRange(roundedBoxes[corner])) {
+                    hits[corner] = &p;
+                    --open;
+                }
+        }
+        return hits;
+    };
+    const Hits pathHits = firstHits(d.getImagePaths(), false);
+    // A mark found at a corner names it rather than a design path.
+    const Hits markHits = firstHits(marks, true);
+
+    for (std::size_t corner = 0; corner < boxes.size(); ++corner)
+        for (cPath* hit : {pathHits[corner], markHits[corner]})
+            if (hit) {
+                ++count;
+                ids[corner] = hit->getID();
+                if (tag)
+                    hit->getStatus() |= PathAuxiliary;
+                else
+                    hit->getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
             }
-        // A mark found here names the corner rather than a design path.
-        for (cPath& m : marks)
-            if (!m.isStatus(PathPrintedRegmark) && qualifies(m, box)) {
-                take(m, corner);
-                break;
-            }
-    }
 
     if (found)
         *found = count;

@@ -67,10 +67,14 @@ tvRange band(const tvRange& r, double height, bool top)
                : tvRange(r.min, tvPoint(r.max.x, r.min.y + height));
 }
 
+tvRange rounded2(const tvRange& r)
+{
+    return tvRange(tvPoint(round2(r.min.x), round2(r.min.y)), tvPoint(round2(r.max.x), round2(r.max.y)));
+}
+
 bool touches(const tvRange& a, const tvRange& b)
 {
-    const tvRange rounded(tvPoint(round2(b.min.x), round2(b.min.y)), tvPoint(round2(b.max.x), round2(b.max.y)));
-    return a.unionRange(rounded);
+    return a.unionRange(rounded2(b));
 }
 
 } // namespace
@@ -136,24 +140,44 @@ void cCutterRegistration::record(double x, const char* text, bool frameToo)
     log("setup", wxString::Format(text, x));
 }
 
+std::vector<cCutterRegistration::Measured> cCutterRegistration::outputRanges(tvList<cPath>& paths) const
+{
+    std::vector<Measured> out;
+    out.reserve(paths.size());
+    for (const cPath& p : paths) {
+        if (p.getNodes().empty()) {
+            out.push_back({});
+            continue;
+        }
+        const tvRange r = document->getOutputPathRange(p);
+        out.push_back({r, rounded2(r)});
+    }
+    return out;
+}
+
 void cCutterRegistration::setAuxiliaryInRange(bool set, const tvRange& range)
 {
-    const auto visit = [&](cPath& p) {
-        if (p.getNodes().empty() || !touches(document->getOutputPathRange(p), range))
-            return;
-        if (set) {
-            if (!p.isStatus(PathAuxiliary))
-                marked.insert(p.getID());
-            p.getStatus() |= PathAuxiliary;
-        } else {
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+    const auto visit = [&](tvList<cPath>& list, const std::vector<Measured>& measured) {
+        const bool known = measured.size() == list.size();
+        std::size_t i = 0;
+        for (cPath& p : list) {
+            const std::size_t at = i++;
+            if (p.getNodes().empty())
+                continue;
+            if (!(known ? range.unionRange(measured[at].rounded) : touches(range, document->getOutputPathRange(p))))
+                continue;
+            if (set) {
+                if (!p.isStatus(PathAuxiliary))
+                    marked.insert(p.getID());
+                p.getStatus() |= PathAuxiliary;
+            } else {
+                p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
+            }
         }
     };
-    for (cPath& p : document->getImagePaths())
-        visit(p);
+    visit(document->getImagePaths(), pathRanges);
     if (cSelection* selection = document->getSelection())
-        for (cPath& m : selection->getRegmarks())
-            visit(m);
+        visit(selection->getRegmarks(), markRanges);
 }
 
 void cCutterRegistration::buildRanges(const std::vector<double>& positions, std::list<tvRange>& out, bool freeTiles)
@@ -220,17 +244,34 @@ bool cCutterRegistration::setup()
     const bool selectionMarks = selection && !selection->getRegmarks().empty();
     tvList<cPath>& candidates = selectionMarks && !vulcan ? selection->getRegmarks() : paths;
     const bool fromSelection = selectionMarks && !vulcan;
+    // Nothing below moves a node: every output range is measured once, for
+    // both passes and the marking of the two rows.
+    pathRanges = outputRanges(paths);
+    markRanges = selection ? outputRanges(selection->getRegmarks()) : std::vector<Measured>();
+    const std::vector<Measured>& candidateRanges = fromSelection ? markRanges : pathRanges;
+    // The touch test on a measured path.
+    const auto meets = [](const tvRange& area, const Measured& m) { return area.unionRange(m.rounded); };
+    struct Forget {
+        cCutterRegistration& self;
+        ~Forget()
+        {
+            self.pathRanges = {};
+            self.markRanges = {};
+        }
+    } forget{*this};
 
     const tvRange R = document->getOutputImageRange();
     markSize = 0.0;
     int hits = 0;
     double W = 0.0, H = 0.0;
     int nodes = 0;
+    std::size_t index = 0;
     for (cPath& c : candidates) {
+        const Measured& m = candidateRanges[index++];
+        const tvRange& r = m.range;
         if (c.getNodes().empty())
             continue;
-        const tvRange r = document->getOutputPathRange(c);
-        if (touches(band(R, kBand, false), r)) {
+        if (meets(band(R, kBand, false), m)) {
             if (markSize == 0.0) {
                 markSize = W = round2(r.max.x - r.min.x);
                 H = round2(r.max.y - r.min.y);
@@ -238,7 +279,7 @@ bool cCutterRegistration::setup()
             }
             ++hits;
         }
-        if (touches(band(R, kBand, true), r))
+        if (meets(band(R, kBand, true), m))
             ++hits;
     }
     markType = (W == H && nodes >= 4) ? 1 : 0;
@@ -249,20 +290,23 @@ bool cCutterRegistration::setup()
     log("setup", wxString::Format("Regmark size: %f, type: %d, nodes: %d", markSize, markType, nodes));
 
     // The three tests of a mark of type 0; corner squares only where asked.
-    const auto typeZero = [&](const tvRange& r, double x, bool corners) {
-        if (corners && touches(tvRange(R.min, tvPoint(R.min.x + 1, R.min.y + 1)), r))
+    const auto typeZero = [&](const Measured& m, double x, bool corners) {
+        const tvRange& r = m.range;
+        if (corners && meets(tvRange(R.min, tvPoint(R.min.x + 1, R.min.y + 1)), m))
             record(0.0, "Top Xmark 1 L: %f");
-        if (corners && touches(tvRange(tvPoint(R.max.x - 1, R.min.y), tvPoint(R.max.x, R.min.y + 1)), r))
+        if (corners && meets(tvRange(tvPoint(R.max.x - 1, R.min.y), tvPoint(R.max.x, R.min.y + 1)), m))
             record(R.max.x - R.min.x, "Top Xmark 2 L: %f");
-        if (touches(band(R, 1.5, false), r) && std::fabs(r.max.x - r.min.x) < 1.5)
+        if (meets(band(R, 1.5, false), m) && std::fabs(r.max.x - r.min.x) < 1.5)
             record(x, "Xmark L: %f");
     };
-    const auto secondPass = [&](tvList<cPath>& list, bool corners) {
+    const auto secondPass = [&](tvList<cPath>& list, const std::vector<Measured>& ranges, bool corners) {
+        std::size_t i = 0;
         for (cPath& c : list) {
+            const Measured& m = ranges[i++];
+            const tvRange& r = m.range;
             if (c.getNodes().empty())
                 continue;
-            const tvRange r = document->getOutputPathRange(c);
-            if (!touches(band(R, markSize, false), r))
+            if (!meets(band(R, markSize, false), m))
                 continue;
             const double x = r.min.x - R.min.x;
             const double w = std::fabs(r.max.x - r.min.x);
@@ -270,23 +314,25 @@ bool cCutterRegistration::setup()
                 if (w >= markSize - 0.2 && w <= markSize + 0.2)
                     record(x, "Xmark: %f");
             } else {
-                typeZero(r, x, corners);
+                typeZero(m, x, corners);
             }
         }
     };
     if (!vulcan) {
-        secondPass(candidates, fromSelection);
+        secondPass(candidates, candidateRanges, fromSelection);
     } else {
-        secondPass(paths, true);
+        secondPass(paths, pathRanges, true);
         // Marks of the selection: each gives a tile and (unlike the original
         // design, whose last tiles then had no frame and were left uncut) its frame.
+        std::size_t i = 0;
         if (selection)
-            for (cPath& m : selection->getRegmarks()) {
-                if (m.getNodes().empty())
+            for (cPath& mark : selection->getRegmarks()) {
+                const Measured& m = markRanges[i++];
+                const tvRange& r = m.range;
+                if (mark.getNodes().empty())
                     continue;
-                const tvRange r = document->getOutputPathRange(m);
                 const double w = std::fabs(r.max.x - r.min.x);
-                if (touches(band(R, markSize, false), r) && w >= markSize - 0.2 && w <= markSize + 0.2)
+                if (meets(band(R, markSize, false), m) && w >= markSize - 0.2 && w <= markSize + 0.2)
                     record(r.min.x - R.min.x, "Xmark: %f");
             }
     }

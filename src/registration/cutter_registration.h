@@ -20,6 +20,7 @@
 // Lengths in millimetres; the mark commands carry device units. Main thread
 // only; the job runs in the caller, which waits.
 
+#include "model/list.h"
 #include "model/range.h"
 
 #include <wx/string.h>
@@ -95,6 +96,15 @@ private:
     bool setup();
     bool setupVicSign();
     void setAuxiliaryInRange(bool set, const tvRange& range);
+    // A path's output range, and the same rounded to 2 decimals as the
+    // touch test compares it.
+    struct Measured {
+        tvRange range;
+        tvRange rounded;
+    };
+    // The output range of each path of the list, in list order (empty
+    // ranges for a path without nodes).
+    std::vector<Measured> outputRanges(tvList<cPath>& paths) const;
     void record(double x, const char* text, bool frameToo = true);
     void buildRanges(const std::vector<double>& positions, std::list<tvRange>& out, bool freeTiles);
     void log(const char* function, const wxString& text) const;
@@ -111,6 +121,10 @@ private:
     std::list<tvRange> tiles;
     std::list<tvRange> frames;
     int markType = 0;
+    // The output ranges of the document's paths and the selection's marks
+    // while set-up runs.
+    std::vector<Measured> pathRanges;
+    std::vector<Measured> markRanges;
     // Ids of the paths and marks whose PathAuxiliary the set-up switched on.
     std::unordered_set<std::uint64_t> marked;
 };

@@ -98,6 +98,15 @@ private:
 
 class DialogTest : public DocumentTest {
 protected:
+    // The installed cutter definitions (drivers.pkg of the staged install)
+    // in the resource folder.
+    void useStagedDrivers()
+    {
+        std::filesystem::create_directories(resDir());
+        std::filesystem::copy_file(stageDir() / "share" / "Trelvic2" / "drivers.pkg", resDir() / "drivers.pkg",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     // The package with the texts E0..E1149 (English) and D0..D1149 (German)
     // and the generic HP-GL definition where the driver looks for a user's
     // own; returns that folder.

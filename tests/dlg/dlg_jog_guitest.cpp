@@ -21,7 +21,10 @@
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
@@ -296,6 +299,80 @@ TEST_F(JogDialog, PressAndHoldCountsTicks)
     }
     EXPECT_NEAR(d->getPositionY(), capped, 1e-9);
     d->stopRepeating();
+}
+
+// The same with the mouse: the X server holds the left button down on
+// the up arrow, the head moves again and again while it is held (the
+// timer's ticks, at most one move per 8 ticks on the port), and the
+// release sends the last position and stops the moves.
+TEST_F(JogDialog, HoldingTheMouseOnAnArrowRepeatsTheMove)
+{
+    FakeTcpCutter cutter;
+    cTrelvic& doc = jogDocument(cutter);
+    auto driver = openDriver(doc);
+    auto d = makeDialog(doc, driver.get());
+    d->Show();
+    d->Raise();
+    auto* up = dynamic_cast<dlg_jog::JogBitmapButton*>(d->FindWindow(dlg_jog::ID_UP));
+    ASSERT_NE(up, nullptr);
+    // Shown and placed before the pointer goes there.
+    for (int i = 0; i < 200 && !up->IsShownOnScreen(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    ASSERT_TRUE(cutter.waitForBytes(3));
+    const int before = countOf(cutter.received(), "PU");
+    const auto yieldUntil = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return done();
+    };
+
+    wxUIActionSimulator mouse;
+    const wxRect r = up->GetScreenRect();
+    mouse.MouseMove(r.GetLeft() + r.GetWidth() / 2, r.GetTop() + r.GetHeight() / 2);
+    ASSERT_TRUE(yieldUntil([&] { return up->GetScreenRect().Contains(wxGetMousePosition()); }));
+    mouse.MouseDown();
+    ASSERT_TRUE(yieldUntil([&] { return up->isPressed(); })) << "the button never saw the press";
+    // Held: several moves reach the port, each farther up.
+    ASSERT_TRUE(yieldUntil([&] { return countOf(cutter.received(), "PU") - before >= 4; }));
+    EXPECT_TRUE(up->isPressed());
+    mouse.MouseUp();
+    ASSERT_TRUE(yieldUntil([&] { return !up->isPressed(); }));
+    const double released = d->getPositionX();
+    EXPECT_GT(released, 0.0);
+    EXPECT_EQ(d->getPositionY(), 0.0);
+    // After the release nothing moves; the port's last move is the
+    // position at the release (40 units per mm), and the x positions sent
+    // grow with every move.
+    const auto xsSent = [&] {
+        std::vector<long> out;
+        const std::string got = cutter.received();
+        for (size_t at = got.find("PU"); at != std::string::npos; at = got.find("PU", at + 1))
+            out.push_back(std::strtol(got.c_str() + at + 2, nullptr, 10));
+        return out;
+    };
+    EXPECT_TRUE(yieldUntil([&] { return std::fabs(xsSent().back() - released * 40) <= 1.0; })) << cutter.received();
+    const int moves = countOf(cutter.received(), "PU");
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(d->getPositionX(), released);
+    EXPECT_EQ(countOf(cutter.received(), "PU"), moves);
+    const std::vector<long> xs = xsSent();
+    const std::string stream = cutter.received();
+    ASSERT_GE(xs.size(), static_cast<size_t>(before) + 4);
+    for (size_t i = static_cast<size_t>(before) + 1; i < xs.size(); ++i)
+        EXPECT_GE(xs[i], xs[i - 1]) << stream;
+    EXPECT_NEAR(static_cast<double>(xs.back()), released * 40, 1.0) << stream;
+    d->Hide();
 }
 
 TEST_F(JogDialog, ResendTimerOnlyWithUseJogTimer)

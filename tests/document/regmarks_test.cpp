@@ -9,6 +9,12 @@
 #include "model/weedlines.h"
 #include "tests/document/native_test_support.h"
 
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace trv::test {
@@ -476,6 +482,199 @@ TEST_F(RegmarkCorners, PlacedDiamondsAreFoundAndPrintedMarksAreNot)
     sel(d).getRegmarks().front().getStatus() |= PathPrintedRegmark;
     EXPECT_FALSE(sel(d).detectRegmarks(true, &found, 10.0));
     EXPECT_EQ(found, 3);
+}
+
+// The corner search as a walk of each list per corner, in search order:
+// the first image path and the first unprinted mark whose rounded range
+// meets the corner's box and whose width is within one of the size. The
+// search proper walks each list once; both must tag the same paths and
+// give the same answer.
+struct CornerSearchResult {
+    bool all = false;
+    int found = 0;
+    std::vector<bool> pathBits, markBits;
+    bool operator==(const CornerSearchResult& o) const
+    {
+        return all == o.all && found == o.found && pathBits == o.pathBits && markBits == o.markBits;
+    }
+};
+
+CornerSearchResult auxBits(cTrelvic& d, bool all, int found)
+{
+    CornerSearchResult r{all, found, {}, {}};
+    for (const cPath& p : d.getImagePaths())
+        r.pathBits.push_back(p.isStatus(PathAuxiliary));
+    for (const cPath& m : d.getSelection()->getRegmarks())
+        r.markBits.push_back(m.isStatus(PathAuxiliary));
+    return r;
+}
+
+CornerSearchResult cornerByCornerSearch(cTrelvic& d, bool tag, double s)
+{
+    const auto rounded = [](const tvRange& r) {
+        return tvRange(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
+                       tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
+    };
+    const tvRange image = d.getImageRange();
+    const std::array<tvRange, 4> boxes{{
+        {{image.min.x - 1, image.min.y - 1}, {image.min.x + s + 1, image.min.y + s - 1}},
+        {{image.min.x - 1, image.max.y - 1}, {image.min.x + s + 1, image.max.y + s + 1}},
+        {{image.max.x - 1, image.max.y - 1}, {image.max.x + s + 1, image.max.y + s + 1}},
+        {{image.max.x - 1, image.min.y - 1}, {image.max.x + s + 1, image.min.y + s + 1}},
+    }};
+    const auto qualifies = [&](const cPath& p, const tvRange& box) {
+        if (p.getNodes().empty())
+            return false;
+        const tvRange r = d.getPathRange(p);
+        const double w = std::fabs(r.max.x - r.min.x);
+        return rounded(r).unionRange(rounded(box)) && w >= s - 1.0 && w <= s + 1.0;
+    };
+    // The last path taken at each corner names it.
+    std::array<std::uint64_t, 4> ids{};
+    ids.fill(std::numeric_limits<std::uint64_t>::max());
+    int count = 0;
+    const auto take = [&](cPath& p, std::size_t corner) {
+        ++count;
+        ids[corner] = p.getID();
+        if (tag)
+            p.getStatus() |= PathAuxiliary;
+        else
+            p.getStatus() &= ~std::uint64_t(PathAuxiliary);
+    };
+    for (std::size_t corner = 0; corner < boxes.size(); ++corner) {
+        for (cPath& p : d.getImagePaths())
+            if (qualifies(p, boxes[corner])) {
+                take(p, corner);
+                break;
+            }
+        for (cPath& m : d.getSelection()->getRegmarks())
+            if (!m.isStatus(PathPrintedRegmark) && qualifies(m, boxes[corner])) {
+                take(m, corner);
+                break;
+            }
+    }
+    return auxBits(d, count >= 4 && std::set<std::uint64_t>(ids.begin(), ids.end()).size() == 4, count);
+}
+
+struct Square {
+    double x, y, w;
+    bool mark = false;    // in the selection's marks, not the image
+    bool printed = false; // a printed mark from the design file
+    bool tight = true;    // measured without the 0.01 margin
+};
+
+struct CornerLayout {
+    std::string name;
+    double size;
+    std::vector<Square> squares;
+};
+
+// Hand-made layouts around the design 0..100 x 0..60 with size 10: the
+// corner boxes are (-1, -1)-(11, 9), (-1, 59)-(11, 71), (99, 59)-(111, 71)
+// and (99, -1)-(111, 11).
+std::vector<CornerLayout> cornerLayouts()
+{
+    std::vector<CornerLayout> layouts{
+        {"four squares", 10, {{0, 0, 10}, {0, 50, 10}, {90, 50, 10}, {90, 0, 10}}},
+        {"widths at the limits", 10, {{0, 0, 9}, {0, 49, 11}, {90.99, 50, 9.01}, {88.99, 0, 11.01}}},
+        {"widths just outside", 10, {{0, 0, 8.99}, {0, 49, 11.01}, {90, 50, 10}, {89, 0, 11.02}}},
+        // Touching a box's inner edge counts, a hundredth further does not.
+        {"touching the inner edges", 10, {{11, 0, 10}, {0, 9, 10}, {89, 49, 10}, {89, 1, 10}}},
+        {"a hundredth beyond the inner edges", 10,
+         {{11.01, 0, 10}, {0, 9.01, 10}, {88.99, 48.99, 10}, {88.99, 11.01, 10}}},
+        {"margins round into the box", 10,
+         {{11.01, 0, 10, false, false, false}, {0, 9.01, 10, false, false, false}, {88.99, 48.99, 10, false, false, false}}},
+        // Marks outside the design: the outer edges of the boxes.
+        {"marks on the outer edges", 10,
+         {{-11, -11, 10, true}, {-11, 71, 10, true}, {111, 71, 10, true}, {111, -11, 10, true}}},
+        {"marks a hundredth beyond the outer edges", 10,
+         {{-11.01, -11.01, 10, true}, {-11.01, 71.01, 10, true}, {111.01, 71.01, 10, true}, {111.01, -11.01, 10, true}}},
+        {"marks and paths at every corner", 10,
+         {{0, 0, 10}, {0, 0, 10, true}, {0, 50, 10, true}, {90, 50, 10}, {90, 50, 10, true}, {90, 0, 10, true}}},
+        {"printed marks are passed over", 10,
+         {{0, 0, 10, true, true}, {0, 50, 10, true, true}, {-5, -5, 10, true}, {90, 50, 10}, {90, 0, 10}}},
+        {"the first of two candidates wins", 10, {{0, 0, 10}, {0.5, 0.5, 9.5}, {0, 50, 10}, {90, 50, 10}, {90, 0, 10}}},
+        {"one square at two corners", 10, {{0, 0, 10}, {0, 0, 10}, {90, 50, 10}}},
+        {"one corner only", 10, {{0, 0, 10}}},
+        {"corner marks", 0.6, {{0, 0, 0.6}, {0, 59.4, 0.6}, {99.4, 59.4, 0.6}, {99.4, 0, 0.6}, {0, -0.3, 0.6, true}}},
+        {"corner marks at the box limits", 0.6,
+         {{1.6, 0, 0.6}, {0, -0.4, 0.6}, {0.01, -1.61, 1.6, true}, {98.4, 58.4, 0.6}, {98.99, -1.6, 0.6, true}}},
+        {"zero size", 0, {{0, 0, 0}, {100, 60, 0}, {0, 60, 0.5}, {100, 0, 1.0}}},
+    };
+    // Layouts scattered around the corners on a hundredth grid, so that
+    // squares meet the boxes' limits, widths meet the tolerance and several
+    // candidates compete for one corner.
+    std::mt19937 random(20261215);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    const double corners[4][2]{{0, 0}, {0, 60}, {100, 60}, {100, 0}};
+    for (int n = 0; n < 150; ++n) {
+        CornerLayout layout{"scattered " + std::to_string(n), n % 3 == 0 ? 0.6 : 10.0, {}};
+        const double s = layout.size;
+        for (int k = pick(1, 12); k > 0; --k) {
+            const double* c = corners[pick(0, 3)];
+            const double w = s + pick(-110, 110) / 100.0;
+            Square q{c[0] + pick(-1300, 1300) / 100.0 - (c[0] > 0 ? w : 0.0),
+                     c[1] + pick(-1300, 1300) / 100.0 - (c[1] > 0 ? w : 0.0), std::max(w, 0.0)};
+            q.mark = pick(0, 2) == 0;
+            q.printed = q.mark && pick(0, 4) == 0;
+            q.tight = pick(0, 3) != 0;
+            layout.squares.push_back(q);
+        }
+        layouts.push_back(layout);
+    }
+    return layouts;
+}
+
+TEST_F(RegmarkCorners, OneWalkFindsWhatAWalkPerCornerFinds)
+{
+    // Puts the bits back as they were before a search.
+    const auto restore = [](cTrelvic& d, const CornerSearchResult& bits) {
+        const auto put = [](tvList<cPath>& list, const std::vector<bool>& on) {
+            std::size_t i = 0;
+            for (cPath& p : list)
+                p.getStatus() = (p.getStatus() & ~std::uint64_t(PathAuxiliary)) | (on[i++] ? std::uint64_t(PathAuxiliary) : 0);
+        };
+        put(d.getImagePaths(), bits.pathBits);
+        put(d.getSelection()->getRegmarks(), bits.markBits);
+    };
+    int complete = 0, partial = 0;
+    cTrelvic& d = startedDoc();
+    for (const CornerLayout& layout : cornerLayouts()) {
+        SCOPED_TRACE(layout.name);
+        d.getImagePaths().clear();
+        sel(d).clearRegmarks();
+        addRect(d.getImagePaths(), 0, 0, 100, 60);
+        int n = 0;
+        for (const Square& q : layout.squares) {
+            cPath& p = addRect(q.mark ? sel(d).getRegmarks() : d.getImagePaths(), q.x, q.y, q.x + q.w, q.y + q.w);
+            if (!q.tight) {
+                p.getStatus() &= ~std::uint64_t(PathTightRange);
+                p.calculateRange();
+            }
+            if (q.printed)
+                p.getStatus() |= PathPrintedRegmark;
+            // Bits set before the search on paths it does not take stay.
+            if (++n % 3 == 0)
+                p.getStatus() |= PathAuxiliary;
+        }
+        finish(d);
+        const CornerSearchResult before = auxBits(d, false, 0);
+        for (const bool tag : {true, false}) {
+            SCOPED_TRACE(tag ? "tag" : "untag");
+            const CornerSearchResult expected = cornerByCornerSearch(d, tag, layout.size);
+            restore(d, before);
+            int found = -1;
+            const bool all = sel(d).detectRegmarks(tag, &found, layout.size);
+            EXPECT_TRUE(auxBits(d, all, found) == expected)
+                << "found " << found << " (expected " << expected.found << "), all " << all;
+            restore(d, before);
+            complete += expected.all ? 1 : 0;
+            partial += !expected.all && expected.found > 0 ? 1 : 0;
+        }
+    }
+    // The table reaches both outcomes often enough to mean something.
+    EXPECT_GT(complete, 20);
+    EXPECT_GT(partial, 20);
 }
 
 TEST_F(RegmarkCorners, CornerPathsAreTaggedAndTheFitAreaSwitchedOn)
