@@ -59,8 +59,10 @@ wxTextCtrl* readOnlyField(wxWindow* parent, int id, const wxString& text)
 
 wxSpinCtrl* countSpin(wxWindow* parent, int id, int min, int max)
 {
-    return new wxSpinCtrl(parent, id, wxS("1"), wxDefaultPosition, kFieldSize, wxSP_ARROW_KEYS | wxALIGN_RIGHT, min,
-                          max, 1);
+    // Its best size: at the fields' 95 pixels GTK's spin buttons clip the
+    // number.
+    return new wxSpinCtrl(parent, id, wxS("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS | wxALIGN_RIGHT,
+                          min, max, 1);
 }
 
 wxCheckBox* checkBox(wxWindow* parent, int id, const wxString& text)

@@ -230,6 +230,7 @@ bool cSelection::hitTile(tvRange& out, std::int64_t x, std::int64_t y)
             }
         }
     }
+    picked = p;
     out = pickSquare(p);
     return true;
 }
@@ -258,6 +259,7 @@ bool cSelection::hitWeedline(tvRange& out, std::int64_t x, std::int64_t y)
         p.y = first.y;
     if (line->isStatus(kWeedlineVertical))
         p.x = first.x;
+    picked = p;
     out = pickSquare(p);
     return true;
 }
@@ -291,7 +293,12 @@ void cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
     tvRange r;
     hitTile(r, x, y);
     hitWeedline(r, x, y);
-    r = cTrelvic::normalizeRange(tvRange(screenToDesign(r.min.x, r.min.y), screenToDesign(r.max.x, r.max.y)));
+    // The square around the snapped point, taken back to the design from
+    // the model (its window corners count rows downward, which the way back
+    // from the window would mirror).
+    const tvPoint m = getPickMargin(true);
+    r = cTrelvic::normalizeRange(tvRange(d.inverseTransformPoint(tvPoint(picked.x - m.x, picked.y - m.y)),
+                                         d.inverseTransformPoint(tvPoint(picked.x + m.x, picked.y + m.y))));
     const tvPoint c((r.min.x + r.max.x) / 2.0, (r.min.y + r.max.y) / 2.0);
     const double hx = r.max.x - c.x;
     const double hy = r.max.y - c.y;

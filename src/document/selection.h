@@ -169,6 +169,9 @@ private:
     double markSize = 10.0;
     double halfMarkSize = 5.0;
     Highlight highlight{};
+    // The model point the last pick square was made around: the mark is
+    // placed from it (the square itself is in window rows, running down).
+    tvPoint picked{};
     cTrelvic* doc;
     ModifierSource modifiers;
     tvList<cPath> marks;

@@ -53,7 +53,10 @@ void tvSpinCtrlDouble::OnChar(wxKeyEvent& event)
 
 tvSpinCtrlDouble* createSpinCtrlDouble(wxWindow* parent, int id, double min, double max, double increment)
 {
-    return new tvSpinCtrlDouble(parent, id, wxString(), wxDefaultPosition, wxSize(95, 24),
+    // At its best size: the range's widest number with its unit beside the
+    // arrows. A fixed 95 x 24 pixels leaves GTK's spin buttons room for one
+    // digit of the number.
+    return new tvSpinCtrlDouble(parent, id, wxString(), wxDefaultPosition, wxDefaultSize,
                                 wxSP_ARROW_KEYS | wxALIGN_RIGHT, min, max, 0.0, increment,
                                 wxS("wxSpinCtrlDouble"));
 }

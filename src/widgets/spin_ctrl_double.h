@@ -33,7 +33,8 @@ public:
 };
 
 // A new field: parent and id from the caller, empty value text, default
-// position, 95 x 24 pixels, arrow keys and right aligned, the given range and
+// position, its best size (the range's widest number beside the arrows),
+// arrow keys and right aligned, the given range and
 // increment, initial value 0, window name "wxSpinCtrlDouble".
 tvSpinCtrlDouble* createSpinCtrlDouble(wxWindow* parent, int id, double min, double max, double increment);
 

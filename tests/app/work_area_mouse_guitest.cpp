@@ -305,12 +305,20 @@ TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
     gui->activateTool(1524); // marks where the user clicks
     clickAt(17.5, 10.0);
     ASSERT_EQ(marks.getRegmarks().size(), 1u) << "a release adds a mark";
+    const tvRange placed = doc->getPathRange(marks.getRegmarks().front());
+    EXPECT_NEAR((placed.min.x + placed.max.x) / 2.0, 17.5, 0.3) << "the mark lies where the user clicked";
+    EXPECT_NEAR((placed.min.y + placed.max.y) / 2.0, 10.0, 0.3);
 
     holdKeys(area, true, true);
     const std::size_t lines = weedLines();
     clickAt(17.5, 16.0);
     EXPECT_EQ(marks.getRegmarks().size(), 1u) << "Shift with Ctrl: no mark";
     EXPECT_GT(weedLines(), lines) << "but a weed line";
+
+    holdKeys(area, false, false);
+    gui->activateTool(1526); // removes the mark under the click
+    clickAt(17.5, 10.0);
+    EXPECT_TRUE(marks.getRegmarks().empty()) << "the delete tool finds the mark where it was placed";
 }
 
 // --- Zoom and wheel ---------------------------------------------------------------------

@@ -227,14 +227,16 @@ TEST_F(UnitSpin, DisablingTheControlDisablesItsParts)
 
 // The dialogs' number field: made the one way, and its key filter lets only
 // the keys of a number reach the text field.
-TEST(SpinCtrlDouble, IsMadeWithTheDialogsSizeNameAndRange)
+TEST(SpinCtrlDouble, IsMadeWideEnoughWithTheDialogsNameAndRange)
 {
     ControlFrame frame;
     tvSpinCtrlDouble* field = createSpinCtrlDouble(frame.panel, 3520, 1.0, 5000.0, 0.5);
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->GetId(), 3520);
     EXPECT_EQ(field->GetName(), wxS("wxSpinCtrlDouble"));
-    EXPECT_EQ(field->GetSize(), wxSize(95, 24));
+    // The widest number of the range shows whole beside the arrows (at a
+    // fixed 95 x 24 pixels GTK left room for one digit).
+    EXPECT_GE(field->getTextCtrl()->GetClientSize().x, field->getTextCtrl()->GetTextExtent(wxS("5000.00")).x);
     EXPECT_EQ(field->getMin(), 1.0);
     EXPECT_EQ(field->getMax(), 5000.0);
     EXPECT_EQ(field->getIncrement(), 0.5);
