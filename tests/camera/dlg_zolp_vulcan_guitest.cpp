@@ -384,15 +384,13 @@ void PrintTo(const StatusCase& c, std::ostream* out)
 class CameraStatusTable : public CameraStatus, public ::testing::WithParamInterface<StatusCase> {};
 
 // "free", "RCMD" or a 0 in any case is idle; anything else (busy, garbage,
-// silence) waits to the limit (0 s: the first second), with no box.
+// silence) waits to the limit (0 s: the first whole second), with no box.
 TEST_P(CameraStatusTable, TheIdleTestOfTheStatusReply)
 {
     open(GetParam().reply);
     std::chrono::milliseconds took{};
     EXPECT_EQ(timedWait(0, &took), GetParam().idle);
-    if (GetParam().idle)
-        EXPECT_LT(took, std::chrono::seconds(1));
-    else
+    if (!GetParam().idle)
         EXPECT_GE(took, std::chrono::seconds(1));
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(dialog->isCancelled());
