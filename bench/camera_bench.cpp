@@ -1,22 +1,43 @@
 // The camera's hot paths: the blob detector on camera-sized pictures, the frame
 // stream's scan and decode, a long stream run for memory, the mark detector's
-// frame processing and code reading; and, run once, an accuracy table of the
-// mark search on drawn sheets (detection rate, wrong marks, centre error).
+// frame processing and code reading, the camera panel's paint of a
+// 640 x 480 result, the camera contour cut's mark model (setup) of designs of
+// 1k to 100k paths; and, run once, an accuracy table of the mark search on
+// drawn sheets (detection rate, wrong marks, centre error).
+//
+// The panel and the contour cut dialog are windows: those cases need a
+// display (xvfb-run) and skip without one. Targets: the paint under 30 ms,
+// setup of 100,000 paths under 1 s.
 //
 // Fixed seeds; every timed run gets a fresh picture. Run one case per process
 // (--benchmark_filter) to read its own peak memory.
+#include "bench/support/design_generator.h"
+#include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
+#include "bench/support/staged_home.h"
 #include "camera/better_blob_detector.h"
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
+#include "dlg/camera_panel.h"
+#include "dlg/dlg_zolp_vulcan.h"
+#include "document/trelvic.h"
 #include "tests/support/camera_fake_stream.h"
 #include "tests/support/camera_sheet.h"
+#include "tests/support/fake_cutter.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgproc.hpp>
 
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/utils.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -176,6 +197,168 @@ void BM_ScanBarcode(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_ScanBarcode)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- windows
+
+// The peers the windows talk to, made once: a cutter on loopback TCP and a
+// network camera showing a mark and some text; the staged HOME names both.
+struct Peers {
+    trv::test::FakeTcpCutter cutter;
+    FakeNetworkCamera camera;
+    cv::Mat picture;
+    Peers()
+    {
+        CameraSheet sheet;
+        sheet.addMark({1, -1}, 5);
+        sheet.addText({-40, -20}, "Shop front", 3);
+        CameraLook look;
+        look.supersample = 2;
+        look.noiseSigma = 3;
+        picture = sheet.view({0, 0}, {640, 480}, 6, look);
+        camera.setPictureMaker([this](int) { return picture; });
+        trv::bench::prepareStagedHome(
+            "trv-camera-bench",
+            "<FirstTime>0</FirstTime><Language>English</Language>"
+            "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+            "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                + std::to_string(cutter.port()) + "</TcpPort><ZOLP_StreamCamera>" + camera.address()
+                + "</ZOLP_StreamCamera><ZOLP_Contrast>64</ZOLP_Contrast><ZOLP_Brightness>100</ZOLP_Brightness>"
+                  "<ZOLP_UseSheet>1</ZOLP_UseSheet>");
+    }
+};
+
+Peers& peers()
+{
+    static Peers p;
+    return p;
+}
+
+// Every message box and question is answered with OK at once.
+class AnswerOk : public wxModalDialogHook {
+public:
+    AnswerOk() { Register(); }
+    ~AnswerOk() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog*) override { return wxID_OK; }
+    void Exit(wxDialog*) override {}
+};
+
+// The panel's paint of a 640 x 480 result: the frame processed (a frame
+// waiting in the stream is read, as the live view reads it) and the picture
+// with its pictograms drawn, the keyboard and seconds pictograms on.
+void BM_PanelRender(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    Peers& p = peers();
+    wxImage::AddHandler(new wxPNGHandler);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "camera", wxPoint(0, 0), wxSize(800, 600));
+    auto* panel = new trv::CameraPanel(frame);
+    panel->openCamera(0, wxString::FromUTF8(p.camera.address()));
+    psd::SymbolDetector* detector = panel->getDetector();
+    detector->setContrast(0.64);
+    detector->setBrightness(1);
+    detector->setMinRadius(20);
+    detector->setMaxRadius(200);
+    detector->setSymbolRadius(2.5);
+    detector->enableDetection(true);
+    panel->setKeyboardJogging(true);
+    panel->showMagnifierIcon(true);
+    wxBitmap target(640, 480);
+    wxMemoryDC dc(target);
+    // The stream's first picture (the connection's set-up) is not timed.
+    wxSize shown;
+    for (int i = 0; i < 500 && shown != wxSize(640, 480); ++i) {
+        shown = panel->render(dc);
+        wxMilliSleep(10);
+    }
+    if (shown != wxSize(640, 480))
+        state.SkipWithError("the picture was not drawn at 640 x 480");
+    for (auto _ : state)
+        shown = panel->render(dc);
+    dc.SelectObject(wxNullBitmap);
+    state.counters["found"] = detector->isSymbolDetected();
+    frame->Destroy();
+    wxTheApp->ProcessIdle(); // the panel and its stream go
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_PanelRender)->Unit(benchmark::kMillisecond);
+
+// A round printed mark of diameter d (a polygon of 36 corners) with its
+// lower left at (x, y), as the camera contour cut's marks are.
+void addRoundMark(trv::tvList<trv::cPath>& paths, double x, double y, double d)
+{
+    paths.emplace_back();
+    trv::cPath& m = paths.back();
+    const double r = d / 2;
+    for (int i = 0; i <= 36; ++i) {
+        const double a = (i % 36) * CV_PI / 18;
+        const double px = x + r + r * std::cos(a), py = y + r + r * std::sin(a);
+        if (i == 0)
+            m.moveTo(px, py);
+        else
+            m.lineTo(px, py);
+    }
+    m.setFill(trv::CMYK_color(0, 0, 0, 255, true, false));
+}
+
+// The camera contour cut's mark model of a design of state.range(0) paths
+// inside round 5 mm marks at the corners of its sheet: counting the marks in the
+// strips, the columns, and the strips taken out of the cut (the dialog
+// open on the fake cutter and camera). Each Start runs it once.
+void BM_CameraSetup(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("no display (run under xvfb-run)");
+        return;
+    }
+    Peers& p = peers();
+    auto doc = std::make_unique<trv::cTrelvic>();
+    doc->setMessageSink([](const wxString&) {});
+    if (!doc->init(false)) {
+        state.SkipWithError("the document did not start");
+        return;
+    }
+    trv::bench::DesignOptions options;
+    options.paths = static_cast<std::size_t>(state.range(0));
+    auto& list = doc->getImagePaths();
+    list = trv::bench::generateDesign(options);
+    const double w = options.width, h = options.height, s = 5.0;
+    for (double y : {-10.0, h + 10 - s})
+        for (double x : {-10.0, w + 10 - s})
+            addRoundMark(list, x, y, s);
+    doc->createColorList();
+    doc->updateActivePaths();
+    doc->getCurrentLayer();
+    doc->updateImageRange(true);
+
+    AnswerOk answers;
+    trv::dialogs::dlg_zolp_vulcan::setCameraProbe([](int) { return false; });
+    {
+        trv::dialogs::dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
+                                             wxCAPTION | wxCLOSE_BOX, doc.get());
+        if (dialog.isCancelled()) {
+            state.SkipWithError("the cutter did not answer");
+        } else {
+            wxLogNull quiet; // the range line of every Start
+            bool ok = true;
+            for (auto _ : state)
+                ok = dialog.setup() && ok;
+            if (!ok || dialog.getCutColumns().size() != 1 || dialog.getMarkedPaths().size() != 4)
+                state.SkipWithError("the marks were not found");
+        }
+        dialog.setLiveView(false);
+    }
+    trv::dialogs::dlg_zolp_vulcan::setCameraProbe({});
+    wxTheApp->ProcessIdle();
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    reportPeakMemory(state);
+    doc->shutdown();
+}
+BENCHMARK(BM_CameraSetup)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------- accuracy
 

@@ -270,9 +270,10 @@ bool dlg_zolp_vulcan::openDesignFile(const wxString& name)
     if (!fixed.empty()) {
         folders.push_back(fixed);
     } else {
+        const wxString sep = wxFileName::GetPathSeparator();
         const wxString user = xml::getUserDir();
-        const wxString own = user + wxFileName::GetPathSeparator() + "trelvic";
-        folders.push_back((wxFileName::DirExists(own) ? own : user) + wxFileName::GetPathSeparator() + "Import");
+        const wxString own = user + sep + "trelvic" + sep + "Import";
+        folders.push_back(wxFileName::DirExists(own) ? own : user + sep + "Import");
     }
     for (const wxString& folder : folders) {
         const wxString path = folder + wxFileName::GetPathSeparator() + name;

@@ -260,6 +260,11 @@ bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
         const wxString reply = driver->readStatus().Lower();
         if (!reply.empty() && (reply.Contains("free") || reply.Contains("rcmd") || reply.Contains("0")))
             return true;
+        // A connection that is gone never says idle: what waits on it ends.
+        if (driver->isError()) {
+            cancelled = true;
+            return false;
+        }
         if (watch.Time() / 1000 > limitSeconds)
             return false;
         // A cutter that never says idle must not hold the window: Escape

@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace trv::dialogs {
 
@@ -117,8 +118,12 @@ void dlg_zolp_vulcan::startRegistration()
             return;
         }
     }
-    if (cancelled)
+    // Escape, or a cutter that dropped its connection, while the first mark
+    // was centred or its code read.
+    if (cancelled) {
+        fail(kTextRunCancelled);
         return;
+    }
     if (detector)
         detector->setSymbolRadius(markDiameter / 2);
     moveAndDetect(start);
@@ -171,11 +176,22 @@ bool dlg_zolp_vulcan::setup()
     const tvRange bottomStrip(tvPoint(image.min.x, image.min.y), tvPoint(image.max.x, image.min.y + kCountingStrip));
     const tvRange topStrip(tvPoint(image.min.x, image.max.y - kCountingStrip), tvPoint(image.max.x, image.max.y));
 
+    // Every path is measured once: the count, the offsets and the strips
+    // taken out of the cut all read these ranges.
     cSelection* selection = document->getSelection();
-    auto countIn = [&](tvList<cPath>& list) {
+    auto rangesOf = [&](const tvList<cPath>& list) {
+        std::vector<tvRange> ranges;
+        ranges.reserve(list.size());
+        for (const cPath& path : list)
+            ranges.push_back(document->getOutputPathRange(path));
+        return ranges;
+    };
+    const std::vector<tvRange> imageRanges = rangesOf(paths);
+    const std::vector<tvRange> selectionRanges =
+        selection ? rangesOf(selection->getRegmarks()) : std::vector<tvRange>();
+    auto countIn = [&](const std::vector<tvRange>& ranges) {
         int count = 0;
-        for (const cPath& path : list) {
-            const tvRange r = document->getOutputPathRange(path);
+        for (const tvRange& r : ranges) {
             if (r.unionRange(bottomStrip)) {
                 ++count;
                 if (markDiameter == 0)
@@ -186,11 +202,11 @@ bool dlg_zolp_vulcan::setup()
         }
         return count;
     };
-    tvList<cPath>* marks = selection ? &selection->getRegmarks() : nullptr;
-    int counted = marks ? countIn(*marks) : 0;
+    const std::vector<tvRange>* markRanges = &selectionRanges;
+    int counted = countIn(selectionRanges);
     if (counted == 0) {
-        marks = &paths;
-        counted = countIn(paths);
+        markRanges = &imageRanges;
+        counted = countIn(imageRanges);
     }
     if (counted < 4 || !finitePositive(markDiameter))
         return false;
@@ -198,8 +214,7 @@ bool dlg_zolp_vulcan::setup()
 
     const tvRange output = document->getOutputImageRange();
     const tvRange offsetStrip(output.min, tvPoint(output.max.x, output.min.y + d));
-    for (const cPath& path : *marks) {
-        const tvRange r = document->getOutputPathRange(path);
+    for (const tvRange& r : *markRanges) {
         const double width = std::fabs(r.max.x - r.min.x);
         if (!r.unionRange(offsetStrip) || !(width >= d - kWidthTolerance - kRoundingSlack)
             || !(width <= d + kWidthTolerance + kRoundingSlack))
@@ -210,8 +225,20 @@ bool dlg_zolp_vulcan::setup()
 
     wxLogMessage("Range: %0.2f - %0.2f : %0.2f - %0.2f", image.min.x, image.max.x, image.min.y, image.max.y);
 
-    markPathsInRange(true, tvRange(output.min, tvPoint(output.max.x, output.min.y + kCountingStrip)));
-    markPathsInRange(true, tvRange(tvPoint(output.min.x, output.max.y - kCountingStrip), output.max));
+    // The marks' strips out of the cut (as markPathsInRange takes them).
+    const tvRange outBottom(output.min, tvPoint(output.max.x, output.min.y + kCountingStrip));
+    const tvRange outTop(tvPoint(output.min.x, output.max.y - kCountingStrip), output.max);
+    auto takeOut = [&](tvList<cPath>& list, const std::vector<tvRange>& ranges) {
+        auto r = ranges.begin();
+        for (cPath& path : list) {
+            const tvRange& range = *r++;
+            if (range.unionRange(outBottom) || range.unionRange(outTop))
+                markedPaths.mark(path);
+        }
+    };
+    takeOut(paths, imageRanges);
+    if (selection)
+        takeOut(selection->getRegmarks(), selectionRanges);
 
     // Sorted ascending (the order compare_xlength gives), equal offsets once.
     markX.sort();
@@ -317,6 +344,12 @@ void dlg_zolp_vulcan::runSequence()
     auto centred = [&](tvPoint& mark) {
         int result = 0;
         mark = centreOnMark(headPosition, result);
+        // A centring that Escape or a dropped connection ended is no mark
+        // for the operator to jog onto: the run ends.
+        if (cancelled) {
+            fail(kTextRunCancelled);
+            return false;
+        }
         if (result != 3)
             return true;
         manualHelp();
@@ -344,6 +377,10 @@ void dlg_zolp_vulcan::runSequence()
             mark1 = centreOnMark(headPosition, result);
             if (copyCount == 0 && (result == 3 || cancelled)) {
                 fail(kTextFirstMarkNotFound);
+                return;
+            }
+            if (cancelled) {
+                fail(kTextRunCancelled);
                 return;
             }
             if (result == 3) {

@@ -18,6 +18,9 @@
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
+#include <wx/textctrl.h>
+#include <wx/bookctrl.h>
+#include <wx/textdlg.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -124,6 +127,93 @@ TEST_F(CameraDialog, SettingsLoadIntoTheControlsAndCloseSavesThem)
     EXPECT_EQ(configValue("ZOLP_YOffset"), "-2.500000");
     EXPECT_EQ(configValue("ZOLP_UseSheet"), "0");
     EXPECT_EQ(configValue("OtherKey"), "kept");
+}
+
+// The control events: a rotation reaches the panel and the detector and is
+// written at once; "IP Cam" asks for an address and opens that camera (Cancel
+// opens nothing); a page change shows its help page and reads and rewrites
+// the copy counts.
+TEST_F(CameraDialog, RotationIpCamAndPageChangeActAtOnce)
+{
+    FakeTcpCutter cutter;
+    CameraHeadStand stand(cutter, {0, 0});
+    cTrelvic& doc = cameraDocument(cutter.port(), "<ZOLP_UseSheet>0</ZOLP_UseSheet>\n");
+    wxString address; // typed into the address box; empty: Cancel
+    auto hook = recordBoxes([&](wxDialog& d) {
+        auto* ask = dynamic_cast<wxTextEntryDialog*>(&d);
+        ASSERT_NE(ask, nullptr);
+        ask->SetValue(address);
+        d.EndModal(address.empty() ? wxID_CANCEL : wxID_OK);
+    });
+    dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog.isCancelled());
+    EXPECT_FALSE(dialog.getDetector()->isCameraReady()); // device 0 is not there
+
+    auto choose = [&](const char* id, int selection, const wxString& text = {}) {
+        wxCommandEvent event(wxEVT_CHOICE, XRCID(id));
+        event.SetInt(selection);
+        event.SetString(text);
+        dialog.ProcessWindowEvent(event);
+    };
+    choose("ID_CAMROTATION", 3);
+    EXPECT_EQ(dialog.getCameraPanel()->getRotation(), 3);
+    EXPECT_EQ(configValue("ZOLP_CamRotation"), "3");
+    choose("ID_CAMROTATION", 2);
+    EXPECT_EQ(configValue("ZOLP_CamRotation"), "2");
+
+    boxes.clear();
+    choose("ID_CAMERA", 0, "IP Cam"); // Cancel
+    EXPECT_FALSE(dialog.getDetector()->isCameraReady());
+    EXPECT_TRUE(dialog.getStreamAddress().empty());
+    address = stand.address();
+    choose("ID_CAMERA", 0, "IP Cam");
+    EXPECT_TRUE(dialog.getDetector()->isCameraReady());
+    EXPECT_EQ(dialog.getStreamAddress(), address);
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_TRUE(dialog.isLiveView());
+
+    auto* help = dynamic_cast<HelpPanel*>(dialog.FindWindow(HelpPanel::ID_PANEL));
+    ASSERT_NE(help, nullptr);
+    text(dialog, XRCID("ID_XCOPIES"))->ChangeValue("3");
+    text(dialog, XRCID("ID_YCOPIES"))->ChangeValue("  2");
+    for (const auto& [page, name] : {std::pair{1, "zolp_autocalibrate.htm"}, std::pair{2, "zolp_advanced.htm"},
+                                     std::pair{0, "zolp.htm"}}) {
+        wxBookCtrlEvent event(wxEVT_NOTEBOOK_PAGE_CHANGED, XRCID("ID_ZOLPNOTEBOOK"), page);
+        dialog.ProcessWindowEvent(event);
+        EXPECT_TRUE(help->getPage().EndsWith(wxString("/inline/") + name)) << help->getPage();
+        EXPECT_EQ(dialog.isHelpPageShown(), page != 0);
+    }
+    EXPECT_EQ(dialog.getCopiesX(), 3);
+    EXPECT_EQ(dialog.getCopiesY(), 2);
+    EXPECT_EQ(shown(dialog, XRCID("ID_YCOPIES")), "2");
+}
+
+// Twenty opens and closes as the command makes them (shown modal, closed by
+// the close box, destroyed): each one holds the port, the camera stream and
+// the refresh thread and gives them all back; nothing is left open (under
+// the address sanitizer also no memory).
+TEST_F(CameraDialog, TwentyOpensAndClosesGiveEverythingBack)
+{
+    FakeTcpCutter cutter;
+    CameraHeadStand stand(cutter, {0, 0});
+    cTrelvic& doc = cameraDocument(cutter.port(), "<ZOLP_StreamCamera>" + stand.address() + "</ZOLP_StreamCamera>\n");
+    auto hook = recordBoxes();
+    const size_t windows = wxTopLevelWindows.size();
+    for (int i = 0; i < 20; ++i) {
+        auto* dialog = new dlg_zolp_vulcan(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
+                                           wxCAPTION | wxCLOSE_BOX, &doc);
+        ASSERT_FALSE(dialog->isCancelled());
+        ASSERT_TRUE(dialog->getDetector()->isCameraReady());
+        EXPECT_EQ(dialog->ShowModal(), 1);
+        dialog->Destroy();
+        wxTheApp->ProcessIdle(); // deletes the destroyed window
+        ASSERT_TRUE(cutter.waitForHostClose()) << "open " << i;
+        ASSERT_TRUE(stand.camera().waitForClientCloses(i + 1)) << "open " << i;
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes[0];
+    EXPECT_EQ(cutter.connections(), 20);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(wxTopLevelWindows.size(), windows);
 }
 
 TEST_F(CameraDialog, CountCamerasCountsFromDeviceZero)
@@ -243,6 +333,113 @@ TEST_F(CameraClosedLoop, MovesWaitsAndPredictions)
     EXPECT_EQ(dialog->gotoNextMark(true, tvPoint(here.x + 0.5, here.y - 0.5)), 3);
     EXPECT_EQ(cutter.received(), before);
     EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 1000), 8);
+}
+
+// A cutter with a Status command ("ST;"), answering reply to every query.
+class CameraStatus : public CameraDialog {
+protected:
+    dlg_zolp_vulcan& open(const std::string& reply)
+    {
+        patchGenericCutter("", "<Status>ST</Status>");
+        if (!reply.empty())
+            cutter.answer("ST;", reply);
+        cTrelvic& doc = cameraDocument(cutter.port());
+        hook = recordBoxes(); // the camera that cannot be opened
+        dialog = std::make_unique<dlg_zolp_vulcan>(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
+                                                   wxCAPTION | wxCLOSE_BOX, &doc);
+        EXPECT_FALSE(dialog->isCancelled());
+        EXPECT_TRUE(dialog->getDriver()->hasStatus());
+        boxes.clear();
+        return *dialog;
+    }
+    void TearDown() override
+    {
+        dialog.reset();
+        CameraDialog::TearDown();
+    }
+    // The wait's answer and how long it took.
+    bool timedWait(long limit, std::chrono::milliseconds* took)
+    {
+        const auto from = std::chrono::steady_clock::now();
+        const bool idle = dialog->waitUntilIdle(limit);
+        *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - from);
+        return idle;
+    }
+    FakeTcpCutter cutter;
+    std::unique_ptr<ModalAnswer> hook;
+    std::unique_ptr<dlg_zolp_vulcan> dialog;
+};
+
+struct StatusCase {
+    const char* name;
+    std::string reply;
+    bool idle;
+};
+
+void PrintTo(const StatusCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CameraStatusTable : public CameraStatus, public ::testing::WithParamInterface<StatusCase> {};
+
+// "free", "RCMD" or a 0 in any case is idle; anything else (busy, garbage,
+// silence) waits to the limit (0 s: the first whole second), with no box.
+TEST_P(CameraStatusTable, TheIdleTestOfTheStatusReply)
+{
+    open(GetParam().reply);
+    std::chrono::milliseconds took{};
+    EXPECT_EQ(timedWait(0, &took), GetParam().idle);
+    if (!GetParam().idle)
+        EXPECT_GE(took, std::chrono::seconds(1));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(dialog->isCancelled());
+    EXPECT_NE(cutter.received().find("ST;"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CameraStatusTable,
+    ::testing::Values(StatusCase{"Free", "Free;\r", true}, StatusCase{"Rcmd", "rCmD\r", true},
+                      StatusCase{"Zero", "0\r", true}, StatusCase{"Moving", "moving;\r", false},
+                      StatusCase{"Garbage", std::string("\x01\xfe#?%*\x7f\r", 8), false},
+                      StatusCase{"Silence", "", false}),
+    [](const ::testing::TestParamInfo<StatusCase>& info) { return info.param.name; });
+
+// A cutter that never says idle: Escape ends the day-long wait.
+TEST_F(CameraStatus, EscapeEndsAWaitThatNeverEnds)
+{
+    open("moving;\r");
+    int polls = 0;
+    onSleep = [&](int) {
+        if (++polls == 5) {
+            wxKeyEvent escape(wxEVT_KEY_DOWN);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(dialog->getCameraPanel());
+            dialog->getKeyFilter()->FilterEvent(escape);
+        }
+    };
+    std::chrono::milliseconds took{};
+    EXPECT_FALSE(timedWait(86400, &took));
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_EQ(polls, 5);
+    EXPECT_LT(took, std::chrono::seconds(30));
+}
+
+// A connection the cutter drops during the wait ends it too, and cancels
+// what waits on it (the run then ends instead of walking on).
+TEST_F(CameraStatus, ADroppedConnectionEndsTheWaitAndCancels)
+{
+    open("moving;\r");
+    int polls = 0;
+    onSleep = [&](int) {
+        if (++polls == 3)
+            cutter.disconnect(true);
+    };
+    std::chrono::milliseconds took{};
+    EXPECT_FALSE(timedWait(86400, &took));
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_LT(took, std::chrono::seconds(30));
+    EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(CameraClosedLoop, MarkPathsInRangeTakesOutOnlyWhatTouchesAndGivesBackOnlyThat)

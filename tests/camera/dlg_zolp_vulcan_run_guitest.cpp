@@ -22,8 +22,11 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace trv::test {
 namespace {
@@ -237,21 +240,24 @@ protected:
     void expectCutOnThePrint(const std::string& bytes) { expectCutOn(bytes, {printedRectangle(design)}); }
 
     // A roll of 2 x 2 copies of first (opened from a file), 30 mm apart,
-    // without sheet mode.
-    void openRoll(const Design& first, const std::string& extra)
+    // in sheet mode or not; printCopies false leaves the sheet blank.
+    void openRoll(const Design& first, const std::string& extra, bool sheet = false, bool printCopies = true)
     {
         const std::filesystem::path folder = dir() / "designs";
         std::filesystem::create_directories(folder);
         writeFile(folder / "first.svg", svgOf(first));
         design = first;
         open(cameraOffset, 20,
-             "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>0</ZOLP_UseSheet>\n"
-             "<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n" + extra,
+             "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>"
+                 + std::string(sheet ? "1" : "0") + "</ZOLP_UseSheet>\n<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n"
+                 + extra,
              [&](cTrelvic& doc) {
                  doc.setDesignReaders(makeDesignReaders());
                  ASSERT_TRUE(doc.openFile(wxString::FromUTF8((folder / "first.svg").string()), false));
              });
-        ASSERT_FALSE(dialog->isUseSheet());
+        ASSERT_EQ(dialog->isUseSheet(), sheet);
+        if (!printCopies)
+            return;
         for (int column = 0; column < 2; ++column)
             for (int row = 0; row < 2; ++row)
                 for (const auto& marks : {first.bottomMarks(), first.topMarks()})
@@ -455,6 +461,44 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     EXPECT_TRUE(penDownPoints(cutter.received()).empty());
 }
 
+// The cutter drops its connection while the head walks to the second
+// column's marks, after the first column was cut: the run ends with text
+// 541, nothing more is cut (also not over a new connection), the design is
+// whole, and the next Start begins a new run.
+TEST_F(CameraRun, ACutterThatDropsItsConnectionMidRunEndsTheRunAndCutsNothingMore)
+{
+    design.markLeft = {0, 57.5, 115};
+    openRun(design, placement);
+    printMarks();
+    cameraNear(design.bottomMarks()[0]);
+    cTrelvic& doc = *docs.back();
+    const size_t paths = doc.getImagePaths().size();
+    const size_t before = cutter.received().size();
+    size_t droppedAt = 0;
+    onSleep = [&](int) {
+        if (droppedAt)
+            return; // the head no longer follows
+        if (penDownPoints(cutter.received().substr(before)).empty()) {
+            settle();
+            return;
+        }
+        droppedAt = cutter.received().size();
+        cutter.disconnect(true);
+    };
+    boxes.clear();
+    dialog->startRegistration();
+
+    ASSERT_NE(droppedAt, 0u) << "the first column was not cut";
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "E541");
+    EXPECT_EQ(std::count(boxes.begin(), boxes.end(), wxString("E543")), 0);
+    EXPECT_EQ(cutter.received().find("PD", droppedAt), std::string::npos) << cutter.received().substr(droppedAt);
+    EXPECT_EQ(doc.getImagePaths().size(), paths);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_FALSE(dialog->isCancelled());
+    EXPECT_FALSE(dialog->isBusy());
+}
+
 // --- the mark model, without a run -------------------------------------------
 
 // Offsets (mm) as expected, to rounding.
@@ -627,6 +671,179 @@ TEST_F(CameraRun, CopiesAlongOneLimitEachColumnToOneCopy)
     expectCutOn(cutter.received().substr(before), {printedRectangle(design, 0, 0), printedRectangle(design, 1, 0)});
     EXPECT_EQ(boxes.back(), "E543");
 }
+
+// Copies X 1 limits the run to the first column of copies; sheet mode cuts
+// one copy whatever the counts say.
+struct CountCase {
+    const char* name;
+    bool sheet;
+    const char *x, *y;
+    std::vector<std::pair<int, int>> cut; // (column, row)
+};
+
+void PrintTo(const CountCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CameraRollCounts : public CameraRun, public ::testing::WithParamInterface<CountCase> {};
+
+TEST_P(CameraRollCounts, OnlyTheCopiesTheCountsAllowAreCut)
+{
+    const CountCase& c = GetParam();
+    openRoll(smallDesign(), "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n", c.sheet);
+    setCopies(c.x, c.y);
+    cameraNear(design.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    start();
+    std::vector<std::vector<cv::Point2d>> printed;
+    for (const auto& [column, row] : c.cut)
+        printed.push_back(printedRectangle(design, column, row));
+    expectCutOn(cutter.received().substr(before), printed);
+    EXPECT_EQ(boxes.back(), "E543");
+}
+
+INSTANTIATE_TEST_SUITE_P(Copies, CameraRollCounts,
+                         ::testing::Values(CountCase{"CopiesXOne", false, "1", "0", {{0, 0}, {0, 1}}},
+                                           CountCase{"SheetWithCounts", true, "2", "2", {{0, 0}}}),
+                         [](const ::testing::TestParamInfo<CountCase>& info) { return info.param.name; });
+
+// A batch roll of 3 x 3 copies, each with the code of a design of its own
+// beside its first mark: every design is cut at its own copy. The rows'
+// designs differ in height, so each row step predicts the next first mark
+// with the height of the design just loaded (4 and 6 mm off here) and the
+// centring finds it; the column steps keep the width. The first design is
+// open again at the end, and memory stays flat across the nine loads.
+TEST_F(CameraRun, ABatchRollCutsNineDesignsEachAtItsCopy)
+{
+    const double gap = 30;
+    const double heights[] = {40, 44, 38};
+    const std::filesystem::path import = userImportFolder();
+    Design batch[3][3];
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) {
+            Design& b = batch[column][row];
+            b = smallDesign();
+            b.height = heights[row];
+            // Centred in y: the file's downward y leaves it where it is.
+            b.rectangle = tvRange(tvPoint(8 + 3 * column + row, 8 + row), tvPoint(52 - column, b.height - 8 - row));
+            writeFile(import / ("b" + std::to_string(column) + std::to_string(row) + ".svg"), svgOf(b));
+        }
+    // Where a point of copy (column, row) is printed: the rows pile up by
+    // their own heights.
+    auto printedAt = [&](int column, int row, const tvPoint& q) {
+        double y = 0;
+        for (int r = 0; r < row; ++r)
+            y += heights[r] + gap;
+        return placement.print(tvPoint(q.x + column * (60 + gap), q.y + y));
+    };
+    const Design first = smallDesign();
+    openRoll(first, "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n", false, false);
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) {
+            const Design& b = batch[column][row];
+            for (const auto& marks : {b.bottomMarks(), b.topMarks()})
+                for (const tvPoint& c : marks)
+                    stand->addMark(printedAt(column, row, c), b.d / 2);
+            stand->addQrCode(printedAt(column, row, tvPoint(b.d / 2, b.d / 2 + 9)), 7,
+                             "b" + std::to_string(column) + std::to_string(row));
+        }
+    setCopies("0", "0");
+
+    // Resident memory after each design is loaded.
+    std::vector<long> resident;
+    wxString loaded = docs.back()->getFileName();
+    onSleep = [&](int) {
+        settle();
+        if (docs.back()->getFileName() == loaded)
+            return;
+        loaded = docs.back()->getFileName();
+        long pages = 0, rss = 0;
+        std::ifstream("/proc/self/statm") >> pages >> rss;
+        resident.push_back(rss * ::sysconf(_SC_PAGESIZE));
+    };
+    const cv::Point2d start = printedAt(0, 0, first.bottomMarks()[0]);
+    dialog->moveHead(start.x - cameraOffset.x + 0.8, start.y - cameraOffset.y - 0.6);
+    settle();
+    const size_t before = cutter.received().size();
+    this->start();
+
+    std::vector<std::vector<cv::Point2d>> printed;
+    for (int column = 0; column < 3; ++column)
+        for (int row = 0; row < 3; ++row) {
+            std::vector<cv::Point2d> corners;
+            for (const tvPoint& c : batch[column][row].corners())
+                corners.push_back(printedAt(column, row, c));
+            printed.push_back(corners);
+        }
+    expectCutOn(cutter.received().substr(before), printed);
+    EXPECT_EQ(boxes.back(), "E543");
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+    // Nine designs loaded (and the first one back): the growth from the
+    // second load to the last stays far below a leak of frames or designs.
+    ASSERT_GE(resident.size(), 9u);
+    EXPECT_LT(resident[8] - resident[1], 48L << 20) << resident[1] << " -> " << resident[8];
+}
+
+// Where a code's file is looked for besides the document's folder: the
+// fixed open folder when it is set (and then only there), else the own
+// Import folder when it exists, else the Import folder of the user data.
+struct FolderCase {
+    const char* name;
+    bool fixedFolder, ownImport, userImport; // the folders that hold the file
+    bool setFixed, makeOwnImport;
+    const char* opensFrom; // "fixed", "own", "user" or "" (none)
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CameraCodeFolders : public CameraSetup, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(CameraCodeFolders, TheFirstFolderThatHoldsTheNameWins)
+{
+    const FolderCase& c = GetParam();
+    const std::filesystem::path fixed = dir() / "fixed";
+    const std::filesystem::path user(xml::getUserDir().utf8_string());
+    const std::filesystem::path own = user / "trelvic" / "Import", plain = user / "Import";
+    std::filesystem::create_directories(fixed);
+    std::filesystem::create_directories(plain);
+    if (c.makeOwnImport)
+        std::filesystem::create_directories(own);
+    const std::string svg = svgOf(smallDesign());
+    if (c.fixedFolder)
+        writeFile(fixed / "sign42.svg", svg);
+    if (c.ownImport)
+        writeFile(own / "sign42.svg", svg);
+    if (c.userImport)
+        writeFile(plain / "sign42.svg", svg);
+
+    cTrelvic& doc = cameraDocument(cutter.port(), c.setFixed ? "<ConstantOpenFilePath>" + fixed.string()
+                                                                   + "</ConstantOpenFilePath>\n"
+                                                             : std::string());
+    doc.setDesignReaders(makeDesignReaders());
+    hook = recordBoxes();
+    dialog = std::make_unique<dialogs::dlg_zolp_vulcan>(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize,
+                                                        wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog->isCancelled());
+    const std::string expected = c.opensFrom;
+    EXPECT_EQ(dialog->openDesignFile("sign42.svg"), !expected.empty());
+    if (expected.empty())
+        return;
+    const std::filesystem::path folder = expected == "fixed" ? fixed : expected == "own" ? own : plain;
+    EXPECT_EQ(std::filesystem::path(doc.getFileName().utf8_string()), folder / "sign42.svg");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, CameraCodeFolders,
+    ::testing::Values(FolderCase{"FixedBeforeImport", true, true, true, true, true, "fixed"},
+                      FolderCase{"FixedSetIsTheOnlyPlace", false, true, true, true, true, ""},
+                      FolderCase{"OwnImportBeforeUserImport", false, true, true, false, true, "own"},
+                      FolderCase{"OwnImportExistingIsTheOnlyPlace", false, false, true, false, true, ""},
+                      FolderCase{"UserImportWithoutOwn", false, false, true, false, false, "user"}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 struct NameCase {
     const char* name;
