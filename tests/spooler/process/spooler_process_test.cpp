@@ -373,6 +373,49 @@ TEST_F(SpoolerProcessTest, TwentyKillsWhileThreeCuttersAreFed)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// The runner saves the job lists over and over (300 records, each save with
+// a new `created` in every record) and is killed at random moments: every
+// time joblist.xml is one save's list, whole. Kills that find the save's
+// temporary file beside it landed in the middle of writing or flushing it.
+TEST_F(SpoolerProcessTest, KillsDuringSavesLeaveOneWholeJobList)
+{
+    writeConfig(tcpDevice("A", 1));
+    constexpr int records = 300;
+    const std::regex record("<job name=\"[^\"]*/loop-\\d+\\.job\">\\s*<empty/>\\s*<status>Done</status>\\s*"
+                            "<folder>completed</folder>\\s*<created>(\\d+)</created>\\s*<progress>0</progress>\\s*"
+                            "</job>");
+    std::mt19937 random(20261215);
+    int midSave = 0;
+    for (int round = 0; round < 30; ++round) {
+        start({"--pass", "3600000", "--save-loop", std::to_string(records)});
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        kill();
+        bool temporary = false;
+        for (const std::string& f : leftovers())
+            temporary |= fs::path(f).filename().string().rfind(".joblist.xml.", 0) == 0;
+        midSave += temporary;
+
+        const std::string text = readFile(path("data/joblist.xml"));
+        ASSERT_TRUE(text.size() > 11 && text.compare(text.size() - 10, 10, "</config>\n") == 0) << "round " << round;
+        std::set<std::string> saves;
+        int whole = 0;
+        for (std::sregex_iterator r(text.begin(), text.end(), record), e; r != e; ++r, ++whole)
+            saves.insert((*r)[1]);
+        ASSERT_EQ(whole, records) << "round " << round;
+        ASSERT_EQ(saves.size(), 1u) << "round " << round << ": records of several saves";
+        EXPECT_EQ(occurrences(text, "<job "), static_cast<size_t>(records));
+    }
+    EXPECT_GT(midSave, 0) << "no kill landed in the middle of a save";
+    std::printf("%d of 30 kills in the middle of a save\n", midSave);
+
+    // A normal start takes the list without keeping it aside, and clears the
+    // kills' temporary files.
+    start();
+    stop();
+    EXPECT_FALSE(fs::exists(path("data/joblist.xml.bak")));
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // ------------------------------------------------------------------ uploads
 
 TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJob)
