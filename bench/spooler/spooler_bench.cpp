@@ -4,11 +4,12 @@
 // job at several piece sizes to a cutter that takes every byte.
 #include "spooler/spooler_core.h"
 
+#include "bench/spooler/spooler_bench_support.h"
 #include "device/job_archive.h"
-#include "platform/tcplistener.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -17,102 +18,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A cutter on loopback: answers "OI;" with "ABC" at once and takes every byte.
-class SinkCutter {
-public:
-    SinkCutter()
-    {
-        m_listener.listen("127.0.0.1", "0");
-        m_thread = std::thread([this] { run(); });
-    }
-    ~SinkCutter()
-    {
-        m_stop = true;
-        m_listener.close();
-        m_thread.join();
-    }
-    int port() const { return m_listener.port(); }
-    uint64_t received() const { return m_received; }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            std::string peer;
-            const int fd = m_listener.accept(100, peer);
-            if (fd < 0)
-                continue;
-            char buffer[65536];
-            for (;;) {
-                const long n = trv::platform::receiveSome(fd, buffer, sizeof buffer, 100);
-                if (n == 0 || n == -2 || m_stop)
-                    break;
-                if (n < 0)
-                    continue;
-                m_received += static_cast<uint64_t>(n);
-                if (std::string(buffer, static_cast<size_t>(n)).find("OI;") != std::string::npos)
-                    trv::platform::sendAll(fd, "ABC", 3, 1000);
-            }
-            trv::platform::closeConnection(fd, false);
-        }
-    }
-    trv::platform::TcpListener m_listener;
-    std::atomic<bool> m_stop{false};
-    std::atomic<uint64_t> m_received{0};
-    std::thread m_thread;
-};
-
-// A data folder with config.xml naming the devices (all on one port).
-struct DataFolder {
-    fs::path folder;
-    explicit DataFolder(int devices, int port)
-    {
-        folder = fs::temp_directory_path() / ("trv-spooler-bench-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(counter()++));
-        fs::create_directories(folder / "queue");
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><buffersize>65536</buffersize>\n";
-        for (int i = 0; i < devices; ++i)
-            xml += "<device name=\"D" + std::to_string(i) + "\"><PortName>TCP/IP</PortName><DeviceType>6</DeviceType>"
-                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(port) + "</TcpPort></device>\n";
-        std::ofstream(folder / "config.xml") << xml << "</config>\n";
-    }
-    ~DataFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    spooler::deviceContext context(bool idle = true) const
-    {
-        spooler::deviceContext c;
-        c.dataFolder = wxString::FromUTF8((folder.string() + "/").c_str());
-        c.pluginsFolder = wxString::FromUTF8((folder / "no-plugins").string().c_str());
-        c.hosts = std::make_shared<spooler::pluginHosts>();
-        if (idle)
-            c.timing.passInterval = std::chrono::hours(24);
-        return c;
-    }
-    wxString archive(int i, const std::string& data) const
-    {
-        const fs::path plt = folder / "cut.plt";
-        std::ofstream(plt, std::ios::binary) << data;
-        trv::_jobDescription job;
-        job.destination = wxString::Format("D%d", i % 3);
-        job.name = wxString::Format("job %d", i);
-        job.status = "send";
-        job.folder = "current";
-        job.created = 1000 + static_cast<uint64_t>(i);
-        const wxString path = wxString::FromUTF8((folder / "queue" / (std::to_string(i) + ".job")).string().c_str());
-        wxString error;
-        trv::cJobArchive::write(path, job, {}, wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error);
-        return path;
-    }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-};
+using trv::bench::DataFolder;
+using trv::bench::SinkCutter;
 
 void BM_SaveJobList5000(benchmark::State& state)
 {
@@ -211,5 +118,94 @@ void BM_SendJob(benchmark::State& state)
     dev->stop();
 }
 BENCHMARK(BM_SendJob)->Arg(512)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// The process's peak resident memory in KiB (VmHWM), and a reset of it.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// An archive of the main program's writer whose job.plt has `size` bytes,
+// written through a file in pieces (never held whole).
+wxString bigArchive(const DataFolder& data, uint64_t size)
+{
+    const fs::path plt = data.folder / "big.plt";
+    {
+        std::ofstream out(plt, std::ios::binary);
+        const std::string piece(1u << 20, 'x');
+        for (uint64_t done = 0; done < size; done += piece.size())
+            out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - done)));
+    }
+    trv::_jobDescription job;
+    job.destination = "D0";
+    job.name = "big";
+    const wxString path = wxString::FromUTF8((data.folder / "queue" / "big.job").string().c_str());
+    wxString error;
+    trv::cJobArchive::write(path, job, {}, wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error);
+    fs::remove(plt);
+    return path;
+}
+
+// The spooler's check of an archive with 100 MB of cut data: read (job.xml
+// and the recorded size of job.plt) and the id check; the cut data is never
+// read.
+void BM_CheckArchive100MB(benchmark::State& state)
+{
+    DataFolder data(1, 9);
+    const wxString path = bigArchive(data, 100u << 20);
+    const trv::cJobIdCipher cipher;
+    for (auto _ : state) {
+        trv::cJobArchive::Content content;
+        wxString error;
+        if (!trv::cJobArchive::read(path, content, error) ||
+            trv::cJobArchive::check(content, "D0", cipher) != trv::cJobArchive::Check::accepted)
+            state.SkipWithError("the archive was not accepted");
+    }
+}
+BENCHMARK(BM_CheckArchive100MB)->Unit(benchmark::kMillisecond);
+
+// A 200 MB job sent to a cutter that takes every byte (buffersize 16384, no
+// pauses): the peak memory while it is sent, over the peak before it.
+void BM_Send200MBPeakMemory(benchmark::State& state)
+{
+    SinkCutter cutter;
+    DataFolder data(1, cutter.port(), 16384);
+    const wxString path = bigArchive(data, 200u << 20);
+    spooler::deviceContext context = data.context(false);
+    context.timing.passInterval = context.timing.afterStart = context.timing.afterRead =
+        context.timing.beforeFinish = context.timing.perPiece = std::chrono::milliseconds(0);
+    context.timing.idle = std::chrono::milliseconds(1);
+    auto* dev = new spooler::device(nullptr, "D0", context);
+    double grown = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = peakKiB();
+        dev->loadJobArchive(path);
+        spooler::job j;
+        while (!(dev->findJob(path, j) && j.status == "Done"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        grown = std::max(grown, static_cast<double>(peakKiB() - before) / 1024.0);
+        dev->removeJob(path);
+    }
+    dev->stop();
+    if (cutter.received() < (200u << 20))
+        state.SkipWithError("the cutter did not get the job");
+    state.counters["peak_growth_MiB"] = grown;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (200 << 20));
+}
+BENCHMARK(BM_Send200MBPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
