@@ -197,6 +197,7 @@ void cSpoolerCore::enableServer(jobServer::poster post)
     on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); };
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
+    m_post = post;
     m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
                                            std::move(post), std::move(on));
 }
@@ -209,9 +210,18 @@ void cSpoolerCore::onUpload(const wxString& file)
     offerArchive(file);
     for (device* dev : m_devices)
         dev->setPaused(false);
-    saveJobList();
-    if (m_frame)
-        m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+    // One save of the lists after the offers of the uploads stored
+    // meanwhile: a save flushes two files to the disk, and one after every
+    // offer made a burst of uploads wait seconds for the last to be listed.
+    if (m_saveQueued)
+        return;
+    m_saveQueued = true;
+    m_post([this] {
+        m_saveQueued = false;
+        saveJobList();
+        if (m_frame)
+            m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+    });
 }
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
