@@ -336,6 +336,13 @@ std::vector<job> device::getJobs() const
     return m_jobs;
 }
 
+void device::visitJobs(const std::function<void(const job&)>& visit) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const job& j : m_jobs)
+        visit(j);
+}
+
 bool device::findJob(const wxString& file, job& out) const
 {
     std::lock_guard lock(m_mutex);

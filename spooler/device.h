@@ -138,6 +138,9 @@ public:
 
     // --- the queue (any thread) ---
     std::vector<job> getJobs() const;
+    // Calls visit with every record in queue order, under the queue's lock and
+    // without copying them; visit must not call the device.
+    void visitJobs(const std::function<void(const job&)>& visit) const;
     bool findJob(const wxString& file, job& out) const;
     bool hasJob(const wxString& file) const;
     long countJobs(const wxString& folder) const;

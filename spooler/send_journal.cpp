@@ -57,8 +57,8 @@ void sendJournal::settle(const std::function<void()>& save)
 {
     std::lock_guard lock(m_mutex);
     save();
-    std::erase_if(m_entries, [](const auto& e) { return e.second.finished; });
-    write();
+    if (std::erase_if(m_entries, [](const auto& e) { return e.second.finished; }) > 0 || !m_written)
+        write();
 }
 
 void sendJournal::write()
@@ -76,6 +76,7 @@ void sendJournal::write()
     }
     wxLogNull quiet;
     store.save(m_path);
+    m_written = store.lastSaveSucceeded();
 }
 
 } // namespace spooler

@@ -42,6 +42,9 @@ private:
     const wxString m_path;
     mutable std::mutex m_mutex;
     std::map<wxString, entry> m_entries;
+    // The file holds m_entries: a settle that forgets nothing leaves it alone.
+    // False at start (the file may hold the last run's entries).
+    bool m_written = false;
 };
 
 } // namespace spooler

@@ -1,5 +1,6 @@
 #include "spooler/spooler_core.h"
 
+#include "model/atomic_file.h"
 #include "model/xml.h"
 #include "spooler/xml_nodes.h"
 
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 
@@ -39,42 +41,93 @@ int64_t leadingNumber(const wxString& text)
     return value;
 }
 
-// A new element with an "empty" first child, as the store adds when it first
-// steps into an element (the spooler's files have always held them). It goes
-// after `after` when that is given (parent's last child: appending walks the
-// whole list of children, which made a list of thousands of jobs slow),
-// else at the end of parent's children.
-wxXmlNode* newElement(wxXmlNode* parent, const wxString& name, const wxString& attribute = wxString(),
-                      wxXmlNode* after = nullptr)
-{
-    auto* n = new wxXmlNode(wxXML_ELEMENT_NODE, name);
-    if (!attribute.IsNull())
-        n->AddAttribute("name", trv::xml::encodeHTML(attribute));
-    n->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "empty"));
-    if (after)
-        parent->InsertChildAfter(n, after);
-    else
-        parent->AddChild(n);
-    return n;
-}
+// joblist.xml as the store writes a document built element by element: two
+// blanks per level, an "empty" element first in every element, values as
+// text elements ("<status/>" when empty), attribute values passed through
+// encodeHTML, then escaped as the toolkit escapes texts and attributes.
+// Formatted straight into bytes: building and formatting the toolkit's nodes
+// (and copying every record) took most of a save of thousands of jobs.
+class jobListText {
+public:
+    // False once a text had no UTF-8 form; the store's save fails then too.
+    bool ok() const { return m_ok; }
 
-void setText(wxXmlNode* parent, const wxString& name, const wxString& text)
-{
-    for (wxXmlNode* n = parent->GetChildren(); n; n = n->GetNext())
-        if (isElement(n, name)) {
-            while (wxXmlNode* c = n->GetChildren()) {
-                n->RemoveChild(c);
-                delete c;
-            }
-            if (!text.empty())
-                n->AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxString(), text));
+    static constexpr const char* kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n  <empty/>";
+    static constexpr const char* kTail = "\n</config>\n";
+
+    void openDevice(std::string& out, const wxString& name) { open(out, "\n  ", "device", name); }
+    static void closeDevice(std::string& out) { out += "\n  </device>"; }
+    void job(std::string& out, const spooler::job& j)
+    {
+        open(out, "\n    ", "job", j.file);
+        value(out, "status", j.status);
+        value(out, "folder", j.folder);
+        number(out, "created", j.created);
+        number(out, "progress", j.progress);
+        out += "\n    </job>";
+    }
+
+private:
+    void open(std::string& out, const char* indent, const char* name, const wxString& attribute)
+    {
+        out += indent;
+        out += '<';
+        out += name;
+        out += " name=\"";
+        escape(out, attribute, true);
+        out += "\">";
+        out += indent;
+        out += "  <empty/>";
+    }
+    void value(std::string& out, const char* name, const wxString& text)
+    {
+        out += "\n      <";
+        out += name;
+        if (text.empty()) {
+            out += "/>";
             return;
         }
-    auto* n = new wxXmlNode(wxXML_ELEMENT_NODE, name);
-    if (!text.empty())
-        n->AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxString(), text));
-    parent->AddChild(n);
-}
+        out += '>';
+        escape(out, text, false);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+    static void number(std::string& out, const char* name, int64_t n)
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        out += "\n      <";
+        out += name;
+        out += '>';
+        out.append(digits, end);
+        out += "</";
+        out += name;
+        out += '>';
+    }
+    void escape(std::string& out, const wxString& text, bool attribute)
+    {
+        const wxScopedCharBuffer utf8 = text.utf8_str();
+        if (utf8.length() == 0 && !text.empty()) {
+            m_ok = false;
+            return;
+        }
+        for (const char* c = utf8.data(); c != utf8.data() + utf8.length(); ++c) {
+            switch (*c) {
+            case '<': out += attribute ? "&amp;lt;" : "&lt;"; break;
+            case '>': out += attribute ? "&amp;gt;" : "&gt;"; break;
+            case '&': out += "&amp;"; break;
+            case '\r': out += "&#xD;"; break;
+            case '"': out += attribute ? "&amp;quot;" : "\""; break;
+            case '\'': out += attribute ? "&amp;apos;" : "'"; break;
+            case '\t': out += attribute ? "&#x9;" : "\t"; break;
+            case '\n': out += attribute ? "&#xA;" : "\n"; break;
+            default: out += *c;
+            }
+        }
+    }
+    bool m_ok = true;
+};
 
 bool keepAside(const wxString& path, wxString& backup)
 {
@@ -144,6 +197,7 @@ void cSpoolerCore::enableServer(jobServer::poster post)
     on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); };
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
+    m_post = post;
     m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
                                            std::move(post), std::move(on));
 }
@@ -156,9 +210,18 @@ void cSpoolerCore::onUpload(const wxString& file)
     offerArchive(file);
     for (device* dev : m_devices)
         dev->setPaused(false);
-    saveJobList();
-    if (m_frame)
-        m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+    // One save of the lists after the offers of the uploads stored
+    // meanwhile: a save flushes two files to the disk, and one after every
+    // offer made a burst of uploads wait seconds for the last to be listed.
+    if (m_saveQueued)
+        return;
+    m_saveQueued = true;
+    m_post([this] {
+        m_saveQueued = false;
+        saveJobList();
+        if (m_frame)
+            m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
+    });
 }
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
@@ -263,36 +326,71 @@ void cSpoolerCore::reloadQueue()
 void cSpoolerCore::saveJobList()
 {
     m_journal->settle([&] {
-        trv::xml store(kRoot);
-        wxXmlNode* root = store.getXMLDocument()->GetRoot();
-        root->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "empty"));
-        // Two devices of one name share one element; a second job of one file
-        // overwrites the first's values.
-        std::unordered_map<std::wstring, wxXmlNode*> deviceNodes;
-        std::unordered_map<wxXmlNode*, std::unordered_map<std::wstring, wxXmlNode*>> jobNodes;
-        // Each device element's last child, so that a job is appended in one step.
-        std::unordered_map<wxXmlNode*, wxXmlNode*> lastChild;
+        // Each device element with its jobs' elements, formatted one by one.
+        // Two devices of one name share one element, in the place of the
+        // first; a second job of one file in it takes the first's place with
+        // the later values (one device holds one record per file).
+        struct listedDevice {
+            std::string head;
+            std::vector<std::string> jobs;
+            std::unordered_map<std::wstring, size_t> index; // filled once a second device shares it
+        };
+        jobListText text;
+        std::vector<listedDevice> listed;
+        std::unordered_map<std::wstring, size_t> deviceIndex;
+        std::vector<wxString> files; // of the device element being filled, while shared
         for (const device* dev : m_devices) {
-            wxXmlNode*& deviceNode = deviceNodes[dev->getName().ToStdWstring()];
-            if (!deviceNode) {
-                deviceNode = newElement(root, kDevice, dev->getName());
-                lastChild[deviceNode] = deviceNode->GetChildren();
+            const auto [at, added] = deviceIndex.try_emplace(dev->getName().ToStdWstring(), listed.size());
+            if (added) {
+                listed.emplace_back();
+                text.openDevice(listed.back().head, dev->getName());
             }
-            for (const job& j : dev->getJobs()) {
-                wxXmlNode*& jobNode = jobNodes[deviceNode][j.file.ToStdWstring()];
-                if (!jobNode) {
-                    wxXmlNode*& last = lastChild[deviceNode];
-                    jobNode = newElement(deviceNode, kJob, j.file, last);
-                    last = jobNode;
+            listedDevice& d = listed[at->second];
+            const bool shared = !added;
+            if (shared && d.index.empty() && !d.jobs.empty()) {
+                // The first device's files, for the second's to find them.
+                size_t n = 0;
+                for (const device* earlier : m_devices) {
+                    if (earlier == dev)
+                        break;
+                    if (earlier->getName() == dev->getName())
+                        earlier->visitJobs([&](const job& j) { d.index.try_emplace(j.file.ToStdWstring(), n++); });
                 }
-                setText(jobNode, "status", j.status);
-                setText(jobNode, "folder", j.folder);
-                setText(jobNode, "created", wxString() << static_cast<wxLongLong_t>(j.created));
-                setText(jobNode, "progress", wxString() << j.progress);
             }
+            dev->visitJobs([&](const job& j) {
+                std::string element;
+                text.job(element, j);
+                if (!shared) {
+                    d.jobs.push_back(std::move(element));
+                    return;
+                }
+                const auto [slot, fresh] = d.index.try_emplace(j.file.ToStdWstring(), d.jobs.size());
+                if (fresh)
+                    d.jobs.push_back(std::move(element));
+                else
+                    d.jobs[slot->second] = std::move(element);
+            });
         }
-        wxLogNull quiet;
-        store.save(getJobListPath());
+        if (!text.ok())
+            return;
+        size_t size = std::strlen(jobListText::kHead) + std::strlen(jobListText::kTail);
+        for (const listedDevice& d : listed) {
+            size += d.head.size() + 16;
+            for (const std::string& e : d.jobs)
+                size += e.size();
+        }
+        std::string bytes;
+        bytes.reserve(size);
+        bytes += jobListText::kHead;
+        for (const listedDevice& d : listed) {
+            bytes += d.head;
+            for (const std::string& e : d.jobs)
+                bytes += e;
+            jobListText::closeDevice(bytes);
+        }
+        bytes += jobListText::kTail;
+        wxString error;
+        trv::replaceFile(getJobListPath(), bytes.data(), bytes.size(), error);
     });
 }
 

@@ -103,6 +103,8 @@ private:
     std::vector<device*> m_devices;
     std::shared_ptr<sendJournal> m_journal;
     std::unique_ptr<jobServer> m_server;
+    jobServer::poster m_post;  // runs work on the main thread (enableServer)
+    bool m_saveQueued = false; // a save of the lists after the uploads' offers is posted
     // The job list at start could not be read: queued jobs come up on hold.
     bool m_jobListLost = false;
 };

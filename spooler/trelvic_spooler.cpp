@@ -33,6 +33,9 @@ namespace spooler {
 
 namespace {
 
+// The hidden "Filename" column: the archive of the row's job.
+constexpr unsigned kFileColumn = 5;
+
 constexpr int kCleanupPeriodMs = 1800000;
 
 struct folderItem {
@@ -345,12 +348,10 @@ void TrelvicSpooler::refreshJobList()
     if (!m_selectedDevice || !m_selectedItem.IsOk())
         return;
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
-    const int rows = m_jobList->GetItemCount();
-    const int selected = rows > 0 ? m_jobList->GetSelectedRow() : 0;
-    m_jobList->DeleteAllItems();
-    for (const job& j : m_selectedDevice->getJobs()) {
+    std::vector<wxVector<wxVariant>> table;
+    m_selectedDevice->visitJobs([&](const job& j) {
         if (j.folder != key)
-            continue;
+            return;
         wxVector<wxVariant> row;
         row.push_back(wxVariant(j.name));
         row.push_back(wxVariant(static_cast<long>(j.progress)));
@@ -358,8 +359,36 @@ void TrelvicSpooler::refreshJobList()
         row.push_back(wxVariant(j.user + " @ " + j.host));
         row.push_back(wxVariant(submittedText(j.created)));
         row.push_back(wxVariant(j.file));
-        m_jobList->AppendItem(row);
+        table.push_back(std::move(row));
+    });
+    const int rows = m_jobList->GetItemCount();
+    // The same jobs in the same order (a progress redraw): only the values
+    // that changed are set, and the selection stays as it is.
+    bool same = static_cast<size_t>(rows) == table.size();
+    for (int r = 0; same && r < rows; ++r)
+        same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == table[r][kFileColumn].GetString();
+    if (same) {
+        for (int r = 0; r < rows; ++r)
+            for (unsigned c = 0; c < kFileColumn; ++c) {
+                wxVariant shown;
+                m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
+                if (shown != table[r][c])
+                    m_jobList->SetValue(table[r][c], static_cast<unsigned>(r), c);
+            }
+        return;
     }
+    const int selected = rows > 0 ? m_jobList->GetSelectedRow() : 0;
+    // A sorted list sorts itself again at every row appended (minutes for
+    // thousands of jobs): the rows go in unsorted and are sorted once.
+    wxDataViewColumn* sortKey = m_jobList->GetSortingColumn();
+    const bool ascending = sortKey && sortKey->IsSortOrderAscending();
+    if (sortKey)
+        sortKey->UnsetAsSortKey();
+    m_jobList->DeleteAllItems();
+    for (const wxVector<wxVariant>& row : table)
+        m_jobList->AppendItem(row);
+    if (sortKey)
+        sortKey->SetSortOrder(ascending);
     if (m_jobList->GetItemCount() > 0 && selected >= 0 && selected < m_jobList->GetItemCount())
         m_jobList->SelectRow(selected);
 }
@@ -415,7 +444,7 @@ void TrelvicSpooler::OnJobSelected(wxDataViewEvent& event)
 void TrelvicSpooler::selectJobRow(int row)
 {
     m_selectedJobRow = row >= 0 ? row : -1;
-    const wxString file = row >= 0 ? m_jobList->GetTextValue(static_cast<unsigned>(row), 5) : wxString();
+    const wxString file = row >= 0 ? m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn) : wxString();
     showPreview(file);
     showJobInformation(file);
 }
@@ -591,7 +620,7 @@ void TrelvicSpooler::sendSelectedJob()
         // 64-bit seconds: a resent job waits behind the jobs queued before it,
         // after 2038 too.
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        m_selectedDevice->updateJob(m_jobList->GetTextValue(static_cast<unsigned>(row), 5), [&](job& j) {
+        m_selectedDevice->updateJob(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn), [&](job& j) {
             j.created = now;
             j.folder = kFolderCurrent;
             j.status = "Send";
@@ -607,7 +636,7 @@ void TrelvicSpooler::deleteSelectedJob()
     const int row = m_jobList->GetSelectedRow();
     if (!m_selectedDevice || row < 0)
         return;
-    const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), 5);
+    const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
     if (refuseIfBeingSent(file) || !confirm("Delete job?"))
         return;
     {
@@ -626,7 +655,7 @@ void TrelvicSpooler::deleteAllJobs()
         return;
     const wxString sending = m_selectedDevice->getSendingFile();
     for (unsigned row = 0; row < static_cast<unsigned>(m_jobList->GetItemCount()); ++row) {
-        const wxString file = m_jobList->GetTextValue(row, 5);
+        const wxString file = m_jobList->GetTextValue(row, kFileColumn);
         if (!sending.empty() && file == sending)
             continue; // told below; the others go
         m_selectedDevice->removeJob(file);
@@ -780,7 +809,7 @@ void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
     if (event.GetItem().IsOk()) {
         const int row = m_jobList->ItemToRow(event.GetItem());
         if (row >= 0) {
-            wxTextDataObject data(m_jobList->GetTextValue(static_cast<unsigned>(row), 5));
+            wxTextDataObject data(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn));
             wxDropSource source(data, this);
             source.DoDragDrop(wxDrag_AllowMove);
         }

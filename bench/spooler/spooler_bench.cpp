@@ -4,12 +4,24 @@
 // job at several piece sizes to a cutter that takes every byte.
 #include "spooler/spooler_core.h"
 
+#include "bench/spooler/spooler_bench_support.h"
 #include "device/job_archive.h"
-#include "platform/tcplistener.h"
+#include "device/spooler_protocol.h"
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <random>
+#include <set>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -17,102 +29,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// A cutter on loopback: answers "OI;" with "ABC" at once and takes every byte.
-class SinkCutter {
-public:
-    SinkCutter()
-    {
-        m_listener.listen("127.0.0.1", "0");
-        m_thread = std::thread([this] { run(); });
-    }
-    ~SinkCutter()
-    {
-        m_stop = true;
-        m_listener.close();
-        m_thread.join();
-    }
-    int port() const { return m_listener.port(); }
-    uint64_t received() const { return m_received; }
-
-private:
-    void run()
-    {
-        while (!m_stop) {
-            std::string peer;
-            const int fd = m_listener.accept(100, peer);
-            if (fd < 0)
-                continue;
-            char buffer[65536];
-            for (;;) {
-                const long n = trv::platform::receiveSome(fd, buffer, sizeof buffer, 100);
-                if (n == 0 || n == -2 || m_stop)
-                    break;
-                if (n < 0)
-                    continue;
-                m_received += static_cast<uint64_t>(n);
-                if (std::string(buffer, static_cast<size_t>(n)).find("OI;") != std::string::npos)
-                    trv::platform::sendAll(fd, "ABC", 3, 1000);
-            }
-            trv::platform::closeConnection(fd, false);
-        }
-    }
-    trv::platform::TcpListener m_listener;
-    std::atomic<bool> m_stop{false};
-    std::atomic<uint64_t> m_received{0};
-    std::thread m_thread;
-};
-
-// A data folder with config.xml naming the devices (all on one port).
-struct DataFolder {
-    fs::path folder;
-    explicit DataFolder(int devices, int port)
-    {
-        folder = fs::temp_directory_path() / ("trv-spooler-bench-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(counter()++));
-        fs::create_directories(folder / "queue");
-        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><buffersize>65536</buffersize>\n";
-        for (int i = 0; i < devices; ++i)
-            xml += "<device name=\"D" + std::to_string(i) + "\"><PortName>TCP/IP</PortName><DeviceType>6</DeviceType>"
-                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(port) + "</TcpPort></device>\n";
-        std::ofstream(folder / "config.xml") << xml << "</config>\n";
-    }
-    ~DataFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    spooler::deviceContext context(bool idle = true) const
-    {
-        spooler::deviceContext c;
-        c.dataFolder = wxString::FromUTF8((folder.string() + "/").c_str());
-        c.pluginsFolder = wxString::FromUTF8((folder / "no-plugins").string().c_str());
-        c.hosts = std::make_shared<spooler::pluginHosts>();
-        if (idle)
-            c.timing.passInterval = std::chrono::hours(24);
-        return c;
-    }
-    wxString archive(int i, const std::string& data) const
-    {
-        const fs::path plt = folder / "cut.plt";
-        std::ofstream(plt, std::ios::binary) << data;
-        trv::_jobDescription job;
-        job.destination = wxString::Format("D%d", i % 3);
-        job.name = wxString::Format("job %d", i);
-        job.status = "send";
-        job.folder = "current";
-        job.created = 1000 + static_cast<uint64_t>(i);
-        const wxString path = wxString::FromUTF8((folder / "queue" / (std::to_string(i) + ".job")).string().c_str());
-        wxString error;
-        trv::cJobArchive::write(path, job, {}, wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error);
-        return path;
-    }
-    static int& counter()
-    {
-        static int n = 0;
-        return n;
-    }
-};
+using trv::bench::DataFolder;
+using trv::bench::SinkCutter;
+using Clock = std::chrono::steady_clock;
 
 void BM_SaveJobList5000(benchmark::State& state)
 {
@@ -211,5 +130,276 @@ void BM_SendJob(benchmark::State& state)
     dev->stop();
 }
 BENCHMARK(BM_SendJob)->Arg(512)->Arg(2048)->Arg(16384)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+namespace {
+
+// The process's peak resident memory in KiB (VmHWM), and a reset of it.
+long peakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
+    return -1;
+}
+void resetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// An archive of the main program's writer whose job.plt has `size` bytes,
+// written through a file in pieces (never held whole).
+wxString bigArchive(const DataFolder& data, uint64_t size)
+{
+    const fs::path plt = data.folder / "big.plt";
+    {
+        std::ofstream out(plt, std::ios::binary);
+        const std::string piece(1u << 20, 'x');
+        for (uint64_t done = 0; done < size; done += piece.size())
+            out.write(piece.data(), static_cast<std::streamsize>(std::min<uint64_t>(piece.size(), size - done)));
+    }
+    trv::_jobDescription job;
+    job.destination = "D0";
+    job.name = "big";
+    const wxString path = wxString::FromUTF8((data.folder / "queue" / "big.job").string().c_str());
+    wxString error;
+    trv::cJobArchive::write(path, job, {}, wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error);
+    fs::remove(plt);
+    return path;
+}
+
+// The spooler's check of an archive with 100 MB of cut data: read (job.xml
+// and the recorded size of job.plt) and the id check; the cut data is never
+// read.
+void BM_CheckArchive100MB(benchmark::State& state)
+{
+    DataFolder data(1, 9);
+    const wxString path = bigArchive(data, 100u << 20);
+    const trv::cJobIdCipher cipher;
+    for (auto _ : state) {
+        trv::cJobArchive::Content content;
+        wxString error;
+        if (!trv::cJobArchive::read(path, content, error) ||
+            trv::cJobArchive::check(content, "D0", cipher) != trv::cJobArchive::Check::accepted)
+            state.SkipWithError("the archive was not accepted");
+    }
+}
+BENCHMARK(BM_CheckArchive100MB)->Unit(benchmark::kMillisecond);
+
+// A 200 MB job sent to a cutter that takes every byte (buffersize 16384, no
+// pauses): the peak memory while it is sent, over the peak before it.
+void BM_Send200MBPeakMemory(benchmark::State& state)
+{
+    SinkCutter cutter;
+    DataFolder data(1, cutter.port(), 16384);
+    const wxString path = bigArchive(data, 200u << 20);
+    spooler::deviceContext context = data.context(false);
+    context.timing.passInterval = context.timing.afterStart = context.timing.afterRead =
+        context.timing.beforeFinish = context.timing.perPiece = std::chrono::milliseconds(0);
+    context.timing.idle = std::chrono::milliseconds(1);
+    auto* dev = new spooler::device(nullptr, "D0", context);
+    double grown = 0;
+    for (auto _ : state) {
+        resetPeak();
+        const long before = peakKiB();
+        dev->loadJobArchive(path);
+        spooler::job j;
+        while (!(dev->findJob(path, j) && j.status == "Done"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        grown = std::max(grown, static_cast<double>(peakKiB() - before) / 1024.0);
+        dev->removeJob(path);
+    }
+    dev->stop();
+    if (cutter.received() < (200u << 20))
+        state.SkipWithError("the cutter did not get the job");
+    state.counters["peak_growth_MiB"] = grown;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (200 << 20));
+}
+BENCHMARK(BM_Send200MBPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+namespace {
+
+// A loopback client connection to the job server; -1 when it cannot connect.
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Sends bytes, ends the stream and waits for the server's end; true when it
+// ended in order. Reply: what the server sent.
+bool talk(int port, const std::string& bytes, std::string* reply = nullptr)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return false;
+    bool ok = trv::platform::sendAll(fd, bytes.data(), bytes.size(), 10000);
+    ::shutdown(fd, SHUT_WR);
+    char buffer[4096];
+    long n;
+    while ((n = trv::platform::receiveSome(fd, buffer, sizeof buffer, 10000)) > 0)
+        if (reply)
+            reply->append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    return ok && n == 0;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())))];
+}
+
+// The job server under load, its main thread run here as the window's loop
+// runs it: three devices on loopback cutters, ten clients uploading archives
+// of 1 KB to 1 MB without a pause, an MREQ every 100 ms and a 100 ms timer.
+// Counters: MREQ answer time (99th percentile), the timer's worst lateness,
+// and the time from a client's end of an upload to its job in joblist.xml
+// (99th percentile and worst).
+void BM_JobServerUnderLoad(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<SinkCutter>> cutters;
+    for (int i = 0; i < 3; ++i)
+        cutters.push_back(std::make_unique<SinkCutter>());
+    DataFolder data(0, 9);
+    {
+        std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config><buffersize>65536</buffersize>"
+                          "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n";
+        for (int i = 0; i < 3; ++i)
+            xml += "<device name=\"D" + std::to_string(i) + "\"><PortName>TCP/IP</PortName><DeviceType>6</DeviceType>"
+                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(cutters[i]->port()) + "</TcpPort></device>\n";
+        std::ofstream(data.folder / "config.xml") << xml << "</config>\n";
+    }
+    constexpr int uploads = 120;
+    std::vector<std::string> archives;
+    std::mt19937 random(48);
+    for (int i = 0; i < uploads; ++i) {
+        std::string cut(1024 + random() % (1u << 20), 'c');
+        const wxString path = data.archive(i, cut);
+        std::ifstream in(path.utf8_string(), std::ios::binary);
+        archives.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        fs::remove(path.utf8_string());
+    }
+    spooler::deviceContext context = data.context(false);
+    context.timing.passInterval = context.timing.afterStart = context.timing.afterRead =
+        context.timing.beforeFinish = context.timing.perPiece = std::chrono::milliseconds(0);
+    context.timing.idle = std::chrono::milliseconds(1);
+
+    std::vector<double> mreq, listed;
+    double timerLate = 0, workMax = 0;
+    std::atomic<int> failed{0};
+    for (auto _ : state) {
+        std::mutex mutex;
+        std::deque<std::function<void()>> work;
+        spooler::cSpoolerCore core(nullptr, context, {});
+        core.enableServer([&](std::function<void()> w) {
+            std::lock_guard lock(mutex);
+            work.push_back(std::move(w));
+        });
+        core.start();
+        core.loadDevices();
+        core.reloadQueue();
+        const int port = core.getServer()->getPort();
+        std::atomic<int> next{0}, done{0};
+        std::vector<Clock::time_point> ended(uploads);
+        std::vector<std::thread> clients;
+        for (int t = 0; t < 10; ++t)
+            clients.emplace_back([&] {
+                for (int i; (i = next++) < uploads; ++done) {
+                    if (talk(port, archives[static_cast<size_t>(i)]))
+                        ended[static_cast<size_t>(i)] = Clock::now();
+                    else
+                        ++failed;
+                }
+            });
+        std::atomic<bool> running{true};
+        std::thread lists([&] {
+            while (running) {
+                const auto start = Clock::now();
+                std::string reply;
+                talk(port, trv::cSpoolerProtocol::listRequest(), &reply);
+                std::lock_guard lock(mutex);
+                mreq.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        // The main thread: posted work, then the job list's names of new jobs.
+        std::set<wxString> seen;
+        fs::file_time_type listWritten;
+        auto due = Clock::now() + std::chrono::milliseconds(100);
+        // The timer runs between two pieces of work, as the window's loop
+        // runs its timers between events.
+        const auto tick = [&] {
+            if (Clock::now() >= due) {
+                timerLate = std::max(timerLate, std::chrono::duration<double, std::milli>(Clock::now() - due).count());
+                due = Clock::now() + std::chrono::milliseconds(100);
+            }
+        };
+        const auto limit = Clock::now() + std::chrono::minutes(2);
+        while ((done < uploads || seen.size() < static_cast<size_t>(uploads)) && Clock::now() < limit) {
+            std::deque<std::function<void()>> now;
+            {
+                std::lock_guard lock(mutex);
+                now.swap(work);
+            }
+            for (auto& w : now) {
+                const auto start = Clock::now();
+                w();
+                const auto at = Clock::now();
+                workMax = std::max(workMax, std::chrono::duration<double, std::milli>(at - start).count());
+                tick();
+                // Jobs named in joblist.xml since it was last looked at.
+                std::error_code ec;
+                const auto written = fs::last_write_time(data.folder / "joblist.xml", ec);
+                if (ec || written == listWritten)
+                    continue;
+                listWritten = written;
+                std::ifstream in(data.folder / "joblist.xml", std::ios::binary);
+                const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                for (spooler::device* dev : core.getDevices())
+                    dev->visitJobs([&](const spooler::job& j) {
+                        if (list.find(j.file.utf8_string()) != std::string::npos && seen.insert(j.name).second) {
+                            const long i = std::strtol(j.name.utf8_string().c_str() + 4, nullptr, 10);
+                            if (ended[static_cast<size_t>(i)] != Clock::time_point())
+                                listed.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(
+                                                                   at - ended[static_cast<size_t>(i)]).count()));
+                        }
+                    });
+            }
+            tick();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        running = false;
+        lists.join();
+        for (std::thread& c : clients)
+            c.join();
+        core.stopDevices();
+        fs::remove_all(data.folder / "queue");
+        fs::create_directories(data.folder / "queue");
+    }
+    if (failed)
+        state.SkipWithError("an upload failed");
+    state.counters["mreq_p99_ms"] = percentile(mreq, 0.99);
+    state.counters["main_work_max_ms"] = workMax;
+    state.counters["timer_late_max_ms"] = timerLate;
+    state.counters["close_to_listed_p99_ms"] = percentile(listed, 0.99);
+    state.counters["close_to_listed_max_ms"] = listed.empty() ? 0 : *std::max_element(listed.begin(), listed.end());
+}
+BENCHMARK(BM_JobServerUnderLoad)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "model/xml.h"
 
+#include "model/atomic_file.h"
 #include "model/xml_stream.h"
 
 #include <wx/file.h>
@@ -807,6 +808,12 @@ void xml::closeArchive()
     closeArchiveFile();
     delete m_fs;
     m_fs = nullptr;
+}
+
+bool replaceFile(const wxString& target, const void* bytes, size_t size, wxString& error)
+{
+    wxLogNull quiet;
+    return replaceFileAtomically(target, bytes, size, error);
 }
 
 } // namespace trv

@@ -66,6 +66,11 @@ int TcpListener::accept(int waitMs, std::string& peer)
     const int conn = ::accept4(fd, reinterpret_cast<sockaddr*>(&from), &len, SOCK_CLOEXEC);
     if (conn < 0)
         return -1;
+    // Any end but closeConnection's in order is a reset, the system's close
+    // of a process that died included: a peer must never take a connection
+    // the program did not end for one it ended in order.
+    linger resetOnClose{1, 0};
+    ::setsockopt(conn, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
     char text[INET6_ADDRSTRLEN] = {};
     if (from.ss_family == AF_INET6)
         ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&from)->sin6_addr, text, sizeof text);
@@ -125,10 +130,10 @@ void closeConnection(int fd, bool reset)
 {
     if (fd < 0)
         return;
-    if (reset) {
-        linger l{1, 0};
+    if (!reset) {
+        // The usual close (accept set a reset): what was sent is delivered.
+        linger l{0, 0};
         ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &l, sizeof l);
-    } else {
         ::shutdown(fd, SHUT_WR);
     }
     ::close(fd);

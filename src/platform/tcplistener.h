@@ -22,7 +22,9 @@ public:
     // interface) at port (a number; "0" picks a free one). false with error().
     bool listen(const std::string& address, const std::string& port);
     // The next connection's descriptor, or -1 when none came within waitMs or
-    // the listener was closed. peer: the peer's numeric address.
+    // the listener was closed. peer: the peer's numeric address. The
+    // connection resets when it is closed other than by closeConnection in
+    // order (a plain close, or the process's end).
     int accept(int waitMs, std::string& peer);
     void close();
     bool isListening() const { return m_fd >= 0; }

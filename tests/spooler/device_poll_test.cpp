@@ -2,9 +2,13 @@
 // command and its answer, and no second connection while a job is sent.
 #include "tests/spooler/spooler_fixture.h"
 
+#include "platform/tcplistener.h"
 #include "tests/support/fake_cutter.h"
 
+#include <atomic>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 
@@ -83,6 +87,64 @@ TEST_F(DevicePollTest, NoPollWhileAJobIsSent)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(answer, "610.000000,5000.000000");
+}
+
+// A cutter that answers late: the first part of its answer at once, the rest
+// 300 ms after the command and never before the poll has closed its
+// connection (so the rest is late whatever the machine's load). The poll
+// takes what came within its 150 ms, the rest is lost with the connection,
+// and the next poll gets only its own answer.
+TEST_F(DevicePollTest, LateAnswerIsCutShortAndNeverReachesTheNextPoll)
+{
+    trv::platform::TcpListener listener;
+    ASSERT_TRUE(listener.listen("127.0.0.1", "0"));
+    std::atomic<int> closes{0};
+    std::thread cutter([&] {
+        const struct {
+            const char* now;
+            const char* late; // empty: no late part
+        } answers[] = {{"A", "BC"}, {"", "ABC"}, {"XYZ", ""}};
+        for (const auto& answer : answers) {
+            std::string peer;
+            const int fd = listener.accept(10000, peer);
+            if (fd < 0)
+                return;
+            char buffer[64];
+            std::string command;
+            while (command.find(';') == std::string::npos) {
+                const long n = trv::platform::receiveSome(fd, buffer, sizeof buffer, 10000);
+                if (n <= 0)
+                    break;
+                command.append(buffer, static_cast<size_t>(n));
+            }
+            const auto commandAt = std::chrono::steady_clock::now();
+            trv::platform::sendAll(fd, answer.now, std::strlen(answer.now), 1000);
+            if (*answer.late) {
+                // Until the host has closed (end of stream), at most 10 s.
+                bool closed = false;
+                for (int i = 0; i < 100 && !closed; ++i)
+                    closed = trv::platform::receiveSome(fd, buffer, sizeof buffer, 100) == 0;
+                closes += closed;
+                std::this_thread::sleep_until(commandAt + std::chrono::milliseconds(300));
+                trv::platform::sendAll(fd, answer.late, std::strlen(answer.late), 1000);
+            }
+            trv::platform::closeConnection(fd, false);
+        }
+    });
+    writeConfig("", tcpDevice("A", listener.port()));
+    device* dev = startDevice("A");
+
+    const auto before = std::chrono::steady_clock::now();
+    const wxString partial = dev->pollDevice("OI;", "");
+    EXPECT_GE(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(150));
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+    // The part sent at once, unless even that came later than the wait.
+    EXPECT_TRUE(partial == "A" || partial.empty()) << partial;
+    EXPECT_EQ(dev->pollDevice("OI;", ""), "");
+    // Whatever the cutter still sends goes nowhere: its own answer only.
+    EXPECT_EQ(dev->pollDevice("OI;", ""), "XYZ");
+    cutter.join();
+    EXPECT_EQ(closes, 2) << "the poll closes the port after its read";
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 #include "tests/spooler/spooler_fixture.h"
 #include "tests/support/fake_cutter.h"
 
+#include "model/xml.h"
+
 #include <wx/filefn.h>
+#include <wx/xml/xml.h>
 
 #include <sys/stat.h>
 
@@ -142,6 +145,108 @@ TEST_F(SpoolerCoreTest, JobListFileAsSaved)
               "    <empty/>\n"
               "  </device>\n"
               "</config>\n");
+}
+
+// The job list is formatted straight into its bytes; they must be the bytes of
+// the document built element by element and saved by the toolkit, for every
+// text a name, status or folder can hold.
+TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    // Two devices of one name share an element; a third device has a name
+    // that needs escaping.
+    writeConfig("", tcpDevice("A", 1) + tcpDevice("A", 1) + tcpDevice("B &lt;x&gt; &amp; &quot;q&quot; 'a'&#9;", 1));
+    restart();
+    const wxString texts[] = {
+        "send", "", "Roll 'A' \"B\" <C> & D", "a\r\nb\tc", "Schnee \u00c4\u00d6\u00dc \u20ac \U0001F600",
+        "&amp; &lt; ]]> --> <!--", " lead and trail ", "Error: Can't open port",
+    };
+    const int64_t numbers[] = {0, -1, 1700000000, 9223372036854775807LL, 42};
+    const auto& devices = m_core->getDevices();
+    ASSERT_EQ(devices.size(), 3u);
+    int n = 0;
+    for (const wxString& text : texts)
+        for (size_t d = 0; d < devices.size(); ++d) {
+            job j;
+            j.file = queueDir().string() + "/" + std::to_string(n) + text;
+            j.status = text;
+            j.folder = texts[(n + 1) % std::size(texts)];
+            j.created = numbers[n % std::size(numbers)];
+            j.progress = n % 101;
+            devices[d]->appendJob(j);
+            ++n;
+        }
+    // One file in both devices named A: the element of the first, the later
+    // values.
+    job shared;
+    shared.file = queueDir().string() + "/shared.job";
+    shared.status = "first";
+    devices[0]->appendJob(shared);
+    shared.status = "second";
+    shared.progress = 7;
+    devices[1]->appendJob(shared);
+    m_core->saveJobList();
+
+    // The same list built element by element: each element starts with an
+    // "empty" element, names go through encodeHTML, a second job of one file
+    // in one element overwrites the first's values.
+    wxXmlDocument doc;
+    auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "config");
+    doc.SetRoot(root);
+    auto child = [](wxXmlNode* parent, const wxString& name) -> wxXmlNode* {
+        for (wxXmlNode* c = parent->GetChildren(); c; c = c->GetNext())
+            if (c->GetName() == name)
+                return c;
+        return nullptr;
+    };
+    auto append = [](wxXmlNode* parent, wxXmlNode* node) {
+        wxXmlNode* last = parent->GetChildren();
+        while (last && last->GetNext())
+            last = last->GetNext();
+        if (last)
+            parent->InsertChildAfter(node, last);
+        else
+            parent->AddChild(node);
+        return node;
+    };
+    auto element = [&](wxXmlNode* parent, const wxString& name, const wxString& attribute) {
+        const wxString encoded = trv::xml::encodeHTML(attribute);
+        for (wxXmlNode* c = parent->GetChildren(); c; c = c->GetNext())
+            if (c->GetName() == name && c->GetAttribute("name", wxString()) == encoded)
+                return c;
+        auto* node = new wxXmlNode(wxXML_ELEMENT_NODE, name);
+        node->AddAttribute("name", encoded);
+        node->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "empty"));
+        return append(parent, node);
+    };
+    auto value = [&](wxXmlNode* parent, const wxString& name, const wxString& text) {
+        wxXmlNode* node = child(parent, name);
+        if (!node)
+            node = append(parent, new wxXmlNode(wxXML_ELEMENT_NODE, name));
+        while (wxXmlNode* c = node->GetChildren()) {
+            node->RemoveChild(c);
+            delete c;
+        }
+        if (!text.empty())
+            node->AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxString(), text));
+    };
+    root->AddChild(new wxXmlNode(wxXML_ELEMENT_NODE, "empty"));
+    for (const device* dev : devices) {
+        wxXmlNode* d = element(root, "device", dev->getName());
+        for (const job& j : dev->getJobs()) {
+            wxXmlNode* e = element(d, "job", j.file);
+            value(e, "status", j.status);
+            value(e, "folder", j.folder);
+            value(e, "created", wxString() << static_cast<wxLongLong_t>(j.created));
+            value(e, "progress", wxString() << j.progress);
+        }
+    }
+    doc.SetFileEncoding("UTF-8");
+    ASSERT_TRUE(doc.Save(wxPath("expected.xml"), 2));
+    const std::string saved = readFile(path("data/joblist.xml"));
+    EXPECT_EQ(saved, readFile(path("expected.xml")));
+    EXPECT_NE(saved.find("<status>second</status>"), std::string::npos);
+    EXPECT_EQ(saved.find("<status>first</status>"), std::string::npos);
 }
 
 TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)

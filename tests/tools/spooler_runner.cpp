@@ -2,6 +2,7 @@
 // the hard way (SIGKILL) and start it again on the same data folder.
 //
 //   trv_spooler_runner DATA_FOLDER [--plugins FOLDER] [--pass MS] [--finish MS] [--piece MS]
+//                      [--save-loop JOBS]
 //
 // It does what the program does at start (data folder, settings, job server,
 // devices, queue folder, job lists), saves the job lists whenever a job has
@@ -11,6 +12,12 @@
 // stop after their running jobs. The waits of the devices default to the
 // program's; --pass, --finish and --piece set the time between two passes,
 // before a finished job is reported, and after each piece sent.
+//
+// --save-loop JOBS gives the first device JOBS finished records more (of
+// files "loop-<n>.job" that are not there) and then saves the job lists over
+// and over until it is stopped, every record's `created` the number of the
+// save (1, 2, ...); "ready" comes once the first of these saves is on disk.
+// For the test that kills the spooler in the middle of a save.
 #include "spooler/spooler_core.h"
 
 #include <wx/init.h>
@@ -82,7 +89,9 @@ std::chrono::milliseconds millisecondsOf(const char* text)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s DATA_FOLDER [--plugins FOLDER] [--pass MS] [--finish MS] [--piece MS]\n",
+        std::fprintf(stderr,
+                     "usage: %s DATA_FOLDER [--plugins FOLDER] [--pass MS] [--finish MS] [--piece MS] "
+                     "[--save-loop JOBS]\n",
                      argv[0]);
         return 2;
     }
@@ -100,6 +109,7 @@ int main(int argc, char** argv)
         context.dataFolder += "/";
     context.pluginsFolder = context.dataFolder + "no-plugins";
     context.hosts = std::make_shared<spooler::pluginHosts>();
+    long saveLoop = 0;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--plugins")
@@ -110,6 +120,8 @@ int main(int argc, char** argv)
             context.timing.beforeFinish = millisecondsOf(argv[i + 1]);
         else if (option == "--piece")
             context.timing.perPiece = millisecondsOf(argv[i + 1]);
+        else if (option == "--save-loop")
+            saveLoop = std::strtol(argv[i + 1], nullptr, 10);
     }
     context.timing.afterStart = std::chrono::milliseconds(0);
     context.timing.afterRead = std::chrono::milliseconds(0);
@@ -125,8 +137,28 @@ int main(int argc, char** argv)
         core.reloadQueue();
         core.deleteOldJobs(static_cast<int64_t>(std::time(nullptr)));
         const int port = core.getServer() && core.getServer()->isListening() ? core.getServer()->getPort() : 0;
-        std::printf("ready %d\n", port);
-        std::fflush(stdout);
+        if (saveLoop > 0 && !core.getDevices().empty()) {
+            spooler::device* dev = core.getDevices().front();
+            for (long i = 0; i < saveLoop; ++i) {
+                spooler::job record;
+                record.file = core.getQueueFolder() + wxString::Format("loop-%ld.job", i);
+                record.folder = "completed";
+                record.status = "Done";
+                dev->appendJob(record);
+            }
+            for (int64_t save = 1; !g_stop; ++save) {
+                for (const spooler::job& record : dev->getJobs())
+                    dev->updateJob(record.file, [save](spooler::job& r) { r.created = save; });
+                core.saveJobList();
+                if (save == 1) {
+                    std::printf("ready %d\n", port);
+                    std::fflush(stdout);
+                }
+            }
+        } else {
+            std::printf("ready %d\n", port);
+            std::fflush(stdout);
+        }
 
         while (!g_stop) {
             if (queue.run())

@@ -373,6 +373,49 @@ TEST_F(SpoolerProcessTest, TwentyKillsWhileThreeCuttersAreFed)
     EXPECT_TRUE(leftovers().empty());
 }
 
+// The runner saves the job lists over and over (100 records, each save with
+// a new `created` in every record) and is killed at random moments: every
+// time joblist.xml is one save's list, whole. Kills that find the save's
+// temporary file beside it landed in the middle of writing or flushing it.
+TEST_F(SpoolerProcessTest, KillsDuringSavesLeaveOneWholeJobList)
+{
+    writeConfig(tcpDevice("A", 1));
+    constexpr int records = 100;
+    const std::regex record("<job name=\"[^\"]*/loop-\\d+\\.job\">\\s*<empty/>\\s*<status>Done</status>\\s*"
+                            "<folder>completed</folder>\\s*<created>(\\d+)</created>\\s*<progress>0</progress>\\s*"
+                            "</job>");
+    std::mt19937 random(20261215);
+    int midSave = 0;
+    for (int round = 0; round < 30; ++round) {
+        start({"--pass", "3600000", "--save-loop", std::to_string(records)});
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        kill();
+        bool temporary = false;
+        for (const std::string& f : leftovers())
+            temporary |= fs::path(f).filename().string().rfind(".joblist.xml.", 0) == 0;
+        midSave += temporary;
+
+        const std::string text = readFile(path("data/joblist.xml"));
+        ASSERT_TRUE(text.size() > 11 && text.compare(text.size() - 10, 10, "</config>\n") == 0) << "round " << round;
+        std::set<std::string> saves;
+        int whole = 0;
+        for (std::sregex_iterator r(text.begin(), text.end(), record), e; r != e; ++r, ++whole)
+            saves.insert((*r)[1]);
+        ASSERT_EQ(whole, records) << "round " << round;
+        ASSERT_EQ(saves.size(), 1u) << "round " << round << ": records of several saves";
+        EXPECT_EQ(occurrences(text, "<job "), static_cast<size_t>(records));
+    }
+    EXPECT_GT(midSave, 0) << "no kill landed in the middle of a save";
+    std::printf("%d of 30 kills in the middle of a save\n", midSave);
+
+    // A normal start takes the list without keeping it aside, and clears the
+    // kills' temporary files.
+    start();
+    stop();
+    EXPECT_FALSE(fs::exists(path("data/joblist.xml.bak")));
+    EXPECT_TRUE(leftovers().empty());
+}
+
 // ------------------------------------------------------------------ uploads
 
 TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJob)
@@ -438,6 +481,96 @@ TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJo
             stored.push_back(e.path());
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(readFile(stored[0]), archiveBytes);
+}
+
+// Twenty kills at random moments while four clients upload without a pause:
+// a client sends an upload again until it counts as delivered. One delivered
+// at its first try is queued exactly once; one whose tries failed is queued
+// once, or once more for each failed try whose last byte the spooler had
+// read before it died (the protocol has no acknowledgement). Nothing else is
+// ever queued: no part of an upload, no temporary file is left. (The server
+// stores any upload byte for byte; these are not archives, so no device
+// takes them and they stay in the queue folder to be counted.)
+TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
+{
+    writeConfig(tcpDevice("A", 1));
+    std::mt19937 random(20261215);
+    std::string filler(2u << 20, '\0');
+    for (char& c : filler)
+        c = static_cast<char>(random());
+    struct Upload {
+        std::string tag; // the first 64 bytes, unique
+        size_t size = 0;
+        int failedTries = 0;
+    };
+    std::mutex uploadsMutex;
+    std::vector<Upload> uploads;
+    std::atomic<int> port{0};
+    std::atomic<bool> last{false}; // the last start: each client ends after its running upload
+    std::vector<std::thread> clients;
+    for (int t = 0; t < 4; ++t)
+        clients.emplace_back([&, t] {
+            std::mt19937 sizes(static_cast<unsigned>(t));
+            const auto end = Clock::now() + std::chrono::minutes(5);
+            for (int n = 0; !last && Clock::now() < end; ++n) {
+                Upload u;
+                u.tag = "PK upload " + std::to_string(t) + "-" + std::to_string(n);
+                u.tag.resize(64, ' ');
+                u.size = 64 + (256u << 10) + sizes() % (filler.size() - (256u << 10) - 64);
+                const fs::path file = path("client/up-" + std::to_string(t) + "-" + std::to_string(n) + ".job");
+                writeFile(file, u.tag + filler.substr(0, u.size - 64));
+                for (;;) {
+                    trv::spooler c;
+                    c.setRemoteIP("127.0.0.1", std::to_string(port.load()));
+                    c.setUserDataDir(wxPath("client"));
+                    if (c.sendArchive(wxString::FromUTF8(file.string().c_str())))
+                        break;
+                    ++u.failedTries;
+                    if (Clock::now() > end)
+                        return;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+                std::lock_guard lock(uploadsMutex);
+                uploads.push_back(u);
+            }
+        });
+    int killedWhileUploading = 0;
+    for (int round = 0; round < 20; ++round) {
+        port = start({"--pass", "3600000"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(100 + random() % 400));
+        killedWhileUploading += fs::exists(path("data/incoming")) && !fs::is_empty(path("data/incoming"));
+        kill();
+        port = 0; // refused until the next start
+    }
+    last = true;
+    port = start({"--pass", "3600000"});
+    for (std::thread& c : clients)
+        c.join();
+    stop();
+    std::printf("%zu uploads, %d of 20 kills with an upload being stored\n", uploads.size(), killedWhileUploading);
+
+    std::map<std::string, size_t> sizeOf;
+    for (const Upload& u : uploads)
+        sizeOf[u.tag] = u.size;
+    std::map<std::string, int> queued;
+    for (const auto& e : fs::directory_iterator(path("data/queue"))) {
+        const std::string bytes = readFile(e.path());
+        const std::string tag = bytes.substr(0, 64);
+        ASSERT_TRUE(sizeOf.count(tag)) << e.path() << " is no upload a client delivered";
+        EXPECT_EQ(bytes.size(), sizeOf[tag]) << tag;
+        EXPECT_TRUE(bytes.compare(64, std::string::npos, filler, 0, bytes.size() - 64) == 0) << tag;
+        ++queued[tag];
+    }
+    int again = 0;
+    for (const Upload& u : uploads) {
+        EXPECT_GE(queued[u.tag], 1) << u.tag << " was delivered";
+        EXPECT_LE(queued[u.tag], 1 + u.failedTries) << u.tag;
+        again += queued[u.tag] > 1;
+    }
+    std::printf("%d uploads queued twice (their last byte read before a kill)\n", again);
+    EXPECT_TRUE(leftovers().empty());
+    for (const auto& e : fs::directory_iterator(path("client")))
+        EXPECT_FALSE(e.is_regular_file()) << e.path() << " kept: every upload was delivered";
 }
 
 // ------------------------------------------------------------------ load
