@@ -1,6 +1,7 @@
 #include "dlg/preview_canvas.h"
 
 #include "dlg/dlg_preview.h"
+#include "dlg/main_thread.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/image.h>
@@ -135,16 +136,21 @@ PreviewCanvas::PreviewCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos
         knife = owner->getBitmap(wxS("knife.png"));
 }
 
-PreviewCanvas::~PreviewCanvas() = default;
+PreviewCanvas::~PreviewCanvas()
+{
+    wxASSERT(wxIsMainThread());
+}
 
 const wxCursor& PreviewCanvas::openHandCursor()
 {
+    wxASSERT(wxIsMainThread());
     static const wxCursor cursor{wxImage(kOpenHand)};
     return cursor;
 }
 
 const wxCursor& PreviewCanvas::closedHandCursor()
 {
+    wxASSERT(wxIsMainThread());
     static const wxCursor cursor{wxImage(kClosedHand)};
     return cursor;
 }
@@ -159,7 +165,7 @@ bool PreviewCanvas::canZoomTo(double z) const
 
 void PreviewCanvas::updateScrollArea()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (!owner)
         return;
     const double z = zoom;
@@ -260,7 +266,7 @@ void PreviewCanvas::drawArrow(wxDC& dc, const tvPoint& s0, const tvPoint& s1)
 
 void PreviewCanvas::paint(wxDC& dc)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.Clear();
@@ -402,6 +408,7 @@ void PreviewCanvas::paint(wxDC& dc)
 
 void PreviewCanvas::OnPaint(wxPaintEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
     paint(dc);
@@ -416,13 +423,14 @@ void PreviewCanvas::OnEraseBackground(wxEraseEvent&) {}
 
 void PreviewCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     dragging = false;
     SetCursor(openHandCursor());
 }
 
 void PreviewCanvas::OnMouse(wxMouseEvent& event)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (!IsEnabled())
         return;
     if (event.GetWheelDelta() >= 120) {
