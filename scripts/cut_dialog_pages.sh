@@ -8,7 +8,11 @@
 # repeated until it differs from the previous page's (at most
 # PAGE_WAIT_TRIES times, half a second apart), then once more after
 # PAGE_SETTLE seconds, when the preview the page change asked for is shown.
-# The program is stopped afterwards; nothing is cut.
+# The program is stopped afterwards; nothing is cut. PAGE_KEY replaces the
+# page key. Known limit: the dialog opens with the focus in the copies
+# field, and GTK's spin button takes Ctrl+Page Down itself (Ctrl+Tab moves
+# the focus among the buttons), so today only the first page comes out; the
+# script stops when the key changes nothing.
 #   scripts/cut_dialog_pages.sh [build folder] [output folder] [design]
 # writes cut_dialog_page1.png ... into the output folder.
 set -euo pipefail
@@ -50,7 +54,7 @@ xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
     [ -n "$first" ] || first="$out/first.png"
     [ -f "$first" ] || cp "$shot" "$first"
     previous=$shot
-    python3 "$press" Control_L+Page_Down
+    python3 "$press" "${PAGE_KEY:-Control_L+Page_Down}"
   done
   rm -f "$first"
   kill -TERM "$pid"
