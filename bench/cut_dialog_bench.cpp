@@ -11,6 +11,20 @@
 // under 1 s) and the recount after a preview (the count and whether more
 // would fit; target under 50 ms with 64 tiles).
 //
+// The live preview on designs of 1k, 10k and 100k paths (targets at 10k):
+// - from a change to the new preview painted, less the debounce (the tick
+//   is sent at once), split into the main-thread commit (the tick up to the
+//   worker's start), the run on the worker, the hand-over (the report
+//   queued, taken on the main thread, the panel filled and zoomed) and the
+//   first paint of the canvas; target 0.5 s at 10k paths;
+// - the worst lateness of a 5 ms heartbeat timer on the main thread while
+//   previews are recomputed one after the other in the toolkit's own loop
+//   (the dialog shown, its canvas painted); target under 50 ms at 10k;
+// - a stop request to a running preview of 100k paths (the worker asked to
+//   stop and joined, as a change does); target within 50 ms;
+// - opening the dialog up to the first preview shown, one tile or 64.
+// Each case reports its parts in milliseconds as counters.
+//
 // Run: xvfb-run -a build/bench/cut_dialog_bench
 #include "bench/support/design_generator.h"
 #include "bench/support/gui_app.h"
@@ -23,11 +37,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <wx/app.h>
-#include <wx/frame.h>
+#include "dlg/preview_canvas.h"
 
+#include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/evtloop.h>
+#include <wx/frame.h>
+#include <wx/spinctrl.h>
+#include <wx/timer.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -75,6 +99,13 @@ std::unique_ptr<trv::cTrelvic> makeDocument(std::size_t paths, int tiles)
     return doc;
 }
 
+// The cut dialog as the cut command opens it (not by colour).
+trv::dialogs::dlg_cut* openDialog(wxWindow* parent, trv::cTrelvic* doc)
+{
+    return new trv::dialogs::dlg_cut(parent, wxID_ANY, "Cut", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX,
+                                     doc, false);
+}
+
 void BM_OpenCutDialog(benchmark::State& state)
 {
     if (!trv::bench::haveDisplay()) {
@@ -84,8 +115,7 @@ void BM_OpenCutDialog(benchmark::State& state)
     auto doc = makeDocument(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
     wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
     for (auto _ : state) {
-        auto* dialog = new trv::dialogs::dlg_cut(parent, wxID_ANY, "Cut", wxDefaultPosition, wxDefaultSize,
-                                                 wxCAPTION | wxCLOSE_BOX, doc.get(), false);
+        auto* dialog = openDialog(parent, doc.get());
         state.PauseTiming();
         dialog->Destroy();
         wxTheApp->ProcessIdle();
@@ -112,8 +142,7 @@ void withDialog(benchmark::State& state, std::size_t paths, Body body)
     }
     auto doc = makeDocument(paths, static_cast<int>(state.range(0)));
     wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
-    auto* dialog = new trv::dialogs::dlg_cut(parent, wxID_ANY, "Cut", wxDefaultPosition, wxDefaultSize,
-                                             wxCAPTION | wxCLOSE_BOX, doc.get(), false);
+    auto* dialog = openDialog(parent, doc.get());
     dialog->getSettings().StackTiles = true;
     body(*dialog);
     dialog->Destroy();
@@ -142,5 +171,267 @@ void BM_RecountCopies(benchmark::State& state)
     });
 }
 BENCHMARK(BM_RecountCopies)->ArgNames({"tiles"})->Arg(1)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// --- the live preview ---------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+double msBetween(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+// Turns the toolkit's loop (timers, the worker's report) until done; false
+// after ten minutes.
+bool pumpUntil(const std::function<bool()>& done)
+{
+    const auto bound = Clock::now() + std::chrono::minutes(10);
+    while (!done()) {
+        if (Clock::now() > bound)
+            return false;
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
+}
+
+bool settled(const trv::dialogs::dlg_cut& d)
+{
+    return !d.isPreviewRunning() && d.getShownRun() == d.getPreviewRuns();
+}
+
+// The preview timer's tick, at once: the debounce is not measured.
+void tick(trv::dialogs::dlg_cut& d)
+{
+    wxTimerEvent event(*d.getTimer());
+    d.ProcessWindowEvent(event);
+}
+
+// A change the preview shows: the laps between 1 and 2.
+void change(trv::dialogs::dlg_cut& d)
+{
+    if (auto* laps = dynamic_cast<wxSpinCtrl*>(d.FindWindow(trv::dialogs::dlg_cut::ID_LAPS)))
+        laps->SetValue(laps->GetValue() == 1 ? 2 : 1);
+}
+
+// One paint of the preview canvas at its size, as its paint handler draws.
+double paintCanvasMs(trv::dialogs::dlg_cut& d)
+{
+    trv::dialogs::PreviewCanvas* canvas = d.getPreviewPanel()->getCanvas();
+    const wxSize size = canvas->GetClientSize();
+    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1), 24);
+    const auto start = Clock::now();
+    {
+        wxMemoryDC dc(bitmap);
+        canvas->DoPrepareDC(dc);
+        canvas->paint(dc);
+    }
+    return msBetween(start, Clock::now());
+}
+
+// The dialog over a design of paths (one tile), its first preview shown.
+template <typename Body>
+void withLiveDialog(benchmark::State& state, std::size_t paths, int tiles, Body body)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    auto doc = makeDocument(paths, tiles);
+    wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* dialog = openDialog(parent, doc.get());
+    if (!pumpUntil([&] { return dialog->getShownRun() >= 1 && settled(*dialog); })) {
+        state.SkipWithError("the first preview did not come");
+    } else {
+        body(*dialog);
+    }
+    dialog->Destroy();
+    parent->Destroy();
+    wxTheApp->ProcessIdle();
+    state.counters["paths"] = static_cast<double>(paths);
+    trv::bench::reportPeakMemory(state);
+}
+
+void BM_ChangeToPaintedPreview(benchmark::State& state)
+{
+    withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
+        double commit = 0, run = 0, handOver = 0, paint = 0;
+        for (auto _ : state) {
+            change(d);
+            tick(d);
+            if (!pumpUntil([&] { return settled(d); })) {
+                state.SkipWithError("the preview did not come");
+                return;
+            }
+            const double paintMs = paintCanvasMs(d);
+            const auto& t = d.getPreviewTimes();
+            commit += msBetween(t.tick, t.runStart);
+            run += msBetween(t.runStart, t.runEnd);
+            handOver += msBetween(t.runEnd, t.shown);
+            paint += paintMs;
+            state.SetIterationTime((msBetween(t.tick, t.shown) + paintMs) / 1000.0);
+        }
+        const double n = static_cast<double>(state.iterations());
+        state.counters["commit_ms"] = commit / n;
+        state.counters["run_ms"] = run / n;
+        state.counters["handover_ms"] = handOver / n;
+        state.counters["paint_ms"] = paint / n;
+    });
+}
+BENCHMARK(BM_ChangeToPaintedPreview)
+    ->ArgNames({"paths"})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Lateness of a 5 ms heartbeat while the dialog, shown, recomputes its
+// preview kRuns times, one after the other, in the toolkit's loop.
+class Heartbeat : public wxEvtHandler {
+public:
+    static constexpr int kPeriodMs = 5;
+    static constexpr int kRuns = 3;
+
+    explicit Heartbeat(trv::dialogs::dlg_cut& d) : dialog(d)
+    {
+        Bind(wxEVT_TIMER, &Heartbeat::onBeat, this);
+    }
+
+    // The worst lateness seen (ms).
+    double run()
+    {
+        worst = 0;
+        runs = 0;
+        wxGUIEventLoop loop;
+        active = &loop;
+        timer.Start(kPeriodMs);
+        last = Clock::now();
+        loop.Run();
+        timer.Stop();
+        return worst;
+    }
+
+private:
+    void onBeat(wxTimerEvent&)
+    {
+        const auto now = Clock::now();
+        worst = std::max(worst, msBetween(last, now) - kPeriodMs);
+        last = now;
+        if (!settled(dialog) || dialog.getTimer()->IsRunning())
+            return;
+        if (runs++ == kRuns) {
+            active->Exit();
+            return;
+        }
+        change(dialog);
+        dialog.getTimer()->StartOnce(1);
+    }
+
+    trv::dialogs::dlg_cut& dialog;
+    wxTimer timer{this};
+    wxEventLoopBase* active = nullptr;
+    Clock::time_point last;
+    double worst = 0;
+    int runs = 0;
+};
+
+void BM_HeartbeatDuringPreviews(benchmark::State& state)
+{
+    withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
+        d.Show();
+        pumpUntil([&] { return d.IsShownOnScreen(); });
+        double worst = 0;
+        for (auto _ : state) {
+            const double late = Heartbeat(d).run();
+            worst = std::max(worst, late);
+            state.SetIterationTime(late / 1000.0);
+        }
+        state.counters["worst_stall_ms"] = worst;
+        state.counters["runs_per_iteration"] = Heartbeat::kRuns;
+        d.Hide();
+    });
+}
+BENCHMARK(BM_HeartbeatDuringPreviews)
+    ->ArgNames({"paths"})
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A running preview asked to stop (as the next tick or a commit does), from
+// the request to the worker joined; the run is stopped 100 ms in.
+void BM_StopRunningPreview(benchmark::State& state)
+{
+    withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
+        int interrupted = 0;
+        double worst = 0;
+        for (auto _ : state) {
+            change(d);
+            tick(d);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const auto start = Clock::now();
+            d.stopPreviewWhile([] {});
+            const double ms = msBetween(start, Clock::now());
+            // A stopped run asks for the preview again at once.
+            if (d.getTimer()->IsRunning())
+                ++interrupted;
+            d.getTimer()->Stop();
+            worst = std::max(worst, ms);
+            state.SetIterationTime(ms / 1000.0);
+        }
+        state.counters["stopped_runs"] = interrupted;
+        state.counters["worst_stop_ms"] = worst;
+    });
+}
+BENCHMARK(BM_StopRunningPreview)
+    ->ArgNames({"paths"})
+    ->Arg(100000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// From the constructor to the first preview shown (the start-up transfer's
+// 1 ms tick, the run, the panel filled), one tile or 64.
+void BM_OpenToFirstPreview(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    auto doc = makeDocument(static_cast<std::size_t>(state.range(0)), static_cast<int>(state.range(1)));
+    wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
+    double opened = 0;
+    double run = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto* dialog = openDialog(parent, doc.get());
+        const auto built = Clock::now();
+        const bool shown = pumpUntil([&] { return dialog->getShownRun() >= 1 && settled(*dialog); });
+        const auto end = Clock::now();
+        opened += msBetween(start, built);
+        run += msBetween(dialog->getPreviewTimes().runStart, dialog->getPreviewTimes().runEnd);
+        state.SetIterationTime(msBetween(start, end) / 1000.0);
+        dialog->Destroy();
+        wxTheApp->ProcessIdle();
+        if (!shown) {
+            state.SkipWithError("the first preview did not come");
+            break;
+        }
+    }
+    parent->Destroy();
+    wxTheApp->ProcessIdle();
+    const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["construct_ms"] = opened / n;
+    state.counters["run_ms"] = run / n;
+    state.counters["paths"] = static_cast<double>(state.range(0));
+    trv::bench::reportPeakMemory(state);
+}
+BENCHMARK(BM_OpenToFirstPreview)
+    ->ArgNames({"paths", "tiles"})
+    ->ArgsProduct({{1000, 10000, 100000}, {1, 64}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

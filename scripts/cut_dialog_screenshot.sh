@@ -13,16 +13,7 @@ design=$(realpath "${3:-tests/fixtures/cut/tiled_squares.svg}")
 program="$build/stage/bin/Trelvic2"
 [ -x "$program" ] || { echo "cut_dialog_screenshot.sh: $program is not built" >&2; exit 1; }
 
-home=$(mktemp -d)
-trap 'rm -rf "$home"' EXIT
-mkdir -p "$home/.Trelvic2"
-cat > "$home/.Trelvic2/config.xml" <<'EOF'
-<?xml version="1.0" encoding="UTF-8"?>
-<Config><FirstTime>0</FirstTime><XPos>0</XPos><YPos>0</YPos><XSize>1400</XSize><YSize>1000</YSize>
-<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>
-<DeviceType>10</DeviceType><Rotate90>1</Rotate90><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>
-<SegmSizeX>25000</SegmSizeX><SegmSizeY>610</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog></Config>
-EOF
+source scripts/cut_dialog_home.sh
 
 xvfb-run -a -s "-screen 0 1400x1000x24" bash -c '
   HOME="$1" "$2" -FILE "$3" &

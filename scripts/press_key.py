@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # Presses and releases one key on the X display, as a user would, through
-# the XTEST extension:
-#   press_key.py KEYSYM        (an X keysym name: "i", "Return", "Escape")
+# the XTEST extension; keys joined by "+" are held together (modifiers
+# first) and released in reverse order:
+#   press_key.py KEYSYM        (an X keysym name: "i", "Return", "Escape",
+#                               "Control_L+Page_Down")
 import ctypes, sys
 
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -18,10 +20,15 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit("press_key.py: no display")
-code = x.XKeysymToKeycode(d, x.XStringToKeysym(sys.argv[1].encode()))
-if not code:
-    sys.exit("press_key.py: no key for " + sys.argv[1])
-xtst.XTestFakeKeyEvent(d, code, 1, 0)
-xtst.XTestFakeKeyEvent(d, code, 0, 0)
+codes = []
+for name in sys.argv[1].split("+"):
+    code = x.XKeysymToKeycode(d, x.XStringToKeysym(name.encode()))
+    if not code:
+        sys.exit("press_key.py: no key for " + name)
+    codes.append(code)
+for code in codes:
+    xtst.XTestFakeKeyEvent(d, code, 1, 0)
+for code in reversed(codes):
+    xtst.XTestFakeKeyEvent(d, code, 0, 0)
 x.XFlush(d)
 x.XCloseDisplay(d)

@@ -3,7 +3,9 @@
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "device/driver_plugin_base_list.h"
+#include "document/document_canvas.h"
 #include "document/document_driver_owner.h"
+#include "document/document_frame.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "widgets/window_values.h"
@@ -228,6 +230,7 @@ bool dlg_cut::stopWorker()
         worker->Wait();
     stopRequested = false;
     workerLive = false;
+    lendTiles(false);
     // A run that had not finished lost its result: no report of it counts.
     const bool interrupted = runActive && !runFinished.load();
     if (interrupted)
@@ -243,16 +246,26 @@ void dlg_cut::OnTimer(wxTimerEvent& event)
     stopWorker();
     if (!previewPanel)
         return;
+    runTimes = PreviewTimes();
+    runTimes.tick = std::chrono::steady_clock::now();
+    // The run will be about as long as the one shown: its room is made now,
+    // so that the worker neither copies a growing list nor, asked to stop,
+    // has to finish such a copy first.
+    const std::size_t expected = previewPanel->getPoints().size() + previewPanel->getPoints().size() / 4;
     previewPanel->Disable();
     preparePreviewRun();
-    workerRun = cPreviewRun();
+    previewPanel->seedRun(workerRun, expected);
     runFinished = false;
     ++previewRuns;
+    // Lent before the worker exists: no paint of the main frame can be
+    // reading the grid when the run replaces it.
+    lendTiles(previewReplacesTiles());
     if (CreateThread(wxTHREAD_JOINABLE) != wxTHREAD_NO_ERROR || !GetThread() ||
         GetThread()->Run() != wxTHREAD_NO_ERROR) {
         // The panel stays disabled and 2303 keeps its length; the next
         // change tries again.
         wxLogDebug("The preview worker could not be started.");
+        lendTiles(false);
         return;
     }
     workerLive = true;
@@ -262,7 +275,9 @@ void dlg_cut::OnTimer(wxTimerEvent& event)
 wxThread::ExitCode dlg_cut::Entry()
 {
     const int number = previewRuns;
+    runTimes.runStart = std::chrono::steady_clock::now();
     previewJob->createPreview(&workerRun, workerShowOffset);
+    runTimes.runEnd = std::chrono::steady_clock::now();
     if (!GetThread()->TestDestroy() && !stopRequested.load()) {
         runFinished = true;
         auto* report = new wxCommandEvent(wxEVT_BUTTON, ID_PREVIEW_READY);
@@ -278,6 +293,7 @@ void dlg_cut::OnPreviewReady(wxCommandEvent& event)
     // Only the newest run that finished fills the panel.
     if (!runActive || event.GetInt() != previewRuns || !previewPanel)
         return;
+    const auto reportIn = std::chrono::steady_clock::now();
     stopWorker();
     runActive = false;
     shownRun = event.GetInt();
@@ -288,6 +304,32 @@ void dlg_cut::OnPreviewReady(wxCommandEvent& event)
         document->set(ID_JOB_LENGTH, wxAny(previewPanel->getImageLength()), WRITE_LENGTH, true);
     previewPanel->Enable();
     previewPanel->Refresh();
+    shownTimes = runTimes;
+    shownTimes.reportIn = reportIn;
+    shownTimes.shown = std::chrono::steady_clock::now();
+}
+
+bool dlg_cut::previewReplacesTiles() const
+{
+    if (cutByColor)
+        return true;
+    // As the run counts them: selected paths of an active colour.
+    if (document)
+        for (const cPath& p : document->getImagePaths())
+            if (p.isStatus(PathActive) && p.isStatus(PathSelected))
+                return true;
+    return false;
+}
+
+void dlg_cut::lendTiles(bool lent)
+{
+    wxASSERT(wxIsMainThread());
+    if (lent == tilesLent)
+        return;
+    tilesLent = lent;
+    if (DocumentFrame* frame = documentFrame())
+        if (DocumentCanvas* canvas = frame->getCanvas())
+            canvas->setTilesLent(lent);
 }
 
 void dlg_cut::OnCommand(wxCommandEvent& event)
@@ -354,6 +396,7 @@ void dlg_cut::OnCommand(wxCommandEvent& event)
 
 bool dlg_cut::commitAndSave()
 {
+    wxASSERT(wxIsMainThread());
     bool accepted = false;
     stopPreviewWhile([&] { accepted = applyControls(true); });
     return accepted;
@@ -361,6 +404,7 @@ bool dlg_cut::commitAndSave()
 
 void dlg_cut::onCheckBox(int id, bool on)
 {
+    wxASSERT(wxIsMainThread());
     bool restart = true;
     switch (id) {
     case ID_STACK_TILES:
@@ -503,6 +547,7 @@ void dlg_cut::OnSpinDouble(wxSpinDoubleEvent& event)
 
 void dlg_cut::OnSpinCtrl(wxSpinEvent& event)
 {
+    wxASSERT(wxIsMainThread());
     enableApply(true);
     event.Skip();
 }
@@ -523,6 +568,7 @@ void dlg_cut::OnSlider(wxCommandEvent& event)
 
 void dlg_cut::destroyPluginPanels()
 {
+    wxASSERT(wxIsMainThread());
     // The plug-ins' pages follow the dialog's own three. The notebook lets go
     // of them first: a page the plug-in destroys would otherwise stay in the
     // notebook's list and be deleted a second time with it. The first page is
@@ -550,6 +596,7 @@ void dlg_cut::enableApply(bool on)
 
 void dlg_cut::refreshPreview()
 {
+    wxASSERT(wxIsMainThread());
     restartPreview(1);
 }
 

@@ -31,6 +31,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -247,6 +248,17 @@ public:
     int getShownRun() const { return shownRun; }
     // A preview run is computing.
     bool isPreviewRunning() const { return runActive; }
+    // When the last shown run passed its stages (benchmarks): the tick, the
+    // worker's run (start and end), the report's arrival and the panel
+    // filled. Each is written once per run; the worker's two before the
+    // report is queued.
+    struct PreviewTimes {
+        std::chrono::steady_clock::time_point tick, runStart, runEnd, reportIn, shown;
+    };
+    const PreviewTimes& getPreviewTimes() const { return shownTimes; }
+    // The main frame's canvas holds no tiles while a run that replaces the
+    // current layer's grid computes.
+    bool isTilesLent() const { return tilesLent; }
     // Runs change, which alters the document or measures it, while no
     // preview run reads it: a running one is stopped and joined first and
     // the preview restarted afterwards.
@@ -397,6 +409,12 @@ private:
     void preparePreviewRun();
     // A finished run's points into the panel, shown, measured, zoomed.
     void showPreviewRun(cPreviewRun& run);
+    // The run cuts by colour or by selected objects: it replaces the
+    // current layer's tile grid while it computes.
+    bool previewReplacesTiles() const;
+    // Lends the current layer's tiles to the run (the main frame's canvas
+    // stops reading them) or takes them back.
+    void lendTiles(bool lent);
     // The worker's body: the preview job's run into its own sink.
     wxThread::ExitCode Entry() override;
     void destroyPluginPanels();
@@ -460,6 +478,9 @@ private:
     bool workerLive = false;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> runFinished{false};
+    bool tilesLent = false;
+    PreviewTimes runTimes;
+    PreviewTimes shownTimes;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -70,6 +70,7 @@ DocumentFrame* dlg_cut::documentFrame() const
 
 wxDataViewListCtrl* dlg_cut::colorTable() const
 {
+    wxASSERT(wxIsMainThread());
     return dynamic_cast<wxDataViewListCtrl*>(FindWindow(ID_COLOR_TABLE));
 }
 
@@ -193,6 +194,7 @@ void dlg_cut::moveColor(const UInt256& moved, const UInt256& target)
 
 void dlg_cut::afterColorMove(long newRow)
 {
+    wxASSERT(wxIsMainThread());
     document->applyLayerRotation(false);
     if (DocumentFrame* frame = documentFrame()) {
         frame->refreshColorToolBar();
@@ -210,6 +212,7 @@ void dlg_cut::afterColorMove(long newRow)
 
 void dlg_cut::moveSelectedColor(bool up)
 {
+    wxASSERT(wxIsMainThread());
     wxDataViewListCtrl* table = colorTable();
     if (!table || !document || selectedColorRow < 0)
         return;
@@ -253,6 +256,7 @@ void dlg_cut::moveSelectedColor(bool up)
 
 void dlg_cut::editColorAttributes()
 {
+    wxASSERT(wxIsMainThread());
     if (selectedColorRow < 0 || !document)
         return;
     tvList<_color>& colors = document->getColorList();
@@ -288,6 +292,7 @@ void dlg_cut::editColorAttributes()
 
 void dlg_cut::OnColorPanel(wxCommandEvent& event)
 {
+    wxASSERT(wxIsMainThread());
     switch (event.GetId()) {
     case ID_COLOR_UP:
         moveSelectedColor(true);
@@ -309,6 +314,7 @@ void dlg_cut::OnColorPanel(wxCommandEvent& event)
 
 void dlg_cut::OnColorSelectionChanged(wxDataViewEvent& event)
 {
+    wxASSERT(wxIsMainThread());
     if (programChange)
         return;
     wxDataViewListCtrl* table = colorTable();
@@ -330,6 +336,7 @@ void dlg_cut::OnColorSelectionChanged(wxDataViewEvent& event)
 
 void dlg_cut::OnColorActivated(wxDataViewEvent&)
 {
+    wxASSERT(wxIsMainThread());
     wxCommandEvent event(wxEVT_NULL, 0);
     event.SetId(ID_COLOR_ATTRIBUTES);
     OnColorPanel(event);
@@ -337,6 +344,7 @@ void dlg_cut::OnColorActivated(wxDataViewEvent&)
 
 void dlg_cut::OnNotebookPageChanged(wxBookCtrlEvent& event)
 {
+    wxASSERT(wxIsMainThread());
     if (event.GetEventObject() != FindWindow(ID_NOTEBOOK)) {
         event.Skip();
         return;

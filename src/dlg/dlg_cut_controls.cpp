@@ -27,6 +27,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/thread.h>
 
 namespace trv::dialogs {
 
@@ -103,6 +104,7 @@ double dlg_cut::toUnit(double mm) const
 
 wxWindow* dlg_cut::lengthSpin(wxWindow* parent, int id, double minMm, double maxMm, double incrementMm)
 {
+    wxASSERT(wxIsMainThread());
     return createSpinCtrlDouble(parent, id, toUnit(minMm), toUnit(maxMm), toUnit(incrementMm));
 }
 
@@ -110,6 +112,7 @@ wxWindow* dlg_cut::lengthSpin(wxWindow* parent, int id, double minMm, double max
 
 void dlg_cut::CreateControls()
 {
+    wxASSERT(wxIsMainThread());
     auto* top = new wxBoxSizer(wxVERTICAL);
     SetSizer(top);
     auto* mainRow = new wxBoxSizer(wxHORIZONTAL);
@@ -286,6 +289,7 @@ long dlg_cut::countCutterPresets()
 
 wxSizer* dlg_cut::createCutterPresetSizer(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     box->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
@@ -311,6 +315,7 @@ wxSizer* dlg_cut::createCutterPresetSizer(wxWindow* parent)
 
 wxSizer* dlg_cut::createSpoolerSizer(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* box = new wxBoxSizer(wxVERTICAL);
     auto addRow = [&](long label, int id, const wxArrayString& entries) {
         auto* row = new wxBoxSizer(wxHORIZONTAL);
@@ -343,6 +348,7 @@ bool dlg_cut::hasAnyCutOffLine()
 
 wxSizer* dlg_cut::createCutOffLineBox(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* outer = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* box = frameIn(outer, parent, wxID_ANY, tr(480));
     wxBoxSizer* row = standardRow(parent, box, tr(73), 100, kAlignRow, ID_CUTOFF_FORCE_LABEL);
@@ -354,6 +360,7 @@ wxSizer* dlg_cut::createCutOffLineBox(wxWindow* parent)
 
 wxWindow* dlg_cut::createColorPanel(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* own = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(own);
@@ -382,6 +389,7 @@ wxWindow* dlg_cut::createColorPanel(wxWindow* parent)
 
 wxSizer* dlg_cut::createForceSpeedBox(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* outer = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* box = frameIn(outer, parent, ID_FORCE_SPEED_BOX, wxS(" "));
     box->Add(checkBox(parent, ID_SOFTWARE_FORCE_SPEED, tr(303)), 0, wxALL, 2);
@@ -404,6 +412,7 @@ wxSizer* dlg_cut::createForceSpeedBox(wxWindow* parent)
 
 wxSizer* dlg_cut::createPouncingBox(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* outer = new wxBoxSizer(wxVERTICAL);
     wxStaticBoxSizer* box = frameIn(outer, parent, wxID_ANY, wxS(" "));
     box->Add(checkBox(parent, ID_OVERRIDE_POUNCING, tr(140)), 0, wxALL, 2);
@@ -416,6 +425,7 @@ wxSizer* dlg_cut::createPouncingBox(wxWindow* parent)
 
 wxSizer* dlg_cut::createPenBox(wxWindow* parent)
 {
+    wxASSERT(wxIsMainThread());
     auto* outer = new wxBoxSizer(wxVERTICAL);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     outer->Add(row, 0, wxEXPAND | wxLEFT | wxRIGHT, 2);
@@ -442,6 +452,7 @@ wxSizer* dlg_cut::createPenBox(wxWindow* parent)
 
 void dlg_cut::addPluginPages(wxNotebook* notebook)
 {
+    wxASSERT(wxIsMainThread());
     if (!document)
         return;
     for (driverPluginBase* plugin : document->getDriverPlugins()) {
@@ -460,6 +471,7 @@ void dlg_cut::addPluginPages(wxNotebook* notebook)
 
 void dlg_cut::savePluginAttributes(bool saveConfig)
 {
+    wxASSERT(wxIsMainThread());
     forMatchingPlugins([this, saveConfig](driverPluginBase& plugin) {
         plugin.setTool(settings.Pen - 1);
         plugin.saveAttributesSetting(0);

@@ -69,6 +69,7 @@ bool dlg_cut::canFitMoreCopies()
 
 void dlg_cut::updateCopyFields()
 {
+    wxASSERT(wxIsMainThread());
     if (settings.StackTiles)
         showInt(ID_COPIES_ACROSS, getCopiesAcross());
     enableWindow(ID_COPIES_FIT, canFitMoreCopies());
@@ -77,6 +78,7 @@ void dlg_cut::updateCopyFields()
 
 void dlg_cut::spreadCopies()
 {
+    wxASSERT(wxIsMainThread());
     _cutSettings& s = settings;
     s.WeedFrameDistance = kSpreadStart;
     s.TileDistance = kSpreadStart;
@@ -113,6 +115,7 @@ int dlg_cut::stepCopies(int copiesNow, int across, bool up)
 
 void dlg_cut::testFeed()
 {
+    wxASSERT(wxIsMainThread());
     settings.ExtraTestFeed = readLength(ID_TEST_FEED);
     const double length = readLength(ID_JOB_LENGTH);
     driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
@@ -120,6 +123,7 @@ void dlg_cut::testFeed()
 
 void dlg_cut::testCut()
 {
+    wxASSERT(wxIsMainThread());
     const _cutSettings& s = settings;
     const double step = kTestCutSize + s.TileDistance;
     if (testCutY >= document->getSegmSize().y) {

@@ -19,6 +19,7 @@
 #include <wx/combobox.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/toolbar.h>
 
 #include <cmath>
@@ -68,51 +69,61 @@ constexpr int kPenBits[] = {1, 2, 4, 8};
 
 void dlg_cut::showInt(int id, int value) const
 {
+    wxASSERT(wxIsMainThread());
     document->set(id, wxAny(value), WRITE_WHOLE, false);
 }
 
 void dlg_cut::showLength(int id, double mm) const
 {
+    wxASSERT(wxIsMainThread());
     document->set(id, wxAny(mm), WRITE_LENGTH, true);
 }
 
 void dlg_cut::showFlag(int id, bool on) const
 {
+    wxASSERT(wxIsMainThread());
     document->set(id, wxAny(on), WRITE_INDEX, false);
 }
 
 void dlg_cut::selectEntry(int id, int index) const
 {
+    wxASSERT(wxIsMainThread());
     document->set(id, wxAny(index), WRITE_INDEX, false);
 }
 
 void dlg_cut::enableWindow(int id, bool on) const
 {
+    wxASSERT(wxIsMainThread());
     document->enable(id, on);
 }
 
 int dlg_cut::readInt(int id) const
 {
+    wxASSERT(wxIsMainThread());
     return static_cast<int>(anyToLong(document->get(id, READ_WHOLE, false)));
 }
 
 double dlg_cut::readLength(int id) const
 {
+    wxASSERT(wxIsMainThread());
     return anyToDouble(document->get(id, READ_REAL, true));
 }
 
 bool dlg_cut::readFlag(int id) const
 {
+    wxASSERT(wxIsMainThread());
     return anyToLong(document->get(id, READ_SWITCH, false)) != 0;
 }
 
 int dlg_cut::readSelection(int id) const
 {
+    wxASSERT(wxIsMainThread());
     return static_cast<int>(anyToLong(document->get(id, READ_SWITCH, false)));
 }
 
 wxString dlg_cut::readText(int id) const
 {
+    wxASSERT(wxIsMainThread());
     const wxAny value = document->get(id, READ_TEXT, false);
     return value.CheckType<wxString>() ? value.As<wxString>() : wxString();
 }
@@ -133,6 +144,7 @@ bool dlg_cut::openUserPresets(xml& store, const wxString& fileName)
 
 void dlg_cut::focusWindow(int id)
 {
+    wxASSERT(wxIsMainThread());
     if (wxWindow* window = FindWindow(id))
         window->SetFocus();
 }
@@ -312,6 +324,7 @@ void dlg_cut::initControls()
 
 void dlg_cut::enableToolFields()
 {
+    wxASSERT(wxIsMainThread());
     const bool on = settings.UseSoftwareForceSpeed;
     enableWindow(ID_FORCE, on && driver->hasForce());
     enableWindow(ID_SPEED, on && driver->hasVelocity());
@@ -320,6 +333,7 @@ void dlg_cut::enableToolFields()
 
 void dlg_cut::showToolFields()
 {
+    wxASSERT(wxIsMainThread());
     const _cutSettings& s = settings;
     enableToolFields();
     showInt(ID_FORCE, s.CutPressure);
@@ -329,6 +343,7 @@ void dlg_cut::showToolFields()
 
 void dlg_cut::showPens()
 {
+    wxASSERT(wxIsMainThread());
     const int pens = driver->getPens();
     if (pens <= 0)
         return;
@@ -372,6 +387,7 @@ void dlg_cut::readCutterPreset(bool withAddress)
 
 void dlg_cut::selectToolPreset()
 {
+    wxASSERT(wxIsMainThread());
     auto* list = wxDynamicCast(FindWindow(ID_TOOL_PRESET), wxComboBox);
     if (!list || settings.ToolPreset.empty())
         return;

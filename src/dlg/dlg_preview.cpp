@@ -1,5 +1,6 @@
 #include "dlg/dlg_preview.h"
 
+#include "dlg/main_thread.h"
 #include "dlg/preview_canvas.h"
 #include "document/trelvic.h"
 
@@ -150,6 +151,7 @@ dlg_preview::dlg_preview(wxWindow* parent, cPreviewOwner* owner, const wxPoint& 
 
 dlg_preview::~dlg_preview()
 {
+    wxASSERT(wxIsMainThread());
     if (timer) {
         timer->Stop();
         delete timer;
@@ -160,7 +162,7 @@ dlg_preview::~dlg_preview()
 
 void dlg_preview::reset()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     timer->Stop();
     playing = false;
     currentVector = 0;
@@ -178,35 +180,50 @@ void dlg_preview::reset()
 
 void dlg_preview::addMovePoint(const previewPoint& point)
 {
+    TRV_MAIN_THREAD_ONLY();
     points.push_back(point);
 }
 
 void dlg_preview::addCutPoint(const previewPoint& point)
 {
+    TRV_MAIN_THREAD_ONLY();
     points.push_back(point);
 }
 
 void dlg_preview::setMediaSize(double width, double length)
 {
+    TRV_MAIN_THREAD_ONLY();
     mediaWidth = width;
     mediaLength = length;
 }
 
 void dlg_preview::takeRun(cPreviewRun& run)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (run.hasMediaSize)
         setMediaSize(run.mediaWidth, run.mediaLength);
-    if (points.size() <= 1 && !run.points.empty() && points.capacity() < run.points.size() + 1)
-        points.reserve(run.points.size() + 1);
-    points.insert(points.end(), run.points.begin(), run.points.end());
-    run.points.clear();
-    run.hasMediaSize = false;
+    const std::size_t own = std::min(run.seeded, run.points.size());
+    if (own == points.size() && own > 0) {
+        points.swap(run.points);
+    } else {
+        if (points.size() <= 1 && run.points.size() > own && points.capacity() < run.points.size() - own + 1)
+            points.reserve(run.points.size() - own + 1);
+        points.insert(points.end(), run.points.begin() + static_cast<std::ptrdiff_t>(own), run.points.end());
+    }
+    run.clear();
+}
+
+void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity) const
+{
+    run.clear();
+    run.points.reserve(std::max(capacity, points.size()));
+    run.points.assign(points.begin(), points.end());
+    run.seeded = points.size();
 }
 
 void dlg_preview::recalculate()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (points.empty())
         return;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
@@ -252,6 +269,7 @@ void dlg_preview::recalculate()
 
 void dlg_preview::setSizeTexts()
 {
+    TRV_MAIN_THREAD_ONLY();
     auto line = [this](long text, const char* axis, double mm) {
         if (!document)
             return wxString::Format("- (%s): %0.2f", axis, mm);
@@ -300,6 +318,7 @@ void dlg_preview::updateSpeed()
 
 void dlg_preview::buildTimeTable()
 {
+    TRV_MAIN_THREAD_ONLY();
     currentVector = 0;
     fraction = 0;
     timeTable.clear();
@@ -385,7 +404,7 @@ bool dlg_preview::isViewUpward() const
 
 void dlg_preview::setCoordinates(double x, double y)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (coordinatesText)
         coordinatesText->SetLabel(wxString::Format("%s %0.2f , %0.2f",
                                                    document ? document->_TR(kTextPosition) : wxString("-"), x, y));
@@ -393,6 +412,7 @@ void dlg_preview::setCoordinates(double x, double y)
 
 wxBitmap dlg_preview::getBitmap(const wxString& name) const
 {
+    TRV_MAIN_THREAD_ONLY_OR(wxNullBitmap);
     return document ? document->getBitmapResource(wxString(), name) : wxNullBitmap;
 }
 
@@ -400,7 +420,7 @@ wxBitmap dlg_preview::getBitmap(const wxString& name) const
 
 void dlg_preview::zoomIn()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     const double z = canvas->getZoom() + 0.5;
     if (!canvas->canZoomTo(z))
         return;
@@ -410,7 +430,7 @@ void dlg_preview::zoomIn()
 
 void dlg_preview::zoomOut()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     const double z = canvas->getZoom() - 0.5;
     if (!canvas->canZoomTo(z))
         return;
@@ -420,7 +440,7 @@ void dlg_preview::zoomOut()
 
 void dlg_preview::zoomToMediaWidth()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     const wxSize client = canvas->GetClientSize();
     const double s = canvas->getZoom();
     usableWidth = static_cast<int>(client.x - 1.0 / s);
@@ -439,7 +459,7 @@ void dlg_preview::zoomToMediaWidth()
 
 void dlg_preview::zoomToJob()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     const wxSize client = canvas->GetClientSize();
     double extentX = imageLength;
     double extentY = imageWidth;
@@ -472,6 +492,7 @@ void dlg_preview::zoomToJob()
 
 void dlg_preview::OnTimer(wxTimerEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     if (currentVector >= numSegments) {
         timer->Stop();
         playing = false;
@@ -484,6 +505,7 @@ void dlg_preview::OnTimer(wxTimerEvent&)
 
 void dlg_preview::OnCommand(wxCommandEvent& event)
 {
+    TRV_MAIN_THREAD_ONLY();
     switch (event.GetId()) {
     case ID_PLAY:
         if (playing)
@@ -525,6 +547,7 @@ void dlg_preview::OnCommand(wxCommandEvent& event)
 
 void dlg_preview::OnScroll(wxScrollEvent& event)
 {
+    TRV_MAIN_THREAD_ONLY();
     const int p = event.GetPosition();
     if (p != 0) {
         currentVector = std::clamp<std::int64_t>(p, 0, numSegments);
@@ -537,6 +560,7 @@ void dlg_preview::OnScroll(wxScrollEvent& event)
 
 void dlg_preview::OnChoice(wxCommandEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     animationSpeed = speedChoice->GetSelection();
     updateSpeed();
     currentVector = 0;

@@ -20,6 +20,7 @@
 #include <wx/panel.h>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -63,7 +64,19 @@ public:
         hasMediaSize = true;
     }
 
+    // Empty again; the points' storage is kept for the next run.
+    void clear()
+    {
+        points.clear();
+        seeded = 0;
+        mediaWidth = 0;
+        mediaLength = 0;
+        hasMediaSize = false;
+    }
+
     std::vector<previewPoint> points;
+    // Leading points that are the panel's own (dlg_preview::seedRun).
+    std::size_t seeded = 0;
     double mediaWidth = 0;
     double mediaLength = 0;
     bool hasMediaSize = false;
@@ -109,7 +122,13 @@ public:
     void addCutPoint(const previewPoint& point) override;
     void setMediaSize(double width, double length) override;
     // Appends the run's moves and takes its media size; the run is emptied.
+    // A run seeded from the panel that has not changed since is taken whole:
+    // the panel keeps the run's storage and the run gets the panel's old one
+    // (no copy; the next run reuses the storage).
     void takeRun(cPreviewRun& run);
+    // Starts the run with the panel's points (after reset: the origin),
+    // room reserved for capacity points.
+    void seedRun(cPreviewRun& run, std::size_t capacity) const;
     // Measures the job, updates the texts, the cutter picture and the time
     // table, and zooms to the job when auto-zoom is on or on the first
     // recalculation with it off.

@@ -1,6 +1,7 @@
 #include "dlg/preview_canvas.h"
 
 #include "dlg/dlg_preview.h"
+#include "dlg/main_thread.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -249,16 +250,21 @@ PreviewCanvas::PreviewCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos
         knife = owner->getBitmap(wxS("knife.png"));
 }
 
-PreviewCanvas::~PreviewCanvas() = default;
+PreviewCanvas::~PreviewCanvas()
+{
+    wxASSERT(wxIsMainThread());
+}
 
 const wxCursor& PreviewCanvas::openHandCursor()
 {
+    wxASSERT(wxIsMainThread());
     static const wxCursor cursor{wxImage(kOpenHand)};
     return cursor;
 }
 
 const wxCursor& PreviewCanvas::closedHandCursor()
 {
+    wxASSERT(wxIsMainThread());
     static const wxCursor cursor{wxImage(kClosedHand)};
     return cursor;
 }
@@ -273,7 +279,7 @@ bool PreviewCanvas::canZoomTo(double z) const
 
 void PreviewCanvas::updateScrollArea()
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (!owner)
         return;
     const double z = zoom;
@@ -360,7 +366,7 @@ bool PreviewCanvas::arrowCorners(const tvPoint& s0, const tvPoint& s1, wxPoint c
 
 void PreviewCanvas::paint(wxDC& dc)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.Clear();
@@ -531,6 +537,7 @@ void PreviewCanvas::paint(wxDC& dc)
 
 void PreviewCanvas::OnPaint(wxPaintEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
     paint(dc);
@@ -545,13 +552,14 @@ void PreviewCanvas::OnEraseBackground(wxEraseEvent&) {}
 
 void PreviewCanvas::OnMouseCaptureLost(wxMouseCaptureLostEvent&)
 {
+    TRV_MAIN_THREAD_ONLY();
     dragging = false;
     SetCursor(openHandCursor());
 }
 
 void PreviewCanvas::OnMouse(wxMouseEvent& event)
 {
-    wxASSERT(wxIsMainThread());
+    TRV_MAIN_THREAD_ONLY();
     if (!IsEnabled())
         return;
     if (event.GetWheelDelta() >= 120) {

@@ -30,6 +30,11 @@ public:
     // modifiers.
     virtual bool isShiftHeld() const { return false; }
     virtual bool isCtrlHeld() const { return false; }
+    // While lent, a preview run on the cut dialog's worker has replaced the
+    // current layer's tile grid (cut by colour or by selected objects) and
+    // recomputes the image range with it: the canvas shows its last picture
+    // and reads nothing of the document; given back, it paints anew.
+    virtual void setTilesLent(bool lent) {}
 };
 
 } // namespace trv

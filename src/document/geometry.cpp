@@ -11,6 +11,8 @@
 #include "document/selection.h"
 #include "model/tiles.h"
 
+#include <wx/thread.h>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -445,7 +447,10 @@ bool cTrelvic::updateImageRange(bool tiles)
     }
     imageRange = normalizeRange(imageRange);
 
-    if (frameAlive())
+    // A preview run on the cut dialog's worker brackets its tiles with this
+    // recomputation; the view's scale does not follow from the image range,
+    // and the window is the main thread's.
+    if (frameAlive() && wxIsMainThread())
         if (DocumentCanvas* canvas = frameLink->getCanvas())
             canvas->fitScale(false);
     return true;

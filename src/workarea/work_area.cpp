@@ -4,6 +4,7 @@
 #include "workarea/path_sink.h"
 
 #include <wx/dcclient.h>
+#include <wx/thread.h>
 
 #include <cmath>
 #include <limits>
@@ -80,6 +81,15 @@ void tvWorkArea::enableRefresh(bool enable)
 {
     refreshEnabled = enable;
     sceneValid = false;
+}
+
+void tvWorkArea::setTilesLent(bool lent)
+{
+    wxASSERT(wxIsMainThread());
+    const bool back = tilesLent && !lent;
+    tilesLent = lent;
+    if (back)
+        Refresh(false);
 }
 
 // --- View flags ------------------------------------------------------------------

@@ -145,6 +145,10 @@ public:
     {
         splitLine = {x0, y0, x1, y1};
     }
+    // While lent, a paint copies the last scene (or clears the window when
+    // there is none of its size) and reads neither tiles nor document.
+    void setTilesLent(bool lent) override;
+    bool isTilesLent() const { return tilesLent; }
 
     // --- TileView ---------------------------------------------------------------
     // View pixels to image coordinates (no document transform).
@@ -373,6 +377,7 @@ private:
     bool shiftHeld = false;
     bool ctrlHeld = false;
     bool refreshEnabled = false;
+    bool tilesLent = false;
     tvRange viewRange;
     tvPoint scale{0.0, 0.0};
     double lowerLeft = 0.0;

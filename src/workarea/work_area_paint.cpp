@@ -755,6 +755,18 @@ std::uint64_t tvWorkArea::sceneFingerprint(std::uint64_t design) const
 
 void tvWorkArea::paintWindow(wxDC& dc)
 {
+    if (tilesLent) {
+        // A preview run is rewriting the grid and the image range: the
+        // last picture stands in until they are back.
+        const wxSize size = GetClientSize();
+        if (sceneCache.IsOk() && sceneCache.GetWidth() == size.GetWidth() && sceneCache.GetHeight() == size.GetHeight()) {
+            dc.DrawBitmap(sceneCache, 0, 0);
+        } else {
+            dc.SetBackground(wxBrush(GetBackgroundColour()));
+            dc.Clear();
+        }
+        return;
+    }
     refreshTiles();
     const wxSize size = GetClientSize();
     const int w = size.GetWidth();

@@ -7,6 +7,7 @@
 #include "device/com.h"
 #include "device/driver_plugin_base_list.h"
 #include "dlg/dlg_cut.h"
+#include "document/document_canvas.h"
 #include "document/document_frame.h"
 #include "model/layer.h"
 #include "model/path.h"
@@ -23,8 +24,10 @@
 #include <wx/timer.h>
 #include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/thread.h>
 #include <wx/xml/xml.h>
 
+#include <atomic>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -33,9 +36,26 @@
 
 namespace trv::test {
 
+// A canvas double: records the lending of the tiles and counts the
+// refits asked of it off the main thread.
+class RecordingCanvas : public DocumentCanvas {
+public:
+    void enableRefresh(bool) override {}
+    bool fitScale(bool) override
+    {
+        if (!wxIsMainThread())
+            ++refitsOffMainThread;
+        return false;
+    }
+    void setTilesLent(bool lent) override { lends.push_back(lent); }
+
+    std::vector<bool> lends;
+    std::atomic<int> refitsOffMainThread{0};
+};
+
 // A main frame double: a hidden window whose view flag the test sets and
 // which records the refreshes asked of it. getGui is null, nobody here asks
-// for it.
+// for it; the canvas double only when withCanvas is set.
 class TestFrame : public wxFrame, public DocumentFrame {
 public:
     TestFrame() : wxFrame(nullptr, wxID_ANY, wxS("test frame")) {}
@@ -43,7 +63,7 @@ public:
     cGui* getGui() override { return nullptr; }
     wxWindow* getWindow() override { return this; }
     tvWorkArea* getWorkArea() override { return nullptr; }
-    DocumentCanvas* getCanvas() override { return nullptr; }
+    DocumentCanvas* getCanvas() override { return withCanvas ? &canvas : nullptr; }
     void refreshSizePanel() override {}
     void refreshTilePanel() override {}
     void refreshCutterPanel() override {}
@@ -56,6 +76,8 @@ public:
 
     bool upward = false;
     std::vector<std::string> calls;
+    bool withCanvas = false;
+    RecordingCanvas canvas;
 };
 
 class CutDialogTest : public DocumentTest {

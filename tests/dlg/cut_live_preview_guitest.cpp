@@ -77,7 +77,6 @@ protected:
         d.Raise();
         pumpFor(std::chrono::milliseconds(800));
         const wxRect r = d.GetScreenRect();
-        auto* c = d.getPreviewPanel()->getCanvas();
         wxExecute(wxString::Format("python3 \"%s\" %d %d %d %d \"%s/dlg_cut.png\"", grabber, r.x, r.y, r.width,
                                    r.height, folder),
                   wxEXEC_SYNC);
@@ -223,6 +222,59 @@ TEST_F(CutLivePreview, EndingWithOkCancelAndClose)
     EXPECT_NE(atOk.find("<NumLaps>3</NumLaps>"), std::string::npos);
     EXPECT_NE(atOk.find("<PluginKey>1</PluginKey>"), std::string::npos);
 }
+
+// A run that replaces the current layer's tile grid (cut by colour, or a
+// selection to cut) computes with the main frame's canvas holding no tiles;
+// a plain run lends nothing. No refit of the canvas comes from the worker.
+struct LendCase {
+    const char* name;
+    bool cutByColor;
+    bool selected;
+    bool lends;
+};
+
+class CutPreviewTiles : public CutLivePreview, public ::testing::WithParamInterface<LendCase> {};
+
+TEST_P(CutPreviewTiles, ARunThatReplacesTheGridLendsTheTiles)
+{
+    const LendCase& c = GetParam();
+    startDoc({}, true);
+    frame->withCanvas = true;
+    design(20000);
+    // One active colour: a run's recomputation of the image range keeps
+    // the paths active (and the selection counting).
+    for (cPath& p : doc->getImagePaths())
+        p.setFill(CMYK_color(0, 0, 0, 100));
+    doc->createColorList();
+    if (c.selected)
+        doc->getImagePaths().front().getStatus() |= PathSelected;
+    dlg_cut& d = open(c.cutByColor);
+    d.getPreviewJob()->useMatrix(false);
+    ASSERT_TRUE(pumpUntil([&] { return d.isPreviewRunning(); }));
+    EXPECT_EQ(d.isTilesLent(), c.lends);
+    ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() == 1 && settled(d); }));
+    EXPECT_FALSE(d.isTilesLent());
+    const std::vector<bool> none;
+    const std::vector<bool> one = {true, false};
+    EXPECT_EQ(frame->canvas.lends, c.lends ? one : none);
+    EXPECT_EQ(frame->canvas.refitsOffMainThread.load(), 0);
+
+    // A run stopped by a change (or ended) gives the tiles back before the
+    // next one lends them again.
+    d.getTimer()->StartOnce(1);
+    ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() == 2; }));
+    d.getTimer()->StartOnce(1);
+    ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() == 3 && settled(d); }));
+    const std::vector<bool> three = {true, false, true, false, true, false};
+    EXPECT_EQ(frame->canvas.lends, c.lends ? three : none);
+    EXPECT_EQ(frame->canvas.refitsOffMainThread.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, CutPreviewTiles,
+                         ::testing::Values(LendCase{"plain", false, false, false},
+                                           LendCase{"byColour", true, false, true},
+                                           LendCase{"selection", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Many changes at random moments while slow runs compute: no fault, and the
 // last change is followed by a complete run that shows its values.

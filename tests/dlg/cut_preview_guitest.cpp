@@ -15,8 +15,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
+#include <thread>
 
 namespace trv::test {
 namespace {
@@ -292,6 +295,100 @@ TEST_F(PreviewPanel, DisplayBoxesInvertTheirFlags)
     send(wxEVT_CHECKBOX, dlg_preview::ID_SHOW_POINTS);
     EXPECT_FALSE(p.isShowPoints());
     EXPECT_EQ(owner.applies, std::vector<bool>(4, true));
+}
+
+// A run seeded from the panel is taken by exchanging storage: the panel
+// holds exactly what a copied run gives, and the run keeps room for the
+// next one.
+TEST_F(PreviewPanel, ASeededRunIsTakenAsACopiedOneIs)
+{
+    dlg_preview& p = makePanel();
+    std::vector<previewPoint> moves;
+    for (int i = 0; i < 500; ++i)
+        moves.push_back(point(i * 0.5, (i % 7) * 3.0, i % 3 != 0, CMYK_color(i % 5, 0, 9, 0)));
+
+    fill(moves, 610, 5000);
+    const std::vector<previewPoint> copied = p.getPoints();
+
+    for (int round = 0; round < 2; ++round) {
+        p.reset();
+        cPreviewRun run;
+        p.seedRun(run, 100);
+        run.setMediaSize(610, 5000);
+        for (const previewPoint& m : moves)
+            m.isCut() ? run.addCutPoint(m) : run.addMovePoint(m);
+        p.takeRun(run);
+        p.recalculate();
+        ASSERT_EQ(p.getPoints().size(), copied.size());
+        for (std::size_t i = 0; i < copied.size(); ++i) {
+            const previewPoint& a = p.getPoints()[i];
+            const previewPoint& b = copied[i];
+            ASSERT_TRUE(a.point.x == b.point.x && a.point.y == b.point.y && a.point.flags == b.point.flags &&
+                        a.color == b.color)
+                << "point " << i;
+        }
+        EXPECT_EQ(p.getMediaLength(), 5000);
+        EXPECT_TRUE(run.points.empty());
+        EXPECT_EQ(run.seeded, 0u);
+    }
+
+    // A panel that changed after seeding appends the run's own moves only.
+    p.reset();
+    cPreviewRun run;
+    p.seedRun(run, 0);
+    run.addCutPoint(point(1, 1, true));
+    p.addCutPoint(point(2, 2, true));
+    p.takeRun(run);
+    ASSERT_EQ(p.getPoints().size(), 3u);
+    EXPECT_EQ(p.getPoints()[2].point.x, 1);
+}
+
+// The panel and canvas are the main thread's: a call from another thread
+// asserts and returns before it changes the panel or touches a window.
+TEST_F(PreviewPanel, CallsFromAnotherThreadAreCaughtAndChangeNothing)
+{
+    dlg_preview& p = makePanel();
+    PreviewCanvas& canvas = *p.getCanvas();
+    canvas.SetClientSize(600, 300);
+    fill({point(100, 50, true), point(150, 80, true)});
+    const std::size_t points = p.getPoints().size();
+    const double zoom = canvas.getZoom();
+    const double length = p.getImageLength();
+    const wxString label = p.FindWindow(dlg_preview::ID_JOB_TEXT1)->GetLabel();
+
+    using Call = std::function<void()>;
+    cPreviewRun run;
+    run.addCutPoint(point(900, 900, true));
+    run.setMediaSize(5, 5);
+    const std::vector<Call> calls = {
+        [&] { p.reset(); },
+        [&] { p.addMovePoint(point(1, 1, false)); },
+        [&] { p.addCutPoint(point(2, 2, true)); },
+        [&] { p.setMediaSize(1, 1); },
+        [&] { p.takeRun(run); },
+        [&] { p.recalculate(); },
+        [&] { p.setCoordinates(3, 4); },
+        [&] { p.zoomIn(); },
+        [&] { p.zoomOut(); },
+        [&] { p.zoomToMediaWidth(); },
+        [&] { p.zoomToJob(); },
+        [&] { EXPECT_FALSE(p.getBitmap(wxS("knife.png")).IsOk()); },
+        [&] { canvas.updateScrollArea(); },
+    };
+    ExpectToolkitAssert expected;
+    std::thread worker([&] {
+        for (const Call& call : calls)
+            call();
+    });
+    worker.join();
+    EXPECT_EQ(expected.count(), static_cast<int>(calls.size()));
+    EXPECT_EQ(p.getPoints().size(), points);
+    EXPECT_EQ(run.points.size(), 1u);
+    EXPECT_EQ(canvas.getZoom(), zoom);
+    EXPECT_EQ(p.getImageLength(), length);
+    EXPECT_EQ(p.getMediaWidth(), 1000);
+    EXPECT_EQ(p.FindWindow(dlg_preview::ID_JOB_TEXT1)->GetLabel(), label);
+    EXPECT_TRUE(p.getBitmap(wxS("knife.png")).IsOk());
 }
 
 // reset keeps the rotation, the speed choice and the count of

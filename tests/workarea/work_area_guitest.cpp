@@ -7,6 +7,7 @@
 // TRV_UPDATE_GOLDENS=1 to write them again from the current painter.
 #include "document/selection.h"
 #include "model/layer.h"
+#include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/document/document_fixture.h"
 #include "workarea/work_area.h"
@@ -591,6 +592,35 @@ TEST_F(WorkArea, SceneIsDrawnAgainOnlyWhenWhatItShowsChanged)
     ASSERT_EQ(square.getRange().min.x, before.min.x);
     paint();
     EXPECT_EQ(area->getSceneRenderCount(), 6u);
+}
+
+// While a preview run of the cut dialog has the tile grid (and the image
+// range) replaced, a paint shows the last picture and reads neither; given
+// back, the work area reads the grid as it is then.
+TEST_F(WorkArea, LentTilesAreNeitherReadNorPainted)
+{
+    addRect(0, 0, 90, 40, kBlue);
+    finish(0);
+    cTiles* grid = doc->getCurrentLayer()->getTiles();
+    grid->getTileRanges()[0] = tvRange(tvPoint(0, 0), tvPoint(45, 40));
+    grid->getTileRanges()[1] = tvRange(tvPoint(45, 0), tvPoint(90, 40));
+    grid->getTileStates()[0] = grid->getTileStates()[1] = 0;
+    grid->setTileCount(2);
+    const wxImage before = paint();
+    ASSERT_EQ(area->getSceneRenderCount(), 1u);
+
+    area->setTilesLent(true);
+    // What a cut-by-colour run does to the grid meanwhile.
+    grid->setTileCount(1);
+    grid->getTileRanges()[0] = tvRange(tvPoint(10, 10), tvPoint(20, 20));
+    const wxImage during = paint();
+    EXPECT_EQ(area->getSceneRenderCount(), 1u);
+    EXPECT_EQ(std::memcmp(during.GetData(), before.GetData(), kWidth * kHeight * 3), 0);
+
+    area->setTilesLent(false);
+    const wxImage after = paint();
+    EXPECT_EQ(area->getSceneRenderCount(), 2u);
+    EXPECT_NE(std::memcmp(after.GetData(), before.GetData(), kWidth * kHeight * 3), 0);
 }
 
 TEST_F(WorkArea, SelectionFrameIsDrawnOverTheCachedScene)
