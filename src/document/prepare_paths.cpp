@@ -115,6 +115,26 @@ void markNestedRanges(const std::vector<int>& group, const std::vector<tvRange>&
         (isOrdered(ranges[i]) ? ordered : unordered).push_back(i);
     }
 
+    // Paths with one and the same range hold each other: all of them pair.
+    // The sweep then meets each distinct range once, so a design of many
+    // copies laid on one spot costs no more than one copy.
+    std::map<std::array<double, 4>, std::vector<int>> sameRange;
+    for (int i : ordered)
+        sameRange[{ranges[i].min.x, ranges[i].min.y, ranges[i].max.x, ranges[i].max.y}].push_back(i);
+    std::vector<int> distinct;
+    std::vector<const std::vector<int>*> copiesOf(ranges.size(), nullptr);
+    for (const auto& [key, copies] : sameRange) {
+        distinct.push_back(copies.front());
+        copiesOf[copies.front()] = &copies;
+        if (copies.size() > 1)
+            for (int i : copies)
+                marked[i] = 1;
+    }
+    auto markCopies = [&](int i) {
+        for (int c : *copiesOf[i])
+            marked[c] = 1;
+    };
+
     // Ordered ranges: a range that holds x starts at or below x's bottom and
     // is met by the line y = x's bottom, so the sweep there finds it.
     // A holder no wider than the bound starts at most that far left of the
@@ -122,16 +142,18 @@ void markNestedRanges(const std::vector<int>& group, const std::vector<tvRange>&
     std::vector<SweepBox> boxes(ranges.size());
     std::vector<double> left(ranges.size()), right(ranges.size());
     std::vector<std::pair<double, int>> queries;
-    for (int i : ordered) {
+    for (int i : distinct) {
         boxes[i] = {ranges[i].min.y, ranges[i].max.y, ranges[i].min.x, ranges[i].max.x};
         left[i] = ranges[i].max.x;
         right[i] = ranges[i].min.x;
         queries.emplace_back(ranges[i].min.y, i);
     }
-    sweep(boxes, ordered, std::move(queries), left, right, [&](int holder, int inner) {
+    sweep(boxes, distinct, std::move(queries), left, right, [&](int holder, int inner) {
         if (holder != inner && ranges[holder].max.x >= ranges[inner].max.x
-            && ranges[holder].max.y >= ranges[inner].max.y)
-            marked[holder] = marked[inner] = 1;
+            && ranges[holder].max.y >= ranges[inner].max.y) {
+            markCopies(holder);
+            markCopies(inner);
+        }
     });
 
     // A range with min above max on an axis (a path never measured) holds
@@ -336,39 +358,57 @@ void markInnerAmong(const std::vector<std::pair<cPath*, int>>& active, const std
         queries.emplace_back(y, shape);
     }
 
+    // Paths whose lines and extents are the same meet the same shapes and
+    // see the same crossings: one sweep answers them all, which keeps many
+    // copies laid on one spot from costing the square of their number.
+    std::map<std::array<double, 5>, std::vector<int>> sameLine;
+    for (const auto& [y, q] : queries)
+        sameLine[{y, shapes[q].extent.min.x, shapes[q].extent.min.y, shapes[q].extent.max.x, shapes[q].extent.max.y}]
+            .push_back(q);
+    std::vector<const std::vector<int>*> answeredWith(shapes.size(), nullptr);
+    std::vector<std::pair<double, int>> sweptQueries;
+    for (const auto& [key, group] : sameLine) {
+        answeredWith[group.front()] = &group;
+        sweptQueries.emplace_back(key[0], group.front());
+    }
+
     // Per path: the shapes its line meets that reach into its width. Those
     // wholly to its left cross the line an even number of times and do not
     // change its count. The sweep visits the shapes of one path together.
     std::vector<std::pair<double, int>> crossings;
-    auto decide = [&](int q, double y) {
+    std::unordered_map<int, bool> oddOf; // by place in the list: the paths answered
+    auto decide = [&](int q) {
         std::stable_sort(crossings.begin(), crossings.end());
         // As the weed lines count: distinct positions along the line, the
-        // first crossing at a position taking it; the path is inner when
-        // its last crossing has an odd number.
-        const int own = shapes[q].index;
+        // first crossing at a position taking it; a path is inner when its
+        // last crossing has an odd number.
+        oddOf.clear();
+        for (int member : *answeredWith[q])
+            oddOf.emplace(shapes[member].index, false);
         int count = 0;
         double last = 0.0;
-        bool odd = false;
         for (const auto& [x, who] : crossings) {
             if (count > 0 && x == last)
                 continue;
             last = x;
             ++count;
-            if (who == own)
-                odd = count % 2 == 1;
+            const auto own = oddOf.find(who);
+            if (own != oddOf.end())
+                own->second = count % 2 == 1;
         }
-        if (odd)
-            asked[q]->getStatus() |= PathInner;
+        for (int member : *answeredWith[q])
+            if (oddOf[shapes[member].index])
+                asked[member]->getStatus() |= PathInner;
         crossings.clear();
     };
     for (const auto& [y, q] : queries)
         asked[q]->getStatus() &= ~static_cast<std::uint64_t>(PathInner);
     int current = -1;
     double currentY = 0.0;
-    sweep(boxes, members, queries, left, right, [&](int shape, int query) {
+    sweep(boxes, members, sweptQueries, left, right, [&](int shape, int query) {
         if (query != current) {
             if (current >= 0)
-                decide(current, currentY);
+                decide(current);
             current = query;
             currentY = shapes[query].queryY;
         }
@@ -376,7 +416,7 @@ void markInnerAmong(const std::vector<std::pair<cPath*, int>>& active, const std
             addCrossings(*shapes[shape].path, shapes[shape].index, currentY, crossings);
     });
     if (current >= 0)
-        decide(current, currentY);
+        decide(current);
 }
 
 } // namespace trv

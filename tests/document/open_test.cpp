@@ -2,6 +2,7 @@
 // honest results, the import command (transfer file, newest file of the
 // Import folder), the preparation after loading (a layer per colour, inner
 // and combined paths) and its agreement with the pairwise rules.
+#include "document/inner_paths.h"
 #include "document/selection.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
@@ -297,6 +298,13 @@ TEST_F(Open, CombinedPathsMatchThePairwiseRuleOnRandomDesigns)
                 p.setRange(tvRange(tvPoint(NAN, 0), tvPoint(1, 1)));
                 continue;
             }
+            if (kind <= 4 && i > 0) {
+                // A copy laid on the range of an earlier path.
+                auto earlier = d.getImagePaths().begin();
+                std::advance(earlier, rng() % i);
+                p.setRange(earlier->getRange());
+                continue;
+            }
             double x0 = coord(), x1 = coord(), y0 = coord(), y1 = coord();
             p.setRange(tvRange(tvPoint(std::min(x0, x1), std::min(y0, y1)), tvPoint(std::max(x0, x1), std::max(y0, y1))));
         }
@@ -358,6 +366,33 @@ void nest(tvList<cPath>& paths, std::vector<int>& depths, std::mt19937& rng, dou
              height * (0.4 + 0.05 * (rng() % 6)), depth + 1);
 }
 
+// The preparation the marking expects: colours, a layer, the image range,
+// every path active.
+void activateAll(cTrelvic& d)
+{
+    d.createColorList();
+    d.getCurrentLayer();
+    d.updateImageRange(false);
+    for (cPath& p : d.getImagePaths())
+        p.getStatus() |= PathActive;
+}
+
+// The scan-line rule: a horizontal count through each path's middle with
+// the weed lines' crossing count, one path at a time.
+std::vector<bool> scanLineInner(cTrelvic& d)
+{
+    std::vector<bool> scanned;
+    cWeedlines& weed = *d.getWeedlines();
+    for (cPath& p : d.getImagePaths()) {
+        const double y = p.getRange().min.y + (p.getRange().max.y - p.getRange().min.y) / 2.0;
+        weed.setSecondOption(true);
+        weed.countCrossings(cWeedlines::Horizontal, y);
+        weed.setSecondOption(false);
+        scanned.push_back(!p.isStatus(PathParity));
+    }
+    return scanned;
+}
+
 TEST_F(Open, InnerPathsMatchTheScanLineRuleAndTheNestingDepth)
 {
     cTrelvic& d = startedDoc();
@@ -371,23 +406,9 @@ TEST_F(Open, InnerPathsMatchTheScanLineRuleAndTheNestingDepth)
             for (int i = 0; i < 3; ++i)
                 nest(d.getImagePaths(), depths, rng, i * 400.0, i * 400.0 + 300.0 + (rng() % 50), row * 300.0 + 100.0,
                      150.0 + (rng() % 40), 0);
-        d.createColorList();
-        d.getCurrentLayer();
-        d.updateImageRange(false);
-        for (cPath& p : d.getImagePaths())
-            p.getStatus() |= PathActive;
+        activateAll(d);
 
-        // The scan-line rule: a horizontal count through each path's middle
-        // with the weed lines' crossing count, one path at a time.
-        std::vector<bool> scanned;
-        cWeedlines& weed = *d.getWeedlines();
-        for (cPath& p : d.getImagePaths()) {
-            const double y = p.getRange().min.y + (p.getRange().max.y - p.getRange().min.y) / 2.0;
-            weed.setSecondOption(true);
-            weed.countCrossings(cWeedlines::Horizontal, y);
-            weed.setSecondOption(false);
-            scanned.push_back(!p.isStatus(PathParity));
-        }
+        const std::vector<bool> scanned = scanLineInner(d);
         d.markInnerPaths(d.getImagePaths());
         std::vector<bool> swept, odd;
         for (const cPath& p : d.getImagePaths())
@@ -396,6 +417,55 @@ TEST_F(Open, InnerPathsMatchTheScanLineRuleAndTheNestingDepth)
             odd.push_back(depth % 2 == 1);
         ASSERT_EQ(swept, scanned) << "seed " << seed;
         ASSERT_EQ(swept, odd) << "seed " << seed;
+    }
+}
+
+// Copies laid exactly on their originals (a design pasted twice, a symbol
+// repeated in place) cross every scan line at the same spots, and the
+// marking answers such paths together. Each path must get the bit it gets
+// when it is asked alone.
+TEST_F(Open, CopiesLaidOnOneSpotGetTheBitsTheyGetAlone)
+{
+    cTrelvic& d = startedDoc();
+    for (std::uint32_t seed = 1; seed <= 15; ++seed) {
+        std::mt19937 rng(seed);
+        d.clearDocument();
+        std::vector<int> depths;
+        for (int i = 0; i < 3; ++i)
+            nest(d.getImagePaths(), depths, rng, i * 400.0, i * 400.0 + 300.0, 100.0, 150.0, 0);
+        // One to three extra copies of about a third of the shapes, some
+        // right after their original and some at the end of the list.
+        std::vector<cPath> copies;
+        for (auto it = d.getImagePaths().begin(); it != d.getImagePaths().end(); ++it) {
+            if (rng() % 3)
+                continue;
+            const int extra = 1 + static_cast<int>(rng() % 3);
+            for (int c = 0; c < extra; ++c) {
+                if (rng() % 2)
+                    copies.push_back(*it);
+                else
+                    it = d.getImagePaths().insert(std::next(it), *it);
+            }
+        }
+        for (cPath& p : copies)
+            d.getImagePaths().push_back(p);
+        activateAll(d);
+
+        std::vector<std::pair<cPath*, int>> active;
+        for (cPath& p : d.getImagePaths())
+            active.emplace_back(&p, static_cast<int>(active.size()));
+        std::vector<bool> alone;
+        for (std::size_t i = 0; i < active.size(); ++i) {
+            std::vector<char> asked(active.size(), 0);
+            asked[i] = 1;
+            markInnerAmong(active, &asked);
+            alone.push_back(active[i].first->isStatus(PathInner));
+        }
+        markInnerAmong(active);
+        std::vector<bool> together;
+        for (const cPath& p : d.getImagePaths())
+            together.push_back(p.isStatus(PathInner));
+        ASSERT_EQ(together, alone) << "seed " << seed;
     }
 }
 
