@@ -1,5 +1,6 @@
 #include "dlg/dlg_plotter.h"
 
+#include "app/help_panel.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/driver_catalog.h"
@@ -31,8 +32,6 @@
 #include <wx/uri.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
-#include <wx/webviewarchivehandler.h>
-#include <wx/webviewfshandler.h>
 
 #include <algorithm>
 #include <tuple>
@@ -233,11 +232,10 @@ void dlg_plotter::CreateControls()
     pickRow(kTextModel, ID_MODEL);
     pickRow(kTextPort, ID_PORT);
     pickRow(kTextBaud, ID_BAUD, items({"600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
+    HelpPanel::serveSchemes(); // before the view: its pages are "wxfs:" addresses
     information = wxWebView::New(first, ID_INFORMATION, wxString(), wxDefaultPosition, wxSize(400, 256),
                                  wxWebViewBackendDefault, wxBORDER_SUNKEN);
     if (information) {
-        information->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new wxWebViewArchiveHandler(wxS("wxfs"))));
-        information->RegisterHandler(wxSharedPtr<wxWebViewHandler>(new wxWebViewFSHandler(wxS("memory"))));
         information->EnableContextMenu(false);
         information->Bind(wxEVT_WEBVIEW_NEWWINDOW, &dlg_plotter::OnNewWindow, this);
         firstRow->Add(information, 1, wxEXPAND | wxALL, 5);

@@ -10,6 +10,7 @@
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
+#include "workarea/printout.h"
 #include "workarea/work_area.h"
 
 #include <wx/filedlg.h>
@@ -265,6 +266,15 @@ TEST_F(FileCommands, SaveAsWritesANativeDocumentThatOpensAgain)
 
 // --- Print and job information ---------------------------------------------------------------
 
+// The preview a preview frame shows (its control bar knows it).
+wxPrintPreviewBase* previewOf(wxPreviewFrame& frame)
+{
+    for (wxWindow* child : frame.GetChildren())
+        if (auto* bar = dynamic_cast<wxPreviewControlBar*>(child))
+            return bar->GetPrintPreview();
+    return nullptr;
+}
+
 // The open print-preview frames.
 int previewFrames()
 {
@@ -288,6 +298,25 @@ TEST_F(FileCommands, PrintOpensThePreviewOnlyWithADesign)
     EXPECT_EQ(previewFrames(), 1);
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(script.shown.empty());
+
+    // The preview: the frame's size, 100 %, page 1 of the printout's pages,
+    // and the main frame still usable beside it.
+    wxPreviewFrame* frame = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* p = dynamic_cast<wxPreviewFrame*>(w))
+            frame = p;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->GetSize(), wxSize(1024, wxGetDisplaySize().GetHeight() - 64));
+    wxPrintPreviewBase* preview = previewOf(*frame);
+    ASSERT_NE(preview, nullptr);
+    auto* printout = dynamic_cast<tvPrintout*>(preview->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    EXPECT_EQ(preview->GetZoom(), 100);
+    EXPECT_EQ(preview->GetCurrentPage(), 1);
+    EXPECT_EQ(preview->GetMinPage(), 1);
+    EXPECT_EQ(preview->GetMaxPage(), printout->getPageCount());
+    EXPECT_TRUE(gui->IsEnabled());
+    EXPECT_TRUE(gui->getWorkArea()->IsEnabled());
 }
 
 struct JobInfoRow {

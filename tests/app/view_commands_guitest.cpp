@@ -18,10 +18,14 @@
 #include "tests/app/side_panel_fixture.h"
 #include "tests/support/fake_cutter.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/menu.h>
 #include <wx/statbmp.h>
+#include <wx/time.h>
 #include <wx/webview.h>
+
+#include <functional>
 
 namespace trv::test {
 namespace {
@@ -305,7 +309,10 @@ protected:
                                                      "<a id=\"rel\" href=\"common_tools.htm\">tools</a>"
                                                      "<a id=\"web\" href=\"https://signs.example/\">web</a>"
                                                      "</body></html>");
-        package.add("help/english/inline/common_tools.htm", "<html><body><p>english tools</p></body></html>");
+        package.add("help/english/inline/common_tools.htm", "<html><body><p>english tools</p>"
+                                                            "<a id=\"next\" href=\"color_toolbar.htm\">colours</a>"
+                                                            "</body></html>");
+        package.add("help/english/inline/color_toolbar.htm", "<html><body><p>english colours</p></body></html>");
         if (withDeutschIndex)
             package.add("help/deutsch/inline/index.htm", "<html><body><p>deutsch index</p></body></html>");
         package.add("help/deutsch/inline/common_tools.htm", "<html><body><p>deutsch tools</p></body></html>");
@@ -313,6 +320,49 @@ protected:
     wxString base() const
     {
         return "wxfs://" + cTrelvic::getResourcePackagePath() + ";protocol=zip/help/";
+    }
+
+    // Runs the event loop until done() holds (at most 20 s).
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        const wxLongLong end = wxGetLocalTimeMillis() + 20000;
+        while (!done()) {
+            if (wxGetLocalTimeMillis() > end)
+                return false;
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return true;
+    }
+    // The text of the shown page. Through a script: the toolkit's page
+    // text needs its web extension, which Debian installs where the
+    // toolkit does not look.
+    static wxString pageText(HelpPanel& pane)
+    {
+        wxString text;
+        pane.getWebView()->RunScript("document.body ? document.body.innerText : ''", &text);
+        return text;
+    }
+    // Whether pane shows address, loaded, with text in it.
+    static ::testing::AssertionResult shows(HelpPanel& pane, const wxString& address, const wxString& text)
+    {
+        wxWebView* view = pane.getWebView();
+        if (waitFor([&] { return view->GetCurrentURL() == address && !view->IsBusy() && pageText(pane).Contains(text); }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "shown: " << view->GetCurrentURL() << (view->IsBusy() ? " (busy)" : "")
+                                             << " \"" << pageText(pane) << "\", wanted " << address;
+    }
+    static bool toolOn(HelpPanel& pane, int id) { return pane.getToolBar()->GetToolEnabled(id); }
+    static void tool(HelpPanel& pane, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(pane.getToolBar());
+        pane.ProcessWindowEvent(event);
+    }
+    // A click on the page's link with that id.
+    static void click(HelpPanel& pane, const char* link)
+    {
+        pane.getWebView()->RunScript(wxString::Format("document.getElementById('%s').click();", link));
     }
 };
 
@@ -374,6 +424,115 @@ TEST_F(HelpPane, OnlyWebAddressesLeaveThePane)
         help().OnNavigating(navigating);
         EXPECT_EQ(navigating.IsAllowed(), !leaves);
         EXPECT_EQ(browsed.size(), leaves ? 1u : 0u);
+    }
+}
+
+TEST_F(HelpPane, ShowsThePagesAndKeepsTheHistoryFromTheHomePageOn)
+{
+    helpPackage(false);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    recordLaunches();
+    gui->showHelp(true);
+    HelpPanel& pane = help();
+    ASSERT_NE(pane.getWebView(), nullptr) << "no web engine";
+    const wxString folder = gui->inlineHelpFolder();
+    EXPECT_EQ(pane.getHomePage(), folder + "index.htm");
+
+    gui->loadInlineHelpPage("index.htm");
+    ASSERT_TRUE(shows(pane, folder + "index.htm", "english index"));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_BACK));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_FORWARD));
+
+    // A web link goes to the browser; the pane keeps its page.
+    click(pane, "web");
+    ASSERT_TRUE(waitFor([&] { return !browsed.empty(); }));
+    EXPECT_EQ(browsed, std::vector<wxString>{"https://signs.example/"});
+    EXPECT_TRUE(shows(pane, folder + "index.htm", "english index"));
+
+    // Relative links stay in the pane and build the history.
+    click(pane, "rel");
+    ASSERT_TRUE(shows(pane, folder + "common_tools.htm", "english tools"));
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_BACK));
+    click(pane, "next");
+    ASSERT_TRUE(shows(pane, folder + "color_toolbar.htm", "english colours"));
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_BACK));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_FORWARD));
+
+    tool(pane, HelpPanel::ID_BACK);
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_FORWARD)) << "at once, before the back step completes";
+    ASSERT_TRUE(shows(pane, folder + "common_tools.htm", "english tools"));
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_BACK));
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_FORWARD));
+    tool(pane, HelpPanel::ID_FORWARD);
+    ASSERT_TRUE(shows(pane, folder + "color_toolbar.htm", "english colours"));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_FORWARD));
+
+    // Back to the home page empties the history.
+    tool(pane, HelpPanel::ID_BACK);
+    ASSERT_TRUE(shows(pane, folder + "common_tools.htm", "english tools"));
+    tool(pane, HelpPanel::ID_BACK);
+    ASSERT_TRUE(shows(pane, folder + "index.htm", "english index"));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_BACK));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_FORWARD));
+    tool(pane, HelpPanel::ID_FORWARD);
+    wxTheApp->Yield(true);
+    EXPECT_TRUE(shows(pane, folder + "index.htm", "english index")) << "nothing ahead of the home page";
+
+    // Home from anywhere; back without a history loads the home page.
+    gui->loadInlineHelpPage("color_toolbar.htm");
+    ASSERT_TRUE(shows(pane, folder + "color_toolbar.htm", "english colours"));
+    EXPECT_TRUE(toolOn(pane, HelpPanel::ID_BACK)) << "a loaded page's back leads home";
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_FORWARD));
+    tool(pane, HelpPanel::ID_BACK);
+    EXPECT_TRUE(shows(pane, folder + "index.htm", "english index"));
+    EXPECT_FALSE(toolOn(pane, HelpPanel::ID_BACK));
+    gui->loadInlineHelpPage("common_tools.htm");
+    ASSERT_TRUE(shows(pane, folder + "common_tools.htm", "english tools"));
+    tool(pane, HelpPanel::ID_HOME);
+    EXPECT_TRUE(shows(pane, folder + "index.htm", "english index"));
+}
+
+TEST_F(HelpPane, AMissingPageShowsTheErrorPage)
+{
+    helpPackage(false);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    HelpPanel& pane = help();
+    ASSERT_NE(pane.getWebView(), nullptr) << "no web engine";
+    wxString error;
+    pane.getWebView()->Bind(wxEVT_WEBVIEW_ERROR, [&](wxWebViewEvent& event) { error = event.GetString(); });
+    gui->loadInlineHelpPage("no_such_page.htm");
+    ASSERT_TRUE(waitFor([&] { return !error.empty(); }));
+    EXPECT_TRUE(waitFor([&] { return pageText(pane).Contains("no_such_page.htm"); })) << pageText(pane);
+    // The pane goes on working.
+    gui->loadInlineHelpPage("index.htm");
+    EXPECT_TRUE(shows(pane, gui->inlineHelpFolder() + "index.htm", "english index"));
+}
+
+// The first web view of the process (the frame's pane) goes first; every
+// later pane still shows its pages. (Pages used to be served through the
+// first view, so a later pane crashed once it was gone.)
+TEST_F(HelpPane, PanesOneAfterAnotherEachShowTheirPage)
+{
+    helpPackage(false);
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    const wxString folder = gui->inlineHelpFolder();
+    gui->loadInlineHelpPage("index.htm");
+    ASSERT_TRUE(shows(help(), folder + "index.htm", "english index"));
+    gui->Destroy();
+    wxTheApp->ProcessIdle();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        auto* frame = new wxFrame(nullptr, wxID_ANY, "help", wxDefaultPosition, wxSize(400, 300));
+        auto* pane = new HelpPanel(frame);
+        frame->Show();
+        ASSERT_NE(pane->getWebView(), nullptr);
+        pane->loadPage(folder + (round % 2 ? "common_tools.htm" : "color_toolbar.htm"));
+        EXPECT_TRUE(shows(*pane, pane->getPage(), round % 2 ? "english tools" : "english colours"));
+        frame->Destroy();
+        wxTheApp->ProcessIdle();
     }
 }
 
