@@ -84,7 +84,9 @@ function(trv_plugin)
   set_target_properties(${A_NAME} PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TRV_STAGE_PLUGINS}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-  target_link_options(${A_NAME} PRIVATE -Wl,--exclude-libs,ALL)
+  target_link_options(${A_NAME} PRIVATE -Wl,--exclude-libs,ALL
+    -Wl,--version-script=${PROJECT_SOURCE_DIR}/plugins/common/exports.map)
+  set_property(TARGET ${A_NAME} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/plugins/common/exports.map)
   if(NOT TRV_FUZZ_INSTRUMENT)
     # clang leaves the sanitizer runtime to the program that loads the module.
     target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
