@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <tuple>
 
 namespace {
 
@@ -333,14 +334,17 @@ void BM_JobServerUnderLoad(benchmark::State& state)
                 const auto start = Clock::now();
                 std::string reply;
                 talk(port, trv::cSpoolerProtocol::listRequest(), &reply);
-                std::lock_guard lock(mutex);
                 mreq.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+                // Not under the work queue's lock: the main thread and the
+                // server's threads would wait for the pause.
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
         });
-        // The main thread: posted work, then the job list's names of new jobs.
+        // The main thread: posted work, then the job list's names of new jobs
+        // (looked at on every pass, not only after a piece of work: the list
+        // may reach the disk between two).
         std::set<wxString> seen;
-        fs::file_time_type listWritten;
+        std::tuple<fs::file_time_type, uintmax_t> listWritten;
         auto due = Clock::now() + std::chrono::milliseconds(100);
         // The timer runs between two pieces of work, as the window's loop
         // runs its timers between events.
@@ -350,6 +354,7 @@ void BM_JobServerUnderLoad(benchmark::State& state)
                 due = Clock::now() + std::chrono::milliseconds(100);
             }
         };
+        auto reread = Clock::now();
         const auto limit = Clock::now() + std::chrono::minutes(2);
         while ((done < uploads || seen.size() < static_cast<size_t>(uploads)) && Clock::now() < limit) {
             std::deque<std::function<void()>> now;
@@ -360,15 +365,20 @@ void BM_JobServerUnderLoad(benchmark::State& state)
             for (auto& w : now) {
                 const auto start = Clock::now();
                 w();
-                const auto at = Clock::now();
-                workMax = std::max(workMax, std::chrono::duration<double, std::milli>(at - start).count());
+                workMax = std::max(workMax, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
                 tick();
-                // Jobs named in joblist.xml since it was last looked at.
-                std::error_code ec;
-                const auto written = fs::last_write_time(data.folder / "joblist.xml", ec);
-                if (ec || written == listWritten)
-                    continue;
+            }
+            tick();
+            // Jobs named in joblist.xml since it was last looked at (read
+            // again now and then too: two saves within one tick of the file
+            // clock may leave time and size alike).
+            const auto at = Clock::now();
+            std::error_code ec, sizeError;
+            const auto written = std::make_tuple(fs::last_write_time(data.folder / "joblist.xml", ec),
+                                                 fs::file_size(data.folder / "joblist.xml", sizeError));
+            if (!ec && !sizeError && (written != listWritten || at - reread > std::chrono::milliseconds(50))) {
                 listWritten = written;
+                reread = at;
                 std::ifstream in(data.folder / "joblist.xml", std::ios::binary);
                 const std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 for (spooler::device* dev : core.getDevices())
@@ -381,7 +391,6 @@ void BM_JobServerUnderLoad(benchmark::State& state)
                         }
                     });
             }
-            tick();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         running = false;
