@@ -19,14 +19,20 @@ const wxString kJob = "job";
 void sendJournal::sending(const wxString& file)
 {
     std::lock_guard lock(m_mutex);
-    m_entries[file] = entry{};
-    write();
+    record(file, entry{});
 }
 
 void sendJournal::outcome(const wxString& file, const wxString& folder, const wxString& status, int progress)
 {
     std::lock_guard lock(m_mutex);
-    m_entries[file] = entry{true, folder, status, progress};
+    record(file, entry{true, folder, status, progress});
+}
+
+void sendJournal::record(const wxString& file, const entry& e)
+{
+    const uint64_t number = m_recorded.load() + 1;
+    m_entries[file] = recorded{e, number};
+    m_recorded.store(number);
     write();
 }
 
@@ -53,11 +59,11 @@ std::map<wxString, sendJournal::entry> sendJournal::read() const
     return out;
 }
 
-void sendJournal::settle(const std::function<void()>& save)
+void sendJournal::settle(uint64_t mark)
 {
     std::lock_guard lock(m_mutex);
-    save();
-    if (std::erase_if(m_entries, [](const auto& e) { return e.second.finished; }) > 0 || !m_written)
+    const auto settled = [mark](const auto& e) { return e.second.value.finished && e.second.number <= mark; };
+    if (std::erase_if(m_entries, settled) > 0 || !m_written)
         write();
 }
 
@@ -65,7 +71,8 @@ void sendJournal::write()
 {
     trv::xml store(kRoot);
     store.traverse(kRoot);
-    for (const auto& [file, e] : m_entries) {
+    for (const auto& [file, r] : m_entries) {
+        const entry& e = r.value;
         store.push();
         store.traverse(kJob, "name", file);
         store.set("state", e.finished ? wxString("finished") : wxString("sending"));

@@ -10,7 +10,8 @@
 
 #include <wx/string.h>
 
-#include <functional>
+#include <atomic>
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -33,15 +34,26 @@ public:
     void outcome(const wxString& file, const wxString& folder, const wxString& status, int progress);
     // What the journal holds (read from disk at start).
     std::map<wxString, entry> read() const;
-    // Runs save() under the journal's lock and then forgets every outcome:
-    // the job list just written holds them. Jobs still being sent stay.
-    void settle(const std::function<void()>& save);
+    // Any thread, without waiting for the journal's lock: the mark of what
+    // was recorded so far. A device records an outcome after it updated its
+    // job, so a job list formatted after mark() holds every outcome up to it.
+    uint64_t mark() const { return m_recorded.load(); }
+    // Once a job list formatted after mark() is on the disk: forgets the
+    // outcomes recorded up to it. Jobs still being sent, and what was recorded
+    // later, stay.
+    void settle(uint64_t mark);
 
 private:
+    struct recorded {
+        entry value;
+        uint64_t number = 0; // of the record, counting from 1
+    };
+    void record(const wxString& file, const entry& e); // under m_mutex
     void write(); // under m_mutex
     const wxString m_path;
     mutable std::mutex m_mutex;
-    std::map<wxString, entry> m_entries;
+    std::atomic<uint64_t> m_recorded{0}; // records so far; written under m_mutex
+    std::map<wxString, recorded> m_entries;
     // The file holds m_entries: a settle that forgets nothing leaves it alone.
     // False at start (the file may hold the last run's entries).
     bool m_written = false;

@@ -325,73 +325,77 @@ void cSpoolerCore::reloadQueue()
 
 void cSpoolerCore::saveJobList()
 {
-    m_journal->settle([&] {
-        // Each device element with its jobs' elements, formatted one by one.
-        // Two devices of one name share one element, in the place of the
-        // first; a second job of one file in it takes the first's place with
-        // the later values (one device holds one record per file).
-        struct listedDevice {
-            std::string head;
-            std::vector<std::string> jobs;
-            std::unordered_map<std::wstring, size_t> index; // filled once a second device shares it
-        };
-        jobListText text;
-        std::vector<listedDevice> listed;
-        std::unordered_map<std::wstring, size_t> deviceIndex;
-        std::vector<wxString> files; // of the device element being filled, while shared
-        for (const device* dev : m_devices) {
-            const auto [at, added] = deviceIndex.try_emplace(dev->getName().ToStdWstring(), listed.size());
-            if (added) {
-                listed.emplace_back();
-                text.openDevice(listed.back().head, dev->getName());
+    // Taken first: every outcome up to it is in the jobs formatted below.
+    // The journal's lock is not held meanwhile: a device thread recording a
+    // job's start or outcome flushes the journal to the disk under it, and the
+    // window would wait for those.
+    const uint64_t mark = m_journal->mark();
+    // Each device element with its jobs' elements, formatted one by one.
+    // Two devices of one name share one element, in the place of the
+    // first; a second job of one file in it takes the first's place with
+    // the later values (one device holds one record per file).
+    struct listedDevice {
+        std::string head;
+        std::vector<std::string> jobs;
+        std::unordered_map<std::wstring, size_t> index; // filled once a second device shares it
+    };
+    jobListText text;
+    std::vector<listedDevice> listed;
+    std::unordered_map<std::wstring, size_t> deviceIndex;
+    std::vector<wxString> files; // of the device element being filled, while shared
+    for (const device* dev : m_devices) {
+        const auto [at, added] = deviceIndex.try_emplace(dev->getName().ToStdWstring(), listed.size());
+        if (added) {
+            listed.emplace_back();
+            text.openDevice(listed.back().head, dev->getName());
+        }
+        listedDevice& d = listed[at->second];
+        const bool shared = !added;
+        if (shared && d.index.empty() && !d.jobs.empty()) {
+            // The first device's files, for the second's to find them.
+            size_t n = 0;
+            for (const device* earlier : m_devices) {
+                if (earlier == dev)
+                    break;
+                if (earlier->getName() == dev->getName())
+                    earlier->visitJobs([&](const job& j) { d.index.try_emplace(j.file.ToStdWstring(), n++); });
             }
-            listedDevice& d = listed[at->second];
-            const bool shared = !added;
-            if (shared && d.index.empty() && !d.jobs.empty()) {
-                // The first device's files, for the second's to find them.
-                size_t n = 0;
-                for (const device* earlier : m_devices) {
-                    if (earlier == dev)
-                        break;
-                    if (earlier->getName() == dev->getName())
-                        earlier->visitJobs([&](const job& j) { d.index.try_emplace(j.file.ToStdWstring(), n++); });
-                }
+        }
+        dev->visitJobs([&](const job& j) {
+            std::string element;
+            text.job(element, j);
+            if (!shared) {
+                d.jobs.push_back(std::move(element));
+                return;
             }
-            dev->visitJobs([&](const job& j) {
-                std::string element;
-                text.job(element, j);
-                if (!shared) {
-                    d.jobs.push_back(std::move(element));
-                    return;
-                }
-                const auto [slot, fresh] = d.index.try_emplace(j.file.ToStdWstring(), d.jobs.size());
-                if (fresh)
-                    d.jobs.push_back(std::move(element));
-                else
-                    d.jobs[slot->second] = std::move(element);
-            });
-        }
-        if (!text.ok())
-            return;
-        size_t size = std::strlen(jobListText::kHead) + std::strlen(jobListText::kTail);
-        for (const listedDevice& d : listed) {
-            size += d.head.size() + 16;
-            for (const std::string& e : d.jobs)
-                size += e.size();
-        }
-        std::string bytes;
-        bytes.reserve(size);
-        bytes += jobListText::kHead;
-        for (const listedDevice& d : listed) {
-            bytes += d.head;
-            for (const std::string& e : d.jobs)
-                bytes += e;
-            jobListText::closeDevice(bytes);
-        }
-        bytes += jobListText::kTail;
-        wxString error;
-        trv::replaceFile(getJobListPath(), bytes.data(), bytes.size(), error);
-    });
+            const auto [slot, fresh] = d.index.try_emplace(j.file.ToStdWstring(), d.jobs.size());
+            if (fresh)
+                d.jobs.push_back(std::move(element));
+            else
+                d.jobs[slot->second] = std::move(element);
+        });
+    }
+    if (!text.ok())
+        return; // the journal keeps the outcomes
+    size_t size = std::strlen(jobListText::kHead) + std::strlen(jobListText::kTail);
+    for (const listedDevice& d : listed) {
+        size += d.head.size() + 16;
+        for (const std::string& e : d.jobs)
+            size += e.size();
+    }
+    std::string bytes;
+    bytes.reserve(size);
+    bytes += jobListText::kHead;
+    for (const listedDevice& d : listed) {
+        bytes += d.head;
+        for (const std::string& e : d.jobs)
+            bytes += e;
+        jobListText::closeDevice(bytes);
+    }
+    bytes += jobListText::kTail;
+    wxString error;
+    if (trv::replaceFile(getJobListPath(), bytes.data(), bytes.size(), error))
+        m_journal->settle(mark);
 }
 
 void cSpoolerCore::loadJobList()

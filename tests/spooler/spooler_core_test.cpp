@@ -13,6 +13,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -324,6 +327,47 @@ TEST_F(SpoolerCoreTest, JournalTellsInterruptedAndFinishedJobs)
     EXPECT_TRUE(spooler::sendJournal(dataFolder() + "sending.xml").read().empty());
     restart();
     EXPECT_EQ(jobOf("A", half).status, cSpoolerCore::kInterruptedText);
+}
+
+// The journal forgets an outcome only once a job list holding it is on the
+// disk: outcomes recorded after the list's mark stay, and a list that could
+// not be written settles nothing (the job would be cut again after a restart).
+TEST_F(SpoolerCoreTest, JournalForgetsOnlyOutcomesTheSavedListHolds)
+{
+    {
+        spooler::sendJournal journal(dataFolder() + "sending.xml");
+        journal.sending(wxString("a"));
+        journal.outcome(wxString("b"), "completed", "Done", 100);
+        journal.outcome(wxString("c"), "failed", "Error", 40);
+        const uint64_t mark = journal.mark();
+        journal.outcome(wxString("a"), "completed", "Done", 100); // finished after the mark
+        journal.sending(wxString("c"));                           // sent again after the mark
+        journal.outcome(wxString("d"), "completed", "Done", 100);
+        journal.settle(mark);
+    }
+    const auto entries = spooler::sendJournal(dataFolder() + "sending.xml").read();
+    std::vector<std::pair<std::string, bool>> left;
+    for (const auto& [file, e] : entries)
+        left.emplace_back(file.utf8_string(), e.finished);
+    EXPECT_EQ(left, (std::vector<std::pair<std::string, bool>>{{"a", true}, {"c", false}, {"d", true}}));
+
+    // A job list that cannot replace the old one (a folder in its place).
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig("", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    const wxString whole = makeArchive("whole.job", spec);
+    {
+        spooler::sendJournal journal(dataFolder() + "sending.xml");
+        journal.outcome(whole, "completed", "Done", 100);
+    }
+    std::filesystem::create_directory(path("data/joblist.xml"));
+    restart();
+    EXPECT_EQ(jobOf("A", whole).status, "Done");
+    EXPECT_EQ(spooler::sendJournal(dataFolder() + "sending.xml").read().count(whole), 1u);
+    std::filesystem::remove(path("data/joblist.xml"));
+    restart();
+    EXPECT_EQ(jobOf("A", whole).status, "Done");
+    EXPECT_EQ(jobOf("A", whole).progress, 100);
 }
 
 TEST_F(SpoolerCoreTest, SendingIsJournaledBeforeTheFirstByte)
