@@ -1,6 +1,5 @@
 #include "spooler/spooler_core.h"
 
-#include "model/atomic_file.h"
 #include "model/xml.h"
 #include "spooler/xml_nodes.h"
 
@@ -147,12 +146,15 @@ cSpoolerCore::cSpoolerCore(wxEvtHandler* frame, const deviceContext& context, me
         m_context.hosts = std::make_shared<pluginHosts>();
     m_journal = std::make_shared<sendJournal>(m_context.dataFolder + "sending.xml");
     m_context.journal = m_journal;
+    m_listWriter = std::make_unique<jobListWriter>(getJobListPath(),
+                                                   [journal = m_journal](uint64_t mark) { journal->settle(mark); });
 }
 
 cSpoolerCore::~cSpoolerCore()
 {
     m_server.reset();
     stopDevices();
+    m_listWriter.reset(); // the last list handed over goes to the disk
     m_context.hosts->clear();
 }
 
@@ -211,14 +213,15 @@ void cSpoolerCore::onUpload(const wxString& file)
     for (device* dev : m_devices)
         dev->setPaused(false);
     // One save of the lists after the offers of the uploads stored
-    // meanwhile: a save flushes two files to the disk, and one after every
-    // offer made a burst of uploads wait seconds for the last to be listed.
+    // meanwhile, formatted here and put on the disk by the list's writer: a
+    // save flushes two files to the disk, which on a busy disk held the
+    // window (and the offers of the next uploads) up to a second.
     if (m_saveQueued)
         return;
     m_saveQueued = true;
     m_post([this] {
         m_saveQueued = false;
-        saveJobList();
+        saveJobListSoon();
         if (m_frame)
             m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
     });
@@ -325,10 +328,21 @@ void cSpoolerCore::reloadQueue()
 
 void cSpoolerCore::saveJobList()
 {
-    // Taken first: every outcome up to it is in the jobs formatted below.
-    // The journal's lock is not held meanwhile: a device thread recording a
-    // job's start or outcome flushes the journal to the disk under it, and the
-    // window would wait for those.
+    if (const uint64_t save = handOverJobList())
+        m_listWriter->wait(save);
+}
+
+void cSpoolerCore::saveJobListSoon()
+{
+    handOverJobList();
+}
+
+uint64_t cSpoolerCore::handOverJobList()
+{
+    // Taken first: every outcome up to it is in the jobs formatted below; the
+    // journal forgets those once this list is on the disk. The journal's lock
+    // is not held meanwhile: a device thread recording a job's start or
+    // outcome flushes the journal to the disk under it.
     const uint64_t mark = m_journal->mark();
     // Each device element with its jobs' elements, formatted one by one.
     // Two devices of one name share one element, in the place of the
@@ -376,7 +390,7 @@ void cSpoolerCore::saveJobList()
         });
     }
     if (!text.ok())
-        return; // the journal keeps the outcomes
+        return 0; // the journal keeps the outcomes
     size_t size = std::strlen(jobListText::kHead) + std::strlen(jobListText::kTail);
     for (const listedDevice& d : listed) {
         size += d.head.size() + 16;
@@ -393,13 +407,12 @@ void cSpoolerCore::saveJobList()
         jobListText::closeDevice(bytes);
     }
     bytes += jobListText::kTail;
-    wxString error;
-    if (trv::replaceFile(getJobListPath(), bytes.data(), bytes.size(), error))
-        m_journal->settle(mark);
+    return m_listWriter->write(std::move(bytes), mark);
 }
 
 void cSpoolerCore::loadJobList()
 {
+    m_listWriter->flush(); // what was handed over last is read
     const wxString path = getJobListPath();
     if (!wxFileName::FileExists(path))
         return;

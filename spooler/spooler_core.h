@@ -15,9 +15,11 @@
 // Every file is written whole to a temporary file and renamed into place.
 //
 // Threads: everything here runs on the main thread, except the journal's
-// entries, which the device threads write through sendJournal.
+// entries, which the device threads write through sendJournal, and putting
+// the formatted job list on the disk (jobListWriter).
 
 #include "spooler/device.h"
+#include "spooler/job_list_writer.h"
 #include "spooler/job_server.h"
 #include "spooler/send_journal.h"
 #include "spooler/spooler_config.h"
@@ -73,7 +75,11 @@ public:
     // Offers one archive to the devices: the first device of its destination
     // takes it. The job server uploads through this.
     bool offerArchive(const wxString& file);
+    // Formats the job lists here and returns once they are on the disk.
     void saveJobList();
+    // Formats the job lists here and leaves putting them on the disk to the
+    // list's writer thread; a later save never gets overtaken by this one.
+    void saveJobListSoon();
     void loadJobList();
     // Removes "Done" jobs older than daysuntildelete days with their archives.
     // now: seconds since 1970. True when something was removed.
@@ -92,6 +98,9 @@ public:
 
 private:
     void applyJournal();
+    // Formats the lists and hands them to the writer: the save's number, 0
+    // when nothing was handed over.
+    uint64_t handOverJobList();
     void onUpload(const wxString& file);
     wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
     void releaseDevices();
@@ -102,6 +111,7 @@ private:
     spoolerSettings m_settings;
     std::vector<device*> m_devices;
     std::shared_ptr<sendJournal> m_journal;
+    std::unique_ptr<jobListWriter> m_listWriter;
     std::unique_ptr<jobServer> m_server;
     jobServer::poster m_post;  // runs work on the main thread (enableServer)
     bool m_saveQueued = false; // a save of the lists after the uploads' offers is posted

@@ -507,7 +507,9 @@ void TrelvicSpooler::OnJobProgress(wxThreadEvent&)
 
 void TrelvicSpooler::OnJobFinished(wxThreadEvent&)
 {
-    saveJobList();
+    // The outcome is in the send journal already: the list goes to the disk
+    // without holding up the window.
+    m_core->saveJobListSoon();
     refreshViews();
 }
 

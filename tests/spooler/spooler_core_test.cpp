@@ -12,8 +12,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -368,6 +371,43 @@ TEST_F(SpoolerCoreTest, JournalForgetsOnlyOutcomesTheSavedListHolds)
     restart();
     EXPECT_EQ(jobOf("A", whole).status, "Done");
     EXPECT_EQ(jobOf("A", whole).progress, 100);
+}
+
+// Lists handed to the writer faster than the disk takes them: the file only
+// ever moves forward (a reader never sees an earlier list after a later
+// one), the journal hears of the written saves in order, and the last list
+// handed over is the one that stays, at the latest when the writer ends.
+TEST_F(SpoolerCoreTest, JobListWriterNeverPutsAnEarlierListOverALaterOne)
+{
+    const std::filesystem::path target = path("list.txt");
+    std::vector<uint64_t> marks; // the writer's thread, then read here after it ended
+    std::vector<long> seen;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        while (!done) {
+            std::error_code missing;
+            if (std::filesystem::exists(target, missing))
+                seen.push_back(std::stol("0" + readFile(target)));
+        }
+    });
+    {
+        spooler::jobListWriter writer(wxString::FromUTF8(target.string().c_str()),
+                                      [&](uint64_t mark) { marks.push_back(mark); });
+        for (int i = 1; i <= 300; ++i)
+            writer.write(std::to_string(i), static_cast<uint64_t>(i));
+        writer.flush();
+        EXPECT_EQ(readFile(target), "300");
+        EXPECT_TRUE(writer.wait(writer.write("301", 301)));
+        writer.write("302", 302); // written before the writer ends
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(readFile(target), "302");
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
+    ASSERT_FALSE(marks.empty());
+    EXPECT_EQ(marks.back(), 302u);
+    EXPECT_EQ(std::adjacent_find(marks.begin(), marks.end()), marks.end());
 }
 
 TEST_F(SpoolerCoreTest, SendingIsJournaledBeforeTheFirstByte)
