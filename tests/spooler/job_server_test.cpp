@@ -11,9 +11,18 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <future>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -39,6 +48,17 @@ public:
     ~Client() { close(m_fd); }
     bool connected() const { return m_connected; }
     void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Everything, or false once the connection broke.
+    bool sendAll(const std::string& bytes)
+    {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += static_cast<size_t>(n);
+        }
+        return true;
+    }
     void endSending() { shutdown(m_fd, SHUT_WR); }
     // Everything until the server ends the connection (at most 10 s).
     std::string receiveAll()
@@ -273,6 +293,135 @@ TEST_F(JobServerTest, UploadsCutShortAreDropped)
     ASSERT_TRUE(pump([&] { return queuedFiles() == 1; }));
     EXPECT_TRUE(m_core->getDevices()[0]->getJobs().empty());
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+// The process's open descriptors.
+size_t openDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// The process's resident memory in bytes.
+long residentBytes()
+{
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A stream far beyond the upload limit (2 GB, made on the fly): the server
+// drops it at 1 GiB with a reset, keeps nothing in the queue or among the
+// uploads being received, and its memory does not grow with the stream.
+TEST_F(JobServerTest, UploadBeyondTheLimitIsDroppedThere)
+{
+    // The server writes up to the limit into its temporary file.
+    if (std::filesystem::space(dir()).available < 3 * spooler::jobServer::kMaxUpload)
+        GTEST_SKIP() << "less than 3 GiB free on the disk";
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    const std::string piece(1 << 20, 'x');
+    const long residentBefore = residentBytes();
+    long residentMost = residentBefore;
+    uint64_t sent = 0;
+    Client client(port());
+    while (sent < (uint64_t(2000) << 20) && client.sendAll(piece)) {
+        sent += piece.size();
+        if (sent % (32u << 20) == 0)
+            residentMost = std::max(residentMost, residentBytes());
+    }
+    // Dropped at the limit: what was sent after it is at most what the
+    // sockets' buffers held when the reset came.
+    EXPECT_GE(sent, spooler::jobServer::kMaxUpload - (64u << 20));
+    EXPECT_LT(sent, spooler::jobServer::kMaxUpload + (64u << 20));
+    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_LT(residentMost - residentBefore, 64l << 20) << "bytes more while the stream ran";
+    pump([] { return true; });
+    EXPECT_EQ(queuedFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+// A thousand connections that send nothing: while 64 are served, each further
+// one is closed at once; the 64 go at the idle time-out and not before; then
+// no descriptor of theirs is left open and the server answers again.
+// Connections are opened one at a time once 64 are open, each after the last
+// was closed: a client flooding the listen queue waits for its system's
+// retries (a second each), which tells nothing about the server.
+TEST_F(JobServerTest, AThousandIdleConnections)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
+    startCore();
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kIdle = std::chrono::milliseconds(3000);
+    constexpr size_t kClients = 1000;
+    constexpr size_t kServed = spooler::jobServer::kMaxConnections;
+    m_core->getServer()->setIdleTimeout(static_cast<int>(kIdle.count()));
+    const size_t descriptorsBefore = openDescriptors();
+
+    struct connection {
+        int fd;
+        Clock::time_point opened; // before connect
+    };
+    std::vector<connection> open;
+    size_t ended = 0;
+    // Waits until `count` connections have ended (the server closed or reset
+    // them) or `until` passed; calls endedAt for each.
+    const auto waitForEnds = [&](size_t count, Clock::time_point until,
+                                 const std::function<void(const connection&)>& endedAt) {
+        while (ended < count && Clock::now() < until) {
+            std::vector<pollfd> polled;
+            for (const connection& c : open)
+                polled.push_back({c.fd, POLLIN, 0});
+            if (poll(polled.data(), polled.size(), 20) <= 0)
+                continue;
+            for (size_t i = polled.size(); i-- > 0;) {
+                if (polled[i].revents == 0)
+                    continue;
+                char byte;
+                EXPECT_LE(recv(polled[i].fd, &byte, 1, MSG_DONTWAIT), 0) << "the server sent something";
+                endedAt(open[i]);
+                close(open[i].fd);
+                open.erase(open.begin() + static_cast<long>(i));
+                ++ended;
+            }
+        }
+    };
+    for (size_t i = 0; i < kClients; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<uint16_t>(port()));
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        const auto opened = Clock::now();
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+            open.push_back({fd, opened});
+        } else {
+            // Reset so soon that connect itself tells it.
+            ASSERT_EQ(errno, ECONNRESET) << "client " << i << ": " << std::strerror(errno);
+            close(fd);
+            ++ended;
+        }
+        if (i < kServed)
+            continue;
+        waitForEnds(i + 1 - kServed, Clock::now() + std::chrono::seconds(10), [](const connection&) {});
+        ASSERT_EQ(open.size(), kServed) << "after client " << i;
+    }
+    // The 64 served end at the time-out, never before it.
+    waitForEnds(kClients, Clock::now() + kIdle + std::chrono::seconds(30), [&](const connection& c) {
+        EXPECT_GE(Clock::now() - c.opened, kIdle);
+    });
+    EXPECT_EQ(ended, kClients);
+    // Every descriptor of the server's side is closed.
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (openDescriptors() > descriptorsBefore && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(openDescriptors(), descriptorsBefore);
+    Client asking(port());
+    asking.send("MREQ");
+    asking.endSending();
+    EXPECT_EQ(asking.receiveAll(), le(0));
 }
 
 TEST_F(JobServerTest, ServesOnlyAllowedPeersWhereItIsTold)
