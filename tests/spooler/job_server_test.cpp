@@ -405,8 +405,11 @@ TEST_F(JobServerTest, AThousandIdleConnections)
         }
         if (i < kServed)
             continue;
+        // One ends for each beyond 64 (on a slow machine a served one may
+        // reach its time-out meanwhile: then one more ends, and the next is
+        // served in its place).
         waitForEnds(i + 1 - kServed, Clock::now() + std::chrono::seconds(10), [](const connection&) {});
-        ASSERT_EQ(open.size(), kServed) << "after client " << i;
+        ASSERT_LE(open.size(), kServed) << "after client " << i;
     }
     // The 64 served end at the time-out, never before it.
     waitForEnds(kClients, Clock::now() + kIdle + std::chrono::seconds(30), [&](const connection& c) {
