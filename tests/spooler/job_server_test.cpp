@@ -221,6 +221,7 @@ TEST_F(JobServerTest, PollIsAnsweredByTheDevicesCutter)
 // the spooler's data folder (~/.Trelvic_Spooler) itself.
 TEST_F(JobServerTest, PollWithAPluginMeasuresTheVinyl)
 {
+    trv::test::keepWindowToolkitLoaded();
     trv::test::FakePtyCutter cutter;
     cutter.answer("OH;", "0,0,24000,40000\r");
     std::filesystem::create_directories(path("plugins/drivers"));

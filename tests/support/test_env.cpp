@@ -2,6 +2,8 @@
 
 #include <wx/log.h>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <clocale>
 #include <cstdlib>
@@ -183,6 +185,12 @@ CommaLocale::~CommaLocale()
         std::setlocale(LC_ALL, m_old.c_str());
         std::locale::global(std::locale::classic());
     }
+}
+
+void keepWindowToolkitLoaded()
+{
+    static void* const toolkit = dlopen("libwx_gtk3u_core-3.2.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    ASSERT_NE(toolkit, nullptr) << dlerror();
 }
 
 } // namespace trv::test

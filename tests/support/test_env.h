@@ -15,6 +15,13 @@ std::filesystem::path sourceDir();
 std::filesystem::path stageDir();
 std::filesystem::path fixture(const std::string& relative);
 
+// The staged plug-ins need the window toolkit. The programs have it loaded
+// before any plug-in, so it stays when a plug-in goes; a test program without
+// windows calls this before it loads one. Otherwise the toolkit's libraries
+// come and go with each plug-in, and the allocations the graphics libraries
+// make as they load are lost with them (the leak checker reports them).
+void keepWindowToolkitLoaded();
+
 // Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF.
 // Returns the offset of the first bad byte, or npos when all is well.
 std::size_t firstInvalidUtf8(const std::string& bytes);
