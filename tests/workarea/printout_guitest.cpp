@@ -65,9 +65,15 @@ protected:
         return *doc;
     }
 
+    // A red square, its colour in the document's colour list and active,
+    // as after an import (a path of no listed colour is never cut).
     void addSquare(double x0, double y0, double x1, double y1)
     {
-        doc->getImagePaths().push_back(activeSquare(x0, y0, x1, y1));
+        cPath square = activeSquare(x0, y0, x1, y1);
+        square.setFill(CMYK_color(255, 0, 0, 0, true, false));
+        doc->getImagePaths().push_back(square);
+        doc->createColorList();
+        doc->updateActivePaths();
         doc->updateImageRange(true);
     }
 
