@@ -337,7 +337,9 @@ bool tvPrintout::renderTilePage(int page)
     pageHeight = pageRect.height;
     panelWidth = (pageWidth - 30) / 3 - 15;
     panelHeight = (pageHeight - 15) / 3;
-    const MapGeometry map = mapGeometry();
+    // Measured once a page: the design's size is a walk over every path.
+    pageMap = mapGeometry();
+    const MapGeometry& map = pageMap;
 
     const wxString title = document->_TR(kTextTileMap);
     gc->DrawText(title, kMargin + map.width / 2 - textWidth(gc, title) / 2, map.top - 10 * unitsPerMmX);
@@ -383,7 +385,7 @@ void tvPrintout::drawTileSlot(long tile, wxGraphicsContext* gc, int xOffset, con
 
 std::optional<wxRect2DDouble> tvPrintout::tileOnMap(long tile) const
 {
-    const MapGeometry map = mapGeometry();
+    const MapGeometry& map = pageMap;
     const cTiles* tiles = currentTiles();
     if (map.scale <= 0.0 || !tiles || !tiles->getTileRanges() || tile < 0 || tile >= tiles->getTileCount())
         return std::nullopt;

@@ -115,6 +115,7 @@ private:
     int panelWidth = 0;
     int panelHeight = 0;
     std::vector<long> tileList;
+    MapGeometry pageMap; // of the tile page being drawn (or drawn last)
     double unitsPerMmX = 0.0;
     double unitsPerMmY = 0.0;
     int screenPpi = 72;
