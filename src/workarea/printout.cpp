@@ -337,7 +337,9 @@ bool tvPrintout::renderTilePage(int page)
     pageHeight = pageRect.height;
     panelWidth = (pageWidth - 30) / 3 - 15;
     panelHeight = (pageHeight - 15) / 3;
-    const MapGeometry map = mapGeometry();
+    // Measured once a page: the design's size is a walk over every path.
+    pageMap = mapGeometry();
+    const MapGeometry& map = pageMap;
 
     const wxString title = document->_TR(kTextTileMap);
     gc->DrawText(title, kMargin + map.width / 2 - textWidth(gc, title) / 2, map.top - 10 * unitsPerMmX);
@@ -372,10 +374,21 @@ void tvPrintout::drawTileSlot(long tile, wxGraphicsContext* gc, int xOffset, con
     drawTilePaths(tile, gc, wxPoint(at.x, at.y + panelHeight));
     drawTileCaption(tile, gc, wxPoint(at.x, at.y + panelHeight + kSlotGap));
 
-    const MapGeometry map = mapGeometry();
-    const cTiles* tiles = currentTiles();
-    if (map.scale <= 0.0 || !tiles || !tiles->getTileRanges() || tile >= tiles->getTileCount())
+    const std::optional<wxRect2DDouble> onMap = tileOnMap(tile);
+    if (!onMap)
         return;
+    const auto [x, y, w, h] = std::array<double, 4>{onMap->m_x, onMap->m_y, onMap->m_width, onMap->m_height};
+    gc->SetPen(thinPen(gc, 128));
+    gc->DrawRectangle(x, y, w, h);
+    gc->DrawText(wxString::Format("%d", static_cast<int>(tile + 1)), x + w / 2, y + h / 2);
+}
+
+std::optional<wxRect2DDouble> tvPrintout::tileOnMap(long tile) const
+{
+    const MapGeometry& map = pageMap;
+    const cTiles* tiles = currentTiles();
+    if (map.scale <= 0.0 || !tiles || !tiles->getTileRanges() || tile < 0 || tile >= tiles->getTileCount())
+        return std::nullopt;
     const tvRange r = tiles->getTileRanges()[tile];
     const tvRange image = document->getImageRange();
     const tvPoint size = document->getImageSize();
@@ -384,9 +397,7 @@ void tvPrintout::drawTileSlot(long tile, wxGraphicsContext* gc, int xOffset, con
     const double h = (r.max.y - r.min.y) * s;
     const double x = kMargin + map.width / 2 - size.x * s / 2 + (r.min.x - image.min.x) * s;
     const double y = map.top + size.y * s - (r.min.y - image.min.y) * s - h;
-    gc->SetPen(thinPen(gc, 128));
-    gc->DrawRectangle(x, y, w, h);
-    gc->DrawText(wxString::Format("%d", static_cast<int>(tile + 1)), x + w / 2, y + h / 2);
+    return wxRect2DDouble(x, y, w, h);
 }
 
 void tvPrintout::drawTilePaths(long tile, wxGraphicsContext* gc, const wxPoint& origin)

@@ -23,11 +23,13 @@
 
 #include "model/range.h"
 
+#include <wx/geometry.h>
 #include <wx/print.h>
 
 #include <array>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxGraphicsContext;
@@ -79,6 +81,9 @@ public:
     // Tile page `page` (2 or more) into the printout's DC; false when its
     // picture cannot be made.
     bool renderTilePage(int page);
+    // Where a tile is marked on the map of the tile page drawn last (logical
+    // units); none when there is no map or no such tile.
+    std::optional<wxRect2DDouble> tileOnMap(long tile) const;
 
 private:
     // The map of the design on a tile page (logical units).
@@ -110,6 +115,7 @@ private:
     int panelWidth = 0;
     int panelHeight = 0;
     std::vector<long> tileList;
+    MapGeometry pageMap; // of the tile page being drawn (or drawn last)
     double unitsPerMmX = 0.0;
     double unitsPerMmY = 0.0;
     int screenPpi = 72;

@@ -7,8 +7,8 @@
 
 #include "model/layer.h"
 #include "model/tiles.h"
-#include "tests/cut/cut_shapes.h"
 #include "tests/device/driver_test_support.h"
+#include "tests/document/design_shapes.h"
 #include "tests/document/document_fixture.h"
 
 #include <wx/dcmemory.h>
@@ -65,10 +65,12 @@ protected:
         return *doc;
     }
 
+    // A red square, its colour in the document's colour list and active,
+    // as after an import (a path of no listed colour is never cut).
     void addSquare(double x0, double y0, double x1, double y1)
     {
-        doc->getImagePaths().push_back(activeSquare(x0, y0, x1, y1));
-        doc->updateImageRange(true);
+        addRectangle(*doc, x0, y0, x1, y1, CMYK_color(255, 0, 0, 0, true, false));
+        finishImportedDesign(*doc);
     }
 
     // The current layer's grid: n tiles of 100 x 100 mm along x from 0;
@@ -312,18 +314,12 @@ TEST_F(Printout, TilePageLeavesATurnedLayerAsItWas)
     addSquare(20, 10, 60, 50);
     doc->getCurrentLayer()->setRotation(90);
     grid(3);
-    std::vector<double> before;
-    for (cPath& p : doc->getImagePaths())
-        for (const cNode& n : p.getNodes())
-            before.insert(before.end(), {n.getPoint().x, n.getPoint().y});
+    const std::vector<tvPoint> before = designPoints(*doc);
     PagePicture page;
     auto printout = prepared(page.dc);
     ASSERT_EQ(printout->getPageCount(), 2);
     EXPECT_TRUE(printout->OnPrintPage(2));
-    std::vector<double> after;
-    for (cPath& p : doc->getImagePaths())
-        for (const cNode& n : p.getNodes())
-            after.insert(after.end(), {n.getPoint().x, n.getPoint().y});
+    const std::vector<tvPoint> after = designPoints(*doc);
     EXPECT_EQ(after, before);
     EXPECT_EQ(doc->getCurrentLayer()->getRotation(), 90);
 }
