@@ -324,6 +324,57 @@ TEST_F(ColorTable, DescriptionOfTheFirstMatchingPath)
     EXPECT_EQ(d.describeColor(fill), "");
 }
 
+// The table finds every colour's first path in one walk; each row shows
+// what the colour's own walk finds, on random documents where values repeat
+// among colours and paths, with and without the set and contour flags.
+TEST_F(ColorTable, RowsDescribeEachColoursFirstPath)
+{
+    startDoc();
+    dlg_cut& d = open();
+    d.initColorTable();
+    std::mt19937 rng(777);
+    auto value = [&] {
+        CMYK_color v(rng() % 3, 0, rng() % 2, 0, rng() % 4 != 0);
+        v.setContour(rng() % 4 == 0);
+        return v;
+    };
+    const wxString presets[] = {"", "Fine", "E201"};
+    for (int round = 0; round < 20; ++round) {
+        tvList<_color>& colors = doc->getColorList();
+        colors.clear();
+        for (int i = 0; i < 8; ++i) {
+            _color c;
+            c.setID(UInt256(1) << i);
+            c.setCMYK(value());
+            c.setActive(rng() % 5 != 0);
+            c.setContour(rng() % 2 == 0);
+            colors.push_back(c);
+        }
+        tvList<cPath>& paths = doc->getImagePaths();
+        paths.clear();
+        for (int i = 0; i < 40; ++i) {
+            cPath p = activeSquare(i, i, i + 1, i + 1);
+            if (rng() % 3 != 0)
+                p.setFill(value());
+            if (rng() % 2 == 0)
+                p.setStroke(value());
+            if (rng() % 2 == 0) {
+                pathAttribute& a = p.getAttributes();
+                a.setToolPreset(presets[rng() % 3]);
+                a.setForce(static_cast<int>(i));
+                a.setPause(static_cast<int>(rng() % 3));
+            }
+            paths.push_back(p);
+        }
+        d.fillColorTable();
+        std::vector<wxString> want;
+        for (const _color& c : colors)
+            if (c.isActive())
+                want.push_back(d.describeColor(c));
+        ASSERT_EQ(column(2), want) << "round " << round;
+    }
+}
+
 // --- moving colours --------------------------------------------------------------------
 
 // The paths of a document as tags (their x), in list order.
