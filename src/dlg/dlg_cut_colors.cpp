@@ -307,15 +307,26 @@ void dlg_cut::editColorAttributes()
     const CMYK_color color = selected == colors.end() ? CMYK_color() : selected->getCMYK();
     stopPreviewWhile([&] {
         tvList<cPath>& paths = document->getImagePaths();
-        for (cPath& p : paths)
-            if (p.hasColor(color) && (p.getStatus() & PathActive))
-                p.getStatus() |= kHighlighted;
-        auto first = paths.begin();
-        while (first != paths.end() && !(first->getStatus() & kHighlighted))
-            ++first;
-        if (first == paths.end())
-            return;
-        {
+        // The attributes dialog writes every highlighted path. Highlights
+        // left on other paths before are put aside meanwhile and given back
+        // afterwards: those paths neither take the colour's attributes nor
+        // lose their highlight.
+        std::vector<cPath*> highlightedBefore;
+        for (cPath& p : paths) {
+            if (p.getStatus() & kHighlighted) {
+                highlightedBefore.push_back(&p);
+                p.getStatus() &= ~std::uint64_t(kHighlighted);
+            }
+        }
+        auto first = paths.end();
+        for (auto it = paths.begin(); it != paths.end(); ++it) {
+            if (it->hasColor(color) && (it->getStatus() & PathActive)) {
+                it->getStatus() |= kHighlighted;
+                if (first == paths.end())
+                    first = it;
+            }
+        }
+        if (first != paths.end()) {
             dlg_setpathattributes dialog(this, wxID_ANY, tr(290), wxDefaultPosition, wxDefaultSize,
                                          wxCAPTION | wxCLOSE_BOX, document);
             dialog.setPath(first);
@@ -324,8 +335,9 @@ void dlg_cut::editColorAttributes()
                 dialog.applyToSelectedPaths();
         }
         for (cPath& p : paths)
-            if (p.getStatus() & PathActive)
-                p.getStatus() &= ~std::uint64_t(kHighlighted);
+            p.getStatus() &= ~std::uint64_t(kHighlighted);
+        for (cPath* p : highlightedBefore)
+            p->getStatus() |= kHighlighted;
     });
     fillColorTable();
     restartPreview(kChangeDelayMs);

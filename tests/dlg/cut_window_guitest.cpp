@@ -616,5 +616,79 @@ TEST_F(ColorTable, AttributesButtonWritesTheSelectedColoursPaths)
     }
 }
 
+// While the attributes dialog shows, exactly the colour's active paths are
+// highlighted and the dialog starts from the first of them. A highlight
+// left on another path before neither takes the attributes nor is lost;
+// a colour without paths opens nothing.
+TEST_F(ColorTable, AttributesLeaveEarlierHighlightsAlone)
+{
+    startDoc();
+    tvList<_color>& colors = doc->getColorList();
+    colors.clear();
+    colors.push_back(colour(0, 1, 0, 0));
+    colors.push_back(colour(1, 2, 0, 0));
+    colors.push_back(colour(2, 3, 0, 0)); // no paths
+    tvList<cPath>& paths = doc->getImagePaths();
+    cPath inactive = pathIn(CMYK_color(1, 0, 0, 0), false, 0);
+    inactive.getAttributes().setNumLaps(7);
+    paths.push_back(inactive);
+    cPath left = pathIn(CMYK_color(2, 0, 0, 0), false, 2);
+    left.getStatus() |= PathHighlighted;
+    paths.push_back(left);
+    cPath firstOfA = pathIn(CMYK_color(1, 0, 0, 0), false, 4);
+    firstOfA.getAttributes().setNumLaps(5);
+    paths.push_back(firstOfA);
+    paths.push_back(pathIn(CMYK_color(1, 0, 0, 0), false, 6));
+    dlg_cut& d = open();
+    d.initColorTable();
+    // Switched off after opening, which marks the paths of active colours.
+    paths.front().getStatus() &= ~std::uint64_t(PathActive);
+    auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
+    auto press = [&](int row) {
+        table->SelectRow(row);
+        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(row));
+        table->ProcessWindowEvent(select);
+        wxCommandEvent button(wxEVT_BUTTON, dlg_cut::ID_COLOR_ATTRIBUTES);
+        find(dlg_cut::ID_COLOR_ATTRIBUTES)->ProcessWindowEvent(button);
+        d.getTimer()->Stop();
+    };
+    auto highlighted = [&] {
+        std::vector<int> out;
+        for (const cPath& p : paths)
+            if (p.getStatus() & PathHighlighted)
+                out.push_back(static_cast<int>(p.getNodes().front().getPoint().x));
+        return out;
+    };
+
+    int opened = 0;
+    std::vector<int> marked;
+    int shownLaps = 0;
+    {
+        ModalAnswer answer([&](wxDialog& attributes) {
+            ++opened;
+            marked = highlighted();
+            if (auto* laps = dynamic_cast<wxSpinCtrl*>(attributes.FindWindow(1032))) {
+                shownLaps = laps->GetValue();
+                laps->SetValue(3);
+            }
+            attributes.EndModal(wxID_OK);
+        });
+        press(0);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(marked, (std::vector<int>{4, 6}));
+        EXPECT_EQ(shownLaps, 5);
+        EXPECT_EQ(highlighted(), (std::vector<int>{2}));
+        std::vector<int> laps;
+        for (cPath& p : paths)
+            laps.push_back(p.hasAttributes() ? p.getAttributes().getNumLaps() : 0);
+        EXPECT_EQ(laps, (std::vector<int>{7, 0, 3, 3}));
+
+        press(2);
+        EXPECT_EQ(opened, 1) << "a colour without paths opens nothing";
+        EXPECT_EQ(d.getSelectedColorRow(), 2);
+        EXPECT_EQ(highlighted(), (std::vector<int>{2}));
+    }
+}
+
 } // namespace
 } // namespace trv::test
