@@ -21,6 +21,9 @@
 #include <wx/thread.h>
 #include <wx/timer.h>
 
+#include <cstdint>
+#include <map>
+#include <tuple>
 #include <vector>
 
 namespace trv::dialogs {
@@ -54,6 +57,41 @@ tvList<_color>::iterator colorWithId(tvList<_color>& colors, const UInt256& id)
 bool sameRgb(const CMYK_color& a, const CMYK_color& b)
 {
     return a.c == b.c && a.m == b.m && a.y == b.y;
+}
+
+// A colour's rows are described by its first path: the first in list order
+// that has the colour's value as fill or stroke and is stroked exactly when
+// the colour is a contour colour. The key of that match: the value whole
+// (as the path compares it) and whether the path is stroked.
+using FirstPathKey = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t, bool, bool, bool>;
+
+FirstPathKey firstPathKey(const CMYK_color& value, bool stroked)
+{
+    return {value.c, value.m, value.y, value.k, value.set, value.contour, stroked};
+}
+
+bool matchesColor(const cPath& path, const _color& color)
+{
+    return path.hasColor(color.getCMYK()) && path.isStroke() == color.isContour();
+}
+
+// The cutting attributes of a colour's first path, as its row shows them;
+// empty without attributes.
+wxString describePath(const cTrelvic& doc, cPath& path)
+{
+    if (!path.hasAttributes())
+        return wxString();
+    const pathAttribute& a = path.getAttributes();
+    const wxString preset = a.getToolPreset();
+    // A path without a preset keeps an empty name: no preset, like the
+    // entry that stands for none.
+    if (!preset.empty() && preset != doc._TR(kTextNoPreset))
+        return wxString::Format("%s %s ", doc._TR(468), preset);
+    wxString text = wxString::Format("%s %d %s %d %s %d %s %d ", doc._TR(488), a.getForce(), doc._TR(337),
+                                     a.getSpeed(), doc._TR(489), a.getNumLaps(), doc._TR(490), a.getPen());
+    if (a.getPause() == 1)
+        text += wxString::Format("(%s)", doc._TR(491));
+    return text;
 }
 
 } // namespace
@@ -106,24 +144,9 @@ void dlg_cut::paintColorSwatch(wxImage& image, const CMYK_color& color)
 
 wxString dlg_cut::describeColor(const _color& color)
 {
-    const CMYK_color cmyk = color.getCMYK();
-    for (cPath& path : document->getImagePaths()) {
-        if (!path.hasColor(cmyk) || path.isStroke() != color.isContour())
-            continue;
-        if (!path.hasAttributes())
-            return wxString();
-        const pathAttribute& a = path.getAttributes();
-        const wxString preset = a.getToolPreset();
-        // A path without a preset keeps an empty name: no preset, like the
-        // entry that stands for none.
-        if (!preset.empty() && preset != tr(kTextNoPreset))
-            return wxString::Format("%s %s ", tr(468), preset);
-        wxString text = wxString::Format("%s %d %s %d %s %d %s %d ", tr(488), a.getForce(), tr(337), a.getSpeed(),
-                                         tr(489), a.getNumLaps(), tr(490), a.getPen());
-        if (a.getPause() == 1)
-            text += wxString::Format("(%s)", tr(491));
-        return text;
-    }
+    for (cPath& path : document->getImagePaths())
+        if (matchesColor(path, color))
+            return describePath(*document, path);
     return wxString();
 }
 
@@ -141,6 +164,25 @@ void dlg_cut::fillColorTable()
     for (int x = 0; x < 48; ++x)
         for (int y = 0; y < 16; ++y)
             swatch.SetAlpha(x, y, wxIMAGE_ALPHA_OPAQUE);
+    // The first path of every active colour, found in one walk over the
+    // paths (a walk per colour touched most of a large design once for each
+    // colour after a move had grouped the paths by colour).
+    std::map<FirstPathKey, cPath*> first;
+    for (const _color& color : document->getColorList())
+        if (color.isActive())
+            first.emplace(firstPathKey(color.getCMYK(), color.isContour()), nullptr);
+    std::size_t missing = first.size();
+    for (cPath& path : document->getImagePaths()) {
+        if (missing == 0)
+            break;
+        for (const CMYK_color& value : {path.getFill(), path.getStroke()}) {
+            auto it = first.find(firstPathKey(value, path.isStroke()));
+            if (it != first.end() && !it->second) {
+                it->second = &path;
+                --missing;
+            }
+        }
+    }
     for (const _color& color : document->getColorList()) {
         if (!color.isActive())
             continue;
@@ -150,7 +192,8 @@ void dlg_cut::fillColorTable()
         values.push_back(wxVariant(wxBitmap(swatch, -1, 1.0)));
         values.push_back(wxVariant(wxString::Format("#%2X%2X%2X", static_cast<unsigned>(cmyk.c),
                                                     static_cast<unsigned>(cmyk.m), static_cast<unsigned>(cmyk.y))));
-        values.push_back(wxVariant(describeColor(color)));
+        cPath* path = first[firstPathKey(cmyk, color.isContour())];
+        values.push_back(wxVariant(path ? describePath(*document, *path) : wxString()));
         table->AppendItem(values, 0);
     }
 }
@@ -264,15 +307,26 @@ void dlg_cut::editColorAttributes()
     const CMYK_color color = selected == colors.end() ? CMYK_color() : selected->getCMYK();
     stopPreviewWhile([&] {
         tvList<cPath>& paths = document->getImagePaths();
-        for (cPath& p : paths)
-            if (p.hasColor(color) && (p.getStatus() & PathActive))
-                p.getStatus() |= kHighlighted;
-        auto first = paths.begin();
-        while (first != paths.end() && !(first->getStatus() & kHighlighted))
-            ++first;
-        if (first == paths.end())
-            return;
-        {
+        // The attributes dialog writes every highlighted path. Highlights
+        // left on other paths before are put aside meanwhile and given back
+        // afterwards: those paths neither take the colour's attributes nor
+        // lose their highlight.
+        std::vector<cPath*> highlightedBefore;
+        for (cPath& p : paths) {
+            if (p.getStatus() & kHighlighted) {
+                highlightedBefore.push_back(&p);
+                p.getStatus() &= ~std::uint64_t(kHighlighted);
+            }
+        }
+        auto first = paths.end();
+        for (auto it = paths.begin(); it != paths.end(); ++it) {
+            if (it->hasColor(color) && (it->getStatus() & PathActive)) {
+                it->getStatus() |= kHighlighted;
+                if (first == paths.end())
+                    first = it;
+            }
+        }
+        if (first != paths.end()) {
             dlg_setpathattributes dialog(this, wxID_ANY, tr(290), wxDefaultPosition, wxDefaultSize,
                                          wxCAPTION | wxCLOSE_BOX, document);
             dialog.setPath(first);
@@ -281,8 +335,9 @@ void dlg_cut::editColorAttributes()
                 dialog.applyToSelectedPaths();
         }
         for (cPath& p : paths)
-            if (p.getStatus() & PathActive)
-                p.getStatus() &= ~std::uint64_t(kHighlighted);
+            p.getStatus() &= ~std::uint64_t(kHighlighted);
+        for (cPath* p : highlightedBefore)
+            p->getStatus() |= kHighlighted;
     });
     fillColorTable();
     restartPreview(kChangeDelayMs);

@@ -28,6 +28,7 @@
 #include <wx/xml/xml.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -179,12 +180,15 @@ protected:
     }
 
     // A definition of the cutter Alpha with these configuration keys and
-    // commands (besides PU, PD and ";").
-    void cutter(const Keys& config, Keys commands = {})
+    // commands (besides PU, PD and ";"), its model A-1 with these special
+    // words (the plug-in's) when given.
+    void cutter(const Keys& config, Keys commands = {}, const std::string& special = {})
     {
         commands.insert(commands.begin(), {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}});
+        const std::string model =
+            special.empty() ? plotterXml("A-1") : plotterXml("A-1", "<Config><Special>" + special + "</Special></Config>");
         ASSERT_TRUE(ZipBuilder()
-                        .add("alpha.xml", definitionXml("Alpha", config, commands, plotterXml("A-1")))
+                        .add("alpha.xml", definitionXml("Alpha", config, commands, model))
                         .write(resDir() / "drivers.pkg"));
     }
 
@@ -193,6 +197,16 @@ protected:
         dialog = new dialogs::dlg_cut(parent, wxID_ANY, "E16", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, doc,
                              cutByColor);
         return *dialog;
+    }
+
+    // The staged plug-in library (roland_cutter, summa_cutter) in the
+    // document's plug-ins folder, where startDoc's document loads it.
+    void install(const std::string& library)
+    {
+        const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
+        std::filesystem::create_directories(drivers);
+        std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / (library + ".so"),
+                                   drivers / (library + ".so"));
     }
 
     wxWindow* find(int id) const { return dialog->FindWindow(id); }

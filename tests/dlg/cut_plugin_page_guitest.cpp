@@ -20,24 +20,11 @@ using dialogs::dlg_cut;
 
 class CutPluginPage : public CutTransfer {
 protected:
-    // The staged plug-in library in the document's plug-ins folder.
-    void install(const std::string& library)
-    {
-        const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
-        std::filesystem::create_directories(drivers);
-        std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / (library + ".so"),
-                                   drivers / (library + ".so"));
-    }
     // The cutter Alpha, driven through the named plug-in, its model A-1 with
     // these special words.
     void pluginCutter(const std::string& plugin, const std::string& special)
     {
-        ASSERT_TRUE(ZipBuilder()
-                        .add("alpha.xml", definitionXml("Alpha", {{"PluginDriver", plugin}},
-                                                        {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}},
-                                                        plotterXml("A-1", "<Config><Special>" + special +
-                                                                              "</Special></Config>")))
-                        .write(resDir() / "drivers.pkg"));
+        cutter({{"PluginDriver", plugin}}, {}, special);
     }
     driverPluginBase* loaded(const wxString& name) const
     {

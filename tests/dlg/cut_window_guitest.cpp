@@ -324,6 +324,57 @@ TEST_F(ColorTable, DescriptionOfTheFirstMatchingPath)
     EXPECT_EQ(d.describeColor(fill), "");
 }
 
+// The table finds every colour's first path in one walk; each row shows
+// what the colour's own walk finds, on random documents where values repeat
+// among colours and paths, with and without the set and contour flags.
+TEST_F(ColorTable, RowsDescribeEachColoursFirstPath)
+{
+    startDoc();
+    dlg_cut& d = open();
+    d.initColorTable();
+    std::mt19937 rng(777);
+    auto value = [&] {
+        CMYK_color v(rng() % 3, 0, rng() % 2, 0, rng() % 4 != 0);
+        v.setContour(rng() % 4 == 0);
+        return v;
+    };
+    const wxString presets[] = {"", "Fine", "E201"};
+    for (int round = 0; round < 20; ++round) {
+        tvList<_color>& colors = doc->getColorList();
+        colors.clear();
+        for (int i = 0; i < 8; ++i) {
+            _color c;
+            c.setID(UInt256(1) << i);
+            c.setCMYK(value());
+            c.setActive(rng() % 5 != 0);
+            c.setContour(rng() % 2 == 0);
+            colors.push_back(c);
+        }
+        tvList<cPath>& paths = doc->getImagePaths();
+        paths.clear();
+        for (int i = 0; i < 40; ++i) {
+            cPath p = activeSquare(i, i, i + 1, i + 1);
+            if (rng() % 3 != 0)
+                p.setFill(value());
+            if (rng() % 2 == 0)
+                p.setStroke(value());
+            if (rng() % 2 == 0) {
+                pathAttribute& a = p.getAttributes();
+                a.setToolPreset(presets[rng() % 3]);
+                a.setForce(static_cast<int>(i));
+                a.setPause(static_cast<int>(rng() % 3));
+            }
+            paths.push_back(p);
+        }
+        d.fillColorTable();
+        std::vector<wxString> want;
+        for (const _color& c : colors)
+            if (c.isActive())
+                want.push_back(d.describeColor(c));
+        ASSERT_EQ(column(2), want) << "round " << round;
+    }
+}
+
 // --- moving colours --------------------------------------------------------------------
 
 // The paths of a document as tags (their x), in list order.
@@ -562,6 +613,80 @@ TEST_F(ColorTable, AttributesButtonWritesTheSelectedColoursPaths)
             EXPECT_FALSE(p.getStatus() & PathHighlighted);
         }
         EXPECT_EQ(laps, ok ? (std::vector<int>{3, 0, 3}) : (std::vector<int>{0, 0, 0}));
+    }
+}
+
+// While the attributes dialog shows, exactly the colour's active paths are
+// highlighted and the dialog starts from the first of them. A highlight
+// left on another path before neither takes the attributes nor is lost;
+// a colour without paths opens nothing.
+TEST_F(ColorTable, AttributesLeaveEarlierHighlightsAlone)
+{
+    startDoc();
+    tvList<_color>& colors = doc->getColorList();
+    colors.clear();
+    colors.push_back(colour(0, 1, 0, 0));
+    colors.push_back(colour(1, 2, 0, 0));
+    colors.push_back(colour(2, 3, 0, 0)); // no paths
+    tvList<cPath>& paths = doc->getImagePaths();
+    cPath inactive = pathIn(CMYK_color(1, 0, 0, 0), false, 0);
+    inactive.getAttributes().setNumLaps(7);
+    paths.push_back(inactive);
+    cPath left = pathIn(CMYK_color(2, 0, 0, 0), false, 2);
+    left.getStatus() |= PathHighlighted;
+    paths.push_back(left);
+    cPath firstOfA = pathIn(CMYK_color(1, 0, 0, 0), false, 4);
+    firstOfA.getAttributes().setNumLaps(5);
+    paths.push_back(firstOfA);
+    paths.push_back(pathIn(CMYK_color(1, 0, 0, 0), false, 6));
+    dlg_cut& d = open();
+    d.initColorTable();
+    // Switched off after opening, which marks the paths of active colours.
+    paths.front().getStatus() &= ~std::uint64_t(PathActive);
+    auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
+    auto press = [&](int row) {
+        table->SelectRow(row);
+        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(row));
+        table->ProcessWindowEvent(select);
+        wxCommandEvent button(wxEVT_BUTTON, dlg_cut::ID_COLOR_ATTRIBUTES);
+        find(dlg_cut::ID_COLOR_ATTRIBUTES)->ProcessWindowEvent(button);
+        d.getTimer()->Stop();
+    };
+    auto highlighted = [&] {
+        std::vector<int> out;
+        for (const cPath& p : paths)
+            if (p.getStatus() & PathHighlighted)
+                out.push_back(static_cast<int>(p.getNodes().front().getPoint().x));
+        return out;
+    };
+
+    int opened = 0;
+    std::vector<int> marked;
+    int shownLaps = 0;
+    {
+        ModalAnswer answer([&](wxDialog& attributes) {
+            ++opened;
+            marked = highlighted();
+            if (auto* laps = dynamic_cast<wxSpinCtrl*>(attributes.FindWindow(1032))) {
+                shownLaps = laps->GetValue();
+                laps->SetValue(3);
+            }
+            attributes.EndModal(wxID_OK);
+        });
+        press(0);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(marked, (std::vector<int>{4, 6}));
+        EXPECT_EQ(shownLaps, 5);
+        EXPECT_EQ(highlighted(), (std::vector<int>{2}));
+        std::vector<int> laps;
+        for (cPath& p : paths)
+            laps.push_back(p.hasAttributes() ? p.getAttributes().getNumLaps() : 0);
+        EXPECT_EQ(laps, (std::vector<int>{7, 0, 3, 3}));
+
+        press(2);
+        EXPECT_EQ(opened, 1) << "a colour without paths opens nothing";
+        EXPECT_EQ(d.getSelectedColorRow(), 2);
+        EXPECT_EQ(highlighted(), (std::vector<int>{2}));
     }
 }
 
