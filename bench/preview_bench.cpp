@@ -1,7 +1,10 @@
 // The cut preview: recomputing a preview run's figures (extent, counts,
 // the playback time table) for 1k to 1M moves, and one paint of the preview
 // canvas at the start, the middle and the end of the playback, with the
-// point marks and direction arrows off and on. The moves are a grid of
+// point marks and direction arrows off and on: a playback frame (painted
+// after the frame before it, as the playback timer does, so the canvas's
+// kept pictures hold) and a paint afresh (what a zoom, a scroll or a resize
+// costs). The moves are a grid of
 // small closed shapes of 20 points each in four colours, as a cut of
 // lettering gives them. Needs a display (xvfb-run); without one every case
 // skips.
@@ -21,6 +24,7 @@
 #include <wx/frame.h>
 #include <wx/slider.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -83,6 +87,20 @@ struct Preview {
         wxMemoryDC dc(bitmap);
         panel->getCanvas()->paint(dc);
     }
+    void paintAfresh()
+    {
+        wxMemoryDC dc(bitmap);
+        panel->getCanvas()->paintAfresh(dc);
+    }
+    // Point marks and direction arrows on or off, playback position 0 for
+    // the start, the middle or the end.
+    std::int64_t setUp(bool marks, std::int64_t where)
+    {
+        panel->setShowPoints(marks);
+        panel->setShowDirection(marks);
+        const std::int64_t segments = panel->getNumSegments();
+        return where == 0 ? 0 : where == 1 ? segments / 2 : segments;
+    }
 };
 
 void BM_PreviewRecalculate(benchmark::State& state)
@@ -105,7 +123,10 @@ BENCHMARK(BM_PreviewRecalculate)
     ->Unit(benchmark::kMillisecond);
 
 // position: 0 start, 1 middle, 2 end of the playback; marks: point marks and
-// direction arrows both on (1) or both off (0).
+// direction arrows both on (1) or both off (0). A playback frame: the paint
+// at the position after the one at the step before it (at the start: step
+// 2 after step 1; step 1 is the first frame of a playback, which draws the
+// kept pictures anew, as a paint afresh does).
 void BM_PreviewPaint(benchmark::State& state)
 {
     if (!trv::bench::haveDisplay()) {
@@ -113,18 +134,40 @@ void BM_PreviewPaint(benchmark::State& state)
         return;
     }
     Preview preview(static_cast<std::size_t>(state.range(0)));
-    const bool marks = state.range(2) != 0;
-    preview.panel->setShowPoints(marks);
-    preview.panel->setShowDirection(marks);
-    const std::int64_t segments = preview.panel->getNumSegments();
-    preview.seek(state.range(1) == 0 ? 0 : state.range(1) == 1 ? segments / 2 : segments);
-    preview.paint();
-    for (auto _ : state)
+    const std::int64_t position = std::max<std::int64_t>(preview.setUp(state.range(2) != 0, state.range(1)), 2);
+    for (auto _ : state) {
+        state.PauseTiming();
+        preview.seek(position - 1);
         preview.paint();
+        preview.seek(position);
+        state.ResumeTiming();
+        preview.paint();
+    }
     state.counters["moves"] = static_cast<double>(state.range(0));
     state.counters["segment"] = static_cast<double>(preview.panel->getCurrentVector());
 }
 BENCHMARK(BM_PreviewPaint)
+    ->ArgNames({"moves", "position", "marks"})
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}, {0, 1}})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same positions painted afresh, keeping nothing.
+void BM_PreviewPaintAfresh(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Preview preview(static_cast<std::size_t>(state.range(0)));
+    preview.seek(preview.setUp(state.range(2) != 0, state.range(1)));
+    preview.paintAfresh();
+    for (auto _ : state)
+        preview.paintAfresh();
+    state.counters["moves"] = static_cast<double>(state.range(0));
+    state.counters["segment"] = static_cast<double>(preview.panel->getCurrentVector());
+}
+BENCHMARK(BM_PreviewPaintAfresh)
     ->ArgNames({"moves", "position", "marks"})
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}, {0, 1}})
     ->UseRealTime()

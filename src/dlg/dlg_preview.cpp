@@ -176,18 +176,21 @@ void dlg_preview::reset()
     points.clear();
     timeTable.clear();
     points.push_back(originPoint());
+    ++pointsChanges;
 }
 
 void dlg_preview::addMovePoint(const previewPoint& point)
 {
     TRV_MAIN_THREAD_ONLY();
     points.push_back(point);
+    ++pointsChanges;
 }
 
 void dlg_preview::addCutPoint(const previewPoint& point)
 {
     TRV_MAIN_THREAD_ONLY();
     points.push_back(point);
+    ++pointsChanges;
 }
 
 void dlg_preview::setMediaSize(double width, double length)
@@ -200,6 +203,7 @@ void dlg_preview::setMediaSize(double width, double length)
 void dlg_preview::takeRun(cPreviewRun& run)
 {
     TRV_MAIN_THREAD_ONLY();
+    ++pointsChanges;
     if (run.hasMediaSize)
         setMediaSize(run.mediaWidth, run.mediaLength);
     const std::size_t own = std::min(run.seeded, run.points.size());

@@ -171,6 +171,8 @@ public:
     double getSpeed() const { return speed; }
     const std::vector<tvPoint>& getTimeTable() const { return timeTable; }
     const std::vector<previewPoint>& getPoints() const { return points; }
+    // Grows whenever the points change (the canvas keeps pictures of them).
+    std::uint64_t getPointsChanges() const { return pointsChanges; }
     double getMediaWidth() const { return mediaWidth; }
     double getMediaLength() const { return mediaLength; }
     double getImageLength() const { return imageLength; }
@@ -210,6 +212,7 @@ private:
     cPreviewOwner* cutDialog;
     PreviewCanvas* canvas = nullptr;
     std::vector<previewPoint> points;
+    std::uint64_t pointsChanges = 0;
     std::vector<tvPoint> timeTable;
     std::array<std::uint32_t, 16384> sqrtTable{};
     bool rotate90 = true;

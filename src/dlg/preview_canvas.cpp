@@ -14,6 +14,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -364,14 +365,82 @@ bool PreviewCanvas::arrowCorners(const tvPoint& s0, const tvPoint& s1, wxPoint c
     return true;
 }
 
-void PreviewCanvas::paint(wxDC& dc)
+// The pictures paint keeps, each with what it shows.
+struct PreviewCanvas::Layers {
+    // Where the points lie on screen.
+    struct Geometry {
+        std::uint64_t points = 0;
+        double zoom = 0;
+        double width = 0;
+        double length = 0;
+        int areaWidth = 0;
+        int areaHeight = 0;
+        bool upward = false;
+        bool rotated = false;
+        bool operator==(const Geometry&) const = default;
+    };
+    // What the static picture shows.
+    struct Look {
+        Geometry geometry;
+        wxRect shown;
+        bool black = false;
+        CMYK_color selected;
+        bool marks = false;
+        bool operator==(const Look&) const = default;
+    };
+
+    std::optional<Geometry> geometry;
+    std::vector<wxPoint> screen;
+    std::optional<std::uint64_t> blocksOf;
+    std::vector<Block> blocks;
+    std::optional<Look> look;
+    wxBitmap media;
+    // The done picture: the media picture with the first doneBlocks blocks
+    // of the done pass, drawn with these marks and directions.
+    bool haveDone = false;
+    bool doneMarks = false;
+    bool doneDirections = false;
+    std::size_t doneBlocks = 0;
+    wxBitmap done;
+};
+
+std::vector<PreviewCanvas::Block> PreviewCanvas::blocksOf(const std::vector<previewPoint>& points)
 {
-    TRV_MAIN_THREAD_ONLY();
+    constexpr std::size_t kBlockPoints = 256;
+    constexpr std::size_t kBlockMost = 4096;
+    std::vector<Block> blocks;
+    Block block{1, 1, 0};
+    std::size_t lastMove = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        const std::size_t held = i - block.begin;
+        if ((!points[i].isCut() && held >= kBlockPoints) || held >= kBlockMost) {
+            block.end = i;
+            blocks.push_back(block);
+            block = Block{i, i, lastMove};
+        }
+        if (!points[i].isCut())
+            lastMove = i;
+    }
+    block.end = points.size();
+    if (block.end > block.begin)
+        blocks.push_back(block);
+    return blocks;
+}
+
+std::vector<wxPoint> PreviewCanvas::screenPositions() const
+{
+    const std::vector<previewPoint>& points = owner->getPoints();
+    std::vector<wxPoint> screen(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i)
+        screen[i] = pixel(toScreen(points[i].point.x, points[i].point.y));
+    return screen;
+}
+
+void PreviewCanvas::drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, bool marks)
+{
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.Clear();
-    if (!IsEnabled() || !owner || owner->getPoints().size() < 2)
-        return;
     const std::vector<previewPoint>& points = owner->getPoints();
     const double z = zoom;
     const double W = owner->getMediaWidth();
@@ -402,35 +471,18 @@ void PreviewCanvas::paint(wxDC& dc)
     dc.DrawRectangle(std::min(left, right), std::min(top, bottom), std::abs(right - left) + 1,
                      std::abs(bottom - top) + 1);
 
-    // Screen positions, once per paint.
-    std::vector<wxPoint> screen(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        screen[i] = pixel(toScreen(points[i].point.x, points[i].point.y));
-
+    // Every cut in its pen, the point marks over the pass's lines. The pen
+    // is set only when it changes, and the cuts of one pen that follow each
+    // other go out as one line strip: the toolkit strokes each line it is
+    // given on its own, which costs far more than the points it draws.
     const wxPen blackPen(wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID);
     const wxPen selectionPen(wxColour(200, 0, 0), 2, wxPENSTYLE_SOLID);
-    const wxPen donePen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID);
-    const wxPen movePen(wxColour(255, 0, 0), 1, wxPENSTYLE_DOT);
     ColourPens colourPens;
     const CMYK_color selected = owner->getSelectedCol();
     const bool black = owner->getBlack();
-    const bool marks = owner->isShowPoints();
-    const std::int64_t position = owner->getCurrentVector();
-
-    // The part of the scrollable area the context shows: marks outside it
-    // are not laid.
-    const wxSize shownSize = dc.GetSize();
-    const wxRect shown(dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0), shownSize.GetWidth(), shownSize.GetHeight());
-
-    // Static pass: every cut in its pen, the point marks over the pass's
-    // lines. The pen is set only when it changes, and the cuts of one pen
-    // that follow each other go out as one line strip: the toolkit strokes
-    // each line it is given on its own, which costs far more than the
-    // points it draws.
-    const bool staticMarks = marks && position == 0;
     const wxPen* current = nullptr;
     LineStrip strip(dc);
-    MarkLayer staticLayer(shown);
+    MarkLayer layer(shown);
     std::size_t subpathStart = 0;
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (points[i].isCut() && i > 0) {
@@ -446,93 +498,216 @@ void PreviewCanvas::paint(wxDC& dc)
         } else {
             strip.flush();
         }
-        if (staticMarks)
-            staticLayer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 16));
+        if (marks)
+            layer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 16));
     }
     strip.flush();
-    staticLayer.drawOnto(dc);
+    layer.drawOnto(dc);
+}
 
-    const std::vector<tvPoint>& table = owner->getTimeTable();
-    if (position < 0 || static_cast<std::size_t>(position) >= table.size())
+void PreviewCanvas::drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, const Block& block,
+                             std::size_t end, bool marks, bool directions)
+{
+    const std::vector<previewPoint>& points = owner->getPoints();
+    std::size_t subpathStart = block.subpathStart;
+    LineStrip strip(dc);
+    MarkLayer layer(shown);
+    dc.SetPen(wxPen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID));
+    for (std::size_t i = block.begin; i < end; ++i) {
+        if (points[i].isCut())
+            strip.add(i, screen);
+        else
+            strip.flush();
+        if (marks)
+            layer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 250));
+    }
+    strip.flush();
+    layer.drawOnto(dc);
+    if (!directions)
         return;
+
+    // Pen-up moves and direction arrows.
+    const wxPen movePen(wxColour(255, 0, 0), 1, wxPENSTYLE_DOT);
+    const wxPen arrowPen(wxColour(0, 127, 0), 1, wxPENSTYLE_SOLID);
+    wxPoint corners[3];
+    auto arrowAt = [&](std::size_t i) {
+        return !points[i - 1].isCut()
+               && arrowCorners(toScreen(points[i - 1].point.x, points[i - 1].point.y),
+                               toScreen(points[i].point.x, points[i].point.y), corners);
+    };
+    if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
+        // The arrows as one path: the toolkit fills and strokes each shape
+        // it is given on its own, at a cost far above the few pixels of an
+        // arrow. The dotted moves stay lines of their own: as one path their
+        // dots cost the toolkit more.
+        wxGraphicsPath arrows = gc->CreatePath();
+        dc.SetPen(movePen);
+        for (std::size_t i = block.begin; i < end; ++i) {
+            if (!points[i].isCut())
+                dc.DrawLine(screen[i - 1], screen[i]);
+            if (arrowAt(i)) {
+                arrows.MoveToPoint(corners[0].x, corners[0].y);
+                for (const wxPoint& c : {corners[1], corners[2], corners[0]})
+                    arrows.AddLineToPoint(c.x, c.y);
+            }
+        }
+        // Through the dc, so that it knows the pen and brush it leaves.
+        dc.SetPen(arrowPen);
+        dc.SetBrush(*wxGREEN_BRUSH);
+        gc->DrawPath(arrows, wxODDEVEN_RULE);
+        return;
+    }
+    dc.SetBrush(*wxGREEN_BRUSH);
+    for (std::size_t i = block.begin; i < end; ++i) {
+        if (!points[i].isCut()) {
+            dc.SetPen(movePen);
+            dc.DrawLine(screen[i - 1], screen[i]);
+        }
+        if (arrowAt(i)) {
+            dc.SetPen(arrowPen);
+            dc.DrawPolygon(3, corners, 0, 0, wxODDEVEN_RULE);
+        }
+    }
+}
+
+void PreviewCanvas::paint(wxDC& dc)
+{
+    draw(dc, true);
+}
+
+void PreviewCanvas::paintAfresh(wxDC& dc)
+{
+    draw(dc, false);
+}
+
+void PreviewCanvas::draw(wxDC& dc, bool keep)
+{
+    TRV_MAIN_THREAD_ONLY();
+    if (!IsEnabled() || !owner || owner->getPoints().size() < 2) {
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.SetBrush(*wxWHITE_BRUSH);
+        dc.Clear();
+        return;
+    }
+    const std::vector<previewPoint>& points = owner->getPoints();
+
+    // The part of the scrollable area the context shows. The pictures are
+    // kept only for a context that is not scaled.
+    const wxSize shownSize = dc.GetSize();
+    const wxRect shown(dc.DeviceToLogicalX(0), dc.DeviceToLogicalY(0), shownSize.GetWidth(), shownSize.GetHeight());
+    double userX = 1, userY = 1, logicalX = 1, logicalY = 1;
+    dc.GetUserScale(&userX, &userY);
+    dc.GetLogicalScale(&logicalX, &logicalY);
+    keep = keep && !shown.IsEmpty() && userX == 1 && userY == 1 && logicalX == 1 && logicalY == 1;
+    if (!layers)
+        layers = std::make_unique<Layers>();
+    Layers& kept = *layers;
+
+    // Screen positions and blocks, once for each change of what they follow.
+    const Layers::Geometry geometry{owner->getPointsChanges(),
+                                    zoom,
+                                    owner->getMediaWidth(),
+                                    owner->getMediaLength(),
+                                    areaWidth,
+                                    areaHeight,
+                                    owner->isViewUpward(),
+                                    owner->isRotate90()};
+    std::vector<wxPoint> freshScreen;
+    std::vector<Block> freshBlocks;
+    if (keep) {
+        if (kept.geometry != geometry) {
+            kept.screen = screenPositions();
+            kept.geometry = geometry;
+        }
+        if (kept.blocksOf != geometry.points) {
+            kept.blocks = blocksOf(points);
+            kept.blocksOf = geometry.points;
+        }
+    } else {
+        freshScreen = screenPositions();
+        freshBlocks = blocksOf(points);
+    }
+    const std::vector<wxPoint>& screen = keep ? kept.screen : freshScreen;
+    const std::vector<Block>& blocks = keep ? kept.blocks : freshBlocks;
+
+    // The playback entry; the static pass draws its marks at position 0
+    // only.
+    const std::vector<tvPoint>& table = owner->getTimeTable();
+    const std::int64_t position = owner->getCurrentVector();
+    const bool atEntry = position >= 0 && static_cast<std::size_t>(position) < table.size();
+    const bool marks = owner->isShowPoints();
+    const bool staticMarks = marks && position == 0;
+
+    if (keep) {
+        const Layers::Look look{geometry, shown, owner->getBlack(), owner->getSelectedCol(), staticMarks};
+        if (kept.look != look) {
+            kept.media = wxBitmap(shown.GetWidth(), shown.GetHeight(), 24);
+            wxMemoryDC layerDc(kept.media);
+            layerDc.SetDeviceOrigin(-shown.x, -shown.y);
+            drawStatic(layerDc, screen, shown, staticMarks);
+            kept.look = look;
+            kept.haveDone = false;
+        }
+    } else {
+        drawStatic(dc, screen, shown, staticMarks);
+    }
+    if (!atEntry) {
+        if (keep)
+            dc.DrawBitmap(kept.media, shown.x, shown.y, false);
+        return;
+    }
     const tvPoint& entry = table[static_cast<std::size_t>(position)];
     const std::size_t k = static_cast<std::size_t>(
         std::clamp<std::int64_t>(entry.flags, 0, static_cast<std::int64_t>(points.size()) - 1));
     const double t = entry.x;
-
-    // Done pass: what the knife has cut so far.
-    if (k > 0) {
-        subpathStart = 0;
-        MarkLayer doneLayer(shown);
-        dc.SetPen(donePen);
-        for (std::size_t i = 1; i <= k; ++i) {
-            if (points[i].isCut())
-                strip.add(i, screen);
-            else
-                strip.flush();
-            if (marks)
-                doneLayer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 250));
-        }
-        strip.flush();
-        doneLayer.drawOnto(dc);
-    }
-
-    // The head.
     const previewPoint& a = points[k];
     const previewPoint& b = k + 1 < points.size() ? points[k + 1] : a;
     const double hx = interpolate(t, a.point.x, b.point.x);
     const double hy = interpolate(t, a.point.y, b.point.y);
-    if (std::isnan(hx) || std::isnan(hy))
+    // A head that is not a number ends the paint after the done pass: no
+    // head and no direction marks.
+    const bool headShown = !std::isnan(hx) && !std::isnan(hy);
+    const bool directions = owner->isShowDirections() && headShown;
+
+    // The done pass: the blocks the knife has passed, then the points of
+    // the one it is in up to it.
+    const std::size_t finished = static_cast<std::size_t>(
+        std::partition_point(blocks.begin(), blocks.end(), [k](const Block& block) { return block.end <= k + 1; })
+        - blocks.begin());
+    if (keep) {
+        if (!kept.haveDone || kept.doneMarks != marks || kept.doneDirections != directions
+            || kept.doneBlocks > finished) {
+            kept.done = kept.media.GetSubBitmap(wxRect(0, 0, shown.GetWidth(), shown.GetHeight()));
+            kept.haveDone = true;
+            kept.doneMarks = marks;
+            kept.doneDirections = directions;
+            kept.doneBlocks = 0;
+        }
+        if (kept.doneBlocks < finished) {
+            wxMemoryDC layerDc(kept.done);
+            layerDc.SetDeviceOrigin(-shown.x, -shown.y);
+            for (std::size_t i = kept.doneBlocks; i < finished; ++i)
+                drawDone(layerDc, screen, shown, blocks[i], blocks[i].end, marks, directions);
+            kept.doneBlocks = finished;
+        }
+        dc.DrawBitmap(kept.done, shown.x, shown.y, false);
+    } else {
+        for (std::size_t i = 0; i < finished; ++i)
+            drawDone(dc, screen, shown, blocks[i], blocks[i].end, marks, directions);
+    }
+    if (finished < blocks.size() && blocks[finished].begin <= k)
+        drawDone(dc, screen, shown, blocks[finished], k + 1, marks, directions);
+
+    // The head.
+    if (!headShown)
         return;
     owner->setCoordinates(hx, hy);
     const tvPoint head = toScreen(hx, hy);
-    dc.SetPen(b.isCut() ? donePen : movePen);
+    dc.SetPen(b.isCut() ? wxPen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID)
+                        : wxPen(wxColour(255, 0, 0), 1, wxPENSTYLE_DOT));
     dc.DrawLine(screen[k], pixel(head));
     if (knife.IsOk())
         dc.DrawBitmap(knife, trunc(head.x), trunc(head.y - 30), true);
-
-    // Pen-up moves and direction arrows up to the knife.
-    if (owner->isShowDirections()) {
-        const wxPen arrowPen(wxColour(0, 127, 0), 1, wxPENSTYLE_SOLID);
-        wxPoint corners[3];
-        if (wxGraphicsContext* gc = dc.GetGraphicsContext()) {
-            // The arrows as one path: the toolkit fills and strokes each
-            // shape it is given on its own, at a cost far above the few
-            // pixels of an arrow. The dotted moves stay lines of their own:
-            // as one path their dots cost the toolkit more.
-            wxGraphicsPath arrows = gc->CreatePath();
-            dc.SetPen(movePen);
-            for (std::size_t i = 1; i <= k; ++i) {
-                if (!points[i].isCut())
-                    dc.DrawLine(screen[i - 1], screen[i]);
-                if (!points[i - 1].isCut()
-                    && arrowCorners(toScreen(points[i - 1].point.x, points[i - 1].point.y),
-                                    toScreen(points[i].point.x, points[i].point.y), corners)) {
-                    arrows.MoveToPoint(corners[0].x, corners[0].y);
-                    for (const wxPoint& c : {corners[1], corners[2], corners[0]})
-                        arrows.AddLineToPoint(c.x, c.y);
-                }
-            }
-            // Through the dc, so that it knows the pen and brush it leaves.
-            dc.SetPen(arrowPen);
-            dc.SetBrush(*wxGREEN_BRUSH);
-            gc->DrawPath(arrows, wxODDEVEN_RULE);
-            return;
-        }
-        dc.SetBrush(*wxGREEN_BRUSH);
-        for (std::size_t i = 1; i <= k; ++i) {
-            if (!points[i].isCut()) {
-                dc.SetPen(movePen);
-                dc.DrawLine(screen[i - 1], screen[i]);
-            }
-            if (!points[i - 1].isCut()
-                && arrowCorners(toScreen(points[i - 1].point.x, points[i - 1].point.y),
-                                toScreen(points[i].point.x, points[i].point.y), corners)) {
-                dc.SetPen(arrowPen);
-                dc.DrawPolygon(3, corners, 0, 0, wxODDEVEN_RULE);
-            }
-        }
-    }
 }
 
 void PreviewCanvas::OnPaint(wxPaintEvent&)

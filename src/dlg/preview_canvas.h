@@ -1,7 +1,8 @@
 #pragma once
 // trv::dialogs::PreviewCanvas: the drawing surface of the cut preview panel.
-// It keeps nothing of the job: at every paint it reads the panel's moves,
-// media size, display flags and playback position and draws the media, the
+// At every paint it reads the panel's moves, media size, display flags and
+// playback position (keeping only pictures of what it drew, and their
+// screen positions, while these stay the same) and draws the media, the
 // cuts in their colours (or black, or the selected colour's pen), point
 // marks, pen-up moves with direction arrows, the part already cut in green
 // and the knife at the head position. The wheel zooms, a double click zooms
@@ -20,11 +21,16 @@
 #include <wx/cursor.h>
 #include <wx/scrolwin.h>
 
+#include <cstddef>
+#include <memory>
+#include <vector>
+
 class WXDLLIMPEXP_FWD_CORE wxDC;
 
 namespace trv {
 
 struct CMYK_color;
+struct previewPoint;
 
 namespace dialogs {
 
@@ -54,7 +60,22 @@ public:
 
     // Draws everything into dc, in the coordinates of the scrollable area
     // (the paint handler prepares its context for the scroll position).
+    // What stays the same from one playback frame to the next is kept as
+    // pictures of the part of the area dc shows: the media with the static
+    // pass, and that with the blocks of the done pass the knife has passed
+    // (see paintAfresh). A frame draws the blocks finished since the last
+    // one into the kept picture, puts it onto dc and draws the unfinished
+    // block and the head. The pictures are drawn again when anything they
+    // show changes: points, zoom, scrollable area, view, the part shown,
+    // black, the selected colour, marks or directions, or the playback
+    // going back.
     void paint(wxDC& dc);
+    // The same picture drawn straight into dc, keeping nothing. The done
+    // pass goes in blocks of consecutive points (a block ends at a pen-up
+    // point once it holds 256 points, and after 4096 points in any case):
+    // a block's done lines, then its point marks, then its pen-up moves and
+    // arrows; the head line and the knife come last.
+    void paintAfresh(wxDC& dc);
     bool isDragging() const { return dragging; }
     // The hands shown over the canvas: open while moving, closed while
     // dragging.
@@ -70,6 +91,23 @@ private:
     // pixels); false when the two fall together and no arrow is drawn.
     bool arrowCorners(const tvPoint& from, const tvPoint& to, wxPoint corners[3]) const;
 
+    // A run of the done pass: points begin to end - 1; the subpath start
+    // (for the marks) holds when its walk reaches begin.
+    struct Block {
+        std::size_t begin;
+        std::size_t end;
+        std::size_t subpathStart;
+    };
+    struct Layers;
+    static std::vector<Block> blocksOf(const std::vector<previewPoint>& points);
+    std::vector<wxPoint> screenPositions() const;
+    void draw(wxDC& dc, bool keep);
+    // The cleared background, the media and the static pass.
+    void drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, bool marks);
+    // Points block.begin to end - 1 of the done pass.
+    void drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, const Block& block,
+                  std::size_t end, bool marks, bool directions);
+
     void OnPaint(wxPaintEvent& event);
     void OnScroll(wxScrollWinEvent& event);
     void OnMouse(wxMouseEvent& event);
@@ -82,6 +120,7 @@ private:
     double zoom = 1.0;
     int areaWidth = 0;
     int areaHeight = 0;
+    std::unique_ptr<Layers> layers;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -837,6 +837,130 @@ TEST_F(PreviewPaint, PointMarksLookLikeTheToolkitsCircles)
     }
 }
 
+// The canvas keeps what stays the same between playback frames as pictures
+// and draws only what changed. Every frame must be the picture painted
+// afresh, pixel for pixel: playing forward across blocks, going back, after
+// a zoom, a scroll, a resize, a change of view or look, and a new run.
+TEST_F(PreviewPaint, KeptPicturesPaintWhatAFreshPaintDoes)
+{
+    makePanel();
+    panel->setRotate90(false);
+    // 60 overlapping shapes of 12 points in four colours, then a zig-zag of
+    // 4500 cuts over them: later lines cross earlier marks, moves and
+    // arrows, and blocks end at pen-up points and inside the zig-zag.
+    auto job = [](double shift) {
+        const CMYK_color colours[] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}, {0, 128, 0, 0}};
+        std::vector<previewPoint> pts;
+        for (int s = 0; s < 60; ++s) {
+            const double cx = 20 + shift + 6 * (s % 12);
+            const double cy = 20 + 6 * (s / 12);
+            for (int i = 0; i < 12; ++i)
+                pts.push_back(point(cx + 5 * std::cos(i * 0.6), cy + 5 * std::sin(i * 0.6), i != 0, colours[s % 4]));
+        }
+        pts.push_back(point(15 + shift, 15, false));
+        for (int i = 1; i < 4500; ++i)
+            pts.push_back(point(15 + shift + 0.02 * i, i % 2 != 0 ? 55 : 15, true, colours[1]));
+        return pts;
+    };
+    fill(job(0), 200, 300);
+    panel->setShowPoints(true);
+    panel->setShowDirection(true);
+    parent->SetClientSize(900, 700);
+    parent->Show();
+    PreviewCanvas& canvas = *panel->getCanvas();
+    canvas.SetClientSize(300, 200);
+    canvas.setZoom(2.0);
+    canvas.updateScrollArea();
+
+    auto seek = [&](std::int64_t position) {
+        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, static_cast<int>(position));
+        panel->ProcessWindowEvent(event);
+    };
+    // Both paints into pictures of the client size, prepared for the scroll
+    // position as the paint handler does.
+    auto compare = [&](const std::string& what) -> wxImage {
+        SCOPED_TRACE(what + " at " + std::to_string(panel->getCurrentVector()));
+        const wxSize client = canvas.GetClientSize();
+        wxBitmap kept(client, 24);
+        wxBitmap fresh(client, 24);
+        {
+            wxMemoryDC dc(kept);
+            canvas.DoPrepareDC(dc);
+            canvas.paint(dc);
+        }
+        {
+            wxMemoryDC dc(fresh);
+            canvas.DoPrepareDC(dc);
+            canvas.paintAfresh(dc);
+        }
+        const wxImage a = kept.ConvertToImage();
+        const wxImage b = fresh.ConvertToImage();
+        if (a.GetSize() != b.GetSize()) {
+            ADD_FAILURE() << "sizes differ";
+            return a;
+        }
+        const std::size_t bytes = static_cast<std::size_t>(a.GetWidth()) * static_cast<std::size_t>(a.GetHeight()) * 3;
+        int differing = 0;
+        for (std::size_t i = 0; i < bytes; ++i)
+            differing += a.GetData()[i] != b.GetData()[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0);
+        return a;
+    };
+
+    const std::int64_t segments = panel->getNumSegments();
+    ASSERT_GT(segments, 100);
+    for (int step = 0; step <= 40; ++step) {
+        seek(segments * step / 40);
+        compare("playing");
+        tick();
+        compare("the next frame");
+    }
+    const wxImage atEnd = compare("the end");
+    EXPECT_GT(greenish(atEnd, 0, 0, atEnd.GetWidth(), atEnd.GetHeight()), 500) << "the done pass is drawn";
+
+    seek(segments / 3);
+    compare("back");
+    seek(segments / 2);
+    canvas.setZoom(3.0);
+    canvas.updateScrollArea();
+    compare("zoomed");
+    int viewX = 0, viewY = 0;
+    canvas.GetViewStart(&viewX, &viewY);
+    canvas.Scroll(viewX + 150, viewY + 90);
+    int scrolledX = 0, scrolledY = 0;
+    canvas.GetViewStart(&scrolledX, &scrolledY);
+    EXPECT_EQ(scrolledX, viewX + 150);
+    compare("scrolled");
+    seek(segments / 2 + 7);
+    compare("scrolled, playing");
+    canvas.SetClientSize(360, 240);
+    compare("resized");
+    panel->setRotate90(true);
+    canvas.updateScrollArea();
+    compare("rotated");
+    panel->setBlack(true);
+    compare("black");
+    panel->selectColor(CMYK_color(0, 0, 255, 0));
+    compare("selected");
+    panel->setShowPoints(false);
+    compare("no marks");
+    panel->setShowDirection(false);
+    compare("no directions");
+    panel->setShowDirection(true);
+    seek(segments * 3 / 4);
+    compare("directions again");
+
+    // A new run of as many points, a millimetre over.
+    fill(job(1), 200, 300);
+    panel->setShowPoints(true);
+    panel->setShowDirection(true);
+    compare("a new run");
+    seek(panel->getNumSegments() / 2);
+    compare("a new run, playing");
+    seek(panel->getNumSegments());
+    compare("a new run, at the end");
+}
+
 // --- mouse --------------------------------------------------------------------------------------
 
 class PreviewMouse : public PreviewPanel {
