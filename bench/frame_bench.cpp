@@ -14,12 +14,14 @@
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/frame_bench
 #include "app/gui.h"
 #include "bench/support/design_generator.h"
+#include "document/selection.h"
 #include "bench/support/gui_app.h"
 #include "bench/support/staged_home.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/path.h"
 #include "model/tiles.h"
+#include "model/weedlines.h"
 #include "widgets/window_values.h"
 #include "workarea/work_area.h"
 
@@ -28,6 +30,7 @@
 #include <wx/app.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -199,5 +202,191 @@ void BM_TileSizeEntry(benchmark::State& state)
     state.counters["tiles"] = static_cast<double>(f->doc->getCurrentLayer()->getTiles()->getTileCount());
 }
 BENCHMARK(BM_TileSizeEntry)->ArgName("paths")->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// --- The mouse-move handler ----------------------------------------------------------------
+
+// A set-up that did not come out as meant would give numbers about another
+// case: stop the run.
+void require(bool ok, const char* what, long got)
+{
+    if (!ok) {
+        std::fprintf(stderr, "frame_bench: set-up failed: %s (got %ld)\n", what, got);
+        std::abort();
+    }
+}
+
+// The work area's view point (pixels, y up) of an image point.
+wxPoint viewPoint(trv::tvWorkArea* area, const trv::tvPoint& p)
+{
+    long x = 0;
+    long y = 0;
+    area->modelToScreen(p, x, y);
+    return wxPoint(static_cast<int>(x), static_cast<int>(y));
+}
+
+void mouseAt(trv::tvWorkArea* area, wxEventType type, const wxPoint& view)
+{
+    wxMouseEvent event(type);
+    event.SetEventObject(area);
+    event.SetPosition(wxPoint(view.x, area->GetClientSize().GetHeight() - 1 - view.y));
+    area->GetEventHandler()->ProcessEvent(event);
+}
+
+// The design with a grid of 31 x 33 = 1023 tiles (the grid's capacity),
+// 1,000 horizontal weed lines over its lower part and 1,000 vertical ones
+// over its left part, and 50 marks in its lower left quarter; `hover` is
+// the middle of the tile at three quarters of the design both ways, away
+// from every border, line and mark, where the handler looks at them all.
+struct MoveScene {
+    std::unique_ptr<Frame> f;
+    trv::tvWorkArea* area = nullptr;
+    trv::cTiles* tiles = nullptr;
+    trv::tvRange hoverTile;
+    wxPoint hover;
+
+    explicit MoveScene(std::unique_ptr<Frame> frame)
+        : f(std::move(frame))
+    {
+        trv::cTrelvic& doc = *f->doc;
+        area = f->gui->getWorkArea();
+        tiles = doc.getCurrentLayer()->getTiles();
+
+        // The grid: a segment as large as 1/30.5 and 1/32.5 of the design
+        // (no overlap, no weed frame) gives 31 and 33 steps.
+        doc.setTileOverlap(trv::tvPoint(0.0, 0.0));
+        trv::LayerHost& host = *doc.getLayerHost();
+        const trv::tvPoint size = host.getImageSize();
+        const bool upward = host.isViewUpward();
+        const double across = size.x / 30.5;
+        const double down = size.y / 32.5;
+        doc.setSegmSize(upward ? trv::tvPoint(down, across) : trv::tvPoint(across, down));
+        doc.updateImageRange(true);
+        doc.updateAllLayers();
+        f->gui->SetSize(1400, 1000);
+        area->zoomToFit();
+        f->paint();
+        require(tiles->getTileCount() == 1023, "a grid of 1023 tiles", tiles->getTileCount());
+
+        const trv::tvRange image = doc.getImageRange();
+        const double w = image.max.x - image.min.x;
+        const double h = image.max.y - image.min.y;
+
+        // The weed lines, as the weed tool stores them: two nodes in
+        // document coordinates, a constant y (x) in the image.
+        trv::cWeedlines* weed = doc.getWeedlines();
+        require(weed != nullptr, "the layer's weed lines", 0);
+        weed->clear();
+        auto addLine = [&](const trv::tvPoint& a, const trv::tvPoint& b, bool horizontal) {
+            trv::cPath line;
+            const trv::tvPoint da = doc.toDocumentPoint(a);
+            const trv::tvPoint db = doc.toDocumentPoint(b);
+            line.moveTo(da.x, da.y);
+            line.lineTo(db.x, db.y);
+            for (trv::cNode& n : line.getNodes())
+                n.getStatus() += trv::cWeedlines::kLineNodeMark;
+            line.setStatus(trv::PathTightRange
+                           | (horizontal ? trv::cWeedlines::kLineHorizontal : trv::cWeedlines::kLineVertical));
+            line.calculateRange();
+            weed->getPaths().push_back(std::move(line));
+        };
+        for (int i = 0; i < 1000; ++i) {
+            const double y = image.min.y + h * (0.02 + 0.43 * i / 1000.0);
+            addLine(trv::tvPoint(image.min.x - w, y), trv::tvPoint(image.max.x + w, y), true);
+            const double x = image.min.x + w * (0.02 + 0.43 * i / 1000.0);
+            addLine(trv::tvPoint(x, image.min.y - h), trv::tvPoint(x, image.max.y + h), false);
+        }
+        require(weed->getPaths().size() == 2000, "2000 weed lines", static_cast<long>(weed->getPaths().size()));
+
+        trv::cSelection* selection = doc.getSelection();
+        require(selection != nullptr, "the marks", 0);
+        for (int i = 0; i < 50; ++i) {
+            const wxPoint p = viewPoint(area, trv::tvPoint(image.min.x + w * (0.05 + 0.04 * (i % 10)),
+                                                           image.min.y + h * (0.05 + 0.08 * (i / 10))));
+            selection->addRegmark(p.x, p.y, true);
+        }
+        require(selection->getRegmarks().size() == 50, "50 marks", static_cast<long>(selection->getRegmarks().size()));
+
+        const trv::tvPoint target(image.min.x + 0.75 * w, image.min.y + 0.75 * h);
+        const trv::tvRange* ranges = tiles->getTileRanges();
+        long under = -1;
+        for (long i = 0; i < tiles->getTileCount(); ++i)
+            if (trv::cPath::isPointInRange(target, ranges[i]))
+                under = i;
+        require(under >= 0, "a tile under three quarters of the design", under);
+        hoverTile = ranges[under];
+        hover = viewPoint(area, trv::tvPoint((hoverTile.min.x + hoverTile.max.x) / 2,
+                                             (hoverTile.min.y + hoverTile.max.y) / 2));
+        require(tiles->hitTest(hover.x, hover.y, 5) == trv::cTiles::HitNothing, "no border at the hover point",
+                tiles->hitTest(hover.x, hover.y, 5));
+        require(weed->findAt(hover.x, hover.y, 2) == weed->getPaths().end(), "no weed line at the hover point", 0);
+        require(!selection->isRegmarkAt(hover.x, hover.y), "no mark at the hover point", 0);
+    }
+};
+
+// One mouse move per iteration, between two points a pixel apart. case 0:
+// hovering with the tile tool (the cursor: marks, tile borders, weed lines
+// looked at); 1: hovering with the weed tool; 2: dragging a new vertical
+// split line (snapping to the marks); 3: dragging a tile's vertical border
+// (along its chain of rows); 4: dragging the snapping mark tool (its
+// outline snapped to tiles and weed lines); 5: carrying a lifted weed line
+// (its one line lifted out of the 2,000).
+void BM_MouseMove(benchmark::State& state)
+{
+    auto frame = startFrame(state, static_cast<std::size_t>(state.range(1)), 6,
+                            "<MaxWeedFrameDistance>0</MaxWeedFrameDistance><WeedFrame>0</WeedFrame>");
+    if (!frame)
+        return;
+    MoveScene scene(std::move(frame));
+    trv::cGui* gui = scene.f->gui;
+    trv::tvWorkArea* area = scene.area;
+    wxPoint at = scene.hover;
+    switch (state.range(0)) {
+    case 0: gui->activateTool(1480); break;
+    case 1: gui->activateTool(1484); break;
+    case 2:
+        gui->activateTool(1481);
+        gui->activateTool(1502);
+        mouseAt(area, wxEVT_LEFT_DOWN, at);
+        require((scene.f->doc->getToolModeA() & trv::DRAG_SPLIT_NEW) != 0, "a new split line", 0);
+        break;
+    case 3:
+        gui->activateTool(1480);
+        at = viewPoint(area, trv::tvPoint(scene.hoverTile.max.x, (scene.hoverTile.min.y + scene.hoverTile.max.y) / 2));
+        mouseAt(area, wxEVT_LEFT_DOWN, at);
+        require((scene.f->doc->getToolModeA() & trv::DRAG_TILE_BORDER) != 0, "a grabbed tile border", 0);
+        break;
+    case 4:
+        gui->activateTool(1485);
+        gui->activateTool(1523); // snapped to tiles and weed lines
+        mouseAt(area, wxEVT_LEFT_DOWN, at);
+        require((scene.f->doc->getToolModeA() & trv::DRAG_ACTIVE) != 0, "a mark tool drag", 0);
+        break;
+    default: {
+        gui->activateTool(1484);
+        const trv::cPath& line = scene.f->doc->getWeedlines()->getPaths().back();
+        at = viewPoint(area, scene.f->doc->transformPoint(line.getNodes().front().getPoint()));
+        at.y = scene.hover.y;
+        mouseAt(area, wxEVT_LEFT_DOWN, at);
+        require((scene.f->doc->getToolModeA() & trv::DRAG_WEEDLINE_MOVE) != 0, "a lifted weed line", 0);
+        break;
+    }
+    }
+    const long lines = static_cast<long>(scene.f->doc->getWeedlines()->getPaths().size());
+    // Case 5 lifts the lines within the pick's few pixels (a handful of
+    // the vertical ones, which lie a pixel or two apart).
+    require(lines >= 1990, "the weed lines while the mouse moves", lines);
+    const wxPoint other(at.x + 1, at.y);
+    int n = 0;
+    for (auto _ : state)
+        mouseAt(area, wxEVT_MOTION, n++ % 2 ? other : at);
+    if (state.range(0) >= 2)
+        mouseAt(area, wxEVT_LEFT_UP, at);
+    state.counters["tiles"] = static_cast<double>(scene.tiles->getTileCount());
+    state.counters["weedlines"] = static_cast<double>(lines);
+}
+BENCHMARK(BM_MouseMove)
+    ->ArgNames({"case", "paths"})
+    ->ArgsProduct({{0, 1, 2, 3, 4, 5}, {10000}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,7 @@
 #include <wx/frame.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -214,5 +215,24 @@ BENCHMARK(BM_PathUnderTheMouse)
     ->ArgNames({"paths", "hit"})
     ->ArgsProduct({{10000}, {1, 0}})
     ->Unit(benchmark::kMillisecond);
+
+// Baseline for the miss: the walk over the design's list alone, reading
+// each path's status word (the least any test of every path must read).
+void BM_PathListWalk_baseline(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    Scene scene(static_cast<std::size_t>(state.range(0)), 1);
+    scene.paint();
+    for (auto _ : state) {
+        std::uint64_t active = 0;
+        for (const trv::cPath& p : scene.doc->getImagePaths())
+            active += p.getStatus() & trv::PathActive;
+        benchmark::DoNotOptimize(active);
+    }
+}
+BENCHMARK(BM_PathListWalk_baseline)->ArgName("paths")->Arg(10000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -216,6 +216,13 @@ public:
     // of the last mouse point; end() when none.
     tvList<cPath>::iterator findPathAtMouse();
     bool findPathAtMouse(tvList<cPath>::iterator& path);
+    // Whether the pick (image coordinates) misses the image box around a
+    // document box by a clear margin: the box's centre and half sides
+    // through m, widened by more than cTrelvic::transformedCover's margin
+    // and room for rounding. Where this says so, transformedCover's box
+    // misses the pick too; it is the cheaper test of the two. False for a
+    // box that is unordered and whenever anything is not finite.
+    static bool clearlyMisses(const std::array<double, 9>& m, const tvRange& box, const tvRange& pick);
     // XORs bits into the status of the active path under the mouse.
     std::array<std::int64_t, 4> toggleStatusAtMouse(unsigned long bits);
     // The active paths whose range holds the mouse point: toggled selected

@@ -24,7 +24,9 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace trv {
 
@@ -38,6 +40,22 @@ constexpr int kBorderTolerance = 5; // pixels around the point for tile borders
 constexpr int kSnapDistance = 32;   // pixels within which a split line snaps to a mark
 constexpr int kHandle = 8;          // side of a frame handle, pixels
 constexpr int kHandlesFrom = 20;    // a smaller frame shows no handles
+constexpr int kFetchAhead = 8;      // paths fetched ahead of the one picking tests
+
+// Asks for a path's fields, and for its first node, ahead of their use.
+void fetchPath(const cPath& path)
+{
+    const char* bytes = reinterpret_cast<const char*>(&path);
+    for (std::size_t offset = 0; offset < sizeof(cPath); offset += 64)
+        __builtin_prefetch(bytes + offset);
+}
+
+void fetchFirstNode(const cPath& path)
+{
+    const auto first = path.getNodes().begin();
+    if (first != path.getNodes().end())
+        __builtin_prefetch(&*first);
+}
 
 Frame ordered(const Frame& f)
 {
@@ -155,6 +173,30 @@ void tvWorkArea::OnCaptureLost(wxMouseCaptureLostEvent&)
 
 // --- Picking and selection ----------------------------------------------------------------
 
+bool tvWorkArea::clearlyMisses(const std::array<double, 9>& m, const tvRange& box, const tvRange& pick)
+{
+    if (!(box.min.x <= box.max.x && box.min.y <= box.max.y))
+        return false;
+    const double cx = 0.5 * (box.min.x + box.max.x);
+    const double cy = 0.5 * (box.min.y + box.max.y);
+    const double hx = 0.5 * (box.max.x - box.min.x);
+    const double hy = 0.5 * (box.max.y - box.min.y);
+    const double x = m[0] * cx + m[3] * cy + m[6];
+    const double y = m[1] * cx + m[4] * cy + m[7];
+    // The box's four corners through m reach just as far from the centre's
+    // image, at any turn, mirror or scale (but for rounding).
+    const double ex = std::fabs(m[0]) * hx + std::fabs(m[3]) * hy;
+    const double ey = std::fabs(m[1]) * hx + std::fabs(m[4]) * hy;
+    // Everything the sums were made of bounds their rounding.
+    const double size = std::fabs(m[0] * cx) + std::fabs(m[3] * cy) + std::fabs(m[6]) + std::fabs(m[1] * cx)
+                        + std::fabs(m[4] * cy) + std::fabs(m[7]) + ex + ey;
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size))
+        return false;
+    const double slack = 0.05 + 1e-9 * (1.0 + size);
+    return x - ex - slack > pick.max.x || x + ex + slack < pick.min.x || y - ey - slack > pick.max.y
+           || y + ey + slack < pick.min.y;
+}
+
 bool tvWorkArea::findPathAtMouse(tvList<cPath>::iterator& found)
 {
     if (!doc)
@@ -168,15 +210,30 @@ bool tvWorkArea::findPathAtMouse(tvList<cPath>::iterator& found)
     // too, and the path's nodes need not be walked. An unmeasured path, and
     // one that starts with a curve (measured from the image origin), are
     // measured in the image.
+    //
+    // On a large design the walk waits on memory, not on the tests: each
+    // path is fetched some places ahead of the one tested (its own fields,
+    // then its first node), so that the fetches overlap.
     const std::array<double, 9> m = doc->transformMatrix();
     tvList<cPath>& paths = doc->getImagePaths();
+    auto fetched = paths.begin();
+    auto nodeFetched = paths.begin();
+    for (int i = 0; i < kFetchAhead && fetched != paths.end(); ++i, ++fetched)
+        fetchPath(*fetched);
+    for (int i = 0; i < kFetchAhead / 2 && nodeFetched != paths.end(); ++i, ++nodeFetched)
+        fetchFirstNode(*nodeFetched);
     for (auto it = paths.begin(); it != paths.end(); ++it) {
+        if (fetched != paths.end())
+            fetchPath(*fetched++);
+        if (nodeFetched != paths.end())
+            fetchFirstNode(*nodeFetched++);
         const cPath& path = *it;
         if (!path.isStatus(PathActive) || path.getNodes().empty())
             continue;
         const cNode& start = path.getNodes().front();
         if ((start.isMove() || start.isLine())
-            && !cTrelvic::rangesOverlap(cTrelvic::transformedCover(m, path.getRange()), pick))
+            && (clearlyMisses(m, path.getRange(), pick)
+                || !cTrelvic::rangesOverlap(cTrelvic::transformedCover(m, path.getRange()), pick)))
             continue;
         if (!cTrelvic::rangesOverlap(doc->getPathRange(path), pick))
             continue;
