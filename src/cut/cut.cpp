@@ -69,8 +69,12 @@ bool cCut::isCancelled()
 {
     if (m_preview || m_measuring) {
         // Dry runs belong to the cut dialog: only its preview worker stops
-        // them, whatever a previous run left in the cancel flag.
+        // them, whatever a previous run left in the cancel flag. A stop it
+        // asked for holds until the run has ended.
+        if (m_dryRunStopped)
+            return true;
         if (m_cutDialog && m_cutDialog->isCancelRequested()) {
+            m_dryRunStopped = true;
             m_cancel.store(true);
             return true;
         }

@@ -49,6 +49,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -158,10 +159,10 @@ public:
     void lineTo(double x, double y);
 
     // Whether the current run must stop. Preview and measuring runs ask the
-    // registered cut dialog (and set the cancel flag when it says stop);
-    // counting runs never stop; every other run reports the cancel flag,
-    // which a port error, stopWorker or the worker thread's delete request
-    // sets.
+    // registered cut dialog and set the cancel flag when it says stop; a
+    // stop answers for the rest of the run. Counting runs never
+    // stop; every other run reports the cancel flag, which a port error,
+    // stopWorker or the worker thread's delete request sets.
     bool isCancelled();
 
     // --- results of the last run -------------------------------------------
@@ -513,6 +514,15 @@ public:
     std::list<cTile>& getTiles() { return m_tiles; }
 
 private:
+    // The walks over every path before the tile loop (copying, colour and
+    // object tiles, ordering, grouping, the main direction) ask isCancelled
+    // at their first item and every kCancelPollItems items after it, so a
+    // stop ends a run of many paths after little more work, for one
+    // question per that many items. A walk that sees the stop returns at
+    // once and leaves its result unfinished; the run then cuts nothing more.
+    static constexpr std::size_t kCancelPollItems = 256;
+    bool cancelledAt(std::size_t item) { return item % kCancelPollItems == 0 && isCancelled(); }
+
     // transformPoint's transform, taken once for many points: within one
     // path nothing it depends on changes. apply(p) == transformPoint(p).
     struct JobFrame {
@@ -746,6 +756,8 @@ private:
 
     // --- run data ---
     tvList<cPath> m_paths;
+    // The paths of a stopped dry run, freed when the next run starts.
+    tvList<cPath> m_stoppedPaths;
     std::list<cTile> m_tiles;
     std::vector<previewPoint> m_previewPoints;
     CMYK_color m_currentColor;
@@ -824,6 +836,9 @@ private:
     // Set by a failed move, stopWorker or the worker's delete request; read
     // by the thread that stops the run.
     std::atomic<bool> m_cancel{false};
+    // A dry run the cut dialog stopped (set and read on the run's thread;
+    // down at the start of every run).
+    bool m_dryRunStopped = false;
     bool m_cutPage = false;
     bool m_worker = false;
     bool m_rotate90 = false;

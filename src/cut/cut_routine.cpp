@@ -68,7 +68,10 @@ void cCut::collectPaths()
     m_paths.clear();
     if (!m_doc)
         return;
+    std::size_t item = 0;
     for (const cPath& p : m_doc->getImagePaths()) {
+        if (cancelledAt(item++))
+            return;
         if (!p.isStatus(PathPrintedRegmark))
             m_paths.push_back(p);
     }
@@ -81,6 +84,7 @@ void cCut::createColorTiles()
         return;
     long count = 0;
     int c = 0;
+    std::size_t item = 0;
     for (auto color = m_doc->getColorList().begin(); color != m_doc->getColorList().end(); ++color, ++c) {
         // One tile per colour: no more than there are colour indices, and the
         // grid's own limit.
@@ -92,6 +96,8 @@ void cCut::createColorTiles()
         bool found = false;
         tvRange united;
         for (const cPath& p : m_doc->getImagePaths()) {
+            if (cancelledAt(item++))
+                return; // the grid is restored at the end of the run
             if (!p.isStatus(PathActive) || !p.hasColor(cmyk))
                 continue;
             const tvRange r = m_doc->getPathRange(p);
@@ -127,10 +133,13 @@ void cCut::createObjectTiles()
         return;
     auto marked = [](const cPath& p) { return p.isStatus(PathActive) && p.isStatus(PathSelected); };
     // Objects lying inside another selected object are cut with it.
+    std::size_t item = 0;
     for (auto outer = m_paths.begin(); outer != m_paths.end(); ++outer) {
         if (!marked(*outer))
             continue;
         for (auto inner = m_paths.begin(); inner != m_paths.end(); ++inner) {
+            if (cancelledAt(item++))
+                return; // the grid is restored at the end of the run
             if (inner == outer || !marked(*inner))
                 continue;
             if (m_tileSet->isPathInTile(inner, outer->getRange()))
@@ -277,6 +286,11 @@ void cCut::simulateSlowFeed(double feedEnd, double& position)
 void cCut::doCut()
 {
     m_cancel.store(false);
+    m_dryRunStopped = false;
+    m_stoppedPaths.clear();
+    // The moves before the first path carry no colour, whatever the run
+    // before (perhaps stopped half-way) was cutting last.
+    m_currentColor = CMYK_color();
     takeOutputOrientation();
     m_specialTiles = false;
     m_freeTiles = false;
@@ -392,7 +406,7 @@ void cCut::doCut()
             m_weedFrame = false;
     }
 
-    if (!m_measuring && m_usePerfectCut && m_doc)
+    if (!m_measuring && m_usePerfectCut && m_doc && !isCancelled())
         m_doc->OptimizeNodeOrder(m_paths, m_bladeOffset > 0);
 
     if (realRun) {
@@ -651,6 +665,11 @@ void cCut::doCut()
             m_doc->setHeadPosition(tvPoint(0, 0));
     }
 
+    if (m_dryRunStopped) {
+        // Whoever stopped the run waits for it to end: the copies of a large
+        // design are freed at the start of the next run instead.
+        m_stoppedPaths.swap(m_paths);
+    }
     m_paths.clear();
     m_tiles.clear();
 }

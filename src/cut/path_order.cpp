@@ -85,13 +85,18 @@ struct PathKey {
     bool active = false;
 };
 
-std::vector<PathKey> pathKeys(const cCut& job, const tvList<cPath>& paths)
+// stoppedAt(i) is asked for each path i; true ends the walk (keys then
+// holds fewer than paths).
+template <typename StoppedAt>
+std::vector<PathKey> pathKeys(const cCut& job, const tvList<cPath>& paths, StoppedAt stoppedAt)
 {
     const bool matrix = job.isMatrix();
     const Matrix m = matrix ? jobMatrix(job) : kIdentity;
     std::vector<PathKey> keys;
     keys.reserve(paths.size());
     for (const cPath& p : paths) {
+        if (stoppedAt(keys.size()))
+            break;
         const tvRange r = p.getRange();
         PathKey k;
         k.lo = matrix ? applyMatrix(m, r.min) : r.min;
@@ -325,9 +330,12 @@ private:
 // The zig-zag bands over seq (path indices in list order, sorted along the
 // axis). Returns the new list order: the bands of two or more paths, each
 // re-sorted, the last found first (each was moved to the front of the
-// list), then every path that was not moved, in its place.
+// list), then every path that was not moved, in its place. stoppedAt(i) is
+// asked for each position i of seq that the walk passes; true ends it with
+// an empty order.
+template <typename StoppedAt>
 std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std::vector<std::size_t>& seq,
-                                     bool byY, bool inner, const tvRange& image)
+                                     bool byY, bool inner, const tvRange& image, StoppedAt stoppedAt)
 {
     const std::size_t n = seq.size();
     if (n < 2)
@@ -342,10 +350,15 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
     std::size_t pos = 0;
     for (;;) {
         // Inactive paths before a band stay where they are.
-        while (pos < n && !keys[seq[pos]].active)
+        while (pos < n && !keys[seq[pos]].active) {
+            if (stoppedAt(pos))
+                return {};
             ++pos;
+        }
         if (pos == n)
             break;
+        if (stoppedAt(pos))
+            return {};
         const std::size_t start = pos;
         const PathKey& p = keys[seq[pos]];
         tvRange band = bandOf(p.lo, p.hi, byY, image);
@@ -356,6 +369,8 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
         // between go with it.
         std::size_t count = 1;
         for (; pos < n; ++pos) {
+            if (stoppedAt(pos))
+                return {};
             const PathKey& q = keys[seq[pos]];
             if (!q.active)
                 continue;
@@ -366,9 +381,12 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
         if (count > 1) {
             const auto first = work.begin() + static_cast<std::ptrdiff_t>(start);
             const auto last = work.begin() + static_cast<std::ptrdiff_t>(pos);
-            mergeSort(first, last, scratch, [&](std::size_t a, std::size_t b) {
-                return bandBefore(keys[a], keys[b], byY, firstKind, inner);
-            });
+            const bool sorted = mergeSort(
+                first, last, scratch,
+                [&](std::size_t a, std::size_t b) { return bandBefore(keys[a], keys[b], byY, firstKind, inner); },
+                [&] { return stoppedAt(0); });
+            if (!sorted)
+                return {};
             std::fill(moved.begin() + static_cast<std::ptrdiff_t>(start),
                       moved.begin() + static_cast<std::ptrdiff_t>(pos), true);
             bands.emplace_back(start, pos);
@@ -462,28 +480,40 @@ void cCut::sortPaths()
 {
     if (!m_sortPaths)
         return;
-    const std::vector<PathKey> keys = pathKeys(*this, m_paths);
+    // A stopped run leaves the list as it is.
+    auto stoppedAt = [this](std::size_t item) { return cancelledAt(item); };
+    const std::vector<PathKey> keys = pathKeys(*this, m_paths, stoppedAt);
+    if (isCancelled())
+        return;
     const bool byY = !m_sortXY;
     const bool inner = m_sortInnerObjectsFirst;
     const bool backwards = m_sortBackwards;
     std::vector<std::size_t> order = identityOrder(keys.size());
-    mergeSort(order, [&](std::size_t a, std::size_t b) {
-        const tvPoint& pa = inner ? keys[a].hi : keys[a].lo;
-        const tvPoint& pb = keys[b].hi;
-        const bool less = along(pa, byY) < along(pb, byY);
-        return backwards ? !less : less;
-    });
+    const bool sorted = mergeSort(
+        order,
+        [&](std::size_t a, std::size_t b) {
+            const tvPoint& pa = inner ? keys[a].hi : keys[a].lo;
+            const tvPoint& pb = keys[b].hi;
+            const bool less = along(pa, byY) < along(pb, byY);
+            return backwards ? !less : less;
+        },
+        [this] { return isCancelled(); });
+    if (!sorted)
+        return;
     if (m_sortZigZag)
-        order = zigZagOrder(keys, order, byY, inner, imageRangeOf(*this));
+        order = zigZagOrder(keys, order, byY, inner, imageRangeOf(*this), stoppedAt);
+    if (isCancelled())
+        return;
     std::reverse(order.begin(), order.end());
     reorder(m_paths, order);
 }
 
 void cCut::sortZigZag(bool byY)
 {
-    const std::vector<PathKey> keys = pathKeys(*this, m_paths);
+    auto never = [](std::size_t) { return false; };
+    const std::vector<PathKey> keys = pathKeys(*this, m_paths, never);
     reorder(m_paths, zigZagOrder(keys, identityOrder(keys.size()), byY, m_sortInnerObjectsFirst,
-                                 imageRangeOf(*this)));
+                                 imageRangeOf(*this), never));
 }
 
 tvPoint cCut::getBandExtent(bool byY, tvRange band) const
@@ -534,6 +564,9 @@ void cCut::groupPathsByColor(tvList<cPath>& paths)
     grouped.reserve(paths.size());
     std::size_t position = 0;
     for (const cPath& p : paths) {
+        // A stopped run leaves the list as it is.
+        if (cancelledAt(position))
+            return;
         const CMYK_color key = p.isFill() ? p.getFill() : p.getStroke();
         if (const auto found = firstEntry.find(valueOf(key)); found != firstEntry.end())
             grouped.emplace_back(found->second, position);
@@ -558,7 +591,11 @@ double cCut::getMainDirection()
     // closing segment of a path does not.
     std::size_t alongX = 0;
     std::size_t alongY = 0;
+    std::size_t item = 0;
     for (const cPath& p : m_paths) {
+        // The answer of a stopped run is never used.
+        if (cancelledAt(item++))
+            return 0;
         const cPath::NodeList& nodes = p.getNodes();
         if (nodes.empty())
             continue;

@@ -5,14 +5,19 @@
 #include "cut/cut.h"
 #include "cut/preview_sink.h"
 #include "device/driver.h"
+#include "cut/cancel_flag.h"
+#include "model/color.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/device/driver_test_support.h"
 #include "tests/document/document_fixture.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +259,193 @@ TEST_F(PreviewTest, CountingKeepsTheGivenPaths)
     EXPECT_GT(j.countSteps(), 4);
     EXPECT_EQ(j.getPaths().size(), 1u);
 }
+
+// --- stopped runs --------------------------------------------------------------------------
+
+// Says stop from its (trip + 1)-th question on; counts the questions and
+// notes how many points the sink held when it first said stop.
+class TrippingFlag : public cCancelFlag {
+public:
+    TrippingFlag(long trip, const RecordingPanel& sink) : trip(trip), sink(sink) {}
+    long trip;
+    const RecordingPanel& sink;
+    long asked = 0;
+    std::size_t pointsAtStop = 0;
+    bool isCancelRequested() override
+    {
+        if (++asked <= trip)
+            return false;
+        if (asked == trip + 1)
+            pointsAtStop = sink.points.size();
+        return true;
+    }
+};
+
+// Everything of the document a run may touch, exactly (hex floats).
+std::string designState(cTrelvic& doc)
+{
+    std::ostringstream out;
+    auto number = [&](double v) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", v);
+        out << text;
+    };
+    auto point = [&](const tvPoint& p) {
+        number(p.x);
+        number(p.y);
+        out << p.flags << ' ';
+    };
+    auto range = [&](const tvRange& r) {
+        point(r.min);
+        point(r.max);
+    };
+    auto colour = [&](const CMYK_color& c) { out << c.set << c.contour << ' ' << c.c << ',' << c.m << ',' << c.y << ',' << c.k << ' '; };
+    for (const cPath& p : doc.getImagePaths()) {
+        out << p.getID() << ' ' << p.getStatus() << ' ';
+        colour(p.getFill());
+        colour(p.getStroke());
+        range(p.getRange());
+        for (const cNode& n : p.getNodes()) {
+            point(n.getPoint());
+            point(n.getBez1());
+            point(n.getBez2());
+        }
+        out << '\n';
+    }
+    for (const _color& c : doc.getColorList()) {
+        out << c.isActive() << ' ';
+        colour(c.getCMYK());
+    }
+    out << "\nimage ";
+    range(doc.getImageRange());
+    out << "head ";
+    point(doc.getHeadPosition());
+    const cTiles& grid = *doc.getCurrentLayer()->getTiles();
+    out << "\ntiles " << grid.getTileCount() << ' ';
+    for (long i = 0; i < grid.getTileCount(); ++i) {
+        range(grid.getTileRanges()[i]);
+        out << grid.getTileStates()[i] << ' ';
+    }
+    for (const tvRange& r : grid.getFreeTiles())
+        range(r);
+    return out.str();
+}
+
+// Empty when the states are equal, else the first line that differs.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    if (got == expected)
+        return {};
+    std::istringstream a(got), b(expected);
+    std::string x, y;
+    for (int line = 1;; ++line) {
+        const bool moreA = static_cast<bool>(std::getline(a, x));
+        const bool moreB = static_cast<bool>(std::getline(b, y));
+        if (x != y || moreA != moreB)
+            return "line " + std::to_string(line) + ": " + x + "\n  expected: " + y;
+    }
+}
+
+bool samePoints(const std::vector<previewPoint>& a, const std::vector<previewPoint>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& p, const auto& q) {
+               return p.point.x == q.point.x && p.point.y == q.point.y && p.point.flags == q.point.flags &&
+                      p.color.c == q.color.c && p.color.m == q.color.m && p.color.y == q.color.y &&
+                      p.color.k == q.color.k;
+           });
+}
+
+struct StopCase {
+    const char* name;
+    bool byColour;
+    bool selection;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StoppedPreview : public PreviewTest, public ::testing::WithParamInterface<StopCase> {};
+
+// A preview stopped at any of its questions ends there: no point after the
+// stop but the head's way home, the design, the layer's grid, the settings
+// file and the job's own settings as they were, so that the next full run
+// gives the very points of the first. The design has more paths than the
+// walks before the tile loop take between two questions, in three colours,
+// with shapes inside shapes; sorted, zig-zagged, grouped by colour, with the
+// perfect cut, the blade offset and two laps.
+TEST_P(StoppedPreview, LeavesEverythingAsItWas)
+{
+    const StopCase& c = GetParam();
+    cCut& j = makeJob("<SortPaths>1</SortPaths><SortZigZag>1</SortZigZag><SortByColor>1</SortByColor>"
+                      "<UsePerfectCut>1</UsePerfectCut><KnifeCompValue>0.3</KnifeCompValue><NumLaps>2</NumLaps>");
+    const CMYK_color colours[] = {CMYK_color(255, 0, 0, 0), CMYK_color(0, 255, 0, 0), CMYK_color(0, 0, 255, 0)};
+    int n = 0;
+    for (int row = 0; row < 20; ++row)
+        for (int column = 0; column < 20; ++column, ++n) {
+            const double x = 10 + 20.0 * column;
+            const double y = 10 + 20.0 * row;
+            cPath outer = activeSquare(x, y, x + 15, y + 15);
+            outer.setStroke(colours[n % 3]);
+            if (c.selection && n % 5 == 0)
+                outer.getStatus() |= PathSelected;
+            doc->getImagePaths().push_back(outer);
+            if (n % 4 == 0) {
+                cPath inner = activeSquare(x + 5, y + 5, x + 10, y + 10);
+                inner.setStroke(colours[(n + 1) % 3]);
+                if (c.selection)
+                    inner.getStatus() |= PathSelected;
+                doc->getImagePaths().push_back(inner);
+            }
+        }
+    doc->createColorList();
+    doc->updateActivePaths();
+    doc->updateImageRange(true);
+    gridAlongX({250, 250});
+    j.setCutByColor(c.byColour);
+    const std::string config = readFile(configPath());
+    const std::string before = designState(*doc);
+
+    RecordingPanel full;
+    TrippingFlag never(1L << 40, full);
+    j.setCutDialog(&never);
+    j.createPreview(&full, true);
+    const long questions = never.asked;
+    ASSERT_GT(questions, 100);
+    ASSERT_GT(cutPoints(full.points), 400u);
+    ASSERT_EQ(firstDifference(designState(*doc), before), "");
+
+    // Every question up to well into the tile loop, then spread over the rest.
+    std::vector<long> trips;
+    for (long k = 0; k < 200 && k < questions; ++k)
+        trips.push_back(k);
+    for (long k = 200; k < questions; k += questions / 40 + 1)
+        trips.push_back(k);
+    trips.push_back(questions - 1);
+    for (long trip : trips) {
+        SCOPED_TRACE("stopped at question " + std::to_string(trip) + " of " + std::to_string(questions));
+        RecordingPanel stopped;
+        TrippingFlag flag(trip, stopped);
+        j.setCutDialog(&flag);
+        j.createPreview(&stopped, true);
+        EXPECT_EQ(flag.asked, trip + 1) << "a stop holds for the rest of the run";
+        EXPECT_LE(stopped.points.size(), flag.pointsAtStop + 1) << "nothing but the way home after the stop";
+        EXPECT_EQ(firstDifference(designState(*doc), before), "");
+        if (HasFailure())
+            break;
+    }
+    EXPECT_EQ(readFile(configPath()), config);
+    RecordingPanel again;
+    TrippingFlag alsoNever(1L << 40, again);
+    j.setCutDialog(&alsoNever);
+    j.createPreview(&again, true);
+    EXPECT_EQ(alsoNever.asked, questions);
+    EXPECT_TRUE(samePoints(again.points, full.points));
+    EXPECT_EQ(firstDifference(designState(*doc), before), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(PreviewTest, StoppedPreview,
+                         ::testing::Values(StopCase{"LayerGrid", false, false}, StopCase{"ByColour", true, false},
+                                           StopCase{"SelectedObjects", false, true}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trv::test
