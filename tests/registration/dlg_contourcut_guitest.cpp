@@ -16,6 +16,7 @@
 #include "model/tool_mode.h"
 #include "platform/power.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/document/design_shapes.h"
 #include "tests/registration/contourcut_fixture.h"
 #include "tests/support/fake_cutter.h"
 
@@ -124,25 +125,9 @@ protected:
 
 public:
     // A closed polygon, tight range, black.
-    cPath& addPolygon(const std::vector<tvPoint>& points)
-    {
-        doc->getImagePaths().emplace_back();
-        cPath& p = doc->getImagePaths().back();
-        p.moveTo(points.front().x, points.front().y);
-        for (std::size_t i = 1; i < points.size(); ++i)
-            p.lineTo(points[i].x, points[i].y);
-        p.lineTo(points.front().x, points.front().y);
-        p.setFill(CMYK_color(0, 0, 0, 255, true, false));
-        p.getStatus() |= PathTightRange;
-        return p;
-    }
+    cPath& addPolygon(const std::vector<tvPoint>& points) { return test::addPolygon(*doc, points); }
 
-    // A rectangle as DialogTest::addRectangle makes it.
-    cPath& addRect(double x0, double y0, double x1, double y1)
-    {
-        addRectangle(*doc, x0, y0, x1, y1);
-        return doc->getImagePaths().back();
-    }
+    cPath& addRect(double x0, double y0, double x1, double y1) { return addRectangle(*doc, x0, y0, x1, y1); }
 
     // The printed contours inside the marks: what must be cut.
     void addContents(double width, double height)
@@ -180,14 +165,7 @@ public:
             out.push_back(m.getStatus() & PathAuxiliary);
         return out;
     }
-    std::vector<tvPoint> designPoints() const
-    {
-        std::vector<tvPoint> out;
-        for (const cPath& p : doc->getImagePaths())
-            for (const cNode& n : p.getNodes())
-                out.push_back(n.getPoint());
-        return out;
-    }
+    std::vector<tvPoint> designPoints() const { return test::designPoints(*doc); }
     bool freeTilesEmpty() const { return doc->getCurrentLayer()->getTiles()->getFreeTiles().empty(); }
 
     // What the document must look like once the operation has gone.
