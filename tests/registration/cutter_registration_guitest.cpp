@@ -795,6 +795,28 @@ TEST_F(CutterRegistration, EveryPathMeetingARowIsFoundAsIfEachWereMeasured)
     }
 }
 
+// SkyCut removes the printed-mark paths before it searches, and the fit area
+// it switched off stays off; the marks are still found after the removal.
+TEST_F(CutterRegistration, PrintedMarksGoAndTheFitAreaStaysOff)
+{
+    start("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>");
+    addRectangle(*doc, 50, 50, 55, 55).getStatus() |= PathPrintedRegmark;
+    sheet({10, 110});
+    addRectangle(*doc, 150, 50, 155, 55).getStatus() |= PathPrintedRegmark;
+    finishDesign(*doc);
+    doc->setFitArea(true);
+    ASSERT_TRUE(doc->getLayerFitArea());
+    const std::size_t count = doc->getImagePaths().size();
+    {
+        SkyCut skycut(doc);
+        ASSERT_FALSE(skycut.isCancelled());
+        EXPECT_EQ(skycut.getMarkPositions(), (std::vector<double>{10.0, 110.0}));
+    }
+    EXPECT_EQ(doc->getImagePaths().size(), count - 2);
+    EXPECT_FALSE(cTrelvic::hasPathStatus(doc->getImagePaths(), PathPrintedRegmark));
+    EXPECT_FALSE(doc->getLayerFitArea());
+}
+
 // The members' log lines at message level under their source names, on
 // the example sheet: SkyCut and MyCut log set-up and run, Vulcan set-up
 // only (with its own, unmargined tiles), VicSign nothing.
