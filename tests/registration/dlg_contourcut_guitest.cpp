@@ -117,9 +117,12 @@ protected:
     {
         return "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(port) + "</TcpPort>";
     }
-    cTrelvic& start(uint16_t port)
+    cTrelvic& start(uint16_t port, bool rotate90 = true)
     {
-        doc = &startDocument(laserCutterKeys(tcp(port)));
+        std::string keys = laserCutterKeys(tcp(port));
+        if (!rotate90)
+            keys.replace(keys.find("<Rotate90>1"), 11, "<Rotate90>0");
+        doc = &startDocument(keys);
         return *doc;
     }
 
@@ -209,6 +212,7 @@ public:
 struct Kind {
     const char* name;
     bool centre;
+    bool rotate90;
 };
 
 class SimpleContourCutRun : public SimpleContourCut, public ::testing::WithParamInterface<Kind> {};
@@ -219,9 +223,18 @@ class SimpleContourCutRun : public SimpleContourCut, public ::testing::WithParam
 TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
 {
     const bool centre = GetParam().centre;
+    const bool rotate90 = GetParam().rotate90;
     const double W = 200, H = 120, s = centre ? 5.0 : 0.0;
     FakeTcpCutter cutter;
-    start(cutter.port());
+    start(cutter.port(), rotate90);
+    // Without Rotate90 the cutter is sent y first.
+    const auto heads = [&](const Command& c) {
+        std::vector<tvPoint> out = headPoints(c);
+        if (!rotate90)
+            for (tvPoint& p : out)
+                std::swap(p.x, p.y);
+        return out;
+    };
     if (centre)
         centreMarks(W, H, 5);
     else
@@ -288,7 +301,7 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
         EXPECT_EQ(tail(3).name, "LA");
         EXPECT_EQ(tail(3).values, std::vector<long>{0});
         ASSERT_EQ(tail(4).name, "PU");
-        const tvPoint end = headPoints(tail(4)).back();
+        const tvPoint end = heads(tail(4)).back();
         EXPECT_NEAR(end.x, marks[0].x + W, 0.025 + 1e-9) << stream;
         EXPECT_NEAR(end.y, marks[0].y, 0.025 + 1e-9) << stream;
 
@@ -298,8 +311,8 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
             if (cmds[i].name != "PD")
                 continue;
             if (i > 0 && cmds[i - 1].name == "PU")
-                cut.push_back(headPoints(cmds[i - 1]).back());
-            for (const tvPoint& p : headPoints(cmds[i]))
+                cut.push_back(heads(cmds[i - 1]).back());
+            for (const tvPoint& p : heads(cmds[i]))
                 cut.push_back(p);
         }
         ASSERT_FALSE(cut.empty()) << stream;
@@ -325,7 +338,8 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, SimpleContourCutRun,
-                         ::testing::Values(Kind{"CentreMarks", true}, Kind{"CornerMarks", false}),
+                         ::testing::Values(Kind{"CentreMarks", true, true}, Kind{"CornerMarks", false, true},
+                                           Kind{"CentreMarksRotate90Off", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Cancel and bad positions ---------------------------------------------------------------
