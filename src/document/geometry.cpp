@@ -8,6 +8,7 @@
 
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
+#include "document/node_box.h"
 #include "document/selection.h"
 #include "model/tiles.h"
 
@@ -392,6 +393,54 @@ tvRange foldImageRange(cTrelvic& doc, _layer& layer, EachPath eachPath)
     return r;
 }
 
+// What decides whether a counted path can reach the edges of an image
+// range: its first node, which its range always holds, and its node box.
+struct PathBox {
+    const cPath* path;
+    tvPoint first;
+    tvRange box;
+    bool always; // the box may not hold what is measured: always measure it
+};
+
+bool isFiniteRange(const tvRange& r)
+{
+    return isFinitePoint(r.min) && isFinitePoint(r.max);
+}
+
+// The path's entry; false when a coordinate is not finite.
+bool boxPath(const cPath& p, PathBox& out)
+{
+    const NodeBox b = nodeBox(p);
+    out = {&p, p.getNodes().front().getPoint(), b.box, !b.holds};
+    return b.finite;
+}
+
+// The paths of boxes, in order, that can set an edge of the image range
+// measured with m, or tie with the path that does. Every path's first node
+// lies in its range, so the range reaches at least as far as the outermost
+// of them; a path whose transformed box, with the range's margin and room
+// for rounding, stays strictly inside that on all four sides cannot.
+void edgePaths(const std::vector<PathBox>& boxes, const Matrix& m, std::vector<const cPath*>& out)
+{
+    tvRange reached;
+    bool firstPath = true;
+    for (const PathBox& b : boxes) {
+        const tvPoint q = cTrelvic::applyMatrix(m, b.first);
+        if (firstPath)
+            reached = tvRange(q, q);
+        else
+            widen(reached, q);
+        firstPath = false;
+    }
+    out.clear();
+    for (const PathBox& b : boxes) {
+        const tvRange t = cTrelvic::transformedCover(m, b.box);
+        if (b.always || !(t.max.x < reached.max.x && t.min.x > reached.min.x && t.max.y < reached.max.y
+                          && t.min.y > reached.min.y))
+            out.push_back(b.path);
+    }
+}
+
 } // namespace
 
 tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive, const std::vector<char>* measured)
@@ -400,23 +449,66 @@ tvRange cTrelvic::measureImageRange(_layer& layer, bool refreshActive, const std
     std::function<bool(const cPath&)> isActive;
     if (refreshActive)
         isActive = activePathTest();
-    // One walk over the design: refreshing the active bits and measuring
-    // in the same pass halves the memory traffic of large designs.
-    return foldImageRange(*this, layer, [&](const auto& add) {
-        std::size_t counted = 0;
-        for (cPath& p : imagePaths) {
-            if (refreshActive) {
-                if (isActive(p))
-                    p.getStatus() |= PathActive;
-                else
-                    p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+    const auto refresh = [&](cPath& p) {
+        if (!refreshActive)
+            return;
+        if (isActive(p))
+            p.getStatus() |= PathActive;
+        else
+            p.getStatus() &= ~static_cast<std::uint64_t>(PathActive);
+    };
+    if (measured)
+        return foldImageRange(*this, layer, [&](const auto& add) {
+            std::size_t counted = 0;
+            for (cPath& p : imagePaths) {
+                refresh(p);
+                if (!countsForRange(p, activeOnly))
+                    continue;
+                if (!(*measured)[counted++])
+                    continue;
+                add(p);
             }
-            if (!countsForRange(p, activeOnly))
-                continue;
-            if (measured && !(*measured)[counted++])
-                continue;
-            add(p);
+        });
+
+    // One walk over the design refreshes the active bits and boxes the
+    // counted paths; then only the paths that can reach an edge are
+    // measured, in their order, which changes no bit of the result. With a
+    // coordinate or a transform that is not finite every counted path is
+    // measured, as the order of widening then matters.
+    // A caller that has just walked the nodes may hand their boxes over.
+    const std::vector<NodeBoxHint::Entry>* hint = NodeBoxHint::of(*this);
+    KeptBuffer<PathBox> keptBoxes;
+    KeptBuffer<const cPath*> keptEdge;
+    std::vector<PathBox>& boxes = keptBoxes.items;
+    std::vector<const cPath*>& edge = keptEdge.items;
+    bool finite = true;
+    std::size_t index = 0;
+    for (cPath& p : imagePaths) {
+        const std::size_t at = index++;
+        refresh(p);
+        if (!countsForRange(p, activeOnly))
+            continue;
+        PathBox b;
+        if (hint && at < hint->size() && (*hint)[at].path == &p) {
+            const NodeBox& known = (*hint)[at].box;
+            b = {&p, p.getNodes().front().getPoint(), known.box, !known.holds};
+            finite = known.finite && finite;
+        } else {
+            finite = boxPath(p, b) && finite;
         }
+        boxes.push_back(b);
+    }
+    const Matrix m = currentMatrix(true, !skipScale);
+    if (finite && std::all_of(m.begin(), m.end(), [](double v) { return std::isfinite(v); })) {
+        edgePaths(boxes, m, edge);
+    } else {
+        edge.clear();
+        for (const PathBox& b : boxes)
+            edge.push_back(b.path);
+    }
+    return foldImageRange(*this, layer, [&](const auto& add) {
+        for (const cPath* p : edge)
+            add(*p);
     });
 }
 
@@ -542,26 +634,6 @@ tvRange cTrelvic::getOutputImageRange()
     return imageRange;
 }
 
-namespace {
-
-// What decides whether a counted path can reach the edges of a turned
-// image range, gathered once in document coordinates: its first node, which
-// its range always holds, and the box around every node and control point,
-// which holds all of its outline.
-struct PathBox {
-    const cPath* path;
-    tvPoint first;
-    tvRange box;
-    bool always; // the box may not hold what is measured: measure it at every angle
-};
-
-bool isFiniteRange(const tvRange& r)
-{
-    return isFinitePoint(r.min) && isFinitePoint(r.max);
-}
-
-} // namespace
-
 tvRange cTrelvic::transformedCover(const Matrix& m, const tvRange& box)
 {
     if (!(box.min.x <= box.max.x && box.min.y <= box.max.y) || !isFiniteRange(box)) {
@@ -578,6 +650,59 @@ tvRange cTrelvic::transformedCover(const Matrix& m, const tvRange& box)
     const double pad = 0.02 + 1e-9 * (1.0 + std::max({std::fabs(r.min.x), std::fabs(r.min.y), std::fabs(r.max.x),
                                                      std::fabs(r.max.y)}));
     return tvRange(tvPoint(r.min.x - pad, r.min.y - pad), tvPoint(r.max.x + pad, r.max.y + pad));
+}
+
+namespace {
+thread_local NodeBoxHint* activeHint = nullptr;
+} // namespace
+
+NodeBoxHint::NodeBoxHint(const cTrelvic& d, const std::vector<Entry>& e) : doc(&d), entries(&e), outer(activeHint)
+{
+    activeHint = this;
+}
+
+NodeBoxHint::~NodeBoxHint()
+{
+    activeHint = outer;
+}
+
+const std::vector<NodeBoxHint::Entry>* NodeBoxHint::of(const cTrelvic& d)
+{
+    for (const NodeBoxHint* h = activeHint; h; h = h->outer)
+        if (h->doc == &d)
+            return h->entries;
+    return nullptr;
+}
+
+NodeBox nodeBox(const cPath& path)
+{
+    const tvPoint first = path.getNodes().front().getPoint();
+    NodeBox out;
+    out.box = tvRange(first, first);
+    // q - q is 0 for a finite coordinate and NaN for any other: the sum
+    // stays 0 exactly while every coordinate is finite, and only then is
+    // the box used (so plain minimum and maximum do).
+    double notFinite = 0.0;
+    bool started = false;
+    const auto add = [&](const tvPoint& q) {
+        out.box.min.x = std::min(out.box.min.x, q.x);
+        out.box.min.y = std::min(out.box.min.y, q.y);
+        out.box.max.x = std::max(out.box.max.x, q.x);
+        out.box.max.y = std::max(out.box.max.y, q.y);
+        notFinite += (q.x - q.x) + (q.y - q.y);
+    };
+    for (const cNode& n : path.getNodes()) {
+        add(n.getPoint());
+        if (n.isMove() || n.isLine()) {
+            started = true;
+        } else if (n.isCurve()) {
+            add(n.getBez1());
+            add(n.getBez2());
+            out.holds = out.holds && started;
+        }
+    }
+    out.finite = notFinite == 0.0;
+    return out;
 }
 
 std::vector<tvRange> cTrelvic::getRotatedImageRanges(const std::vector<double>& degrees)
@@ -599,22 +724,9 @@ std::vector<tvRange> cTrelvic::getRotatedImageRanges(const std::vector<double>& 
     for (const cPath& p : imagePaths) {
         if (!countsForRange(p, activeOnly))
             continue;
-        const tvPoint first = p.getNodes().front().getPoint();
-        tvRange box(first, first);
-        bool started = false;
-        bool holds = true;
-        for (const cNode& n : p.getNodes()) {
-            widen(box, n.getPoint());
-            if (n.isMove() || n.isLine()) {
-                started = true;
-            } else if (n.isCurve()) {
-                widen(box, n.getBez1());
-                widen(box, n.getBez2());
-                holds = holds && started;
-            }
-        }
-        finite = finite && isFiniteRange(box);
-        boxes.push_back({&p, first, box, !holds});
+        PathBox b;
+        finite = boxPath(p, b) && finite;
+        boxes.push_back(b);
     }
 
     // Only the paths that can reach an edge are visited at each angle: a
@@ -629,29 +741,7 @@ std::vector<tvRange> cTrelvic::getRotatedImageRanges(const std::vector<double>& 
             ranges.push_back(measureImageRange(layer));
             continue;
         }
-        // Every path's first node lies in the range, so the range reaches at
-        // least as far as the outermost of them.
-        tvRange reached;
-        bool firstPath = true;
-        for (const PathBox& b : boxes) {
-            const tvPoint q = applyMatrix(m, b.first);
-            if (firstPath)
-                reached = tvRange(q, q);
-            else
-                widen(reached, q);
-            firstPath = false;
-        }
-        // A path whose transformed box, with the range's margin and room for
-        // rounding, stays strictly inside that on all four sides cannot set
-        // an edge, nor tie with the path that does; leaving it out changes
-        // no bit of the result.
-        measured.clear();
-        for (const PathBox& b : boxes) {
-            const tvRange t = transformedCover(m, b.box);
-            if (b.always || !(t.max.x < reached.max.x && t.min.x > reached.min.x && t.max.y < reached.max.y
-                              && t.min.y > reached.min.y))
-                measured.push_back(b.path);
-        }
+        edgePaths(boxes, m, measured);
         ranges.push_back(foldImageRange(*this, layer, [&](const auto& add) {
             for (const cPath* p : measured)
                 add(*p);

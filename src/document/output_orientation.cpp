@@ -4,6 +4,7 @@
 
 #include "document/trelvic.h"
 
+#include "document/node_box.h"
 #include "document/selection.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
@@ -25,7 +26,16 @@ tvRange quarterTurn(const tvRange& r)
     return tvRange(tvPoint(r.min.y, -r.max.x), tvPoint(r.max.y, -r.min.x));
 }
 
-void turnPath(cPath& path, double radians)
+// The turn by an angle: its cosine and sine, taken once for every point it
+// turns.
+struct Turn {
+    double c;
+    double s;
+    explicit Turn(double radians) : c(std::cos(radians)), s(std::sin(radians)) {}
+    tvPoint operator()(const tvPoint& p) const { return tvPoint(p.x * c - p.y * s, p.x * s + p.y * c); }
+};
+
+void turnPath(cPath& path, const Turn& turn)
 {
     for (cNode& n : path.getNodes()) {
         // All three are read before any is stored: for move and line nodes
@@ -33,37 +43,51 @@ void turnPath(cPath& path, double radians)
         const tvPoint end = n.getPoint();
         const tvPoint bez1 = n.getBez1();
         const tvPoint bez2 = n.getBez2();
-        n.setPoint(cTrelvic::rotatePoint(radians, end));
-        n.setBez1(cTrelvic::rotatePoint(radians, bez1));
-        n.setBez2(cTrelvic::rotatePoint(radians, bez2));
+        n.setPoint(turn(end));
+        n.setBez1(turn(bez1));
+        n.setBez2(turn(bez2));
     }
     path.calculateRange();
 }
 
-void turnPaths(tvList<cPath>& paths, double radians)
+// With boxes, each path's node box is added while its nodes are at hand.
+void turnPaths(tvList<cPath>& paths, const Turn& turn, std::vector<NodeBoxHint::Entry>* boxes = nullptr)
 {
-    for (cPath& p : paths)
-        turnPath(p, radians);
+    for (cPath& p : paths) {
+        turnPath(p, turn);
+        if (boxes)
+            boxes->push_back({&p, p.getNodes().empty() ? NodeBox() : nodeBox(p)});
+    }
+}
+
+// The output turn of the image paths (every layer), the sign modules, the
+// current layer's weed lines and the marks; with boxes, the image paths'
+// node boxes after the turn.
+void turnAll(cTrelvic& doc, double degrees, std::vector<NodeBoxHint::Entry>* boxes)
+{
+    const Turn turn(degrees / kDegreesPerRadian);
+    if (boxes) {
+        boxes->clear();
+        boxes->reserve(doc.getImagePaths().size());
+    }
+    turnPaths(doc.getImagePaths(), turn, boxes);
+    turnPaths(doc.getSignModules(), turn);
+    if (cWeedlines* weedlines = doc.getCurrentLayer()->getWeedlines())
+        turnPaths(weedlines->getPaths(), turn);
+    if (cSelection* selection = doc.getSelection())
+        turnPaths(selection->getRegmarks(), turn);
 }
 
 } // namespace
 
 tvPoint cTrelvic::rotatePoint(double radians, const tvPoint& p)
 {
-    const double c = std::cos(radians);
-    const double s = std::sin(radians);
-    return tvPoint(p.x * c - p.y * s, p.x * s + p.y * c);
+    return Turn(radians)(p);
 }
 
 void cTrelvic::turnOutputPaths(double degrees)
 {
-    const double radians = degrees / kDegreesPerRadian;
-    turnPaths(imagePaths, radians);
-    turnPaths(signModules, radians);
-    if (cWeedlines* weedlines = getCurrentLayer()->getWeedlines())
-        turnPaths(weedlines->getPaths(), radians);
-    if (selection)
-        turnPaths(selection->getRegmarks(), radians);
+    turnAll(*this, degrees, nullptr);
 }
 
 void cTrelvic::rotatePathsForOutput()
@@ -80,7 +104,11 @@ void cTrelvic::rotatePathsForOutput(bool viewUpward, bool rotate90)
 
     _layer& layer = *getCurrentLayer();
     savedRotation = layer.getRotation();
-    turnOutputPaths(savedRotation);
+    // The turn walks every node: the image range below takes the boxes
+    // from it instead of walking them again.
+    KeptBuffer<NodeBoxHint::Entry> kept;
+    std::vector<NodeBoxHint::Entry>& boxes = kept.items;
+    turnAll(*this, savedRotation, &boxes);
 
     tilesTurnedForOutput = viewUpward && rotate90;
     if (tilesTurnedForOutput) {
@@ -112,7 +140,10 @@ void cTrelvic::rotatePathsForOutput(bool viewUpward, bool rotate90)
     // setRotation also zeroes the layer's rotation and recomputes the image
     // range without the tiles; the layer is zeroed here too for a document
     // without image paths, which setRotation leaves alone.
-    setRotation(false, 0.0, tvPoint(0.0, 0.0));
+    {
+        const NodeBoxHint hint(*this, boxes);
+        setRotation(false, 0.0, tvPoint(0.0, 0.0));
+    }
     getCurrentLayer()->setRotation(0.0);
     rotatedForOutput = true;
 }
@@ -126,11 +157,16 @@ void cTrelvic::restorePathsRotation()
     double back = std::fmod(0.0 - savedRotation, 360.0);
     if (back == 360.0)
         back = 0.0;
-    turnOutputPaths(back);
+    KeptBuffer<NodeBoxHint::Entry> kept;
+    std::vector<NodeBoxHint::Entry>& boxes = kept.items;
+    turnAll(*this, back, &boxes);
 
     _layer& layer = *getCurrentLayer();
     layer.setRotation(savedRotation);
-    setRotation(true, savedRotation, tvPoint(0.0, 0.0));
+    {
+        const NodeBoxHint hint(*this, boxes);
+        setRotation(true, savedRotation, tvPoint(0.0, 0.0));
+    }
 
     if (tilesTurnedForOutput) {
         tilesTurnedForOutput = false;

@@ -5,6 +5,7 @@
 #include "device/driver.h"
 #include "device/user_question.h"
 #include "document/document_driver_owner.h"
+#include "document/node_box.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
@@ -21,6 +22,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -72,9 +74,15 @@ tvRange rounded2(const tvRange& r)
     return tvRange(tvPoint(round2(r.min.x), round2(r.min.y)), tvPoint(round2(r.max.x), round2(r.max.y)));
 }
 
-bool touches(const tvRange& a, const tvRange& b)
+
+// Beyond this a coordinate rounded to 2 decimals may overflow to infinity:
+// a cover out there does not stand for the rounded range.
+constexpr double kCoverLimit = 1e300;
+
+bool usableCover(const tvRange& r)
 {
-    return a.unionRange(rounded2(b));
+    return std::fabs(r.min.x) <= kCoverLimit && std::fabs(r.min.y) <= kCoverLimit
+        && std::fabs(r.max.x) <= kCoverLimit && std::fabs(r.max.y) <= kCoverLimit;
 }
 
 } // namespace
@@ -110,7 +118,7 @@ cCutterRegistration::~cCutterRegistration()
     // off stay off.
     const auto clear = [this](tvList<cPath>& paths) {
         for (cPath& p : paths)
-            if (marked.count(p.getID()))
+            if (p.isStatus(PathAuxiliary) && marked.count(p.getID()))
                 p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
     };
     clear(document->getImagePaths());
@@ -140,39 +148,77 @@ void cCutterRegistration::record(double x, const char* text, bool frameToo)
     log("setup", wxString::Format(text, x));
 }
 
-std::vector<cCutterRegistration::Measured> cCutterRegistration::outputRanges(tvList<cPath>& paths) const
+std::vector<cCutterRegistration::Measured>
+cCutterRegistration::outputCovers(const tvList<cPath>& paths, const std::vector<NodeBoxHint::Entry>* boxes) const
 {
-    std::vector<Measured> out;
-    out.reserve(paths.size());
+    // The transform and the turn getOutputPathRange applies.
+    const std::array<double, 9> matrix = document->transformMatrix(true, true);
+    const bool turned =
+        document->isRotatedForOutput() && document->isFrameViewUpward() && document->isFrameRotate90();
+    std::vector<Measured> out(paths.size());
+    std::size_t i = 0;
+    std::size_t known = 0; // the next entry of boxes; paths removed since have theirs skipped
     for (const cPath& p : paths) {
-        if (p.getNodes().empty()) {
-            out.push_back({});
+        Measured& m = out[i++];
+        if (p.getNodes().empty())
             continue;
-        }
-        const tvRange r = document->getOutputPathRange(p);
-        out.push_back({r, rounded2(r)});
+        m.path = &p;
+        while (boxes && known < boxes->size() && (*boxes)[known].path != &p)
+            ++known;
+        // The cover widens by the range's margin and room for rounding; the
+        // rounding to 2 decimals moves an edge by at most 0.005 of that.
+        const NodeBox box = boxes && known < boxes->size() ? (*boxes)[known].box : nodeBox(p);
+        m.cover = cTrelvic::transformedCover(matrix, box.box);
+        if (turned)
+            m.cover = rotateRange(m.cover);
+        if (!box.finite || !box.holds || !usableCover(m.cover))
+            exactly(m);
     }
     return out;
 }
 
-void cCutterRegistration::setAuxiliaryInRange(bool set, const tvRange& range)
+cCutterRegistration::Area::Area(const tvRange& r) : own(tvRange::setMinMaxRange(rounded2(r))) {}
+
+bool cCutterRegistration::Area::meets(const tvRange& other) const
 {
-    const auto visit = [&](tvList<cPath>& list, const std::vector<Measured>& measured) {
+    const tvRange b = tvRange::setMinMaxRange(other);
+    return b.min.y <= own.max.y && b.max.y >= own.min.y && b.min.x <= own.max.x && b.max.x >= own.min.x;
+}
+
+const cCutterRegistration::Measured& cCutterRegistration::exactly(Measured& m) const
+{
+    if (!m.exact && m.path) {
+        m.range = document->getOutputPathRange(*m.path);
+        m.rounded = rounded2(m.range);
+        m.exact = true;
+    }
+    return m;
+}
+
+bool cCutterRegistration::meets(const Area& area, Measured& m) const
+{
+    if (!m.exact && !area.meets(m.cover))
+        return false;
+    return area.meets(exactly(m).rounded);
+}
+
+void cCutterRegistration::setAuxiliaryInRows(const Area& bottom, const Area& top)
+{
+    const auto visit = [&](tvList<cPath>& list, std::vector<Measured>& measured) {
         const bool known = measured.size() == list.size();
         std::size_t i = 0;
         for (cPath& p : list) {
             const std::size_t at = i++;
             if (p.getNodes().empty())
                 continue;
-            if (!(known ? range.unionRange(measured[at].rounded) : touches(range, document->getOutputPathRange(p))))
+            const auto inRow = [&](const Area& area) {
+                return known ? meets(area, measured[at]) : area.meets(rounded2(document->getOutputPathRange(p)));
+            };
+            if (!inRow(bottom) && !inRow(top))
                 continue;
-            if (set) {
-                if (!p.isStatus(PathAuxiliary))
-                    marked.insert(p.getID());
-                p.getStatus() |= PathAuxiliary;
-            } else {
-                p.getStatus() &= ~static_cast<std::uint64_t>(PathAuxiliary);
-            }
+            if (!p.isStatus(PathAuxiliary))
+                marked.insert(p.getID());
+            p.getStatus() |= PathAuxiliary;
         }
     };
     visit(document->getImagePaths(), pathRanges);
@@ -224,11 +270,21 @@ bool cCutterRegistration::setup()
     document->getCurrentLayer()->getTiles()->getFreeTiles().clear();
     tiles.clear();
     frames.clear();
-    document->setFitArea(false);
+    tvList<cPath>& paths = document->getImagePaths();
+    // One walk over the nodes boxes every path, for the image range the fit
+    // area's switch measures and for the covers below; nothing in between
+    // moves a node.
+    std::vector<NodeBoxHint::Entry> boxes;
+    boxes.reserve(paths.size());
+    for (const cPath& p : paths)
+        boxes.push_back({&p, p.getNodes().empty() ? NodeBox() : nodeBox(p)});
+    {
+        const NodeBoxHint hint(*document, boxes);
+        document->setFitArea(false);
+    }
     markPositions.clear();
     framePositions.clear();
 
-    tvList<cPath>& paths = document->getImagePaths();
     if (!vulcan && cTrelvic::hasPathStatus(paths, PathPrintedRegmark)) {
         for (auto it = paths.begin(); it != paths.end();) {
             if (it->isStatus(PathPrintedRegmark)) {
@@ -244,13 +300,12 @@ bool cCutterRegistration::setup()
     const bool selectionMarks = selection && !selection->getRegmarks().empty();
     tvList<cPath>& candidates = selectionMarks && !vulcan ? selection->getRegmarks() : paths;
     const bool fromSelection = selectionMarks && !vulcan;
-    // Nothing below moves a node: every output range is measured once, for
-    // both passes and the marking of the two rows.
-    pathRanges = outputRanges(paths);
-    markRanges = selection ? outputRanges(selection->getRegmarks()) : std::vector<Measured>();
-    const std::vector<Measured>& candidateRanges = fromSelection ? markRanges : pathRanges;
-    // The touch test on a measured path.
-    const auto meets = [](const tvRange& area, const Measured& m) { return area.unionRange(m.rounded); };
+    // Nothing below moves a node nor changes the transform: every output
+    // range is measured at most once, for both passes and the marking of
+    // the two rows, and only where a cover meets the area tested.
+    pathRanges = outputCovers(paths, &boxes);
+    markRanges = selection ? outputCovers(selection->getRegmarks()) : std::vector<Measured>();
+    std::vector<Measured>& candidateRanges = fromSelection ? markRanges : pathRanges;
     struct Forget {
         cCutterRegistration& self;
         ~Forget()
@@ -261,17 +316,20 @@ bool cCutterRegistration::setup()
     } forget{*this};
 
     const tvRange R = document->getOutputImageRange();
+    // The areas tested, each rounded once.
+    const Area bottomRow(band(R, kBand, false));
+    const Area topRow(band(R, kBand, true));
     markSize = 0.0;
     int hits = 0;
     double W = 0.0, H = 0.0;
     int nodes = 0;
     std::size_t index = 0;
     for (cPath& c : candidates) {
-        const Measured& m = candidateRanges[index++];
+        Measured& m = candidateRanges[index++];
         const tvRange& r = m.range;
         if (c.getNodes().empty())
             continue;
-        if (meets(band(R, kBand, false), m)) {
+        if (meets(bottomRow, m)) {
             if (markSize == 0.0) {
                 markSize = W = round2(r.max.x - r.min.x);
                 H = round2(r.max.y - r.min.y);
@@ -279,7 +337,7 @@ bool cCutterRegistration::setup()
             }
             ++hits;
         }
-        if (meets(band(R, kBand, true), m))
+        if (meets(topRow, m))
             ++hits;
     }
     markType = (W == H && nodes >= 4) ? 1 : 0;
@@ -289,24 +347,28 @@ bool cCutterRegistration::setup()
         markSize = 1.0;
     log("setup", wxString::Format("Regmark size: %f, type: %d, nodes: %d", markSize, markType, nodes));
 
+    const Area markRow(band(R, markSize, false));
+    const Area lowRow(band(R, 1.5, false));
+    const Area leftCorner(tvRange(R.min, tvPoint(R.min.x + 1, R.min.y + 1)));
+    const Area rightCorner(tvRange(tvPoint(R.max.x - 1, R.min.y), tvPoint(R.max.x, R.min.y + 1)));
     // The three tests of a mark of type 0; corner squares only where asked.
-    const auto typeZero = [&](const Measured& m, double x, bool corners) {
+    const auto typeZero = [&](Measured& m, double x, bool corners) {
         const tvRange& r = m.range;
-        if (corners && meets(tvRange(R.min, tvPoint(R.min.x + 1, R.min.y + 1)), m))
+        if (corners && meets(leftCorner, m))
             record(0.0, "Top Xmark 1 L: %f");
-        if (corners && meets(tvRange(tvPoint(R.max.x - 1, R.min.y), tvPoint(R.max.x, R.min.y + 1)), m))
+        if (corners && meets(rightCorner, m))
             record(R.max.x - R.min.x, "Top Xmark 2 L: %f");
-        if (meets(band(R, 1.5, false), m) && std::fabs(r.max.x - r.min.x) < 1.5)
+        if (meets(lowRow, m) && std::fabs(r.max.x - r.min.x) < 1.5)
             record(x, "Xmark L: %f");
     };
-    const auto secondPass = [&](tvList<cPath>& list, const std::vector<Measured>& ranges, bool corners) {
+    const auto secondPass = [&](tvList<cPath>& list, std::vector<Measured>& ranges, bool corners) {
         std::size_t i = 0;
         for (cPath& c : list) {
-            const Measured& m = ranges[i++];
+            Measured& m = ranges[i++];
             const tvRange& r = m.range;
             if (c.getNodes().empty())
                 continue;
-            if (!meets(band(R, markSize, false), m))
+            if (!meets(markRow, m))
                 continue;
             const double x = r.min.x - R.min.x;
             const double w = std::fabs(r.max.x - r.min.x);
@@ -327,19 +389,18 @@ bool cCutterRegistration::setup()
         std::size_t i = 0;
         if (selection)
             for (cPath& mark : selection->getRegmarks()) {
-                const Measured& m = markRanges[i++];
+                Measured& m = markRanges[i++];
                 const tvRange& r = m.range;
-                if (mark.getNodes().empty())
+                if (mark.getNodes().empty() || !meets(markRow, m))
                     continue;
                 const double w = std::fabs(r.max.x - r.min.x);
-                if (meets(band(R, markSize, false), m) && w >= markSize - 0.2 && w <= markSize + 0.2)
+                if (w >= markSize - 0.2 && w <= markSize + 0.2)
                     record(r.min.x - R.min.x, "Xmark: %f");
             }
     }
     const tvRange I = document->getImageRange();
     log("setup", wxString::Format("Range: %0.2f - %0.2f : %0.2f - %0.2f", I.min.x, I.max.x, I.min.y, I.max.y));
-    setAuxiliaryInRange(true, band(R, kBand, false));
-    setAuxiliaryInRange(true, band(R, kBand, true));
+    setAuxiliaryInRows(bottomRow, topRow);
 
     for (std::vector<double>* list : {&markPositions, &framePositions}) {
         std::sort(list->begin(), list->end());

@@ -20,6 +20,7 @@
 // Lengths in millimetres; the mark commands carry device units. Main thread
 // only; the job runs in the caller, which waits.
 
+#include "document/node_box.h"
 #include "model/list.h"
 #include "model/range.h"
 
@@ -95,16 +96,35 @@ public:
 private:
     bool setup();
     bool setupVicSign();
-    void setAuxiliaryInRange(bool set, const tvRange& range);
+    // An area as the touch test compares it (tvRange::unionRange), rounded
+    // to 2 decimals and put in order once instead of at every test.
+    struct Area {
+        explicit Area(const tvRange& r);
+        bool meets(const tvRange& other) const;
+        tvRange own;
+    };
+    // Switches PathAuxiliary on for the paths and marks that meet either row.
+    void setAuxiliaryInRows(const Area& bottom, const Area& top);
     // A path's output range, and the same rounded to 2 decimals as the
-    // touch test compares it.
+    // touch test compares it, measured when a test first needs it. Until
+    // then the cover stands for it: an output box that holds the rounded
+    // range, so that an area the cover misses misses the path too.
     struct Measured {
+        const cPath* path = nullptr; // null: no nodes
+        tvRange cover;
+        bool exact = false;
         tvRange range;
         tvRange rounded;
     };
-    // The output range of each path of the list, in list order (empty
-    // ranges for a path without nodes).
-    std::vector<Measured> outputRanges(tvList<cPath>& paths) const;
+    // The covers of the paths of the list, in list order; boxes: the node
+    // boxes of the list's paths as they stand, in order, where known (some
+    // paths may have gone since).
+    std::vector<Measured> outputCovers(const tvList<cPath>& paths,
+                                       const std::vector<NodeBoxHint::Entry>* boxes = nullptr) const;
+    // The path's output range (measured on first use).
+    const Measured& exactly(Measured& m) const;
+    // Whether the path's rounded output range meets the area.
+    bool meets(const Area& area, Measured& m) const;
     void record(double x, const char* text, bool frameToo = true);
     void buildRanges(const std::vector<double>& positions, std::list<tvRange>& out, bool freeTiles);
     void log(const char* function, const wxString& text) const;

@@ -8,7 +8,9 @@
 #include "model/weedlines.h"
 #include "tests/document/document_fixture.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 namespace trv::test {
 namespace {
@@ -152,6 +154,72 @@ TEST_P(OutputOrientationAngle, TurnsEverythingACutReadsAndReturnsItExactly)
 
 INSTANTIATE_TEST_SUITE_P(Angles, OutputOrientationAngle, ::testing::Values(0.0, 90.0, 180.0, 270.0, 33.5),
                          [](const auto& info) { return "Degrees" + std::to_string(int(info.param)); });
+
+// The turn's arithmetic, point by point: x cos - y sin, x sin + y cos with
+// the cosine and sine of the angle, read through the getters (a line's
+// control points are its end point) and stored with flags 0. Compared bit
+// for bit, signed zeros included, at a turn by 0 too.
+TEST_F(OutputOrientation, EveryPointTakesTheSameArithmeticBitForBit)
+{
+    struct Bits {
+        std::uint64_t x, y;
+        std::int64_t flags;
+        bool operator==(const Bits&) const = default;
+    };
+    const auto bits = [](const tvPoint& p) {
+        return Bits{std::bit_cast<std::uint64_t>(p.x), std::bit_cast<std::uint64_t>(p.y), p.flags};
+    };
+    const auto sameRange = [&](cTrelvic& d) {
+        const tvRange kept = d.getImageRange();
+        d.updateImageRange(false);
+        const tvRange fresh = d.getImageRange();
+        return bits(kept.min) == bits(fresh.min) && bits(kept.max) == bits(fresh.max);
+    };
+    const auto turned = [](double degrees, const tvPoint& p) {
+        const double r = degrees / 57.29577951308233;
+        return tvPoint(p.x * std::cos(r) - p.y * std::sin(r), p.x * std::sin(r) + p.y * std::cos(r));
+    };
+    // Every stored point of every node of the lists a cut reads.
+    const auto stored = [](cTrelvic& d) {
+        std::vector<tvPoint> out;
+        for (const tvList<cPath>* list : {&d.getImagePaths(), &d.getSignModules(), &d.getWeedlines()->getPaths(),
+                                          &d.getSelection()->getRegmarks()})
+            for (const cPath& p : *list)
+                for (const cNode& n : p.getNodes())
+                    for (const tvPoint& q : {n.getPoint(), n.getBez1(), n.getBez2()})
+                        out.push_back(q);
+        return out;
+    };
+    for (const double angle : {0.0, 33.5, 90.0, 180.0, 270.0, 1e-7}) {
+        SCOPED_TRACE(angle);
+        cTrelvic& d = design(angle);
+        // Signed zeros and a flagged point.
+        cPath& zeros = d.getImagePaths().emplace_back();
+        zeros.moveTo(-0.0, -0.0);
+        zeros.lineTo(-0.0, 5.0);
+        zeros.curveTo(-0.0, 7.0, 3.0, -0.0, -2.5, -0.0);
+        zeros.lineTo(-0.0, -0.0);
+        tvPoint flagged(4.0, -0.0);
+        flagged.flags = 0x20000;
+        std::next(zeros.getNodes().begin())->setPoint(flagged);
+        zeros.calculateRange();
+        const std::vector<tvPoint> before = stored(d);
+
+        d.rotatePathsForOutput();
+        const std::vector<tvPoint> out = stored(d);
+        ASSERT_EQ(out.size(), before.size());
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(bits(out[i]), bits(turned(angle, before[i]))) << "point " << i;
+        EXPECT_TRUE(sameRange(d));
+
+        d.restorePathsRotation();
+        const std::vector<tvPoint> back = stored(d);
+        const double undo = std::fmod(0.0 - angle, 360.0);
+        for (std::size_t i = 0; i < back.size(); ++i)
+            ASSERT_EQ(bits(back[i]), bits(turned(undo, out[i]))) << "point " << i << " back";
+        EXPECT_TRUE(sameRange(d));
+    }
+}
 
 TEST_F(OutputOrientation, QuarterTurnMovesAnEndPointOnTheAxis)
 {

@@ -29,7 +29,9 @@
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -707,6 +709,112 @@ TEST_F(CutterRegistration, ATurnedLayerIsBackAfterTheRun)
     EXPECT_EQ(statuses(), bits);
     EXPECT_FALSE(doc->getToolModeA() & TOOL_FREE_TILES);
     EXPECT_TRUE(doc->getCurrentLayer()->getTiles()->getFreeTiles().empty());
+}
+
+// Set-up measures a path exactly only where a cheap cover of it meets the
+// area it tests. Paths at the edges of that shortcut get their knife-off
+// bit exactly where their rounded output range meets a row's band: bottoms
+// a rounding away from the band (tight, and with the range's margin), a
+// curve whose control points lie in the band and its outline above; with
+// the view turned (ViewUpward and Rotate90, the rows then along the
+// design's right and left edges) and not.
+TEST_F(CutterRegistration, EveryPathMeetingARowIsFoundAsIfEachWereMeasured)
+{
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "turned" : "straight");
+        FakeTcpCutter cutter;
+        if (frame)
+            frame->Destroy();
+        startWithView(tcp(cutter), turned, turned);
+        // Along the rows and across them (0: the bottom row's edge) on a
+        // 200 mm sheet.
+        const auto at = [turned](double along, double across) {
+            return turned ? tvPoint(200 - across, along) : tvPoint(along, across);
+        };
+        const auto box = [&](double along0, double across0, double along1, double across1) -> cPath& {
+            cPath& p = doc->getImagePaths().emplace_back();
+            const tvPoint a = at(along0, across0), b = at(along1, across1);
+            p.moveTo(a.x, a.y);
+            p.lineTo(b.x, a.y);
+            p.lineTo(b.x, b.y);
+            p.lineTo(a.x, b.y);
+            p.lineTo(a.x, a.y);
+            p.setFill(CMYK_color(0, 0, 0, 255, true, false));
+            return p;
+        };
+        for (double x : {10.0, 110.0}) {
+            box(x, 0, x + 1, 5).getStatus() |= PathTightRange;
+            box(x, 195, x + 1, 200).getStatus() |= PathTightRange;
+        }
+        box(20, 20, 180, 180).getStatus() |= PathTightRange;
+        std::vector<const cPath*> near;
+        for (double bottom : {0.503, 0.504, 0.506, 0.514, 0.516, 0.52, 0.53})
+            for (const bool tight : {true, false}) {
+                cPath& p = box(40 + bottom * 50, bottom, 42 + bottom * 50, 30);
+                if (tight)
+                    p.getStatus() |= PathTightRange;
+                near.push_back(&p);
+            }
+        cPath& controls = doc->getImagePaths().emplace_back();
+        {
+            const tvPoint a = at(150, 5), c1 = at(152, 0.2), c2 = at(158, 0.2), b = at(160, 5);
+            controls.moveTo(a.x, a.y);
+            controls.curveTo(c1.x, c1.y, c2.x, c2.y, b.x, b.y);
+            controls.lineTo(a.x, a.y);
+        }
+        finishDesign(*doc);
+
+        SkyCut skycut(doc);
+        ASSERT_FALSE(skycut.isCancelled());
+        EXPECT_EQ(skycut.getMarkPositions(), (std::vector<double>{0.0, 100.0}));
+        // The image range measured from set-up's boxes is a fresh measure's.
+        const tvRange kept = doc->getImageRange();
+        doc->updateImageRange(false);
+        const tvRange fresh = doc->getImageRange();
+        for (const auto& [a, b] : {std::pair{kept.min.x, fresh.min.x}, std::pair{kept.min.y, fresh.min.y},
+                                   std::pair{kept.max.x, fresh.max.x}, std::pair{kept.max.y, fresh.max.y}})
+            EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << a << " " << b;
+        const tvRange R = doc->getOutputImageRange();
+        const tvRange bottom(R.min, tvPoint(R.max.x, R.min.y + 0.5));
+        const tvRange top(tvPoint(R.min.x, R.max.y - 0.5), R.max);
+        const auto meets = [&](const cPath& p) {
+            const tvRange r = doc->getOutputPathRange(p);
+            const tvRange rounded(tvPoint(tvRange::round(r.min.x, 2), tvRange::round(r.min.y, 2)),
+                                  tvPoint(tvRange::round(r.max.x, 2), tvRange::round(r.max.y, 2)));
+            return bottom.unionRange(rounded) || top.unionRange(rounded);
+        };
+        std::size_t i = 0;
+        for (const cPath& p : doc->getImagePaths()) {
+            EXPECT_EQ(p.isStatus(PathAuxiliary), meets(p)) << "path " << i;
+            ++i;
+        }
+        const auto nearMeeting = std::count_if(near.begin(), near.end(), [&](const cPath* p) { return meets(*p); });
+        EXPECT_GT(nearMeeting, 0);
+        EXPECT_LT(nearMeeting, static_cast<long>(near.size()));
+        EXPECT_FALSE(meets(controls));
+    }
+}
+
+// SkyCut removes the printed-mark paths before it searches, and the fit area
+// it switched off stays off; the marks are still found after the removal.
+TEST_F(CutterRegistration, PrintedMarksGoAndTheFitAreaStaysOff)
+{
+    start("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>");
+    addRectangle(*doc, 50, 50, 55, 55).getStatus() |= PathPrintedRegmark;
+    sheet({10, 110});
+    addRectangle(*doc, 150, 50, 155, 55).getStatus() |= PathPrintedRegmark;
+    finishDesign(*doc);
+    doc->setFitArea(true);
+    ASSERT_TRUE(doc->getLayerFitArea());
+    const std::size_t count = doc->getImagePaths().size();
+    {
+        SkyCut skycut(doc);
+        ASSERT_FALSE(skycut.isCancelled());
+        EXPECT_EQ(skycut.getMarkPositions(), (std::vector<double>{10.0, 110.0}));
+    }
+    EXPECT_EQ(doc->getImagePaths().size(), count - 2);
+    EXPECT_FALSE(cTrelvic::hasPathStatus(doc->getImagePaths(), PathPrintedRegmark));
+    EXPECT_FALSE(doc->getLayerFitArea());
 }
 
 // The members' log lines at message level under their source names, on
