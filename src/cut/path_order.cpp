@@ -59,7 +59,10 @@ Matrix jobMatrix(const cCut& job)
     const Matrix flipX{-1, 0, 0, 0, 1, 0, r.min.x + r.max.x, 0, 1};
 
     Matrix m = kIdentity;
-    if (!job.isRotate90())
+    // A job that cuts on measured registration marks takes design +y as the
+    // head's +y, as the marks were measured; turning the design over for a
+    // cutter without Rotate90 would cut it mirrored against the print.
+    if (!job.isRotate90() && !job.getZOLP().appliesMeasuredTransform())
         prepend(m, flipY);
     cTrelvic* doc = job.getDocument();
     if (doc && doc->getCurrentLayer()->getMirror())

@@ -6,6 +6,7 @@
 
 #include "tests/app/frame_fixture.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/document/design_shapes.h"
 
 #include "app/gui.h"
 #include "device/com.h"
@@ -100,15 +101,7 @@ protected:
     // A closed rectangle, tight range, one colour.
     void addRect(double x0, double y0, double x1, double y1)
     {
-        doc->getImagePaths().emplace_back();
-        cPath& p = doc->getImagePaths().back();
-        p.moveTo(x0, y0);
-        p.lineTo(x1, y0);
-        p.lineTo(x1, y1);
-        p.lineTo(x0, y1);
-        p.lineTo(x0, y0);
-        p.setFill(CMYK_color(200, 0, 0, 0, true, false));
-        p.getStatus() |= PathTightRange;
+        addRectangle(*doc, x0, y0, x1, y1, CMYK_color(200, 0, 0, 0, true, false));
     }
 
     // A frame with one 200 x 100 mm rectangle, the layer turned by rotation.
@@ -119,12 +112,7 @@ protected:
             return nullptr;
         doc = gui->getDocument();
         addRect(0, 0, 200, 100);
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        if (rotation != 0.0)
-            doc->setRotation(false, rotation, tvPoint(0, 0));
-        doc->updateImageRange(true);
+        finishImportedDesign(*doc, rotation);
         return gui;
     }
 
@@ -148,14 +136,7 @@ protected:
         return at == std::string::npos ? std::string() : stream.substr(at + prologue.size());
     }
 
-    std::vector<tvPoint> designPoints() const
-    {
-        std::vector<tvPoint> out;
-        for (const cPath& p : doc->getImagePaths())
-            for (const cNode& n : p.getNodes())
-                out.push_back(n.getPoint());
-        return out;
-    }
+    std::vector<tvPoint> designPoints() const { return test::designPoints(*doc); }
 
     static wxString label(wxDialog& d, int id)
     {
@@ -484,10 +465,7 @@ protected:
             addRect(width - 1, 0, width, 1);
         addRect(width / 2 - 25, height / 2 - 25, width / 2 + 25, height / 2 + 25);
         addRect(width / 2 - 10, height - 20, width / 2 + 10, height - 0.5);
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        doc->updateImageRange(true);
+        finishImportedDesign(*doc);
         return gui;
     }
 

@@ -4,6 +4,7 @@
 // a design without marks is refused before any byte is sent.
 
 #include "tests/app/frame_fixture.h"
+#include "tests/document/design_shapes.h"
 
 #include "dlg/dlg_jog.h"
 #include "model/color.h"
@@ -42,31 +43,15 @@ protected:
         doc = gui->getDocument();
         if (marks) {
             for (const auto& [x, y] : {std::pair{0.0, 0.0}, {0.0, 115.0}, {195.0, 115.0}, {195.0, 0.0}})
-                addRectangle(x, y, x + 5, y + 5);
-            addRectangle(30, 30, 90, 90);
+                addRectangle(*doc, x, y, x + 5, y + 5);
+            addRectangle(*doc, 30, 30, 90, 90);
         } else {
             // Nothing at the corners of the size the edges give (100 mm).
-            addRectangle(0, 0, 3, 100);
-            addRectangle(20, 20, 90, 120);
+            addRectangle(*doc, 0, 0, 3, 100);
+            addRectangle(*doc, 20, 20, 90, 120);
         }
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        doc->updateImageRange(true);
+        finishImportedDesign(*doc);
         return gui;
-    }
-
-    void addRectangle(double x0, double y0, double x1, double y1)
-    {
-        doc->getImagePaths().emplace_back();
-        cPath& p = doc->getImagePaths().back();
-        p.moveTo(x0, y0);
-        p.lineTo(x1, y0);
-        p.lineTo(x1, y1);
-        p.lineTo(x0, y1);
-        p.lineTo(x0, y0);
-        p.setFill(CMYK_color(0, 0, 0, 255, true, false));
-        p.getStatus() |= PathTightRange;
     }
 
     cTrelvic* doc = nullptr;

@@ -7,6 +7,7 @@
 
 #include "tests/app/frame_fixture.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/document/design_shapes.h"
 
 #include "app/gui.h"
 #include "app/help_panel.h"
@@ -113,15 +114,7 @@ protected:
 
     void addRect(double x0, double y0, double x1, double y1)
     {
-        doc->getImagePaths().emplace_back();
-        cPath& p = doc->getImagePaths().back();
-        p.moveTo(x0, y0);
-        p.lineTo(x1, y0);
-        p.lineTo(x1, y1);
-        p.lineTo(x0, y1);
-        p.lineTo(x0, y0);
-        p.setFill(CMYK_color(200, 0, 0, 0, true, false));
-        p.getStatus() |= PathTightRange;
+        addRectangle(*doc, x0, y0, x1, y1, CMYK_color(200, 0, 0, 0, true, false));
     }
 
     // A printed 300 x 200 mm sheet: 5 mm squares at the corners and a
@@ -135,12 +128,7 @@ protected:
         for (const tvPoint& c : {tvPoint(0, 0), tvPoint(0, 195), tvPoint(295, 195), tvPoint(295, 0)})
             addRect(c.x, c.y, c.x + 5, c.y + 5);
         addRect(100, 50, 200, 150);
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        if (rotation != 0.0)
-            doc->setRotation(false, rotation, tvPoint(0, 0));
-        doc->updateImageRange(true);
+        finishImportedDesign(*doc, rotation);
         return gui;
     }
 
@@ -182,14 +170,7 @@ protected:
             n += p.isStatus(PathAuxiliary) ? 1 : 0;
         return n;
     }
-    std::vector<tvPoint> designPoints() const
-    {
-        std::vector<tvPoint> out;
-        for (const cPath& p : doc->getImagePaths())
-            for (const cNode& n : p.getNodes())
-                out.push_back(n.getPoint());
-        return out;
-    }
+    std::vector<tvPoint> designPoints() const { return test::designPoints(*doc); }
 
     // The block of the sheet with the given settings items.
     static std::string sheetBlock(const std::string& items)
@@ -315,10 +296,7 @@ TEST_F(OposDialog, SettingsRoundTripCancelWritesNothingAndBadValuesAreHarmless)
     ASSERT_NE(gui, nullptr);
     doc = gui->getDocument();
     addRect(100, 50, 250, 150); // no marks: its only path is a border path of type 1
-    doc->createColorList();
-    doc->updateActivePaths();
-    doc->getCurrentLayer();
-    doc->updateImageRange(true);
+    finishImportedDesign(*doc);
     const std::string config = readFile(configPath());
     runOpos(gui, [&](OPOS& d) {
         EXPECT_EQ(choice(d, OPOS::ID_TYPE)->GetSelection(), 1) << "the detected type";

@@ -7,6 +7,7 @@
 #include "document/trelvic.h"
 #include "model/path.h"
 #include "tests/document/document_fixture.h"
+#include "tests/document/design_shapes.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -138,21 +139,6 @@ protected:
         cTrelvic& doc = makeDoc();
         EXPECT_TRUE(doc.init(false));
         return doc;
-    }
-
-    // A closed rectangle with a tight range (no margin), black, active.
-    static void addRectangle(cTrelvic& doc, double x0, double y0, double x1, double y1,
-                             const CMYK_color& fill = CMYK_color(0, 0, 0, 255, true, false))
-    {
-        doc.getImagePaths().emplace_back();
-        cPath& p = doc.getImagePaths().back();
-        p.moveTo(x0, y0);
-        p.lineTo(x1, y0);
-        p.lineTo(x1, y1);
-        p.lineTo(x0, y1);
-        p.lineTo(x0, y0);
-        p.setFill(fill);
-        p.getStatus() |= PathTightRange;
     }
 
     // Makes the colours and the layer and measures the design.

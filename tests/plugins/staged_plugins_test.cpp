@@ -12,6 +12,8 @@
 
 #include <wx/app.h>
 
+#include <dlfcn.h>
+
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -31,6 +33,17 @@ fs::path stagedPlugin(const std::string& name)
 
 class StagedPluginsTest : public trv::test::TempDirTest {
 protected:
+    // The programs have the window toolkit loaded before any plug-in, so it
+    // stays when a plug-in goes. This test program has no windows: without
+    // this, each staged plug-in would bring the toolkit's libraries in and
+    // take them out again, and the allocations the graphics libraries make
+    // as they load would be lost with them (the leak checker reports them).
+    static void SetUpTestSuite()
+    {
+        static void* const toolkit = dlopen("libwx_gtk3u_core-3.2.so.0", RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+        ASSERT_NE(toolkit, nullptr) << dlerror();
+    }
+
     void SetUp() override
     {
         TempDirTest::SetUp();

@@ -16,6 +16,7 @@
 #include "model/tool_mode.h"
 #include "platform/power.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/document/design_shapes.h"
 #include "tests/registration/contourcut_fixture.h"
 #include "tests/support/fake_cutter.h"
 
@@ -116,33 +117,20 @@ protected:
     {
         return "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(port) + "</TcpPort>";
     }
-    cTrelvic& start(uint16_t port)
+    cTrelvic& start(uint16_t port, bool rotate90 = true)
     {
-        doc = &startDocument(laserCutterKeys(tcp(port)));
+        std::string keys = laserCutterKeys(tcp(port));
+        if (!rotate90)
+            keys.replace(keys.find("<Rotate90>1"), 11, "<Rotate90>0");
+        doc = &startDocument(keys);
         return *doc;
     }
 
 public:
     // A closed polygon, tight range, black.
-    cPath& addPolygon(const std::vector<tvPoint>& points)
-    {
-        doc->getImagePaths().emplace_back();
-        cPath& p = doc->getImagePaths().back();
-        p.moveTo(points.front().x, points.front().y);
-        for (std::size_t i = 1; i < points.size(); ++i)
-            p.lineTo(points[i].x, points[i].y);
-        p.lineTo(points.front().x, points.front().y);
-        p.setFill(CMYK_color(0, 0, 0, 255, true, false));
-        p.getStatus() |= PathTightRange;
-        return p;
-    }
+    cPath& addPolygon(const std::vector<tvPoint>& points) { return test::addPolygon(*doc, points); }
 
-    // A rectangle as DialogTest::addRectangle makes it.
-    cPath& addRect(double x0, double y0, double x1, double y1)
-    {
-        addRectangle(*doc, x0, y0, x1, y1);
-        return doc->getImagePaths().back();
-    }
+    cPath& addRect(double x0, double y0, double x1, double y1) { return addRectangle(*doc, x0, y0, x1, y1); }
 
     // The printed contours inside the marks: what must be cut.
     void addContents(double width, double height)
@@ -180,14 +168,7 @@ public:
             out.push_back(m.getStatus() & PathAuxiliary);
         return out;
     }
-    std::vector<tvPoint> designPoints() const
-    {
-        std::vector<tvPoint> out;
-        for (const cPath& p : doc->getImagePaths())
-            for (const cNode& n : p.getNodes())
-                out.push_back(n.getPoint());
-        return out;
-    }
+    std::vector<tvPoint> designPoints() const { return test::designPoints(*doc); }
     bool freeTilesEmpty() const { return doc->getCurrentLayer()->getTiles()->getFreeTiles().empty(); }
 
     // What the document must look like once the operation has gone.
@@ -231,6 +212,7 @@ public:
 struct Kind {
     const char* name;
     bool centre;
+    bool rotate90;
 };
 
 class SimpleContourCutRun : public SimpleContourCut, public ::testing::WithParamInterface<Kind> {};
@@ -241,9 +223,18 @@ class SimpleContourCutRun : public SimpleContourCut, public ::testing::WithParam
 TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
 {
     const bool centre = GetParam().centre;
+    const bool rotate90 = GetParam().rotate90;
     const double W = 200, H = 120, s = centre ? 5.0 : 0.0;
     FakeTcpCutter cutter;
-    start(cutter.port());
+    start(cutter.port(), rotate90);
+    // Without Rotate90 the cutter is sent y first.
+    const auto heads = [&](const Command& c) {
+        std::vector<tvPoint> out = headPoints(c);
+        if (!rotate90)
+            for (tvPoint& p : out)
+                std::swap(p.x, p.y);
+        return out;
+    };
     if (centre)
         centreMarks(W, H, 5);
     else
@@ -310,7 +301,7 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
         EXPECT_EQ(tail(3).name, "LA");
         EXPECT_EQ(tail(3).values, std::vector<long>{0});
         ASSERT_EQ(tail(4).name, "PU");
-        const tvPoint end = headPoints(tail(4)).back();
+        const tvPoint end = heads(tail(4)).back();
         EXPECT_NEAR(end.x, marks[0].x + W, 0.025 + 1e-9) << stream;
         EXPECT_NEAR(end.y, marks[0].y, 0.025 + 1e-9) << stream;
 
@@ -320,8 +311,8 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
             if (cmds[i].name != "PD")
                 continue;
             if (i > 0 && cmds[i - 1].name == "PU")
-                cut.push_back(headPoints(cmds[i - 1]).back());
-            for (const tvPoint& p : headPoints(cmds[i]))
+                cut.push_back(heads(cmds[i - 1]).back());
+            for (const tvPoint& p : heads(cmds[i]))
                 cut.push_back(p);
         }
         ASSERT_FALSE(cut.empty()) << stream;
@@ -347,7 +338,8 @@ TEST_P(SimpleContourCutRun, JogsThreeMarksAndCutsOnThePlacedPrint)
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, SimpleContourCutRun,
-                         ::testing::Values(Kind{"CentreMarks", true}, Kind{"CornerMarks", false}),
+                         ::testing::Values(Kind{"CentreMarks", true, true}, Kind{"CornerMarks", false, true},
+                                           Kind{"CentreMarksRotate90Off", true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- Cancel and bad positions ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "model/color.h"
 #include "model/path.h"
 #include "model/path_marks.h"
+#include "tests/document/design_shapes.h"
 #include "tests/document/document_fixture.h"
 
 #include <gtest/gtest.h>
@@ -25,26 +26,13 @@ using opos::Settings;
 
 const std::string kEsc = "\x1b;@:";
 
-void rect(cTrelvic& d, double x0, double y0, double x1, double y1)
-{
-    d.getImagePaths().emplace_back();
-    cPath& p = d.getImagePaths().back();
-    p.moveTo(x0, y0);
-    p.lineTo(x1, y0);
-    p.lineTo(x1, y1);
-    p.lineTo(x0, y1);
-    p.lineTo(x0, y0);
-    p.setFill(CMYK_color(0, 0, 0, 255, true, false));
-    p.getStatus() |= PathTightRange;
-}
-
 // Squares of size s at the four corners of a w x h design.
 void cornerSquares(cTrelvic& d, double w, double h, double s)
 {
-    rect(d, 0, 0, s, s);
-    rect(d, 0, h - s, s, h);
-    rect(d, w - s, h - s, w, h);
-    rect(d, w - s, 0, w, s);
+    addRectangle(d, 0, 0, s, s);
+    addRectangle(d, 0, h - s, s, h);
+    addRectangle(d, w - s, h - s, w, h);
+    addRectangle(d, w - s, 0, w, s);
 }
 
 struct AnalysisRow {
@@ -66,42 +54,42 @@ const AnalysisRow kAnalysis[] = {
     {"four_5mm_squares_at_the_corners",
      [](cTrelvic& d) {
          cornerSquares(d, 300, 200, 5);
-         rect(d, 100, 50, 200, 150);
+         addRectangle(d, 100, 50, 200, 150);
      },
      0, 2, 5.0, 295.0, 4},
     {"a_printed_line_along_the_bottom_edge_makes_it_xy",
      [](cTrelvic& d) {
          cornerSquares(d, 300, 200, 5);
-         rect(d, 20, 0, 280, 0.5);
-         rect(d, 100, 50, 200, 150);
+         addRectangle(d, 20, 0, 280, 0.5);
+         addRectangle(d, 100, 50, 200, 150);
      },
      1, 2, 5.0, 295.0, 5},
     {"four_marks_along_the_top_edge_give_the_first_distance",
      [](cTrelvic& d) {
          cornerSquares(d, 300, 200, 5);
-         rect(d, 95, 195, 100, 200);
-         rect(d, 195, 195, 200, 200);
+         addRectangle(d, 95, 195, 100, 200);
+         addRectangle(d, 195, 195, 200, 200);
      },
      0, 4, 5.0, 95.0, 6},
     {"one_top_mark_keeps_width_minus_two",
      [](cTrelvic& d) {
-         rect(d, 0, 0, 5, 5);
-         rect(d, 0, 195, 5, 200);
-         rect(d, 295, 0, 300, 5);
-         rect(d, 100, 50, 200, 150);
+         addRectangle(d, 0, 0, 5, 5);
+         addRectangle(d, 0, 195, 5, 200);
+         addRectangle(d, 295, 0, 300, 5);
+         addRectangle(d, 100, 50, 200, 150);
      },
      0, 1, 5.0, 298.0, 3},
     {"no_path_at_the_corner_point_gives_2mm",
      [](cTrelvic& d) {
-         rect(d, 0, 100, 2, 102);
-         rect(d, 100, 0, 102, 2);
-         rect(d, 298, 198, 300, 200);
+         addRectangle(d, 0, 100, 2, 102);
+         addRectangle(d, 100, 0, 102, 2);
+         addRectangle(d, 298, 198, 300, 200);
      },
      0, 1, 2.0, 298.0, 3},
     {"a_design_path_near_the_top_edge_is_flagged",
      [](cTrelvic& d) {
          cornerSquares(d, 300, 200, 5);
-         rect(d, 100, 50, 200, 197);
+         addRectangle(d, 100, 50, 200, 197);
      },
      1, 2, 5.0, 295.0, 5},
     {"an_empty_design_has_no_type", [](cTrelvic&) {}, -1, 0, 2.0, -2.0, 0},
@@ -168,7 +156,7 @@ TEST_F(DocumentTest, OposAnalysisOfAManyPathDesign)
     ASSERT_TRUE(d.init(true));
     cornerSquares(d, 300, 200, 5);
     for (int i = 0; i < 20000; ++i)
-        rect(d, 10 + (i % 200), 10 + (i / 200) % 100, 11 + (i % 200), 11 + (i / 200) % 100);
+        addRectangle(d, 10 + (i % 200), 10 + (i / 200) % 100, 11 + (i % 200), 11 + (i / 200) % 100);
     d.createColorList();
     d.getCurrentLayer();
     d.updateImageRange(true);
