@@ -49,15 +49,18 @@ using trv::test::FakeNetworkCamera;
 
 enum Scene { clean = 0, noisy = 1, page = 2 };
 
-// A grey camera picture with one mark near the centre (seeded by run).
-cv::Mat scene(cv::Size size, Scene kind, unsigned run)
+// A grey camera picture with one mark near the centre (seeded by run); mark
+// receives the mark's centre in the picture (px).
+cv::Mat scene(cv::Size size, Scene kind, unsigned run, cv::Point2d* mark = nullptr)
 {
     cv::RNG rng(1000 + run);
     CameraSheet sheet;
-    sheet.addMark({rng.uniform(-3.0, 3.0), rng.uniform(-3.0, 3.0)}, 5);
+    const cv::Point2d markMm(rng.uniform(-3.0, 3.0), rng.uniform(-3.0, 3.0));
+    sheet.addMark(markMm, 5);
     if (kind == page) {
+        // Six lines of text above the mark and six below, and two lines.
         for (int i = 0; i < 12; ++i)
-            sheet.addText({-60.0, -35.0 + i * 6}, "Opening hours Mon-Fri 9-18, Sat 10-14", 3);
+            sheet.addText({-60.0, (i < 6 ? -44.0 : -20.0) + i * 6}, "Opening hours Mon-Fri 9-18, Sat 10-14", 3);
         sheet.addLine({-60, 30}, {60, 28}, 0.5);
         sheet.addLine({-30, -40}, {-28, 40}, 0.5);
     }
@@ -67,9 +70,12 @@ cv::Mat scene(cv::Size size, Scene kind, unsigned run)
     look.supersample = 2;
     cv::Mat bgr = sheet.view({0, 0}, size, 6, look), grey;
     cv::cvtColor(bgr, grey, cv::COLOR_BGR2GRAY);
+    if (mark)
+        *mark = CameraSheet::toPicture(markMm, {0, 0}, size, 6);
     return grey;
 }
 
+// found_share: the runs whose key points include the mark (within 2 px).
 void BM_Detect(benchmark::State& state)
 {
     const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -79,13 +85,18 @@ void BM_Detect(benchmark::State& state)
     auto detector = cv::BetterBlobDetector::create(p);
     std::vector<cv::KeyPoint> points;
     unsigned run = 0;
+    int found = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const cv::Mat picture = scene(size, kind, run++);
+        cv::Point2d mark;
+        const cv::Mat picture = scene(size, kind, run++, &mark);
         state.ResumeTiming();
         detector->detect(picture, points);
         benchmark::DoNotOptimize(points.data());
+        found += std::any_of(points.begin(), points.end(),
+                             [&](const cv::KeyPoint& k) { return cv::norm(cv::Point2d(k.pt) - mark) < 2; });
     }
+    state.counters["found_share"] = static_cast<double>(found) / static_cast<double>(state.iterations());
     reportPeakMemory(state);
 }
 BENCHMARK(BM_Detect)

@@ -1,6 +1,7 @@
 #include "camera/better_blob_detector.h"
 
 #include <opencv2/imgproc.hpp>
+#include <opencv2/imgproc/imgproc_c.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -37,7 +38,25 @@ Ptr<BetterBlobDetector> BetterBlobDetector::create(const Params& parameters)
     return makePtr<BetterBlobDetectorImpl>(parameters);
 }
 
+struct BetterBlobDetectorImpl::Workspace {
+    Mat binary; // the picture at one threshold
+    Mat framed; // the black-and-white picture in a border of 0, walked by the tracer
+    MemStorage storage{cvCreateMemStorage()};
+    std::vector<Point> contour;
+    std::vector<Point> hull;
+    std::vector<double> distances;
+};
+
 BetterBlobDetectorImpl::BetterBlobDetectorImpl(const Params& parameters) : m_params(parameters) {}
+
+BetterBlobDetectorImpl::~BetterBlobDetectorImpl() = default;
+
+BetterBlobDetectorImpl::Workspace& BetterBlobDetectorImpl::workspace() const
+{
+    if (!m_workspace)
+        m_workspace = std::make_unique<Workspace>();
+    return *m_workspace;
+}
 
 void BetterBlobDetectorImpl::write(FileStorage& fs) const
 {
@@ -124,51 +143,41 @@ void BetterBlobDetectorImpl::findBlobs(InputArray, InputArray binaryImage, std::
 {
     centers.clear();
     const Mat binary = binaryImage.getMat();
-    std::vector<std::vector<Point>> contours;
-    Mat work = binary.clone();
-    findContours(work, contours, RETR_LIST, CHAIN_APPROX_NONE);
+    CV_Assert(binary.type() == CV_8UC1);
+    Workspace& w = workspace();
+
+    // The contour tracer marks the picture it walks and needs a border of 0
+    // around it: it walks a framed copy, in a buffer kept from the last pass
+    // (a fresh picture per threshold costs more than the tracing on a page),
+    // and the contours stay in its storage instead of one vector each.
+    w.framed.create(binary.rows + 2, binary.cols + 2, CV_8UC1);
+    binary.copyTo(w.framed(Rect(1, 1, binary.cols, binary.rows)));
+    CvMat traced = cvMat(w.framed);
+    cvClearMemStorage(w.storage);
+    CvSeq* first = nullptr;
+    cvFindContours(&traced, w.storage, &first, sizeof(CvContour), CV_RETR_LIST, CV_CHAIN_APPROX_NONE, cvPoint(-1, -1));
 
     const Params& p = m_params;
-    std::vector<double> distances;
-    for (const std::vector<Point>& contour : contours) {
+    std::vector<Point>& contour = w.contour;
+    for (const CvSeq* seq = first; seq != nullptr; seq = seq->h_next) {
+        // Neighbouring points are 1 or √2 px apart, so a contour of n points
+        // encloses at most n²/(2π) px²: with 25 or fewer it is under the
+        // floor, and most specks and letters of a page end here unmeasured.
+        if (seq->total <= 25)
+            continue;
+        contour.resize(static_cast<size_t>(seq->total));
+        cvCvtSeqToArray(seq, contour.data());
         Center center{Point2d(0, 0), 0, 1};
         const double area = contourArea(contour);
-        // The floor holds whatever the parameters say; tested before the
-        // moments, which it makes unnecessary for the many specks of a page.
+        // The floor holds whatever the parameters say.
         if (area < 100)
             continue;
-        const Moments moms = moments(contour);
         if (p.filterByArea && (area < p.minArea || area >= p.maxArea))
             continue;
-        if (p.filterByCircularity) {
-            const double perimeter = arcLength(contour, true);
-            const double ratio = 12.566370614359172 * moms.m00 / (perimeter * perimeter);
-            if (ratio < p.minCircularity || ratio >= p.maxCircularity)
-                continue;
-        }
-        if (p.filterByInertia) {
-            const double d = std::sqrt((2 * moms.mu11) * (2 * moms.mu11) + (moms.mu20 - moms.mu02) * (moms.mu20 - moms.mu02));
-            double ratio = 1;
-            if (d > 0.01) {
-                const double c = (moms.mu20 - moms.mu02) / d;
-                const double s = 2 * moms.mu11 / d;
-                const double imin = 0.5 * (moms.mu20 + moms.mu02) - 0.5 * (moms.mu20 - moms.mu02) * c - moms.mu11 * s;
-                const double imax = 0.5 * (moms.mu20 + moms.mu02) + 0.5 * (moms.mu20 - moms.mu02) * c + moms.mu11 * s;
-                ratio = imin / imax;
-            }
-            if (ratio < p.minInertiaRatio || ratio >= p.maxInertiaRatio)
-                continue;
-            center.confidence = ratio * ratio;
-        }
-        if (p.filterByConvexity) {
-            std::vector<Point> hull;
-            convexHull(contour, hull);
-            const double ratio = area / contourArea(hull);
-            if (ratio < p.minConvexity || ratio >= p.maxConvexity)
-                continue;
-        }
-        if (moms.m00 == 0)
-            continue;
+
+        // The remaining tests in order of cost: the centroid and colour (one
+        // walk, and the outlines of light regions fail the colour of dark
+        // blobs), circularity and inertia (one walk each), convexity (a hull).
         const Point centroid = polygonCentroid(contour);
         center.location = Point2d(centroid.x, centroid.y);
         if (p.filterByColor) {
@@ -179,6 +188,45 @@ void BetterBlobDetectorImpl::findBlobs(InputArray, InputArray binaryImage, std::
             if (row < 0 || col < 0 || row >= binary.rows || col >= binary.cols || binary.at<uchar>(row, col) != p.blobColor)
                 continue;
         }
+        Moments moms;
+        bool measured = false;
+        auto measure = [&]() -> const Moments& {
+            if (!measured) {
+                moms = moments(contour);
+                measured = true;
+            }
+            return moms;
+        };
+        if (p.filterByCircularity) {
+            const double perimeter = arcLength(contour, true);
+            const double ratio = 12.566370614359172 * measure().m00 / (perimeter * perimeter);
+            if (ratio < p.minCircularity || ratio >= p.maxCircularity)
+                continue;
+        }
+        if (p.filterByInertia) {
+            const Moments& m = measure();
+            const double d = std::sqrt((2 * m.mu11) * (2 * m.mu11) + (m.mu20 - m.mu02) * (m.mu20 - m.mu02));
+            double ratio = 1;
+            if (d > 0.01) {
+                const double c = (m.mu20 - m.mu02) / d;
+                const double s = 2 * m.mu11 / d;
+                const double imin = 0.5 * (m.mu20 + m.mu02) - 0.5 * (m.mu20 - m.mu02) * c - m.mu11 * s;
+                const double imax = 0.5 * (m.mu20 + m.mu02) + 0.5 * (m.mu20 - m.mu02) * c + m.mu11 * s;
+                ratio = imin / imax;
+            }
+            if (ratio < p.minInertiaRatio || ratio >= p.maxInertiaRatio)
+                continue;
+            center.confidence = ratio * ratio;
+        }
+        if (p.filterByConvexity) {
+            convexHull(contour, w.hull);
+            const double ratio = area / contourArea(w.hull);
+            if (ratio < p.minConvexity || ratio >= p.maxConvexity)
+                continue;
+        }
+        if (measure().m00 == 0)
+            continue;
+        std::vector<double>& distances = w.distances;
         distances.clear();
         for (const Point& pt : contour)
             distances.push_back(norm(center.location - Point2d(pt.x, pt.y)));
@@ -204,10 +252,33 @@ void BetterBlobDetectorImpl::detect(InputArray image, std::vector<KeyPoint>& key
     std::vector<std::vector<Center>> groups;
     std::vector<Center> current;
     std::vector<std::vector<Center>> fresh;
-    Mat binary;
+    Mat& binary = workspace().binary;
+
+    // The picture at a threshold holds the pixels above its whole part (cut to
+    // -1 … 255). When no grey level of the picture lies between the last
+    // threshold's whole part and this one's, the picture, and so its centres,
+    // are the last ones: a picture that is already black and white (the mark
+    // detector's) is traced once instead of at every threshold.
+    bool present[256] = {};
+    for (int y = 0; y < grey.rows; ++y) {
+        const uchar* row = grey.ptr<uchar>(y);
+        for (int x = 0; x < grey.cols; ++x)
+            present[row[x]] = true;
+    }
+    auto wholePart = [](double t) { return static_cast<int>(std::min(255.0, std::max(-1.0, std::floor(t)))); };
+    bool traced = false;
+    int lastLevel = -1;
     for (double thresh = p.minThreshold; thresh < p.maxThreshold; thresh += p.thresholdStep) {
-        threshold(grey, binary, thresh, 255, THRESH_BINARY);
-        findBlobs(grey, binary, current);
+        const int level = wholePart(thresh);
+        bool unchanged = traced;
+        for (int v = lastLevel + 1; unchanged && v <= level; ++v)
+            unchanged = !present[v];
+        lastLevel = level;
+        if (!unchanged) {
+            threshold(grey, binary, thresh, 255, THRESH_BINARY);
+            findBlobs(grey, binary, current);
+            traced = true;
+        }
         fresh.clear();
         for (const Center& c : current) {
             bool joined = false;

@@ -12,13 +12,14 @@
 // It lives in OpenCV's namespace because it is written against the library's
 // feature-detector interface; it is ours, not part of the library.
 //
-// Threads: detect keeps no state between calls; one instance may serve many
-// pictures on one thread at a time.
+// Threads: detect keeps no result between calls (only reused buffers); one
+// instance may serve many pictures on one thread at a time.
 
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace cv {
@@ -58,6 +59,7 @@ public:
     };
 
     explicit BetterBlobDetectorImpl(const Params& parameters);
+    ~BetterBlobDetectorImpl() override;
 
     using Feature2D::read;
     using Feature2D::write;
@@ -82,7 +84,14 @@ protected:
     virtual void findBlobs(InputArray image, InputArray binaryImage, std::vector<Center>& centers) const;
 
 private:
+    struct Workspace;
+    Workspace& workspace() const;
+
     Params m_params;
+    // Buffers of the contour pass, reused from threshold to threshold and from
+    // picture to picture; every pass overwrites what it reads, so no result
+    // depends on an earlier picture.
+    mutable std::unique_ptr<Workspace> m_workspace;
 };
 
 } // namespace cv
