@@ -21,12 +21,10 @@ if [ "${gui_tests:-0}" -gt 0 ]; then
   shards=$(( jobs / 2 )); [ "$shards" -ge 1 ] || shards=1; [ "$shards" -le 4 ] || shards=4
   pids=()
   for i in $(seq 1 "$shards"); do
-    # xvfb-run -a takes the first free display from the number given; each
-    # shard searches from a number of its own, so two shards starting at
-    # once never take the same display (and never end each other's server).
-    xvfb-run -n $((100 + 20 * i)) -a -s "-screen 0 1600x1200x24" \
+    xvfb-run -a -s "-screen 0 1600x1200x24" \
       ctest --test-dir build -L gui --timeout 300 -I "$i,,$shards" "$@" >"build/gui-shard-$i.log" 2>&1 &
     pids+=("$!")
+    sleep 2 # xvfb-run -a picks its display number; started together, two could pick the same
   done
   status=0
   for i in $(seq 1 "$shards"); do
