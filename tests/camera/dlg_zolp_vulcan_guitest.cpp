@@ -290,6 +290,7 @@ TEST_F(CameraClosedLoop, CentreOnMarkCapsTheCorrectionAtOneHundredOnlyUpward)
     dialog->getDetector()->setSymbolRadius(40);
     // A contour is traced on the paper around a disc: about 1 px wider than drawn.
     stand->addMark({150, -150}, 39);
+    settle(); // a picture with the mark on it
     wxCommandEvent click(wxEVT_BUTTON, XRCID("ID_DETECTCENTER"));
     dialog->ProcessWindowEvent(click);
     EXPECT_NEAR(dialog->getHeadPosition().x, 100, 1e-9);
