@@ -6,6 +6,7 @@
 // Goldens live in tests/fixtures/print/; run with TRV_UPDATE_GOLDENS=1 to
 // write them again from the current printout.
 #include "tests/app/frame_fixture.h"
+#include "tests/support/golden.h"
 
 #include "import/design_readers_impl.h"
 #include "model/layer.h"
@@ -105,43 +106,29 @@ protected:
     // are only checked for ink.
     void expectGolden(const wxImage& img, const std::string& name, const TextAreas& text)
     {
-        const std::filesystem::path golden = fixture("print/" + name + ".png");
-        if (std::getenv("TRV_UPDATE_GOLDENS")) {
-            std::filesystem::create_directories(golden.parent_path());
-            ASSERT_TRUE(img.SaveFile(wxString::FromUTF8(golden.string()), wxBITMAP_TYPE_PNG));
-            return;
-        }
-        wxImage expected;
-        ASSERT_TRUE(expected.LoadFile(wxString::FromUTF8(golden.string()), wxBITMAP_TYPE_PNG))
-            << "missing golden " << golden << " (TRV_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(expected.GetSize(), img.GetSize());
-        const auto inText = [&](int x, int y) {
-            return std::any_of(text.masked.begin(), text.masked.end(),
-                               [&](const wxRect& r) { return r.Contains(x, y); });
-        };
-        int off = 0;
-        for (int y = 0; y < img.GetHeight(); ++y)
-            for (int x = 0; x < img.GetWidth(); ++x) {
-                if (inText(x, y))
-                    continue;
-                for (int c = 0; c < 3; ++c)
-                    if (std::abs(img.GetData()[(y * img.GetWidth() + x) * 3 + c]
-                                 - expected.GetData()[(y * img.GetWidth() + x) * 3 + c])
-                        > 40) {
-                        ++off;
-                        break;
-                    }
-            }
-        const int allowed = img.GetWidth() * img.GetHeight() / 2000;
-        EXPECT_LE(off, allowed) << name << ": " << off << " pixels outside the texts differ from the golden";
-        for (const wxRect& r : text.inked)
-            EXPECT_EQ(hasInk(img, r), hasInk(expected, r)) << name << ": text area " << r.x << "," << r.y;
-        if (HasFailure()) {
-            // Beside the test program's run, where it outlives the test's folder.
-            const auto actual = std::filesystem::current_path() / (name + ".actual.png");
-            img.SaveFile(wxString::FromUTF8(actual.string()), wxBITMAP_TYPE_PNG);
-            ADD_FAILURE() << "actual picture written to " << actual;
-        }
+        test::expectGolden(img, "print/" + name, [&](const wxImage& expected) {
+            const auto inText = [&](int x, int y) {
+                return std::any_of(text.masked.begin(), text.masked.end(),
+                                   [&](const wxRect& r) { return r.Contains(x, y); });
+            };
+            int off = 0;
+            for (int y = 0; y < img.GetHeight(); ++y)
+                for (int x = 0; x < img.GetWidth(); ++x) {
+                    if (inText(x, y))
+                        continue;
+                    for (int c = 0; c < 3; ++c)
+                        if (std::abs(img.GetData()[(y * img.GetWidth() + x) * 3 + c]
+                                     - expected.GetData()[(y * img.GetWidth() + x) * 3 + c])
+                            > 40) {
+                            ++off;
+                            break;
+                        }
+                }
+            const int allowed = img.GetWidth() * img.GetHeight() / 2000;
+            EXPECT_LE(off, allowed) << name << ": " << off << " pixels outside the texts differ from the golden";
+            for (const wxRect& r : text.inked)
+                EXPECT_EQ(hasInk(img, r), hasInk(expected, r)) << name << ": text area " << r.x << "," << r.y;
+        });
     }
 
     static bool hasInk(const wxImage& img, const wxRect& r)

@@ -10,6 +10,7 @@
 #include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/golden.h"
 #include "workarea/work_area.h"
 
 #include <wx/dcmemory.h>
@@ -169,31 +170,18 @@ protected:
     // tolerance, except a few pixels along anti-aliased edges.
     void expectGolden(const wxImage& img, const std::string& name)
     {
-        const std::filesystem::path golden = fixture("workarea/" + name + ".png");
-        if (std::getenv("TRV_UPDATE_GOLDENS")) {
-            std::filesystem::create_directories(golden.parent_path());
-            ASSERT_TRUE(img.SaveFile(wxString::FromUTF8(golden.string()), wxBITMAP_TYPE_PNG));
-            return;
-        }
-        wxImage expected;
-        ASSERT_TRUE(expected.LoadFile(wxString::FromUTF8(golden.string()), wxBITMAP_TYPE_PNG))
-            << "missing golden " << golden << " (TRV_UPDATE_GOLDENS=1 writes it)";
-        ASSERT_EQ(expected.GetSize(), img.GetSize());
-        int off = 0;
-        for (int y = 0; y < img.GetHeight(); ++y)
-            for (int x = 0; x < img.GetWidth(); ++x) {
-                const wxColour a(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
-                const wxColour b(expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y));
-                if (!near(a, b, 40))
-                    ++off;
-            }
-        const int allowed = img.GetWidth() * img.GetHeight() / 200; // 0.5 %
-        EXPECT_LE(off, allowed) << name << ": " << off << " pixels differ from the golden";
-        if (off > allowed) {
-            const auto actual = dir() / (name + ".actual.png");
-            img.SaveFile(wxString::FromUTF8(actual.string()), wxBITMAP_TYPE_PNG);
-            ADD_FAILURE() << "actual picture written to " << actual;
-        }
+        test::expectGolden(img, "workarea/" + name, [&](const wxImage& expected) {
+            int off = 0;
+            for (int y = 0; y < img.GetHeight(); ++y)
+                for (int x = 0; x < img.GetWidth(); ++x) {
+                    const wxColour a(img.GetRed(x, y), img.GetGreen(x, y), img.GetBlue(x, y));
+                    const wxColour b(expected.GetRed(x, y), expected.GetGreen(x, y), expected.GetBlue(x, y));
+                    if (!near(a, b, 40))
+                        ++off;
+                }
+            const int allowed = img.GetWidth() * img.GetHeight() / 200; // 0.5 %
+            EXPECT_LE(off, allowed) << name << ": " << off << " pixels differ from the golden";
+        });
     }
 
     static constexpr int kWidth = 200;
