@@ -14,9 +14,9 @@
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/frame_bench
 #include "app/gui.h"
 #include "bench/support/design_generator.h"
+#include "bench/support/frame_document.h"
 #include "document/selection.h"
 #include "bench/support/gui_app.h"
-#include "bench/support/staged_home.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/path.h"
@@ -36,52 +36,37 @@
 
 namespace {
 
-// A started document with its main frame, shown, holding the design with
-// its paths filled in `colours` colours in turn.
-struct Frame {
-    std::unique_ptr<trv::cTrelvic> doc;
-    trv::cGui* gui = nullptr;
+// The design with its paths filled in `colours` colours in turn.
+trv::tvList<trv::cPath> colouredDesign(std::size_t paths, int colours)
+{
+    trv::tvList<trv::cPath> design = trv::bench::generateDesign(paths);
+    std::size_t i = 0;
+    for (trv::cPath& p : design) {
+        const auto n = static_cast<std::int64_t>(i++ % static_cast<std::size_t>(colours));
+        p.setFill(trv::CMYK_color(n % 256, 255 - n % 256, n / 256 * 40, 0, true, false));
+        p.setStroke(trv::CMYK_color());
+    }
+    return design;
+}
 
+// A started document with its main frame, shown, holding the coloured
+// design, its panels filled.
+struct Frame : trv::bench::FrameDocument {
     Frame(std::size_t paths, int colours, const std::string& moreConfig = std::string())
+        : FrameDocument("trv-frame-bench",
+                        "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>1300</RollSizeY>"
+                        "<SegmSizeX>25000</SegmSizeX><SegmSizeY>1300</SegmSizeY>"
+                        "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                        "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>"
+                            + moreConfig,
+                        [&] { return colouredDesign(paths, colours); })
     {
-        trv::bench::prepareStagedHome(
-            "trv-frame-bench",
-            "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
-            "<RollSizeX>25000</RollSizeX><RollSizeY>1300</RollSizeY>"
-            "<SegmSizeX>25000</SegmSizeX><SegmSizeY>1300</SegmSizeY>"
-            "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-            "<DeviceType>10</DeviceType><Rotate90>1</Rotate90>"
-            + moreConfig);
-        doc = std::make_unique<trv::cTrelvic>();
-        doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
-        doc->setFrameFactory(&trv::cGui::createMainFrame);
-        if (!doc->init(false) || !(gui = doc->getGui())) {
-            std::fprintf(stderr, "frame_bench: the document or its frame did not start\n");
+        if (!ok())
             return;
-        }
-        doc->getImagePaths() = trv::bench::generateDesign(paths);
-        std::size_t i = 0;
-        for (trv::cPath& p : doc->getImagePaths()) {
-            const auto n = static_cast<std::int64_t>(i++ % static_cast<std::size_t>(colours));
-            p.setFill(trv::CMYK_color(n % 256, 255 - n % 256, n / 256 * 40, 0, true, false));
-            p.setStroke(trv::CMYK_color());
-        }
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        doc->updateImageRange(true);
-        gui->SetSize(1400, 1000);
-        gui->Show();
         gui->refreshPanels();
         wxTheApp->ProcessIdle();
     }
-    ~Frame()
-    {
-        if (gui)
-            gui->Destroy();
-        wxTheApp->ProcessIdle();
-    }
-    bool ok() const { return gui != nullptr; }
     // Paints what the last step invalidated, as the next event-loop turn
     // would.
     void paint() const { gui->Update(); }

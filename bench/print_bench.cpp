@@ -18,9 +18,9 @@
 // Run: xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/print_bench
 #include "app/gui.h"
 #include "bench/support/design_generator.h"
+#include "bench/support/frame_document.h"
 #include "bench/support/gui_app.h"
 #include "bench/support/peak_memory.h"
-#include "bench/support/staged_home.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/path.h"
@@ -43,42 +43,20 @@ namespace {
 // The design is 1200 x 600 mm; tiles of 150 x 75 mm make the 8 x 8 grid.
 constexpr std::size_t kPaths = 10000;
 
-struct Printing {
-    std::unique_ptr<trv::cTrelvic> doc;
-    trv::cGui* gui = nullptr;
-
+struct Printing : trv::bench::FrameDocument {
     Printing()
+        : FrameDocument("trv-print-bench",
+                        "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
+                        "<MetricsType>0</MetricsType><RollSizeX>25000</RollSizeX><RollSizeY>1300</RollSizeY>"
+                        "<SegmSizeX>150</SegmSizeX><SegmSizeY>75</SegmSizeY><TileOverlapX>0</TileOverlapX>"
+                        "<TileOverlapY>0</TileOverlapY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
+                        "<WeedFrame>0</WeedFrame><Manufacturer>Generic HP-GL</Manufacturer>"
+                        "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>10</DeviceType>"
+                        "<Rotate90>0</Rotate90>",
+                        [] { return trv::bench::generateDesign(kPaths); })
     {
-        trv::bench::prepareStagedHome(
-            "trv-print-bench",
-            "<FirstTime>0</FirstTime><Language>English</Language><UseMountingFrame>0</UseMountingFrame>"
-            "<MetricsType>0</MetricsType><RollSizeX>25000</RollSizeX><RollSizeY>1300</RollSizeY>"
-            "<SegmSizeX>150</SegmSizeX><SegmSizeY>75</SegmSizeY><TileOverlapX>0</TileOverlapX>"
-            "<TileOverlapY>0</TileOverlapY><MaxWeedFrameDistance>0</MaxWeedFrameDistance><WeedFrame>0</WeedFrame>"
-            "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-            "<DeviceType>10</DeviceType><Rotate90>0</Rotate90>");
-        doc = std::make_unique<trv::cTrelvic>();
-        doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
-        doc->setFrameFactory(&trv::cGui::createMainFrame);
-        if (!doc->init(false) || !(gui = doc->getGui())) {
-            std::fprintf(stderr, "print_bench: the document or its frame did not start\n");
-            return;
-        }
-        doc->getImagePaths() = trv::bench::generateDesign(kPaths);
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        doc->updateImageRange(true);
-        gui->SetSize(1400, 1000);
-        gui->Show();
-        wxTheApp->ProcessIdle();
-        doc->getJobInfo().customerName = "Corner Bakery";
-    }
-    ~Printing()
-    {
-        if (gui)
-            gui->Destroy();
-        wxTheApp->ProcessIdle();
+        if (ok())
+            doc->getJobInfo().customerName = "Corner Bakery";
     }
     long tiles() const { return doc->getCurrentLayer()->getTiles()->getTileCount(); }
 };
@@ -92,7 +70,7 @@ void printPage(benchmark::State& state, int page)
         return;
     }
     Printing printing;
-    if (!printing.gui) {
+    if (!printing.ok()) {
         state.SkipWithError("no frame");
         return;
     }
