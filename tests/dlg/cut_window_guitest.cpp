@@ -256,6 +256,22 @@ protected:
         return p;
     }
 
+    // Selects a row of the colour table as the user's click does: the row
+    // selected, then the dialog told.
+    void selectRow(int row) const
+    {
+        auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
+        table->SelectRow(row);
+        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(row));
+        table->ProcessWindowEvent(select);
+    }
+
+    void press(int id) const
+    {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        find(id)->ProcessWindowEvent(event);
+    }
+
     std::vector<wxString> column(int col) const
     {
         std::vector<wxString> out;
@@ -500,21 +516,18 @@ TEST_F(ColorTable, UpAndDownButtons)
         d.initColorTable();
         auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
         ASSERT_EQ(table->GetItemCount(), 2);
-        table->SelectRow(up ? 1 : 0);
-        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(up ? 1 : 0));
-        table->ProcessWindowEvent(select);
+        selectRow(up ? 1 : 0);
         EXPECT_EQ(d.getSelectedColorRow(), up ? 1 : 0);
         EXPECT_TRUE(d.getTimer()->IsRunning());
         d.getTimer()->Stop();
-        wxCommandEvent press(wxEVT_BUTTON, up ? dlg_cut::ID_COLOR_UP : dlg_cut::ID_COLOR_DOWN);
-        find(up ? dlg_cut::ID_COLOR_UP : dlg_cut::ID_COLOR_DOWN)->ProcessWindowEvent(press);
+        press(up ? dlg_cut::ID_COLOR_UP : dlg_cut::ID_COLOR_DOWN);
         EXPECT_EQ(colourOrder(*doc), (std::vector<std::int64_t>{3, 1, 2}));
         EXPECT_EQ(d.getSelectedColorRow(), up ? 0 : 1);
         EXPECT_EQ(table->GetSelectedRow(), up ? 0 : 1);
         EXPECT_TRUE(d.getTimer()->IsRunning());
         d.getTimer()->Stop();
         // Now at the first (up) or last (down) row: nothing more happens.
-        find(up ? dlg_cut::ID_COLOR_UP : dlg_cut::ID_COLOR_DOWN)->ProcessWindowEvent(press);
+        press(up ? dlg_cut::ID_COLOR_UP : dlg_cut::ID_COLOR_DOWN);
         EXPECT_EQ(colourOrder(*doc), (std::vector<std::int64_t>{3, 1, 2}));
         EXPECT_FALSE(d.getTimer()->IsRunning());
     }
@@ -531,12 +544,8 @@ TEST_F(ColorTable, MoveRefreshesTheMainFrame)
     frame = new TestFrame;
     dlg_cut& d = open();
     d.initColorTable();
-    auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
-    table->SelectRow(1);
-    wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(1));
-    table->ProcessWindowEvent(select);
-    wxCommandEvent press(wxEVT_BUTTON, dlg_cut::ID_COLOR_UP);
-    find(dlg_cut::ID_COLOR_UP)->ProcessWindowEvent(press);
+    selectRow(1);
+    press(dlg_cut::ID_COLOR_UP);
     EXPECT_EQ(frame->calls, (std::vector<std::string>{"refreshColorToolBar", "rebuildObjectManager"}));
 }
 
@@ -591,9 +600,7 @@ TEST_F(ColorTable, AttributesButtonWritesTheSelectedColoursPaths)
         d.initColorTable();
         auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
         ASSERT_EQ(table->GetItemCount(), 2);
-        table->SelectRow(0);
-        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(0));
-        table->ProcessWindowEvent(select);
+        selectRow(0);
         wxString shown;
         {
             ModalAnswer answer([&](wxDialog& attributes) {
@@ -602,8 +609,7 @@ TEST_F(ColorTable, AttributesButtonWritesTheSelectedColoursPaths)
                     laps->SetValue(3);
                 attributes.EndModal(ok ? wxID_OK : wxID_CANCEL);
             });
-            wxCommandEvent press(wxEVT_BUTTON, dlg_cut::ID_COLOR_ATTRIBUTES);
-            find(dlg_cut::ID_COLOR_ATTRIBUTES)->ProcessWindowEvent(press);
+            press(dlg_cut::ID_COLOR_ATTRIBUTES);
         }
         d.getTimer()->Stop();
         EXPECT_EQ(shown, "dlg_setpathattributes");
@@ -643,13 +649,9 @@ TEST_F(ColorTable, AttributesLeaveEarlierHighlightsAlone)
     d.initColorTable();
     // Switched off after opening, which marks the paths of active colours.
     paths.front().getStatus() &= ~std::uint64_t(PathActive);
-    auto* table = as<wxDataViewListCtrl>(dlg_cut::ID_COLOR_TABLE);
-    auto press = [&](int row) {
-        table->SelectRow(row);
-        wxDataViewEvent select(wxEVT_DATAVIEW_SELECTION_CHANGED, table, table->RowToItem(row));
-        table->ProcessWindowEvent(select);
-        wxCommandEvent button(wxEVT_BUTTON, dlg_cut::ID_COLOR_ATTRIBUTES);
-        find(dlg_cut::ID_COLOR_ATTRIBUTES)->ProcessWindowEvent(button);
+    auto attributesOf = [&](int row) {
+        selectRow(row);
+        press(dlg_cut::ID_COLOR_ATTRIBUTES);
         d.getTimer()->Stop();
     };
     auto highlighted = [&] {
@@ -673,7 +675,7 @@ TEST_F(ColorTable, AttributesLeaveEarlierHighlightsAlone)
             }
             attributes.EndModal(wxID_OK);
         });
-        press(0);
+        attributesOf(0);
         EXPECT_EQ(opened, 1);
         EXPECT_EQ(marked, (std::vector<int>{4, 6}));
         EXPECT_EQ(shownLaps, 5);
@@ -683,7 +685,7 @@ TEST_F(ColorTable, AttributesLeaveEarlierHighlightsAlone)
             laps.push_back(p.hasAttributes() ? p.getAttributes().getNumLaps() : 0);
         EXPECT_EQ(laps, (std::vector<int>{7, 0, 3, 3}));
 
-        press(2);
+        attributesOf(2);
         EXPECT_EQ(opened, 1) << "a colour without paths opens nothing";
         EXPECT_EQ(d.getSelectedColorRow(), 2);
         EXPECT_EQ(highlighted(), (std::vector<int>{2}));
