@@ -263,16 +263,21 @@ TEST_F(PreviewTest, CountingKeepsTheGivenPaths)
 // --- stopped runs --------------------------------------------------------------------------
 
 // Says stop from its (trip + 1)-th question on; counts the questions and
-// notes how many points the sink held when it first said stop.
+// notes how many points the sink held when it first said stop, and how
+// many paths the job held at each of the first questions.
 class TrippingFlag : public cCancelFlag {
 public:
-    TrippingFlag(long trip, const RecordingPanel& sink) : trip(trip), sink(sink) {}
+    TrippingFlag(long trip, const RecordingPanel& sink, cCut& job) : trip(trip), sink(sink), job(job) {}
     long trip;
     const RecordingPanel& sink;
+    cCut& job;
     long asked = 0;
     std::size_t pointsAtStop = 0;
+    std::vector<std::size_t> pathsHeld;
     bool isCancelRequested() override
     {
+        if (pathsHeld.size() < 4)
+            pathsHeld.push_back(job.getPaths().size());
         if (++asked <= trip)
             return false;
         if (asked == trip + 1)
@@ -405,11 +410,18 @@ TEST_P(StoppedPreview, LeavesEverythingAsItWas)
     const std::string before = designState(*doc);
 
     RecordingPanel full;
-    TrippingFlag never(1L << 40, full);
+    TrippingFlag never(1L << 40, full, j);
     j.setCutDialog(&never);
     j.createPreview(&full, true);
     const long questions = never.asked;
     ASSERT_GT(questions, 100);
+    // The walks before the tile loop ask too: the copy of the design's
+    // paths at its first path and again 256 paths on (without, a stop
+    // waited for every walk over a large design to end).
+    ASSERT_GT(doc->getImagePaths().size(), 256u);
+    ASSERT_GE(never.pathsHeld.size(), 2u);
+    EXPECT_EQ(never.pathsHeld[0], 0u);
+    EXPECT_EQ(never.pathsHeld[1], 256u);
     ASSERT_GT(cutPoints(full.points), 400u);
     ASSERT_EQ(firstDifference(designState(*doc), before), "");
 
@@ -423,7 +435,7 @@ TEST_P(StoppedPreview, LeavesEverythingAsItWas)
     for (long trip : trips) {
         SCOPED_TRACE("stopped at question " + std::to_string(trip) + " of " + std::to_string(questions));
         RecordingPanel stopped;
-        TrippingFlag flag(trip, stopped);
+        TrippingFlag flag(trip, stopped, j);
         j.setCutDialog(&flag);
         j.createPreview(&stopped, true);
         EXPECT_EQ(flag.asked, trip + 1) << "a stop holds for the rest of the run";
@@ -434,7 +446,7 @@ TEST_P(StoppedPreview, LeavesEverythingAsItWas)
     }
     EXPECT_EQ(readFile(configPath()), config);
     RecordingPanel again;
-    TrippingFlag alsoNever(1L << 40, again);
+    TrippingFlag alsoNever(1L << 40, again, j);
     j.setCutDialog(&alsoNever);
     j.createPreview(&again, true);
     EXPECT_EQ(alsoNever.asked, questions);
