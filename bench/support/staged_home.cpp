@@ -17,17 +17,23 @@ namespace trv::bench {
 
 namespace {
 fs::path homeFolder;
+std::string writtenElements; // in config.xml since the last call that wrote it
 }
 
 fs::path prepareStagedHome(const std::string& name, const std::string& configElements)
 {
-    if (!homeFolder.empty())
+    const bool made = !homeFolder.empty();
+    if (made && configElements == writtenElements)
         return homeFolder;
-    homeFolder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
+    if (!made)
+        homeFolder = fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()));
     fs::create_directories(homeFolder / ".Trelvic2");
-    ::setenv("HOME", homeFolder.c_str(), 1);
     std::ofstream(homeFolder / ".Trelvic2" / "config.xml")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>" << configElements << "</Config>\n";
+    writtenElements = configElements;
+    if (made)
+        return homeFolder;
+    ::setenv("HOME", homeFolder.c_str(), 1);
     // The program's name names the per-user data folder.
     wxAppConsole::GetInstance()->SetAppName("Trelvic2");
     const fs::path exe = fs::read_symlink("/proc/self/exe");

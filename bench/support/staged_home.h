@@ -3,8 +3,11 @@
 // whose config.xml holds the given elements (inside Config), the program's
 // name set, and the staged tree (res.pkg, drivers.pkg) as the install
 // prefix: the benchmark lies in <build>/bench, the staged tree in
-// <build>/stage. Made once per program and removed at exit; later calls
-// return the same folder.
+// <build>/stage. The folder is made once per program (the first call's name)
+// and removed at exit. A later call with other elements than the last one
+// writes config.xml anew with them, so that a case starts from the settings
+// it names; a call with the same elements leaves the file, and what a
+// document saved into it, alone.
 
 #include <filesystem>
 #include <string>
