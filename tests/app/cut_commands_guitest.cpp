@@ -20,6 +20,7 @@
 #include "model/path.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
+#include "tests/document/design_shapes.h"
 #include "tests/support/fake_cutter.h"
 
 #include <wx/spinctrl.h>
@@ -160,20 +161,8 @@ protected:
         doc->getImagePaths().back().getStatus() |= PathInner;
         if (withSecondColour)
             addSquare(500, 500, 20, CMYK_color(0, 200, 0, 0, true, false));
-        finishDesign(rotation);
+        finishImportedDesign(*doc, rotation);
         return gui;
-    }
-
-    // The colours and the layer of the paths added, turned by rotation
-    // (degrees), measured with the tiles.
-    void finishDesign(double rotation)
-    {
-        doc->createColorList();
-        doc->updateActivePaths();
-        doc->getCurrentLayer();
-        if (rotation != 0.0)
-            doc->setRotation(false, rotation, tvPoint(0, 0));
-        doc->updateImageRange(true);
     }
 
     void addSquare(double x, double y, double size, const CMYK_color& colour)
@@ -567,7 +556,7 @@ protected:
             return nullptr;
         doc = gui->getDocument();
         addRectangle(0, 0, 100, 60, CMYK_color(200, 0, 0, 0, true, false), true);
-        finishDesign(rotation);
+        finishImportedDesign(*doc, rotation);
         // Wherever an earlier cut left the head, the jog starts at the origin.
         doc->setHeadPosition(tvPoint(5, 7));
         return gui;
