@@ -326,7 +326,7 @@ void BM_CameraSetup(benchmark::State& state)
         state.SkipWithError("no display (run under xvfb-run)");
         return;
     }
-    Peers& p = peers();
+    peers(); // the fake cutter and camera the staged home names
     auto doc = std::make_unique<trv::cTrelvic>();
     doc->setMessageSink([](const wxString&) {});
     if (!doc->init(false)) {
