@@ -536,7 +536,8 @@ void cDriver::testFeed(double length)
         setVelocity(1);
     }
     moveTo(length, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000)); // let the media arrive
+    if (!portError())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000)); // let the media arrive
     moveTo(0, 0);
     close();
 }

@@ -190,7 +190,7 @@ void dlg_cut::fillColorTable()
         paintColorSwatch(swatch, cmyk);
         wxVector<wxVariant> values;
         values.push_back(wxVariant(wxBitmap(swatch, -1, 1.0)));
-        values.push_back(wxVariant(wxString::Format("#%2X%2X%2X", static_cast<unsigned>(cmyk.c),
+        values.push_back(wxVariant(wxString::Format("#%02X%02X%02X", static_cast<unsigned>(cmyk.c),
                                                     static_cast<unsigned>(cmyk.m), static_cast<unsigned>(cmyk.y))));
         cPath* path = first[firstPathKey(cmyk, color.isContour())];
         values.push_back(wxVariant(path ? describePath(*document, *path) : wxString()));

@@ -22,6 +22,7 @@ constexpr double kSpreadStart = 1.0;
 constexpr double kSpreadStep = 0.1;
 // The test feed's margin beyond the job and its extra feed (mm).
 constexpr double kTestFeedMargin = 100.0;
+constexpr long kTextPortError = 33;
 
 } // namespace
 
@@ -119,6 +120,8 @@ void dlg_cut::testFeed()
     settings.ExtraTestFeed = readLength(ID_TEST_FEED);
     const double length = readLength(ID_JOB_LENGTH);
     driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
+    if (driver->isError())
+        document->notifyUser(document->_TR(kTextPortError));
 }
 
 void dlg_cut::testCut()
@@ -132,6 +135,12 @@ void dlg_cut::testCut()
     }
     driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
                     testCutX, testCutY);
+    // A test cut the cutter never received is told, and its place is kept
+    // for the next one.
+    if (driver->isError()) {
+        document->notifyUser(document->_TR(kTextPortError));
+        return;
+    }
     testCutY += driver->hasForce() ? step * 3 : step;
     testCutMade = true;
 }

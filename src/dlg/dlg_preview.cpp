@@ -261,6 +261,9 @@ void dlg_preview::recalculate()
     if (GetSizer()) {
         GetSizer()->Fit(this);
         GetSizer()->SetSizeHints(this);
+        // Longer texts widen the job details box; the panel keeps its size
+        // (the canvas sets it), so Fit alone lays nothing out again.
+        Layout();
     }
     if (autozoom) {
         zoomToJob();

@@ -12,6 +12,7 @@
 #include "model/tiles.h"
 #include "model/weedlines.h"
 
+#include <wx/arrstr.h>
 #include <wx/dir.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -49,6 +50,18 @@ std::filesystem::path toPath(const wxString& s)
     return std::filesystem::path(s.utf8_string());
 }
 
+// Whether one of a file dialog filter's patterns ("label|*.a;*.b|...")
+// matches the bare file name. Case counts, as in the toolkit's chooser.
+bool filterListsName(const wxString& filter, const wxString& name)
+{
+    const wxArrayString parts = wxSplit(filter, '|', '\0');
+    for (std::size_t i = 1; i < parts.size(); i += 2)
+        for (wxString pattern : wxSplit(parts[i], ';', '\0'))
+            if (wxMatchWild(pattern.Trim(true).Trim(false), name, false))
+                return true;
+    return false;
+}
+
 } // namespace
 
 wxString cTrelvic::getOpenFilter()
@@ -70,7 +83,11 @@ wxString cTrelvic::openFileDialog(const wxString&, const wxString& filter, long)
     // The toolkit takes the folder and the file's bare name apart: a path
     // given as the name is refused with an assertion on every open.
     const wxFileName startName = wxFileName::DirExists(start) ? wxFileName::DirName(start) : wxFileName(start);
-    wxFileDialog dialog(parent, wxString(), startName.GetPath(), startName.GetFullName(), filter, wxFD_OPEN);
+    // A file the filter does not show (a plot named .hp, typed in by hand)
+    // is not chosen beforehand: the toolkit's chooser would drop its filter
+    // to show it, and the filter asked for below would be none of the list.
+    const wxString startFile = filterListsName(filter, startName.GetFullName()) ? startName.GetFullName() : wxString();
+    wxFileDialog dialog(parent, wxString(), startName.GetPath(), startFile, filter, wxFD_OPEN);
     dialog.SetFilterIndex(openFilterIndex);
     wxString result;
     if (dialog.ShowModal() == wxID_OK) {

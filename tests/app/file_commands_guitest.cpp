@@ -151,6 +151,58 @@ TEST_F(FileCommands, FailedOpenKeepsTheNameOfTheDesignOnScreen)
     EXPECT_EQ(configValue("RecFile1"), svg);
 }
 
+// The open dialog starts on the file opened last. A file its filter does not
+// list (an HP-GL plot named .hp, typed in by hand) left the shown chooser
+// without a filter, and the next open showed an assertion message.
+TEST_F(FileCommands, OpenAfterAFileTheFilterDoesNotListShowsNoAssertion)
+{
+    const wxString plot = wxString::FromUTF8(path("plot.hp").string());
+    writeFile(path("plot.hp"), "IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0;PU;");
+    writeConfigKeys("<RecentPath>" + plot.utf8_string() + "</RecentPath>\n");
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const wxString svg = fixturePath("import/svg/layered_drawing.svg");
+
+    // The chooser is shown for real (the toolkit settles its filter then);
+    // the user picks the design in it.
+    class ShownChooser : public wxModalDialogHook {
+    public:
+        explicit ShownChooser(const wxString& chosen) : chosen(chosen) { Register(); }
+        ~ShownChooser() override { Unregister(); }
+        const wxString chosen;
+        int entered = 0;
+
+    protected:
+        int Enter(wxDialog* dialog) override
+        {
+            auto* files = dynamic_cast<wxFileDialog*>(dialog);
+            if (!files)
+                return wxID_CANCEL;
+            // A file dialog passes through the hook twice on its way in.
+            if (++entered > 1)
+                return wxID_NONE;
+            files->CallAfter([this, files] {
+                // The shown chooser keeps its filter (the toolkit asserts
+                // when asked for a filter it has not).
+                EXPECT_EQ(files->GetFilterIndex(), 0);
+                files->SetPath(chosen);
+                for (int i = 0; i < 400 && files->GetPath() != chosen; ++i) {
+                    wxTheApp->Yield(true);
+                    wxMilliSleep(5);
+                }
+                files->EndModal(wxID_OK);
+            });
+            return wxID_NONE;
+        }
+        void Exit(wxDialog*) override {}
+    } chooser(svg);
+
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    EXPECT_EQ(chooser.entered, 2);
+    EXPECT_EQ(doc.getFileName(), svg);
+}
+
 // --- Recent files -------------------------------------------------------------------
 
 TEST_F(FileCommands, RecentFilesReopenTheirDesign)

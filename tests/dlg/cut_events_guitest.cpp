@@ -280,6 +280,25 @@ TEST_F(CutEvents, TestCutsAdvanceAndMarkTheDialog)
     EXPECT_FALSE(applyOn());
 }
 
+// A test cut or feed that cannot reach the cutter is told instead of passing
+// for done; the failed test cut keeps its place and marks nothing.
+TEST_F(CutEvents, TestsThatCannotReachTheCutterAreTold)
+{
+    cutter({}, {{"Force", "FS%d"}});
+    startDoc("<DeviceType>1</DeviceType><PortName>" + (dir() / "no-such-tty").string() + "</PortName>");
+    dlg_cut& d = open();
+    reset();
+    messages.clear();
+    wxCommandEvent cut(wxEVT_BUTTON, dlg_cut::ID_TEST_CUT_BUTTON);
+    send(cut);
+    EXPECT_FALSE(d.isTestCutMade());
+    EXPECT_EQ(d.getTestCutPosition().x, 0.0);
+    EXPECT_EQ(d.getTestCutPosition().y, 0.0);
+    wxCommandEvent feed(wxEVT_BUTTON, dlg_cut::ID_TEST_FEED_BUTTON);
+    send(feed);
+    EXPECT_EQ(messages, (std::vector<wxString>{"E33", "E33"}));
+}
+
 // --- what reaches the cutter (golden streams, one line per opening of the port) ------------------
 
 class CutStreams;

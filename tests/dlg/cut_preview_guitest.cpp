@@ -141,6 +141,28 @@ TEST_F(PreviewPanel, ExtentsIncludeTheOriginAndOnlyCutsCount)
     EXPECT_TRUE(found);
 }
 
+// The size texts keep clear of the animation box beside them when they grow:
+// the length of a 25 m roll ran under that box, the panel keeping the layout
+// of the shorter texts it was built with. (The fixture's texts are short
+// "E<n>"s, hence the long numbers.)
+TEST_F(PreviewPanel, SizeTextsStayClearOfTheAnimationBox)
+{
+    dlg_preview& p = makePanel();
+    fill({point(10, 10, true)}, 10, 20);
+    fill({point(10, 10, true)}, 6.1e14, 2.5e15);
+    const wxWindow* animation = p.FindWindow(dlg_preview::ID_PLAY)->GetParent();
+    for (int id : {dlg_preview::ID_JOB_TEXT1, dlg_preview::ID_JOB_TEXT2, dlg_preview::ID_MEDIA_TEXT1,
+                   dlg_preview::ID_MEDIA_TEXT2}) {
+        const wxWindow* text = p.FindWindow(id);
+        ASSERT_NE(text, nullptr);
+        const wxWindow* box = text->GetParent();
+        const int right = box->GetPosition().x + text->GetPosition().x + text->GetSize().x;
+        EXPECT_GE(text->GetSize().x, text->GetBestSize().x) << text->GetLabel();
+        EXPECT_LE(right, box->GetPosition().x + box->GetSize().x) << text->GetLabel();
+        EXPECT_LE(right, animation->GetPosition().x) << text->GetLabel();
+    }
+}
+
 // A 10 mm segment: fractions 0, s/l, 2s/l ... below 1, at each speed.
 TEST_F(PreviewPanel, TimeTableWalksASegmentInEqualSteps)
 {

@@ -291,7 +291,8 @@ TEST_F(ColorTable, OneRowPerActiveColourWithItsValues)
     doc->getColorList().push_back(colour(2, 0, 16, 255));
     dlg_cut& d = open();
     d.initColorTable();
-    EXPECT_EQ(column(1), (std::vector<wxString>{"# 5AB 0", "# 010FF"}));
+    // Two hex digits per channel: a space-padded "# 5AB 0" is no colour.
+    EXPECT_EQ(column(1), (std::vector<wxString>{"#05AB00", "#0010FF"}));
 
     wxImage swatch(48, 16, true);
     dlg_cut::paintColorSwatch(swatch, CMYK_color(10, 20, 30, 0));
