@@ -412,6 +412,36 @@ bool PreviewCanvas::arrowCorners(const tvPoint& s0, const tvPoint& s1, wxPoint c
     return true;
 }
 
+// The blocks of the done pass, taken point by point (from point 1 on).
+struct PreviewCanvas::BlockSplit {
+    static constexpr std::size_t kBlockPoints = 256;
+    static constexpr std::size_t kBlockMost = 4096;
+
+    void add(const std::vector<previewPoint>& points, std::size_t i)
+    {
+        const std::size_t held = i - block.begin;
+        if ((!points[i].isCut() && held >= kBlockPoints) || held >= kBlockMost) {
+            block.end = i;
+            blocks.push_back(block);
+            block = Block{i, i, lastMove};
+        }
+        if (!points[i].isCut())
+            lastMove = i;
+    }
+    // The blocks of points 1 to size - 1, once all were added.
+    std::vector<Block> finish(std::size_t size)
+    {
+        block.end = size;
+        if (block.end > block.begin)
+            blocks.push_back(block);
+        return std::move(blocks);
+    }
+
+    std::vector<Block> blocks;
+    Block block{1, 1, 0};
+    std::size_t lastMove = 0;
+};
+
 // Where the static pass stands: the next point to draw, the subpath start
 // of the mark rule, and the marks laid so far (drawn over all the pass's
 // lines at its end).
@@ -423,6 +453,8 @@ struct PreviewCanvas::StaticWalk {
     std::size_t next = 0;
     std::size_t subpathStart = 0;
     std::optional<MarkLayer> markLayer;
+    // The done pass's blocks, found on the way.
+    BlockSplit split;
     bool complete = false;
 };
 
@@ -473,25 +505,10 @@ struct PreviewCanvas::Layers {
 
 std::vector<PreviewCanvas::Block> PreviewCanvas::blocksOf(const std::vector<previewPoint>& points)
 {
-    constexpr std::size_t kBlockPoints = 256;
-    constexpr std::size_t kBlockMost = 4096;
-    std::vector<Block> blocks;
-    Block block{1, 1, 0};
-    std::size_t lastMove = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const std::size_t held = i - block.begin;
-        if ((!points[i].isCut() && held >= kBlockPoints) || held >= kBlockMost) {
-            block.end = i;
-            blocks.push_back(block);
-            block = Block{i, i, lastMove};
-        }
-        if (!points[i].isCut())
-            lastMove = i;
-    }
-    block.end = points.size();
-    if (block.end > block.begin)
-        blocks.push_back(block);
-    return blocks;
+    BlockSplit split;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        split.add(points, i);
+    return split.finish(points.size());
 }
 
 void PreviewCanvas::addScreenPositions(std::vector<wxPoint>& screen, std::size_t end) const
@@ -584,6 +601,8 @@ bool PreviewCanvas::drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWal
             }
         }
         ++sinceClock;
+        if (i > 0)
+            walk.split.add(points, i);
         if (walk.markLayer)
             walk.markLayer->add(screen[i], markPicture(static_cast<int>(markKind(i, walk.subpathStart)), 16));
     }
@@ -727,6 +746,7 @@ bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
     if (keep) {
         if (kept.geometry != look.geometry) {
             kept.screen.clear();
+            kept.screen.reserve(points.size());
             kept.geometry = look.geometry;
         }
         if (kept.look != look) {
@@ -751,7 +771,7 @@ bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
             }
         }
         if (kept.blocksOf != look.geometry.points) {
-            kept.blocks = blocksOf(points);
+            kept.blocks = kept.walk->split.finish(points.size());
             kept.blocksOf = look.geometry.points;
         }
     } else {

@@ -116,6 +116,7 @@ private:
         std::size_t subpathStart;
     };
     struct Layers;
+    struct BlockSplit;
     struct StaticWalk;
     struct ScreenMap;
     ScreenMap screenMap() const;
