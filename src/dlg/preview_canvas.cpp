@@ -854,6 +854,7 @@ void PreviewCanvas::OnPaint(wxPaintEvent&)
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
     paintWithin(dc, kStepTime);
+    shownAt = Clock::now();
 }
 
 void PreviewCanvas::OnIdle(wxIdleEvent& event)
@@ -863,8 +864,11 @@ void PreviewCanvas::OnIdle(wxIdleEvent& event)
     if (!stepPending())
         return;
     const bool more = continueDrawing(kStepTime);
-    // Shows the step; the paint after the last one adds the playback.
-    Refresh(false);
+    // A repaint costs the toolkit a frame of the whole window, far more
+    // than a step: the picture in progress is shown now and then, and the
+    // complete one at once (with the playback).
+    if (!more || Clock::now() - shownAt >= kShowEvery)
+        Refresh(false);
     if (more)
         event.RequestMore();
 }

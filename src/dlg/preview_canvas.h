@@ -75,13 +75,15 @@ public:
     // The longest the paint handler, and each idle step after it, spends
     // on a static picture that must be drawn anew.
     static constexpr Clock::duration kStepTime = std::chrono::milliseconds(8);
+    // How often a picture in progress is shown while idle time draws it.
+    static constexpr Clock::duration kShowEvery = std::chrono::milliseconds(100);
     // What the paint handler draws: the picture paint draws, except that a
     // static picture that must be drawn anew (a new preview, a zoom, a
     // scroll, a resize, a change of look) is drawn in steps of about budget
     // each, ending at the end of a line strip. Until it is complete, dc gets
     // the part drawn so far, and idle time draws the rest (continueDrawing),
-    // repainting after each step; the picture reached is the one paint
-    // draws. True when dc got the complete picture.
+    // repainting every kShowEvery and at the end; the picture reached is
+    // the one paint draws. True when dc got the complete picture.
     bool paintWithin(wxDC& dc, Clock::duration budget);
     // One step of a static picture in progress, of about budget; true
     // while more remains. Does nothing once what the picture shows has
@@ -152,6 +154,8 @@ private:
     int areaWidth = 0;
     int areaHeight = 0;
     std::unique_ptr<Layers> layers;
+    // When the paint handler last showed the picture.
+    Clock::time_point shownAt;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1255,8 +1255,10 @@ TEST_F(PreviewPaint, APictureDrawnInStepsIsTheWholePicture)
         EXPECT_EQ(differingPixels(image, afresh()), 0);
     }
 
-    // In a window: the paint handler's first step and idle time give the
-    // whole picture (a job large enough to need several steps).
+    // In a window, as its paint handler starts: a first step drawn with
+    // no time at all into a picture of the part shown, then the canvas's
+    // idle handler draws the rest. A paint of that part then draws nothing
+    // anew and is the picture painted afresh.
     std::vector<previewPoint> large;
     for (int copy = 0; copy < 20; ++copy)
         for (previewPoint p : denseJob()) {
@@ -1269,10 +1271,29 @@ TEST_F(PreviewPaint, APictureDrawnInStepsIsTheWholePicture)
     canvas.SetClientSize(600, 400);
     canvas.setZoom(3.0);
     canvas.updateScrollArea();
-    canvas.Update();
-    for (int i = 0; i < 10000 && wxTheApp->ProcessIdle(); ++i) {
+    const wxSize client = canvas.GetClientSize();
+    wxBitmap shown(client, 24);
+    wxBitmap fresh(client, 24);
+    {
+        wxMemoryDC dc(shown);
+        canvas.DoPrepareDC(dc);
+        EXPECT_FALSE(canvas.paintWithin(dc, nanoseconds(0)));
     }
+    int idle = 0;
+    while (wxTheApp->ProcessIdle() && idle < 10000)
+        ++idle;
     EXPECT_FALSE(canvas.continueDrawing(nanoseconds(0))) << "idle time completed the picture";
+    {
+        wxMemoryDC dc(shown);
+        canvas.DoPrepareDC(dc);
+        EXPECT_TRUE(canvas.paintWithin(dc, nanoseconds(0)));
+    }
+    {
+        wxMemoryDC dc(fresh);
+        canvas.DoPrepareDC(dc);
+        canvas.paintAfresh(dc);
+    }
+    EXPECT_EQ(differingPixels(shown.ConvertToImage(), fresh.ConvertToImage()), 0);
 }
 
 // --- mouse --------------------------------------------------------------------------------------
