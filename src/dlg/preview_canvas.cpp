@@ -197,30 +197,52 @@ public:
         m_used = m_marks.empty() ? box : m_used.Union(box);
         m_marks.push_back({at, &mark});
     }
-    void drawOnto(wxDC& dc)
+    // Lays the marks over each other in list order, from where the last
+    // call stopped, until all are laid or, after some, the deadline has
+    // passed; true when all are laid.
+    bool blend(std::chrono::steady_clock::time_point deadline)
     {
-        const wxRect area = m_used.Intersect(m_shown);
-        if (m_marks.empty() || area.IsEmpty())
-            return;
-        const int w = area.GetWidth();
-        const int h = area.GetHeight();
-        std::vector<std::array<float, 4>> layer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (const Mark& m : m_marks) {
-            const int left = m.at.x - MarkPicture::kMiddle - area.x;
-            const int top = m.at.y - MarkPicture::kMiddle - area.y;
+        constexpr std::size_t kMarksBetweenClocks = 2048;
+        m_area = m_used.Intersect(m_shown);
+        if (m_marks.empty() || m_area.IsEmpty())
+            return true;
+        const int w = m_area.GetWidth();
+        const int h = m_area.GetHeight();
+        m_layer.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (std::size_t since = 0; m_blended < m_marks.size(); ++m_blended, ++since) {
+            if (since == kMarksBetweenClocks) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                since = 0;
+            }
+            const Mark& m = m_marks[m_blended];
+            const int left = m.at.x - MarkPicture::kMiddle - m_area.x;
+            const int top = m.at.y - MarkPicture::kMiddle - m_area.y;
             for (int y = std::max(0, -top); y < MarkPicture::kSize && top + y < h; ++y)
                 for (int x = std::max(0, -left); x < MarkPicture::kSize && left + x < w; ++x) {
                     const std::array<float, 4>& src = m.picture->pixels[y * MarkPicture::kSize + x];
                     if (src[3] <= 0.0f)
                         continue;
                     std::array<float, 4>& dst =
-                        layer[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(w)
-                              + static_cast<std::size_t>(left + x)];
+                        m_layer[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(w)
+                                + static_cast<std::size_t>(left + x)];
                     const float keep = 1.0f - src[3];
                     for (int i = 0; i < 4; ++i)
                         dst[i] = src[i] + dst[i] * keep;
                 }
         }
+        return true;
+    }
+    // The marks not laid yet, then the picture onto dc.
+    void drawOnto(wxDC& dc)
+    {
+        blend(std::chrono::steady_clock::time_point::max());
+        if (m_marks.empty() || m_area.IsEmpty())
+            return;
+        const wxRect& area = m_area;
+        const std::vector<std::array<float, 4>>& layer = m_layer;
+        const int w = area.GetWidth();
+        const int h = area.GetHeight();
         wxImage image(w, h, false);
         image.InitAlpha();
         unsigned char* rgb = image.GetData();
@@ -248,6 +270,10 @@ private:
     wxRect m_shown;
     wxRect m_used;
     std::vector<Mark> m_marks;
+    // Blending: the part of the picture the marks reach, and how many are laid.
+    wxRect m_area;
+    std::vector<std::array<float, 4>> m_layer;
+    std::size_t m_blended = 0;
 };
 
 } // namespace
@@ -610,8 +636,11 @@ bool PreviewCanvas::drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWal
     walk.next = i;
     if (i < points.size())
         return false;
-    if (walk.markLayer)
+    if (walk.markLayer) {
+        if (!walk.markLayer->blend(deadline))
+            return false;
         walk.markLayer->drawOnto(dc);
+    }
     walk.markLayer.reset();
     walk.complete = true;
     return true;
