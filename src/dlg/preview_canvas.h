@@ -5,8 +5,11 @@
 // screen positions, while these stay the same) and draws the media, the
 // cuts in their colours (or black, or the selected colour's pen), point
 // marks, pen-up moves with direction arrows, the part already cut in green
-// and the knife at the head position. The wheel zooms, a double click zooms
-// to the job, a left drag pans.
+// and the knife at the head position. A picture that must be drawn anew (a
+// new preview of half a million points takes the toolkit some 80 ms) is
+// drawn in steps of a few milliseconds, shown as far as it goes, and
+// finished in idle time, so that the window stays responsive. The wheel
+// zooms, a double click zooms to the job, a left drag pans.
 //
 // Units: the scale (zoom) is pixels per millimetre; screen positions are
 // pixels of the scrollable area (5 pixels of margin around the media).
