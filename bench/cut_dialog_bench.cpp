@@ -16,7 +16,9 @@
 //   is sent at once), split into the main-thread commit (the tick up to the
 //   worker's start), the run on the worker, the hand-over (the report
 //   queued, taken on the main thread, the panel filled and zoomed) and the
-//   first paint of the canvas; target 0.5 s at 10k paths;
+//   first paint of the canvas (the whole picture at once; also the longest
+//   step of the paint handler's way, which draws a new picture in steps);
+//   target 0.5 s at 10k paths;
 // - the worst lateness of a 5 ms heartbeat timer on the main thread while
 //   previews are recomputed one after the other in the toolkit's own loop
 //   (the dialog shown, its canvas painted); target under 50 ms at 10k;
@@ -215,19 +217,47 @@ void change(trv::dialogs::dlg_cut& d)
         laps->SetValue(laps->GetValue() == 1 ? 2 : 1);
 }
 
-// One paint of the preview canvas at its size, as its paint handler draws.
-double paintCanvasMs(trv::dialogs::dlg_cut& d)
+// The first paint of a new preview, ms.
+struct CanvasPaint {
+    double whole = 0;   // one paint of the whole picture at once
+    double longest = 0; // the longest step of the paint handler's way
+    int steps = 0;      // its paint and idle steps
+};
+
+// The paint handler's way at the canvas's size (a paint, then steps in idle
+// time until the picture is complete); then one paint of the whole picture
+// at once, at a size one pixel taller (a resize: all drawn anew).
+CanvasPaint paintCanvas(trv::dialogs::dlg_cut& d)
 {
-    trv::dialogs::PreviewCanvas* canvas = d.getPreviewPanel()->getCanvas();
+    using trv::dialogs::PreviewCanvas;
+    PreviewCanvas* canvas = d.getPreviewPanel()->getCanvas();
     const wxSize size = canvas->GetClientSize();
-    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1), 24);
-    const auto start = Clock::now();
+    CanvasPaint result;
+    wxBitmap stepped(std::max(size.x, 1), std::max(size.y, 1), 24);
+    auto start = Clock::now();
+    bool complete = false;
     {
-        wxMemoryDC dc(bitmap);
+        wxMemoryDC dc(stepped);
+        canvas->DoPrepareDC(dc);
+        complete = canvas->paintWithin(dc, PreviewCanvas::kStepTime);
+    }
+    result.longest = msBetween(start, Clock::now());
+    result.steps = 1;
+    while (!complete) {
+        start = Clock::now();
+        complete = !canvas->continueDrawing(PreviewCanvas::kStepTime);
+        result.longest = std::max(result.longest, msBetween(start, Clock::now()));
+        ++result.steps;
+    }
+    wxBitmap whole(std::max(size.x, 1), std::max(size.y, 1) + 1, 24);
+    start = Clock::now();
+    {
+        wxMemoryDC dc(whole);
         canvas->DoPrepareDC(dc);
         canvas->paint(dc);
     }
-    return msBetween(start, Clock::now());
+    result.whole = msBetween(start, Clock::now());
+    return result;
 }
 
 // The dialog over a design of paths (one tile), its first preview shown.
@@ -256,7 +286,7 @@ void withLiveDialog(benchmark::State& state, std::size_t paths, int tiles, Body 
 void BM_ChangeToPaintedPreview(benchmark::State& state)
 {
     withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
-        double commit = 0, run = 0, handOver = 0, paint = 0;
+        double commit = 0, run = 0, handOver = 0, paint = 0, longestStep = 0, steps = 0;
         for (auto _ : state) {
             change(d);
             tick(d);
@@ -264,19 +294,24 @@ void BM_ChangeToPaintedPreview(benchmark::State& state)
                 state.SkipWithError("the preview did not come");
                 return;
             }
-            const double paintMs = paintCanvasMs(d);
+            const CanvasPaint painted = paintCanvas(d);
             const auto& t = d.getPreviewTimes();
             commit += msBetween(t.tick, t.runStart);
             run += msBetween(t.runStart, t.runEnd);
             handOver += msBetween(t.runEnd, t.shown);
-            paint += paintMs;
-            state.SetIterationTime((msBetween(t.tick, t.shown) + paintMs) / 1000.0);
+            paint += painted.whole;
+            longestStep = std::max(longestStep, painted.longest);
+            steps += painted.steps;
+            state.SetIterationTime((msBetween(t.tick, t.shown) + painted.whole) / 1000.0);
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["commit_ms"] = commit / n;
         state.counters["run_ms"] = run / n;
         state.counters["handover_ms"] = handOver / n;
         state.counters["paint_ms"] = paint / n;
+        // The paint handler's way: its longest step on the main thread.
+        state.counters["paint_step_ms"] = longestStep;
+        state.counters["paint_steps"] = steps / n;
     });
 }
 BENCHMARK(BM_ChangeToPaintedPreview)

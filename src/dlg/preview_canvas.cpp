@@ -68,6 +68,11 @@ wxPoint pixel(const tvPoint& p)
 // extends the strip by the segment from point i - 1 to point i (starting a
 // new strip when point i - 1 is not its end); flush draws what was
 // gathered.
+//
+// A point on the same pixel as the one before it is left out: the graphics
+// library drops such a point from the figure it strokes anyway, unless it
+// is the only one after the start (a strip that stays on one pixel is a
+// dot), which flush keeps. A dense preview holds several points to a pixel.
 class LineStrip {
 public:
     explicit LineStrip(wxDC& dc) : m_dc(dc) {}
@@ -77,11 +82,14 @@ public:
             flush();
             m_points.push_back(screen[i - 1]);
         }
-        m_points.push_back(screen[i]);
+        if (screen[i] != m_points.back())
+            m_points.push_back(screen[i]);
         m_last = i;
     }
     void flush()
     {
+        if (m_points.size() == 1)
+            m_points.push_back(m_points.front());
         if (m_points.size() == 2)
             m_dc.DrawLine(m_points[0], m_points[1]);
         else if (m_points.size() > 2)
@@ -101,6 +109,17 @@ class ColourPens {
 public:
     const wxPen& get(const CMYK_color& color)
     {
+        // Consecutive points mostly share their colour.
+        if (m_last && color == m_lastColour)
+            return *m_last;
+        m_lastColour = color;
+        m_last = &find(color);
+        return *m_last;
+    }
+
+private:
+    const wxPen& find(const CMYK_color& color)
+    {
         const unsigned long key = static_cast<unsigned long>(color.c & 0xFF) << 16
                                   | static_cast<unsigned long>(color.m & 0xFF) << 8
                                   | static_cast<unsigned long>(color.y & 0xFF);
@@ -115,8 +134,9 @@ public:
         return it->second;
     }
 
-private:
     std::unordered_map<unsigned long, wxPen> m_pens;
+    CMYK_color m_lastColour;
+    const wxPen* m_last = nullptr;
 };
 
 // A point mark as the toolkit draws it: the circle of radius 2 with the
@@ -177,30 +197,52 @@ public:
         m_used = m_marks.empty() ? box : m_used.Union(box);
         m_marks.push_back({at, &mark});
     }
-    void drawOnto(wxDC& dc)
+    // Lays the marks over each other in list order, from where the last
+    // call stopped, until all are laid or, after some, the deadline has
+    // passed; true when all are laid.
+    bool blend(std::chrono::steady_clock::time_point deadline)
     {
-        const wxRect area = m_used.Intersect(m_shown);
-        if (m_marks.empty() || area.IsEmpty())
-            return;
-        const int w = area.GetWidth();
-        const int h = area.GetHeight();
-        std::vector<std::array<float, 4>> layer(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-        for (const Mark& m : m_marks) {
-            const int left = m.at.x - MarkPicture::kMiddle - area.x;
-            const int top = m.at.y - MarkPicture::kMiddle - area.y;
+        constexpr std::size_t kMarksBetweenClocks = 2048;
+        m_area = m_used.Intersect(m_shown);
+        if (m_marks.empty() || m_area.IsEmpty())
+            return true;
+        const int w = m_area.GetWidth();
+        const int h = m_area.GetHeight();
+        m_layer.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (std::size_t since = 0; m_blended < m_marks.size(); ++m_blended, ++since) {
+            if (since == kMarksBetweenClocks) {
+                if (std::chrono::steady_clock::now() >= deadline)
+                    return false;
+                since = 0;
+            }
+            const Mark& m = m_marks[m_blended];
+            const int left = m.at.x - MarkPicture::kMiddle - m_area.x;
+            const int top = m.at.y - MarkPicture::kMiddle - m_area.y;
             for (int y = std::max(0, -top); y < MarkPicture::kSize && top + y < h; ++y)
                 for (int x = std::max(0, -left); x < MarkPicture::kSize && left + x < w; ++x) {
                     const std::array<float, 4>& src = m.picture->pixels[y * MarkPicture::kSize + x];
                     if (src[3] <= 0.0f)
                         continue;
                     std::array<float, 4>& dst =
-                        layer[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(w)
-                              + static_cast<std::size_t>(left + x)];
+                        m_layer[static_cast<std::size_t>(top + y) * static_cast<std::size_t>(w)
+                                + static_cast<std::size_t>(left + x)];
                     const float keep = 1.0f - src[3];
                     for (int i = 0; i < 4; ++i)
                         dst[i] = src[i] + dst[i] * keep;
                 }
         }
+        return true;
+    }
+    // The marks not laid yet, then the picture onto dc.
+    void drawOnto(wxDC& dc)
+    {
+        blend(std::chrono::steady_clock::time_point::max());
+        if (m_marks.empty() || m_area.IsEmpty())
+            return;
+        const wxRect& area = m_area;
+        const std::vector<std::array<float, 4>>& layer = m_layer;
+        const int w = area.GetWidth();
+        const int h = area.GetHeight();
         wxImage image(w, h, false);
         image.InitAlpha();
         unsigned char* rgb = image.GetData();
@@ -228,6 +270,10 @@ private:
     wxRect m_shown;
     wxRect m_used;
     std::vector<Mark> m_marks;
+    // Blending: the part of the picture the marks reach, and how many are laid.
+    wxRect m_area;
+    std::vector<std::array<float, 4>> m_layer;
+    std::size_t m_blended = 0;
 };
 
 } // namespace
@@ -238,6 +284,7 @@ wxBEGIN_EVENT_TABLE(PreviewCanvas, wxScrolled<wxWindow>)
     EVT_MOUSE_EVENTS(PreviewCanvas::OnMouse)
     EVT_ERASE_BACKGROUND(PreviewCanvas::OnEraseBackground)
     EVT_MOUSE_CAPTURE_LOST(PreviewCanvas::OnMouseCaptureLost)
+    EVT_IDLE(PreviewCanvas::OnIdle)
 wxEND_EVENT_TABLE()
 
 PreviewCanvas::PreviewCanvas(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
@@ -312,22 +359,48 @@ void PreviewCanvas::updateScrollArea()
     Refresh(false);
 }
 
+// The view's settings toScreen reads, taken once for a walk over many
+// points.
+struct PreviewCanvas::ScreenMap {
+    double z = 1;
+    double W = 0;
+    double L = 0;
+    bool upward = false;
+    bool rotated = false;
+    int areaWidth = 0;
+    int areaHeight = 0;
+
+    tvPoint operator()(double x, double y) const
+    {
+        if (!upward) {
+            if (!rotated)
+                return tvPoint(trunc(x * z) + kMargin, trunc(y * z) + kMargin);
+            return tvPoint(trunc(x * z) + kMargin,
+                           trunc((W - y) * z) - kMargin + std::abs(areaHeight - trunc(W * z)));
+        }
+        if (!rotated)
+            return tvPoint(trunc(y * z) + kMargin, (L - x) * z + kMargin);
+        return tvPoint((W - y) * z + kMargin + std::abs(areaWidth - trunc(W * z)) - 10, (L - x) * z + kMargin);
+    }
+    bool operator==(const ScreenMap&) const = default;
+};
+
+PreviewCanvas::ScreenMap PreviewCanvas::screenMap() const
+{
+    ScreenMap map;
+    map.z = zoom;
+    map.W = owner ? owner->getMediaWidth() : 0.0;
+    map.L = owner ? owner->getMediaLength() : 0.0;
+    map.upward = owner && owner->isViewUpward();
+    map.rotated = owner && owner->isRotate90();
+    map.areaWidth = areaWidth;
+    map.areaHeight = areaHeight;
+    return map;
+}
+
 tvPoint PreviewCanvas::toScreen(double x, double y) const
 {
-    const double z = zoom;
-    const double W = owner ? owner->getMediaWidth() : 0.0;
-    const double L = owner ? owner->getMediaLength() : 0.0;
-    const bool upward = owner && owner->isViewUpward();
-    const bool rotated = owner && owner->isRotate90();
-    if (!upward) {
-        if (!rotated)
-            return tvPoint(trunc(x * z) + kMargin, trunc(y * z) + kMargin);
-        return tvPoint(trunc(x * z) + kMargin,
-                       trunc((W - y) * z) - kMargin + std::abs(areaHeight - trunc(W * z)));
-    }
-    if (!rotated)
-        return tvPoint(trunc(y * z) + kMargin, (L - x) * z + kMargin);
-    return tvPoint((W - y) * z + kMargin + std::abs(areaWidth - trunc(W * z)) - 10, (L - x) * z + kMargin);
+    return screenMap()(x, y);
 }
 
 PreviewCanvas::MarkKind PreviewCanvas::markKind(std::size_t index, std::size_t& subpathStart) const
@@ -365,18 +438,58 @@ bool PreviewCanvas::arrowCorners(const tvPoint& s0, const tvPoint& s1, wxPoint c
     return true;
 }
 
+// The blocks of the done pass, taken point by point (from point 1 on).
+struct PreviewCanvas::BlockSplit {
+    static constexpr std::size_t kBlockPoints = 256;
+    static constexpr std::size_t kBlockMost = 4096;
+
+    void add(const std::vector<previewPoint>& points, std::size_t i)
+    {
+        const std::size_t held = i - block.begin;
+        if ((!points[i].isCut() && held >= kBlockPoints) || held >= kBlockMost) {
+            block.end = i;
+            blocks.push_back(block);
+            block = Block{i, i, lastMove};
+        }
+        if (!points[i].isCut())
+            lastMove = i;
+    }
+    // The blocks of points 1 to size - 1, once all were added.
+    std::vector<Block> finish(std::size_t size)
+    {
+        block.end = size;
+        if (block.end > block.begin)
+            blocks.push_back(block);
+        return std::move(blocks);
+    }
+
+    std::vector<Block> blocks;
+    Block block{1, 1, 0};
+    std::size_t lastMove = 0;
+};
+
+// Where the static pass stands: the next point to draw, the subpath start
+// of the mark rule, and the marks laid so far (drawn over all the pass's
+// lines at its end).
+struct PreviewCanvas::StaticWalk {
+    StaticWalk(const wxRect& shown, bool marks) : shown(shown), marks(marks) {}
+
+    wxRect shown;
+    bool marks;
+    std::size_t next = 0;
+    std::size_t subpathStart = 0;
+    std::optional<MarkLayer> markLayer;
+    // The done pass's blocks, found on the way.
+    BlockSplit split;
+    bool complete = false;
+};
+
 // The pictures paint keeps, each with what it shows.
 struct PreviewCanvas::Layers {
     // Where the points lie on screen.
     struct Geometry {
         std::uint64_t points = 0;
-        double zoom = 0;
-        double width = 0;
-        double length = 0;
-        int areaWidth = 0;
-        int areaHeight = 0;
-        bool upward = false;
-        bool rotated = false;
+        ScreenMap map;
         bool operator==(const Geometry&) const = default;
     };
     // What the static picture shows.
@@ -388,12 +501,24 @@ struct PreviewCanvas::Layers {
         bool marks = false;
         bool operator==(const Look&) const = default;
     };
+    // What the canvas's static picture of the part shown looks like now.
+    static Look lookOf(const PreviewCanvas& canvas, const wxRect& shown)
+    {
+        const dlg_preview& owner = *canvas.owner;
+        // The static pass draws its marks at playback position 0 only.
+        const bool marks = owner.isShowPoints() && owner.getCurrentVector() == 0;
+        return Look{Geometry{owner.getPointsChanges(), canvas.screenMap()}, shown, owner.getBlack(),
+                    owner.getSelectedCol(), marks};
+    }
 
+    // The screen positions of the first points, for this geometry.
     std::optional<Geometry> geometry;
     std::vector<wxPoint> screen;
     std::optional<std::uint64_t> blocksOf;
     std::vector<Block> blocks;
+    // The media picture and how far its static pass is drawn.
     std::optional<Look> look;
+    std::optional<StaticWalk> walk;
     wxBitmap media;
     // The done picture: the media picture with the first doneBlocks blocks
     // of the done pass, drawn with these marks and directions.
@@ -406,47 +531,28 @@ struct PreviewCanvas::Layers {
 
 std::vector<PreviewCanvas::Block> PreviewCanvas::blocksOf(const std::vector<previewPoint>& points)
 {
-    constexpr std::size_t kBlockPoints = 256;
-    constexpr std::size_t kBlockMost = 4096;
-    std::vector<Block> blocks;
-    Block block{1, 1, 0};
-    std::size_t lastMove = 0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        const std::size_t held = i - block.begin;
-        if ((!points[i].isCut() && held >= kBlockPoints) || held >= kBlockMost) {
-            block.end = i;
-            blocks.push_back(block);
-            block = Block{i, i, lastMove};
-        }
-        if (!points[i].isCut())
-            lastMove = i;
-    }
-    block.end = points.size();
-    if (block.end > block.begin)
-        blocks.push_back(block);
-    return blocks;
+    BlockSplit split;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        split.add(points, i);
+    return split.finish(points.size());
 }
 
-std::vector<wxPoint> PreviewCanvas::screenPositions() const
+void PreviewCanvas::addScreenPositions(std::vector<wxPoint>& screen, std::size_t end) const
 {
     const std::vector<previewPoint>& points = owner->getPoints();
-    std::vector<wxPoint> screen(points.size());
-    for (std::size_t i = 0; i < points.size(); ++i)
-        screen[i] = pixel(toScreen(points[i].point.x, points[i].point.y));
-    return screen;
+    const ScreenMap map = screenMap();
+    for (std::size_t i = screen.size(); i < end; ++i)
+        screen.push_back(pixel(map(points[i].point.x, points[i].point.y)));
 }
 
-void PreviewCanvas::drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, bool marks)
+void PreviewCanvas::drawMedia(wxDC& dc)
 {
     dc.SetBackground(*wxWHITE_BRUSH);
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.Clear();
-    const std::vector<previewPoint>& points = owner->getPoints();
     const double z = zoom;
     const double W = owner->getMediaWidth();
     const double L = owner->getMediaLength();
-
-    // The media.
     int left = 0, top = 0, right = 0, bottom = 0;
     if (!owner->isViewUpward()) {
         if (!owner->isRotate90()) {
@@ -470,11 +576,25 @@ void PreviewCanvas::drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, con
     dc.SetBrush(*wxWHITE_BRUSH);
     dc.DrawRectangle(std::min(left, right), std::min(top, bottom), std::abs(right - left) + 1,
                      std::abs(bottom - top) + 1);
+}
+
+bool PreviewCanvas::drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWalk& walk, Clock::time_point deadline)
+{
+    // Screen positions are computed this many at a time ahead of the walk,
+    // and the clock is asked at the end of a strip once this many points
+    // were drawn since it was last asked.
+    constexpr std::size_t kScreenChunk = 65536;
+    constexpr std::size_t kPointsBetweenClocks = 512;
+    const std::vector<previewPoint>& points = owner->getPoints();
+    if (walk.marks && !walk.markLayer)
+        walk.markLayer.emplace(walk.shown);
 
     // Every cut in its pen, the point marks over the pass's lines. The pen
     // is set only when it changes, and the cuts of one pen that follow each
     // other go out as one line strip: the toolkit strokes each line it is
-    // given on its own, which costs far more than the points it draws.
+    // given on its own, which costs far more than the points it draws. A
+    // step ends only where a strip ends, so that the steps draw the same
+    // strips as one paint.
     const wxPen blackPen(wxColour(0, 0, 0), 1, wxPENSTYLE_SOLID);
     const wxPen selectionPen(wxColour(200, 0, 0), 2, wxPENSTYLE_SOLID);
     ColourPens colourPens;
@@ -482,12 +602,15 @@ void PreviewCanvas::drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, con
     const bool black = owner->getBlack();
     const wxPen* current = nullptr;
     LineStrip strip(dc);
-    MarkLayer layer(shown);
-    std::size_t subpathStart = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (points[i].isCut() && i > 0) {
-            const wxPen* pen = black ? &blackPen : &colourPens.get(points[i].color);
-            if (selected.set && points[i].color == selected)
+    std::size_t sinceClock = 0;
+    std::size_t i = walk.next;
+    for (; i < points.size(); ++i) {
+        if (i >= screen.size())
+            addScreenPositions(screen, std::min(points.size(), i + kScreenChunk));
+        const previewPoint& p = points[i];
+        if (p.isCut() && i > 0) {
+            const wxPen* pen = black ? &blackPen : &colourPens.get(p.color);
+            if (selected.set && p.color == selected)
                 pen = &selectionPen;
             if (pen != current) {
                 strip.flush();
@@ -497,12 +620,30 @@ void PreviewCanvas::drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, con
             strip.add(i, screen);
         } else {
             strip.flush();
+            if (sinceClock >= kPointsBetweenClocks) {
+                if (Clock::now() >= deadline)
+                    break;
+                sinceClock = 0;
+            }
         }
-        if (marks)
-            layer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 16));
+        ++sinceClock;
+        if (i > 0)
+            walk.split.add(points, i);
+        if (walk.markLayer)
+            walk.markLayer->add(screen[i], markPicture(static_cast<int>(markKind(i, walk.subpathStart)), 16));
     }
     strip.flush();
-    layer.drawOnto(dc);
+    walk.next = i;
+    if (i < points.size())
+        return false;
+    if (walk.markLayer) {
+        if (!walk.markLayer->blend(deadline))
+            return false;
+        walk.markLayer->drawOnto(dc);
+    }
+    walk.markLayer.reset();
+    walk.complete = true;
+    return true;
 }
 
 void PreviewCanvas::drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, const Block& block,
@@ -572,22 +713,45 @@ void PreviewCanvas::drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const
 
 void PreviewCanvas::paint(wxDC& dc)
 {
-    draw(dc, true);
+    draw(dc, true, Clock::time_point::max());
+}
+
+bool PreviewCanvas::paintWithin(wxDC& dc, Clock::duration budget)
+{
+    return draw(dc, true, Clock::now() + budget);
 }
 
 void PreviewCanvas::paintAfresh(wxDC& dc)
 {
-    draw(dc, false);
+    draw(dc, false, Clock::time_point::max());
 }
 
-void PreviewCanvas::draw(wxDC& dc, bool keep)
+bool PreviewCanvas::stepPending() const
 {
-    TRV_MAIN_THREAD_ONLY();
+    return layers && layers->look && layers->walk && !layers->walk->complete && owner && IsEnabled()
+           && Layers::lookOf(*this, layers->look->shown) == *layers->look;
+}
+
+bool PreviewCanvas::continueDrawing(Clock::duration budget)
+{
+    TRV_MAIN_THREAD_ONLY_OR(false);
+    if (!stepPending())
+        return false;
+    Layers& kept = *layers;
+    const wxRect& shown = kept.look->shown;
+    wxMemoryDC layerDc(kept.media);
+    layerDc.SetDeviceOrigin(-shown.x, -shown.y);
+    return !drawStatic(layerDc, kept.screen, *kept.walk, Clock::now() + budget);
+}
+
+bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
+{
+    TRV_MAIN_THREAD_ONLY_OR(true);
     if (!IsEnabled() || !owner || owner->getPoints().size() < 2) {
         dc.SetBackground(*wxWHITE_BRUSH);
         dc.SetBrush(*wxWHITE_BRUSH);
         dc.Clear();
-        return;
+        return true;
     }
     const std::vector<previewPoint>& points = owner->getPoints();
 
@@ -602,59 +766,61 @@ void PreviewCanvas::draw(wxDC& dc, bool keep)
     if (!layers)
         layers = std::make_unique<Layers>();
     Layers& kept = *layers;
+    const Layers::Look look = Layers::lookOf(*this, shown);
 
-    // Screen positions and blocks, once for each change of what they follow.
-    const Layers::Geometry geometry{owner->getPointsChanges(),
-                                    zoom,
-                                    owner->getMediaWidth(),
-                                    owner->getMediaLength(),
-                                    areaWidth,
-                                    areaHeight,
-                                    owner->isViewUpward(),
-                                    owner->isRotate90()};
+    // The static picture. Kept, it is drawn anew when anything it shows
+    // changed, from its start (the screen positions of the points too when
+    // they lie elsewhere), and goes on where the last step ended.
     std::vector<wxPoint> freshScreen;
-    std::vector<Block> freshBlocks;
     if (keep) {
-        if (kept.geometry != geometry) {
-            kept.screen = screenPositions();
-            kept.geometry = geometry;
+        if (kept.geometry != look.geometry) {
+            kept.screen.clear();
+            kept.screen.reserve(points.size());
+            kept.geometry = look.geometry;
         }
-        if (kept.blocksOf != geometry.points) {
-            kept.blocks = blocksOf(points);
-            kept.blocksOf = geometry.points;
-        }
-    } else {
-        freshScreen = screenPositions();
-        freshBlocks = blocksOf(points);
-    }
-    const std::vector<wxPoint>& screen = keep ? kept.screen : freshScreen;
-    const std::vector<Block>& blocks = keep ? kept.blocks : freshBlocks;
-
-    // The playback entry; the static pass draws its marks at position 0
-    // only.
-    const std::vector<tvPoint>& table = owner->getTimeTable();
-    const std::int64_t position = owner->getCurrentVector();
-    const bool atEntry = position >= 0 && static_cast<std::size_t>(position) < table.size();
-    const bool marks = owner->isShowPoints();
-    const bool staticMarks = marks && position == 0;
-
-    if (keep) {
-        const Layers::Look look{geometry, shown, owner->getBlack(), owner->getSelectedCol(), staticMarks};
         if (kept.look != look) {
             kept.media = wxBitmap(shown.GetWidth(), shown.GetHeight(), 24);
             wxMemoryDC layerDc(kept.media);
             layerDc.SetDeviceOrigin(-shown.x, -shown.y);
-            drawStatic(layerDc, screen, shown, staticMarks);
+            drawMedia(layerDc);
             kept.look = look;
+            kept.walk.emplace(shown, look.marks);
             kept.haveDone = false;
         }
+        if (!kept.walk->complete) {
+            bool complete = false;
+            {
+                wxMemoryDC layerDc(kept.media);
+                layerDc.SetDeviceOrigin(-shown.x, -shown.y);
+                complete = drawStatic(layerDc, kept.screen, *kept.walk, deadline);
+            }
+            if (!complete) {
+                dc.DrawBitmap(kept.media, shown.x, shown.y, false);
+                return false;
+            }
+        }
+        if (kept.blocksOf != look.geometry.points) {
+            kept.blocks = kept.walk->split.finish(points.size());
+            kept.blocksOf = look.geometry.points;
+        }
     } else {
-        drawStatic(dc, screen, shown, staticMarks);
+        drawMedia(dc);
+        StaticWalk walk(shown, look.marks);
+        drawStatic(dc, freshScreen, walk, Clock::time_point::max());
     }
+    std::vector<Block> freshBlocks = keep ? std::vector<Block>() : blocksOf(points);
+    const std::vector<wxPoint>& screen = keep ? kept.screen : freshScreen;
+    const std::vector<Block>& blocks = keep ? kept.blocks : freshBlocks;
+
+    // The playback entry.
+    const std::vector<tvPoint>& table = owner->getTimeTable();
+    const std::int64_t position = owner->getCurrentVector();
+    const bool atEntry = position >= 0 && static_cast<std::size_t>(position) < table.size();
+    const bool marks = owner->isShowPoints();
     if (!atEntry) {
         if (keep)
             dc.DrawBitmap(kept.media, shown.x, shown.y, false);
-        return;
+        return true;
     }
     const tvPoint& entry = table[static_cast<std::size_t>(position)];
     const std::size_t k = static_cast<std::size_t>(
@@ -700,7 +866,7 @@ void PreviewCanvas::draw(wxDC& dc, bool keep)
 
     // The head.
     if (!headShown)
-        return;
+        return true;
     owner->setCoordinates(hx, hy);
     const tvPoint head = toScreen(hx, hy);
     dc.SetPen(b.isCut() ? wxPen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID)
@@ -708,6 +874,7 @@ void PreviewCanvas::draw(wxDC& dc, bool keep)
     dc.DrawLine(screen[k], pixel(head));
     if (knife.IsOk())
         dc.DrawBitmap(knife, trunc(head.x), trunc(head.y - 30), true);
+    return true;
 }
 
 void PreviewCanvas::OnPaint(wxPaintEvent&)
@@ -715,7 +882,24 @@ void PreviewCanvas::OnPaint(wxPaintEvent&)
     TRV_MAIN_THREAD_ONLY();
     wxAutoBufferedPaintDC dc(this);
     DoPrepareDC(dc);
-    paint(dc);
+    paintWithin(dc, kStepTime);
+    shownAt = Clock::now();
+}
+
+void PreviewCanvas::OnIdle(wxIdleEvent& event)
+{
+    TRV_MAIN_THREAD_ONLY();
+    event.Skip();
+    if (!stepPending())
+        return;
+    const bool more = continueDrawing(kStepTime);
+    // A repaint costs the toolkit a frame of the whole window, far more
+    // than a step: the picture in progress is shown now and then, and the
+    // complete one at once (with the playback).
+    if (!more || Clock::now() - shownAt >= kShowEvery)
+        Refresh(false);
+    if (more)
+        event.RequestMore();
 }
 
 void PreviewCanvas::OnScroll(wxScrollWinEvent& event)

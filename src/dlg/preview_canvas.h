@@ -5,8 +5,11 @@
 // screen positions, while these stay the same) and draws the media, the
 // cuts in their colours (or black, or the selected colour's pen), point
 // marks, pen-up moves with direction arrows, the part already cut in green
-// and the knife at the head position. The wheel zooms, a double click zooms
-// to the job, a left drag pans.
+// and the knife at the head position. A picture that must be drawn anew (a
+// new preview of half a million points takes the toolkit some 80 ms) is
+// drawn in steps of a few milliseconds, shown as far as it goes, and
+// finished in idle time, so that the window stays responsive. The wheel
+// zooms, a double click zooms to the job, a left drag pans.
 //
 // Units: the scale (zoom) is pixels per millimetre; screen positions are
 // pixels of the scrollable area (5 pixels of margin around the media).
@@ -21,6 +24,7 @@
 #include <wx/cursor.h>
 #include <wx/scrolwin.h>
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <vector>
@@ -70,6 +74,24 @@ public:
     // black, the selected colour, marks or directions, or the playback
     // going back.
     void paint(wxDC& dc);
+    using Clock = std::chrono::steady_clock;
+    // The longest the paint handler, and each idle step after it, spends
+    // on a static picture that must be drawn anew.
+    static constexpr Clock::duration kStepTime = std::chrono::milliseconds(8);
+    // How often a picture in progress is shown while idle time draws it.
+    static constexpr Clock::duration kShowEvery = std::chrono::milliseconds(100);
+    // What the paint handler draws: the picture paint draws, except that a
+    // static picture that must be drawn anew (a new preview, a zoom, a
+    // scroll, a resize, a change of look) is drawn in steps of about budget
+    // each, ending at the end of a line strip. Until it is complete, dc gets
+    // the part drawn so far, and idle time draws the rest (continueDrawing),
+    // repainting every kShowEvery and at the end; the picture reached is
+    // the one paint draws. True when dc got the complete picture.
+    bool paintWithin(wxDC& dc, Clock::duration budget);
+    // One step of a static picture in progress, of about budget; true
+    // while more remains. Does nothing once what the picture shows has
+    // changed (the next paint starts it again).
+    bool continueDrawing(Clock::duration budget);
     // The same picture drawn straight into dc, keeping nothing. The done
     // pass goes in blocks of consecutive points (a block ends at a pen-up
     // point once it holds 256 points, and after 4096 points in any case):
@@ -99,11 +121,24 @@ private:
         std::size_t subpathStart;
     };
     struct Layers;
+    struct BlockSplit;
+    struct StaticWalk;
+    struct ScreenMap;
+    ScreenMap screenMap() const;
     static std::vector<Block> blocksOf(const std::vector<previewPoint>& points);
-    std::vector<wxPoint> screenPositions() const;
-    void draw(wxDC& dc, bool keep);
-    // The cleared background, the media and the static pass.
-    void drawStatic(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, bool marks);
+    // Screen positions of points [screen.size(), end) appended to screen.
+    void addScreenPositions(std::vector<wxPoint>& screen, std::size_t end) const;
+    // A static picture is in progress and still shows what the panel holds.
+    bool stepPending() const;
+    // True when dc got the complete picture (always, without a deadline).
+    bool draw(wxDC& dc, bool keep, Clock::time_point deadline);
+    // The cleared background and the media.
+    void drawMedia(wxDC& dc);
+    // The static pass (its lines, then its marks) from where walk stands,
+    // until it is complete or, at the end of a line strip, the deadline
+    // has passed; computes the screen positions it reaches. True when the
+    // pass is complete.
+    bool drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWalk& walk, Clock::time_point deadline);
     // Points block.begin to end - 1 of the done pass.
     void drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const wxRect& shown, const Block& block,
                   std::size_t end, bool marks, bool directions);
@@ -113,6 +148,7 @@ private:
     void OnMouse(wxMouseEvent& event);
     void OnEraseBackground(wxEraseEvent& event);
     void OnMouseCaptureLost(wxMouseCaptureLostEvent& event);
+    void OnIdle(wxIdleEvent& event);
 
     dlg_preview* owner;
     wxBitmap knife;
@@ -121,6 +157,8 @@ private:
     int areaWidth = 0;
     int areaHeight = 0;
     std::unique_ptr<Layers> layers;
+    // When the paint handler last showed the picture.
+    Clock::time_point shownAt;
 
     wxDECLARE_EVENT_TABLE();
 };

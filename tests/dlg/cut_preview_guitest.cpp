@@ -14,10 +14,12 @@
 #include <wx/choice.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -981,6 +983,339 @@ TEST_F(PreviewPaint, KeptPicturesPaintWhatAFreshPaintDoes)
     compare("a new run, playing");
     seek(panel->getNumSegments());
     compare("a new run, at the end");
+}
+
+// A dense preview as a large design gives it at a small zoom: 120 shapes
+// of 40 to 188 points, 0.3 to 3.5 mm across, points a few hundredths of a
+// millimetre off the circle, in four colours (every seventh shape changes
+// colour half-way), some ending on a cut of no length; then a shape of
+// five cuts on one spot and a single cut far away.
+std::vector<previewPoint> denseJob()
+{
+    const CMYK_color colours[] = {{0, 0, 0, 0}, {255, 0, 0, 0}, {0, 0, 255, 0}, {0, 128, 0, 0}};
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<double> jitter(-0.04, 0.04);
+    std::vector<previewPoint> pts;
+    for (int s = 0; s < 120; ++s) {
+        const double cx = 30 + 9 * (s % 12);
+        const double cy = 30 + 9 * (s / 12);
+        const int n = 40 + 37 * (s % 5);
+        const double r = 0.3 + 0.4 * (s % 9);
+        pts.push_back(point(cx + r, cy, false));
+        for (int i = 1; i <= n; ++i) {
+            const int shift = s % 7 == 0 && i > n / 2 ? 1 : 0;
+            const double a = 2 * M_PI * i / n;
+            pts.push_back(point(cx + r * std::cos(a) + jitter(rng), cy + r * std::sin(a) + jitter(rng), true,
+                                colours[(s + shift) % 4]));
+        }
+        if (s % 10 == 3)
+            pts.push_back(pts.back());
+    }
+    pts.push_back(point(150, 20, false));
+    for (int i = 0; i < 5; ++i)
+        pts.push_back(point(150.01, 20.01, true, colours[1]));
+    pts.push_back(point(250, 180, false));
+    pts.push_back(point(251, 181, true, colours[2]));
+    return pts;
+}
+
+// Pixels that differ between two pictures of one size, outside a box.
+int differingPixels(const wxImage& a, const wxImage& b, const wxRect& skip = wxRect())
+{
+    if (a.GetSize() != b.GetSize())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (!skip.Contains(x, y) && std::memcmp(a.GetData() + 3 * (y * a.GetWidth() + x),
+                                                    b.GetData() + 3 * (y * a.GetWidth() + x), 3) != 0)
+                ++differing;
+    return differing;
+}
+
+// A dense preview holds several points to a pixel; the canvas leaves out a
+// point on the pixel of the one before it. Its picture must be the one the
+// lines through every point give, pixel for pixel: at three zooms, in the
+// plain and the rotated view, in the cuts' colours, black and with a
+// selected colour, at the start and at the end of the playback (all
+// green). The reference: the canvas's picture of the job with every cut
+// turned into a move (media, head and knife), and over it every strip of
+// cuts of one pen drawn through all its points, as the canvas drew them
+// before.
+TEST_F(PreviewPaint, PointsOnOnePixelAreLeftOutWithoutChangingAPixel)
+{
+    makePanel();
+    const std::vector<previewPoint> job = denseJob();
+    std::vector<previewPoint> moves = job;
+    for (previewPoint& p : moves)
+        p.point.flags = previewPoint::kPreviewMove;
+    PreviewCanvas& canvas = *panel->getCanvas();
+    auto seek = [&](bool atEnd) {
+        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER,
+                            atEnd ? static_cast<int>(panel->getNumSegments()) : 0);
+        panel->ProcessWindowEvent(event);
+    };
+    bool black = false;
+    auto show = [&](const std::vector<previewPoint>& pts, double zoom, bool atEnd) {
+        fill(pts, 200, 300);
+        panel->setBlack(black);
+        canvas.setZoom(zoom);
+        canvas.updateScrollArea();
+        seek(atEnd);
+    };
+
+    struct Look {
+        const char* name;
+        bool black;
+        CMYK_color selected;
+    };
+    CMYK_color none(0, 0, 255, 0);
+    none.set = false;
+    const Look looks[] = {{"colours", false, none}, {"black", false, none}, {"selected", false, none}};
+    int compared = 0;
+    for (const double zoom : {0.2, 1.0, 4.0})
+        for (const bool rotated : {false, true})
+            for (std::size_t l = 0; l < 3; ++l)
+                for (const bool atEnd : {false, true}) {
+                    SCOPED_TRACE(std::string(looks[l].name) + " zoom " + std::to_string(zoom)
+                                 + (rotated ? " rotated" : "") + (atEnd ? " at the end" : " at the start"));
+                    panel->setRotate90(rotated);
+                    black = l == 1;
+                    panel->selectColor(l == 2 ? CMYK_color(0, 0, 255, 0) : none);
+
+                    show(moves, zoom, atEnd);
+                    const wxSize area = canvas.getScrollArea();
+                    wxBitmap expected(area.x + 20, area.y + 20, 24);
+                    show(job, zoom, atEnd);
+                    const std::vector<previewPoint> pts = panel->getPoints(); // with the origin
+                    show(moves, zoom, atEnd);
+                    {
+                        wxMemoryDC dc(expected);
+                        canvas.paint(dc);
+                        std::vector<wxPoint> strip;
+                        auto flush = [&] {
+                            if (strip.size() == 2)
+                                dc.DrawLine(strip[0], strip[1]);
+                            else if (strip.size() > 2)
+                                dc.DrawLines(static_cast<int>(strip.size()), strip.data());
+                            strip.clear();
+                        };
+                        auto at = [&](std::size_t i) {
+                            const tvPoint s = canvas.toScreen(pts[i].point.x, pts[i].point.y);
+                            return wxPoint(static_cast<int>(s.x), static_cast<int>(s.y));
+                        };
+                        for (const bool done : {false, true}) {
+                            if (done && !atEnd)
+                                break;
+                            std::optional<wxColour> pen;
+                            for (std::size_t i = 1; i < pts.size(); ++i) {
+                                if (!pts[i].isCut()) {
+                                    flush();
+                                    continue;
+                                }
+                                const CMYK_color& c = pts[i].color;
+                                wxColour colour(static_cast<unsigned char>(c.c & 0xFF),
+                                                static_cast<unsigned char>(c.m & 0xFF),
+                                                static_cast<unsigned char>(c.y & 0xFF));
+                                int width = 1;
+                                if (done) {
+                                    colour = wxColour(0, 255, 0);
+                                } else if (l == 1) {
+                                    colour = *wxBLACK;
+                                } else if (l == 2 && c == CMYK_color(0, 0, 255, 0)) {
+                                    colour = wxColour(200, 0, 0);
+                                    width = 2;
+                                }
+                                if (!pen || *pen != colour) {
+                                    flush();
+                                    dc.SetPen(wxPen(colour, width, wxPENSTYLE_SOLID));
+                                    pen = colour;
+                                }
+                                if (strip.empty())
+                                    strip.push_back(at(i - 1));
+                                strip.push_back(at(i));
+                            }
+                            flush();
+                        }
+                    }
+                    show(job, zoom, atEnd);
+                    const wxImage painted = paintImage();
+                    // The head and its knife, drawn last, lie over the
+                    // lines in the canvas's picture only.
+                    const tvPoint head = atEnd ? canvas.toScreen(251, 181) : canvas.toScreen(0, 0);
+                    const wxRect knife(static_cast<int>(head.x) - 4, static_cast<int>(head.y) - 34, 52, 40);
+                    EXPECT_EQ(differingPixels(expected.ConvertToImage(), painted, knife), 0);
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 36);
+
+    // The job does hold points on one pixel at every zoom, and lines.
+    fill(job, 200, 300);
+    for (const double zoom : {0.2, 1.0, 4.0}) {
+        canvas.setZoom(zoom);
+        canvas.updateScrollArea();
+        int onOnePixel = 0;
+        const std::vector<previewPoint>& pts = panel->getPoints();
+        for (std::size_t i = 1; i < pts.size(); ++i) {
+            const tvPoint a = canvas.toScreen(pts[i - 1].point.x, pts[i - 1].point.y);
+            const tvPoint b = canvas.toScreen(pts[i].point.x, pts[i].point.y);
+            onOnePixel += pts[i].isCut() && static_cast<int>(a.x) == static_cast<int>(b.x)
+                                  && static_cast<int>(a.y) == static_cast<int>(b.y)
+                              ? 1
+                              : 0;
+        }
+        EXPECT_GT(onOnePixel, 20) << zoom;
+    }
+}
+
+// The paint handler draws a new picture in steps and idle time draws the
+// rest: the picture reached must be the one painted at once, whatever
+// happens between the steps. Point marks on: the static pass lays its
+// marks over the lines at its end.
+TEST_F(PreviewPaint, APictureDrawnInStepsIsTheWholePicture)
+{
+    makePanel();
+    panel->setRotate90(false);
+    fill(denseJob(), 200, 300);
+    panel->setShowPoints(true);
+    PreviewCanvas& canvas = *panel->getCanvas();
+    canvas.setZoom(2.0);
+    canvas.updateScrollArea();
+    const wxSize area = canvas.getScrollArea();
+    const wxSize size(area.x + 20, area.y + 20);
+    using std::chrono::nanoseconds;
+
+    // paintWithin with no time at all: one strip's end after some hundred
+    // points per step. Between steps something may happen; then the steps
+    // go on until the picture is complete.
+    auto stepped = [&](const std::function<void(int)>& between, int& steps) {
+        wxBitmap bitmap(size, 24);
+        steps = 0;
+        bool complete = false;
+        while (!complete && steps < 10000) {
+            between(steps++);
+            wxMemoryDC dc(bitmap);
+            complete = canvas.paintWithin(dc, nanoseconds(0));
+        }
+        return bitmap.ConvertToImage();
+    };
+    auto afresh = [&] {
+        wxBitmap bitmap(size, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            canvas.paintAfresh(dc);
+        }
+        return bitmap.ConvertToImage();
+    };
+
+    int steps = 0;
+    wxImage image = stepped([](int) {}, steps);
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(differingPixels(image, afresh()), 0) << "steps only";
+    EXPECT_FALSE(canvas.continueDrawing(nanoseconds(0))) << "nothing left";
+
+    // Idle steps after a first paint step.
+    panel->setBlack(true);
+    {
+        wxBitmap bitmap(size, 24);
+        wxMemoryDC dc(bitmap);
+        EXPECT_FALSE(canvas.paintWithin(dc, nanoseconds(0)));
+    }
+    int idleSteps = 0;
+    while (canvas.continueDrawing(nanoseconds(0)) && idleSteps < 10000)
+        ++idleSteps;
+    EXPECT_GT(idleSteps, 5);
+    wxBitmap whole(size, 24);
+    {
+        wxMemoryDC dc(whole);
+        EXPECT_TRUE(canvas.paintWithin(dc, nanoseconds(0))) << "the idle steps completed it";
+    }
+    EXPECT_EQ(differingPixels(whole.ConvertToImage(), afresh()), 0) << "idle steps";
+    panel->setBlack(false);
+
+    // A new run, a zoom, the playback leaving position 0 (no static marks)
+    // and a disabled canvas between steps.
+    struct Change {
+        const char* name;
+        std::function<void()> change;
+    };
+    std::vector<previewPoint> shifted = denseJob();
+    for (previewPoint& p : shifted)
+        p.point.x += 1.5;
+    const Change changes[] = {
+        {"a new run", [&] { fill(shifted, 200, 300); }},
+        {"a zoom",
+         [&] {
+             canvas.setZoom(1.5);
+             canvas.updateScrollArea();
+         }},
+        {"the playback",
+         [&] {
+             wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER, 40);
+             panel->ProcessWindowEvent(event);
+         }},
+        {"disabled",
+         [&] {
+             canvas.Disable();
+             EXPECT_FALSE(canvas.continueDrawing(nanoseconds(0))) << "a disabled canvas draws no step";
+             canvas.Enable();
+         }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        fill(denseJob(), 200, 300);
+        panel->setShowPoints(true);
+        canvas.setZoom(2.0);
+        canvas.updateScrollArea();
+        image = stepped(
+            [&](int step) {
+                if (step == 3)
+                    c.change();
+            },
+            steps);
+        EXPECT_GT(steps, 4);
+        EXPECT_EQ(differingPixels(image, afresh()), 0);
+    }
+
+    // In a window, as its paint handler starts: a first step drawn with
+    // no time at all into a picture of the part shown, then the canvas's
+    // idle handler draws the rest. A paint of that part then draws nothing
+    // anew and is the picture painted afresh.
+    std::vector<previewPoint> large;
+    for (int copy = 0; copy < 20; ++copy)
+        for (previewPoint p : denseJob()) {
+            p.point.y += 0.3 * copy;
+            large.push_back(p);
+        }
+    fill(large, 200, 300);
+    parent->SetClientSize(900, 700);
+    parent->Show();
+    canvas.SetClientSize(600, 400);
+    canvas.setZoom(3.0);
+    canvas.updateScrollArea();
+    const wxSize client = canvas.GetClientSize();
+    wxBitmap shown(client, 24);
+    wxBitmap fresh(client, 24);
+    {
+        wxMemoryDC dc(shown);
+        canvas.DoPrepareDC(dc);
+        EXPECT_FALSE(canvas.paintWithin(dc, nanoseconds(0)));
+    }
+    int idle = 0;
+    while (wxTheApp->ProcessIdle() && idle < 10000)
+        ++idle;
+    EXPECT_FALSE(canvas.continueDrawing(nanoseconds(0))) << "idle time completed the picture";
+    {
+        wxMemoryDC dc(shown);
+        canvas.DoPrepareDC(dc);
+        EXPECT_TRUE(canvas.paintWithin(dc, nanoseconds(0)));
+    }
+    {
+        wxMemoryDC dc(fresh);
+        canvas.DoPrepareDC(dc);
+        canvas.paintAfresh(dc);
+    }
+    EXPECT_EQ(differingPixels(shown.ConvertToImage(), fresh.ConvertToImage()), 0);
 }
 
 // --- mouse --------------------------------------------------------------------------------------
