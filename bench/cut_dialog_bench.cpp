@@ -14,9 +14,10 @@
 // The live preview on designs of 1k, 10k and 100k paths (targets at 10k):
 // - from a change to the new preview painted, less the debounce (the tick
 //   is sent at once), split into the main-thread commit (the tick up to the
-//   worker's start), the run on the worker, the hand-over (the report
-//   queued, taken on the main thread, the panel filled and zoomed) and the
-//   first paint of the canvas; target 0.5 s at 10k paths;
+//   worker's start), the run on the worker, its measuring of the moves (on
+//   the worker), the hand-over (the report queued, taken on the main
+//   thread, the panel filled and zoomed) and the first paint of the canvas;
+//   target 0.5 s at 10k paths;
 // - the worst lateness of a 5 ms heartbeat timer on the main thread while
 //   previews are recomputed one after the other in the toolkit's own loop
 //   (the dialog shown, its canvas painted); target under 50 ms at 10k;
@@ -256,7 +257,7 @@ void withLiveDialog(benchmark::State& state, std::size_t paths, int tiles, Body 
 void BM_ChangeToPaintedPreview(benchmark::State& state)
 {
     withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
-        double commit = 0, run = 0, handOver = 0, paint = 0;
+        double commit = 0, run = 0, measure = 0, handOver = 0, paint = 0, moves = 0;
         for (auto _ : state) {
             change(d);
             tick(d);
@@ -268,14 +269,18 @@ void BM_ChangeToPaintedPreview(benchmark::State& state)
             const auto& t = d.getPreviewTimes();
             commit += msBetween(t.tick, t.runStart);
             run += msBetween(t.runStart, t.runEnd);
-            handOver += msBetween(t.runEnd, t.shown);
+            measure += msBetween(t.runEnd, t.measured);
+            handOver += msBetween(t.measured, t.shown);
             paint += paintMs;
+            moves += static_cast<double>(d.getPreviewPanel()->getPoints().size());
             state.SetIterationTime((msBetween(t.tick, t.shown) + paintMs) / 1000.0);
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["commit_ms"] = commit / n;
         state.counters["run_ms"] = run / n;
+        state.counters["measure_ms"] = measure / n;
         state.counters["handover_ms"] = handOver / n;
+        state.counters["moves"] = moves / n;
         state.counters["paint_ms"] = paint / n;
     });
 }
