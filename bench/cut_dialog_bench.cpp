@@ -183,7 +183,9 @@ double msBetween(Clock::time_point a, Clock::time_point b)
 }
 
 // Turns the toolkit's loop (timers, the worker's report) until done; false
-// after ten minutes.
+// after ten minutes. Between turns it sleeps a millisecond, as the
+// program's own loop sleeps while it waits for the report: a busier poll
+// takes from the worker the one core a pinned run gives both threads.
 bool pumpUntil(const std::function<bool()>& done)
 {
     const auto bound = Clock::now() + std::chrono::minutes(10);
@@ -192,7 +194,7 @@ bool pumpUntil(const std::function<bool()>& done)
             return false;
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
