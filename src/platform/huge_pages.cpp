@@ -31,10 +31,11 @@ void adviseHugePages(void* start, std::size_t bytes) noexcept
     // The buffer is filled from its start: the small pages before the first
     // huge one are made at once rather than by a fault each. A kernel
     // without the request leaves them to the faults.
-    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-    const std::uintptr_t head = begin & ~(page - 1);
-    if (page > 0 && first > head)
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pageSize > 0) {
+        const std::uintptr_t head = begin & ~(static_cast<std::uintptr_t>(pageSize) - 1);
         (void)madvise(reinterpret_cast<void*>(head), first - head, MADV_POPULATE_WRITE);
+    }
 #endif
 }
 
