@@ -223,9 +223,14 @@ void dlg_preview::takeRun(cPreviewRun& run)
     run.clear();
 }
 
-void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity) const
+void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity)
 {
     run.clear();
+    // After reset the panel's table is empty until the run is taken: its
+    // storage, warm from the last preview, serves the run's table instead of
+    // fresh memory (both lists are empty, nothing changes for the canvas).
+    if (timeTable.empty() && run.timeTable.capacity() < timeTable.capacity())
+        timeTable.swap(run.timeTable);
     reserveLarge(run.points, std::max(capacity, points.size()));
     run.points.assign(points.begin(), points.end());
     run.seeded = points.size();

@@ -97,8 +97,9 @@ public:
     // (cPreviewRun::measure) stands for the panel's own measuring.
     void takeRun(cPreviewRun& run);
     // Starts the run with the panel's points (after reset: the origin),
-    // room reserved for capacity points.
-    void seedRun(cPreviewRun& run, std::size_t capacity) const;
+    // room reserved for capacity points. An empty time table of the panel
+    // lends the run its larger storage.
+    void seedRun(cPreviewRun& run, std::size_t capacity);
     // Measures the job (or takes what the run just taken measured), updates
     // the texts, the cutter picture and the time table, and zooms to the job
     // when auto-zoom is on or on the first recalculation with it off.
