@@ -225,6 +225,7 @@ void dlg_preview::takeRun(cPreviewRun& run)
 
 void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity)
 {
+    TRV_MAIN_THREAD_ONLY();
     run.clear();
     // After reset the panel's table is empty until the run is taken: its
     // storage, warm from the last preview, serves the run's table instead of
