@@ -14,10 +14,11 @@
 // The live preview on designs of 1k, 10k and 100k paths (targets at 10k):
 // - from a change to the new preview painted, less the debounce (the tick
 //   is sent at once), split into the main-thread commit (the tick up to the
-//   worker's start), the run on the worker, the hand-over (the report
-//   queued, taken on the main thread, the panel filled and zoomed) and the
-//   first paint of the canvas (the whole picture at once; also the longest
-//   step of the paint handler's way, which draws a new picture in steps);
+//   worker's start), the run on the worker, its measuring of the moves (on
+//   the worker), the hand-over (the report queued, taken on the main
+//   thread, the panel filled and zoomed) and the first paint of the canvas
+//   (the whole picture at once; also the longest step of the paint
+//   handler's way, which draws a new picture in steps);
 //   target 0.5 s at 10k paths;
 // - the worst lateness of a 5 ms heartbeat timer on the main thread while
 //   previews are recomputed one after the other in the toolkit's own loop
@@ -184,7 +185,9 @@ double msBetween(Clock::time_point a, Clock::time_point b)
 }
 
 // Turns the toolkit's loop (timers, the worker's report) until done; false
-// after ten minutes.
+// after ten minutes. Between turns it sleeps a millisecond, as the
+// program's own loop sleeps while it waits for the report: a busier poll
+// takes from the worker the one core a pinned run gives both threads.
 bool pumpUntil(const std::function<bool()>& done)
 {
     const auto bound = Clock::now() + std::chrono::minutes(10);
@@ -193,7 +196,7 @@ bool pumpUntil(const std::function<bool()>& done)
             return false;
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
@@ -286,7 +289,7 @@ void withLiveDialog(benchmark::State& state, std::size_t paths, int tiles, Body 
 void BM_ChangeToPaintedPreview(benchmark::State& state)
 {
     withLiveDialog(state, static_cast<std::size_t>(state.range(0)), 1, [&](trv::dialogs::dlg_cut& d) {
-        double commit = 0, run = 0, handOver = 0, paint = 0, longestStep = 0, steps = 0;
+        double commit = 0, run = 0, measure = 0, handOver = 0, paint = 0, moves = 0, longestStep = 0, steps = 0;
         for (auto _ : state) {
             change(d);
             tick(d);
@@ -298,16 +301,20 @@ void BM_ChangeToPaintedPreview(benchmark::State& state)
             const auto& t = d.getPreviewTimes();
             commit += msBetween(t.tick, t.runStart);
             run += msBetween(t.runStart, t.runEnd);
-            handOver += msBetween(t.runEnd, t.shown);
+            measure += msBetween(t.runEnd, t.measured);
+            handOver += msBetween(t.measured, t.shown);
             paint += painted.whole;
             longestStep = std::max(longestStep, painted.longest);
             steps += painted.steps;
+            moves += static_cast<double>(d.getPreviewPanel()->getPoints().size());
             state.SetIterationTime((msBetween(t.tick, t.shown) + painted.whole) / 1000.0);
         }
         const double n = static_cast<double>(state.iterations());
         state.counters["commit_ms"] = commit / n;
         state.counters["run_ms"] = run / n;
+        state.counters["measure_ms"] = measure / n;
         state.counters["handover_ms"] = handOver / n;
+        state.counters["moves"] = moves / n;
         state.counters["paint_ms"] = paint / n;
         // The paint handler's way: its longest step on the main thread.
         state.counters["paint_step_ms"] = longestStep;

@@ -7,13 +7,25 @@
 
 namespace trv {
 
+namespace {
+
+// Only the run's own thread counts its moves (the reset comes before the run
+// starts): a plain increment, published whole, without a locked
+// read-modify-write on every head move.
+void countOne(std::atomic<std::int64_t>& counter)
+{
+    counter.store(counter.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+} // namespace
+
 void cCut::moveTo(double x, double y)
 {
     if (m_counting) {
         ++m_stepCount;
         return;
     }
-    m_stepsDone.fetch_add(1, std::memory_order_relaxed);
+    countOne(m_stepsDone);
     m_driver->toolUpTo(x, y);
     // The move is not repeated: the port drops every write after an error,
     // and the run stops at its next check of the cancel flag.
@@ -29,7 +41,7 @@ void cCut::lineTo(double x, double y)
         ++m_stepCount;
         return;
     }
-    m_stepsDone.fetch_add(1, std::memory_order_relaxed);
+    countOne(m_stepsDone);
     m_driver->toolDownTo(x, y);
     if (m_driver->isError())
         m_cancel.store(true);

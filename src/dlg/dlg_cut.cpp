@@ -18,6 +18,8 @@
 #include <wx/spinctrl.h>
 #include <wx/timer.h>
 
+#include <algorithm>
+
 namespace trv::dialogs {
 
 wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
@@ -248,13 +250,12 @@ void dlg_cut::OnTimer(wxTimerEvent& event)
         return;
     runTimes = PreviewTimes();
     runTimes.tick = std::chrono::steady_clock::now();
-    // The run will be about as long as the one shown: its room is made now,
-    // so that the worker neither copies a growing list nor, asked to stop,
-    // has to finish such a copy first.
-    const std::size_t expected = previewPanel->getPoints().size() + previewPanel->getPoints().size() / 4;
+    const std::size_t shown = previewPanel->getPoints().size();
     previewPanel->Disable();
     preparePreviewRun();
-    previewPanel->seedRun(workerRun, expected);
+    runWork = std::max(1.0, static_cast<double>(previewJob->getNumLaps())) *
+              std::max(1.0, static_cast<double>(previewJob->getNumCopies()));
+    previewPanel->seedRun(workerRun, expectedMoves(shown));
     runFinished = false;
     ++previewRuns;
     // Lent before the worker exists: no paint of the main frame can be
@@ -272,13 +273,33 @@ void dlg_cut::OnTimer(wxTimerEvent& event)
     runActive = true;
 }
 
+std::size_t dlg_cut::expectedMoves(std::size_t shown) const
+{
+    // The run's room is made before it starts, so that the worker neither
+    // copies a growing list nor, asked to stop, has to finish such a copy
+    // first. Its moves grow about with the laps and copies (the cuts do, the
+    // moves between paths do not); so much more room is only address space
+    // until the moves are written. The growth is bounded: a guess far too
+    // large would be refused, and the list then grows as it goes.
+    constexpr double kMostGrowth = 4.0;
+    const double growth = std::clamp(runWork / shownWork, 1.0, kMostGrowth);
+    const double guess = std::max(static_cast<double>(largestRun), static_cast<double>(shown) * growth);
+    return static_cast<std::size_t>(guess + guess / 8);
+}
+
 wxThread::ExitCode dlg_cut::Entry()
 {
     const int number = previewRuns;
+    const auto stopped = [this] { return GetThread()->TestDestroy() || stopRequested.load(); };
     runTimes.runStart = std::chrono::steady_clock::now();
     previewJob->createPreview(&workerRun, workerShowOffset);
     runTimes.runEnd = std::chrono::steady_clock::now();
-    if (!GetThread()->TestDestroy() && !stopRequested.load()) {
+    // What the panel would measure on the main thread is measured here, in
+    // the same way, on the run's own points.
+    if (!stopped())
+        workerRun.measure(stopped);
+    runTimes.measured = std::chrono::steady_clock::now();
+    if (!stopped()) {
         runFinished = true;
         auto* report = new wxCommandEvent(wxEVT_BUTTON, ID_PREVIEW_READY);
         report->SetInt(number);
@@ -297,6 +318,8 @@ void dlg_cut::OnPreviewReady(wxCommandEvent& event)
     stopWorker();
     runActive = false;
     shownRun = event.GetInt();
+    largestRun = std::max(largestRun, workerRun.points.size());
+    shownWork = runWork;
     if (copiesChanged && document)
         updateCopyFields();
     showPreviewRun(workerRun);

@@ -249,11 +249,11 @@ public:
     // A preview run is computing.
     bool isPreviewRunning() const { return runActive; }
     // When the last shown run passed its stages (benchmarks): the tick, the
-    // worker's run (start and end), the report's arrival and the panel
-    // filled. Each is written once per run; the worker's two before the
-    // report is queued.
+    // worker's run (start and end) and its measuring done, the report's
+    // arrival and the panel filled. Each is written once per run; the
+    // worker's three before the report is queued.
     struct PreviewTimes {
-        std::chrono::steady_clock::time_point tick, runStart, runEnd, reportIn, shown;
+        std::chrono::steady_clock::time_point tick, runStart, runEnd, measured, reportIn, shown;
     };
     const PreviewTimes& getPreviewTimes() const { return shownTimes; }
     // The main frame's canvas holds no tiles while a run that replaces the
@@ -407,6 +407,9 @@ private:
     // The run's part on the main thread: the commit without saving and the
     // record into the preview job and the panel.
     void preparePreviewRun();
+    // Room for the moves of the run about to start, the run shown having
+    // shown moves.
+    std::size_t expectedMoves(std::size_t shown) const;
     // A finished run's points into the panel, shown, measured, zoomed.
     void showPreviewRun(cPreviewRun& run);
     // The run cuts by colour or by selected objects: it replaces the
@@ -478,6 +481,11 @@ private:
     bool workerLive = false;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> runFinished{false};
+    // For the room a run's moves need: the most moves a run gave, and the
+    // laps × copies of the run shown and of the run computing.
+    std::size_t largestRun = 0;
+    double shownWork = 1;
+    double runWork = 1;
     bool tilesLent = false;
     PreviewTimes runTimes;
     PreviewTimes shownTimes;

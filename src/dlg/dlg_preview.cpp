@@ -75,7 +75,6 @@ dlg_preview::dlg_preview(wxWindow* parent, cPreviewOwner* owner, const wxPoint& 
     : wxPanel(parent, ID_PANEL, pos, size, style), document(doc), cutDialog(owner)
 {
     wxASSERT(wxIsMainThread());
-    fillSqrtTable();
     points.push_back(originPoint());
     timer = new wxTimer(this, ID_TIMER);
 
@@ -175,6 +174,7 @@ void dlg_preview::reset()
     black = false;
     points.clear();
     timeTable.clear();
+    takenTable = false;
     points.push_back(originPoint());
     ++pointsChanges;
 }
@@ -207,8 +207,14 @@ void dlg_preview::takeRun(cPreviewRun& run)
     if (run.hasMediaSize)
         setMediaSize(run.mediaWidth, run.mediaLength);
     const std::size_t own = std::min(run.seeded, run.points.size());
-    if (own == points.size() && own > 0) {
+    if (own > 0 && own == points.size() && run.seededAt + 1 == pointsChanges) {
         points.swap(run.points);
+        if (run.measured) {
+            taken = run.measures;
+            takenAt = pointsChanges;
+            takenTable = true;
+            timeTable.swap(run.timeTable);
+        }
     } else {
         if (points.size() <= 1 && run.points.size() > own && points.capacity() < run.points.size() - own + 1)
             points.reserve(run.points.size() - own + 1);
@@ -217,12 +223,21 @@ void dlg_preview::takeRun(cPreviewRun& run)
     run.clear();
 }
 
-void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity) const
+void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity)
 {
+    TRV_MAIN_THREAD_ONLY();
     run.clear();
-    run.points.reserve(std::max(capacity, points.size()));
+    // After reset the panel's table is empty until the run is taken: its
+    // storage, warm from the last preview, serves the run's table instead of
+    // fresh memory (both lists are empty, nothing changes for the canvas).
+    if (timeTable.empty() && run.timeTable.capacity() < timeTable.capacity())
+        timeTable.swap(run.timeTable);
+    reserveLarge(run.points, std::max(capacity, points.size()));
     run.points.assign(points.begin(), points.end());
     run.seeded = points.size();
+    run.seededAt = pointsChanges;
+    run.speedChoice = animationSpeed;
+    run.speedBefore = speed;
 }
 
 void dlg_preview::recalculate()
@@ -230,19 +245,13 @@ void dlg_preview::recalculate()
     TRV_MAIN_THREAD_ONLY();
     if (points.empty())
         return;
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    cutCount = 0;
-    for (const previewPoint& p : points) {
-        minX = std::min(minX, p.point.x);
-        maxX = std::max(maxX, p.point.x);
-        minY = std::min(minY, p.point.y);
-        maxY = std::max(maxY, p.point.y);
-        if (p.isCut())
-            ++cutCount;
-    }
-    imageLength = maxX - minX;
-    imageWidth = maxY - minY;
-    jobMin = tvPoint(minX, minY);
+    PreviewFigures figures = taken.figures;
+    if (takenAt != pointsChanges)
+        measurePreview(points, figures);
+    cutCount = figures.cutCount;
+    imageLength = figures.length();
+    imageWidth = figures.width();
+    jobMin = tvPoint(figures.minX, figures.minY);
 
     if (auto* picture = dynamic_cast<wxStaticBitmap*>(FindWindowById(ID_CUTTER_PICTURE, this)))
         picture->SetBitmap(getBitmap(cutterPictureName()));
@@ -306,21 +315,7 @@ wxString dlg_preview::cutterPictureName() const
 
 void dlg_preview::updateSpeed()
 {
-    switch (animationSpeed) {
-    case 0:
-        speed = 0.5;
-        break;
-    case 1:
-        speed = 0.25;
-        break;
-    case 2:
-        speed = 1.0;
-        break;
-    default:
-        break;
-    }
-    const double diagonal = fastSqrt(imageLength * imageLength + imageWidth * imageWidth);
-    speed = speed * (1.0 / (100.0 / diagonal));
+    speed = playbackSpeed(animationSpeed, speed, imageLength, imageWidth);
 }
 
 void dlg_preview::buildTimeTable()
@@ -328,40 +323,14 @@ void dlg_preview::buildTimeTable()
     TRV_MAIN_THREAD_ONLY();
     currentVector = 0;
     fraction = 0;
-    timeTable.clear();
-    std::int64_t k = 0;
-    const std::int64_t stop = static_cast<std::int64_t>(points.size()) - 1;
-    if (stop <= 0) {
-        tvPoint entry(0, 0);
-        timeTable.push_back(entry);
-    } else {
-        // Roughly 200 steps per diagonal of path at the default speed.
-        timeTable.reserve(points.size() * 2);
-        while (k < stop) {
-            const tvPoint& a = points[static_cast<std::size_t>(k)].point;
-            const tvPoint& b = points[static_cast<std::size_t>(k) + 1].point;
-            tvPoint entry(fraction, 0);
-            entry.flags = k;
-            timeTable.push_back(entry);
-            const double dx = b.x - a.x;
-            const double dy = b.y - a.y;
-            const double length = fastSqrt(dx * dx + dy * dy);
-            // A segment of no length is finished after its one entry (the
-            // step would divide 0 by 0); so is one whose step would not move
-            // on (not a number, or too small to count).
-            const double next = length > 0.0 ? fraction + speed / length : 1.0;
-            if (!(next < 1.0) || !(next > fraction)) {
-                ++k;
-                fraction = 0;
-            } else {
-                fraction = next;
-            }
-        }
-    }
-    numSegments = static_cast<std::int64_t>(timeTable.size());
-    tvPoint closing(1.0, 0);
-    closing.flags = k;
-    timeTable.push_back(closing);
+    // The table a run brought for these points at this speed is taken as it
+    // is; it is built again for any other speed.
+    if (takenTable && takenAt == pointsChanges &&
+        std::bit_cast<std::uint64_t>(taken.speed) == std::bit_cast<std::uint64_t>(speed))
+        numSegments = taken.segments;
+    else
+        numSegments = fillTimeTable(points, speed, timeTable);
+    takenTable = false;
     if (slider) {
         slider->SetValue(0);
         slider->SetRange(0, static_cast<int>(std::min<std::int64_t>(numSegments, INT32_MAX)));
@@ -371,35 +340,9 @@ void dlg_preview::buildTimeTable()
 
 // --- square root -----------------------------------------------------------------------
 
-void dlg_preview::fillSqrtTable()
-{
-    for (std::uint32_t i = 0; i < 8192; ++i) {
-        const double f = 1.0 + i / 8192.0;
-        sqrtTable[i] = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(std::sqrt(f)) >> 32) & 0xFFFFF;
-        sqrtTable[8192 + i] =
-            static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(std::sqrt(2.0 * f)) >> 32) & 0xFFFFF;
-    }
-}
-
 double dlg_preview::fastSqrt(double x) const
 {
-    if (x == 0.0)
-        return 0.0;
-    // Not a number and infinity stay what they are: the table would make a
-    // finite length of them.
-    if (!std::isfinite(x))
-        return x;
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
-    const std::uint32_t high = static_cast<std::uint32_t>(bits >> 32);
-    const std::uint32_t low = static_cast<std::uint32_t>(bits);
-    const int e = static_cast<int>(high >> 20) - 1023;
-    std::uint32_t m = high & 0xFFFFF;
-    if (e & 1)
-        m |= 0x100000;
-    // floor(e / 2): C++ division truncates toward zero for negative odd e.
-    const int half = e >= 0 ? e / 2 : -((1 - e) / 2);
-    const std::uint32_t upper = sqrtTable[m >> 7] | static_cast<std::uint32_t>((half + 1023) << 20);
-    return std::bit_cast<double>((static_cast<std::uint64_t>(upper) << 32) | low);
+    return tableSqrt(x);
 }
 
 // --- queries ---------------------------------------------------------------------------

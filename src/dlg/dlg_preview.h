@@ -14,6 +14,7 @@
 // Units: positions and sizes in millimetres; the texts show the display unit.
 
 #include "cut/preview_sink.h"
+#include "dlg/preview_run.h"
 #include "model/cmyk_color.h"
 #include "model/point.h"
 
@@ -48,38 +49,6 @@ public:
     virtual void enableApply(bool on) = 0;
     // Recompute the preview at once (the blade offset display changed).
     virtual void refreshPreview() = 0;
-};
-
-// The moves and the media size of one preview run, filled on the run's
-// thread and handed to the panel on the main thread. The last media size
-// given wins.
-class cPreviewRun : public cPreviewSink {
-public:
-    void addMovePoint(const previewPoint& point) override { points.push_back(point); }
-    void addCutPoint(const previewPoint& point) override { points.push_back(point); }
-    void setMediaSize(double width, double length) override
-    {
-        mediaWidth = width;
-        mediaLength = length;
-        hasMediaSize = true;
-    }
-
-    // Empty again; the points' storage is kept for the next run.
-    void clear()
-    {
-        points.clear();
-        seeded = 0;
-        mediaWidth = 0;
-        mediaLength = 0;
-        hasMediaSize = false;
-    }
-
-    std::vector<previewPoint> points;
-    // Leading points that are the panel's own (dlg_preview::seedRun).
-    std::size_t seeded = 0;
-    double mediaWidth = 0;
-    double mediaLength = 0;
-    bool hasMediaSize = false;
 };
 
 class dlg_preview : public wxPanel, public cPreviewSink {
@@ -124,14 +93,16 @@ public:
     // Appends the run's moves and takes its media size; the run is emptied.
     // A run seeded from the panel that has not changed since is taken whole:
     // the panel keeps the run's storage and the run gets the panel's old one
-    // (no copy; the next run reuses the storage).
+    // (no copy; the next run reuses the storage), and what the run measured
+    // (cPreviewRun::measure) stands for the panel's own measuring.
     void takeRun(cPreviewRun& run);
     // Starts the run with the panel's points (after reset: the origin),
-    // room reserved for capacity points.
-    void seedRun(cPreviewRun& run, std::size_t capacity) const;
-    // Measures the job, updates the texts, the cutter picture and the time
-    // table, and zooms to the job when auto-zoom is on or on the first
-    // recalculation with it off.
+    // room reserved for capacity points. An empty time table of the panel
+    // lends the run its larger storage.
+    void seedRun(cPreviewRun& run, std::size_t capacity);
+    // Measures the job (or takes what the run just taken measured), updates
+    // the texts, the cutter picture and the time table, and zooms to the job
+    // when auto-zoom is on or on the first recalculation with it off.
     void recalculate();
 
     // --- settings pushed by the dialog before each run (nothing else happens)
@@ -192,7 +163,6 @@ public:
     double fastSqrt(double x) const;
 
 private:
-    void fillSqrtTable();
     void buildTimeTable();
     // speed := base step of the speed choice × diagonal / 100.
     void updateSpeed();
@@ -214,7 +184,12 @@ private:
     std::vector<previewPoint> points;
     std::uint64_t pointsChanges = 0;
     std::vector<tvPoint> timeTable;
-    std::array<std::uint32_t, 16384> sqrtTable{};
+    // What the run taken last had measured: stands for the points while
+    // pointsChanges is takenAt; its time table (moved to timeTable) until
+    // the table is built again.
+    PreviewMeasures taken;
+    std::uint64_t takenAt = UINT64_MAX;
+    bool takenTable = false;
     bool rotate90 = true;
     bool showOffset = false;
     bool showPoints = false;

@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -366,6 +367,155 @@ TEST_F(PreviewPanel, ASeededRunIsTakenAsACopiedOneIs)
     ASSERT_EQ(p.getPoints().size(), 3u);
     EXPECT_EQ(p.getPoints()[2].point.x, 1);
 }
+
+// What a run measures on its own thread stands for the panel's own
+// measuring: extent, cuts, speed and time table equal the main thread's walk
+// bit for bit. The run measures for the speed choice of the moment it was
+// seeded; a panel whose choice changed since, or a run whose measuring was
+// stopped, must measure again on the main thread.
+struct MeasuredRunCase {
+    const char* name;
+    int seededChoice;
+    int panelChoice;
+    int stopAtQuestion; // the measuring's stop question that says yes; -1 none
+};
+
+void PrintTo(const MeasuredRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class MeasuredRun : public PreviewPanel, public ::testing::WithParamInterface<MeasuredRunCase> {
+protected:
+    // More moves than the walks take between two stop questions: short cuts
+    // as outlines give them, a move to a far or negative place now and then,
+    // repeats (segments of no length), and a point that is not a number.
+    static std::vector<previewPoint> moves()
+    {
+        std::vector<previewPoint> m;
+        std::mt19937_64 rng(39);
+        std::uniform_real_distribution<double> x(-40.0, 640.0), y(-15.0, 300.0), step(-2.0, 2.0);
+        tvPoint at;
+        for (int i = 0; i < 70000; ++i) {
+            if (i % 97 == 5) {
+                m.push_back(m.back());
+                continue;
+            }
+            const bool move = i % 41 == 0;
+            at = move ? tvPoint(x(rng), y(rng)) : tvPoint(at.x + step(rng), at.y + step(rng));
+            m.push_back(point(at.x, at.y, !move, CMYK_color(i % 3, 0, 0, 0)));
+        }
+        m[4321].point.x = std::numeric_limits<double>::quiet_NaN();
+        return m;
+    }
+
+    static wxString countLabel(dlg_preview& p)
+    {
+        for (wxWindow* w : p.GetChildren())
+            for (wxWindow* c : w->GetChildren())
+                if (c->GetLabel().StartsWith("E328"))
+                    return c->GetLabel();
+        return wxString();
+    }
+
+    static std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
+
+    static void expectSame(dlg_preview& measured, dlg_preview& walked)
+    {
+        EXPECT_EQ(bits(measured.getImageLength()), bits(walked.getImageLength()));
+        EXPECT_EQ(bits(measured.getImageWidth()), bits(walked.getImageWidth()));
+        EXPECT_EQ(bits(measured.getSpeed()), bits(walked.getSpeed()));
+        EXPECT_EQ(measured.getNumSegments(), walked.getNumSegments());
+        EXPECT_EQ(countLabel(measured), countLabel(walked));
+        // The view centred on the job: its lower corner as measured.
+        EXPECT_EQ(measured.getCanvas()->GetViewStart(), walked.getCanvas()->GetViewStart());
+        const auto& a = measured.getTimeTable();
+        const auto& b = walked.getTimeTable();
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i)
+            ASSERT_TRUE(bits(a[i].x) == bits(b[i].x) && bits(a[i].y) == bits(b[i].y) && a[i].flags == b[i].flags)
+                << "entry " << i;
+    }
+};
+
+TEST_P(MeasuredRun, StandsForTheMainThreadsWalk)
+{
+    const MeasuredRunCase& c = GetParam();
+    const std::vector<previewPoint> m = moves();
+    dlg_preview& p = makePanel();
+    auto* walked = new dlg_preview(parent, &owner, wxDefaultPosition, wxDefaultSize, 0, doc);
+    for (dlg_preview* panel : {&p, walked})
+        panel->getCanvas()->SetClientSize(600, 300);
+
+    // The main thread's walk: a run taken as a copy.
+    walked->reset();
+    walked->setAutozoom(true);
+    walked->setAnimationSpeed(c.panelChoice);
+    cPreviewRun copied;
+    copied.points = m;
+    walked->takeRun(copied);
+    walked->recalculate();
+
+    // The worker's way: seeded, filled and measured on another thread.
+    p.reset();
+    p.setAutozoom(true);
+    p.setAnimationSpeed(c.seededChoice);
+    cPreviewRun run;
+    p.seedRun(run, 0);
+    int questions = 0;
+    bool measured = false;
+    std::thread worker([&] {
+        for (const previewPoint& move : m)
+            move.isCut() ? run.addCutPoint(move) : run.addMovePoint(move);
+        measured = run.measure([&] { return questions++ == c.stopAtQuestion; });
+    });
+    worker.join();
+    EXPECT_EQ(measured, c.stopAtQuestion < 0);
+    // A stopped walk asks no more.
+    if (c.stopAtQuestion >= 0) {
+        EXPECT_EQ(questions, c.stopAtQuestion + 1);
+    }
+    p.setAnimationSpeed(c.panelChoice);
+    p.takeRun(run);
+    p.recalculate();
+    expectSame(p, *walked);
+
+    // Another speed, and back: the table is built for each.
+    for (int choice : {(c.panelChoice + 1) % 3, c.panelChoice % 3}) {
+        SCOPED_TRACE(choice);
+        for (dlg_preview* panel : {&p, walked}) {
+            static_cast<wxChoice*>(panel->FindWindow(dlg_preview::ID_SPEED))->SetSelection(choice);
+            wxCommandEvent event(wxEVT_CHOICE, dlg_preview::ID_SPEED);
+            event.SetEventObject(panel);
+            panel->ProcessWindowEvent(event);
+        }
+        expectSame(p, *walked);
+    }
+    walked->Destroy();
+
+    // The run's table is the one kept, not one built again: a mark the walk
+    // never writes shows through.
+    p.reset();
+    p.setAnimationSpeed(c.seededChoice);
+    cPreviewRun marked;
+    p.seedRun(marked, 0);
+    marked.points.insert(marked.points.end(), m.begin(), m.end());
+    ASSERT_TRUE(marked.measure());
+    marked.timeTable.back().y = -1;
+    p.setAnimationSpeed(c.panelChoice);
+    p.takeRun(marked);
+    p.recalculate();
+    EXPECT_EQ(p.getTimeTable().back().y == -1, c.seededChoice == c.panelChoice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, MeasuredRun,
+    ::testing::Values(MeasuredRunCase{"Normal", 0, 0, -1}, MeasuredRunCase{"Slow", 1, 1, -1},
+                      MeasuredRunCase{"Fast", 2, 2, -1}, MeasuredRunCase{"UnknownChoiceKeepsTheBase", 7, 7, -1},
+                      MeasuredRunCase{"ChoiceChangedAfterSeeding", 0, 2, -1},
+                      MeasuredRunCase{"StoppedInTheExtent", 0, 0, 1},
+                      MeasuredRunCase{"StoppedInTheTimeTable", 1, 1, 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The panel and canvas are the main thread's: a call from another thread
 // asserts and returns before it changes the panel or touches a window.
