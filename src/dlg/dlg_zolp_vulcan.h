@@ -130,6 +130,10 @@ public:
 
     // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
     void moveHead(double x, double y);
+    // Processes a frame that the camera sent after this call began, waiting
+    // for it (yielding) at most two seconds; false when none came (the
+    // camera is gone or silent).
+    bool processFreshFrame();
     // Offset (mm) of the mark nearest the picture centre; seen is false when
     // any of the frames measured lacked the mark (the offset is then (0, 0)).
     tvPoint measureOffset(bool* seen = nullptr);

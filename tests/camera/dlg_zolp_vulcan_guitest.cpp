@@ -299,6 +299,37 @@ TEST_F(CameraClosedLoop, CentreOnMarkCapsTheCorrectionAtOneHundredOnlyUpward)
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 250), sleeps.end());
 }
 
+// "Centre on mark" with the head 12 mm off the mark, against a camera of ten
+// frames a second that has sent for a while: the measurement takes a picture
+// the camera took after the head stopped. Each measurement used to read one
+// frame from the front of a queue seconds long: the picture of the centred
+// head was measured and the head did not move.
+TEST_F(CameraClosedLoop, CentreOnMarkMeasuresAPictureTakenAfterTheHeadStopped)
+{
+    open({0, 0});
+    stand->addMark({100, 50});
+    cv::Point2d measuredAt(-1, -1);
+    // The dialog waits on the clock; its first wait follows the measurement.
+    onSleep = [&](int ms) {
+        if (measuredAt.x < 0)
+            ASSERT_TRUE(CameraHeadStand::stampedHead(dialog->getDetector()->picture(), measuredAt));
+        wxMilliSleep(static_cast<unsigned long>(ms));
+    };
+    dialog->moveHead(100, 50);
+    ASSERT_TRUE(stand->waitForHead(100, 50));
+    wxMilliSleep(1500); // the camera sends; nobody looks
+    dialog->moveHead(100, 62);
+    ASSERT_TRUE(stand->waitForHead(100, 62));
+    wxMilliSleep(300); // the operator sees the head stop, then clicks
+    click(*dialog, XRCID("ID_DETECTCENTER"));
+    EXPECT_NEAR(measuredAt.x, 100, 0.05);
+    EXPECT_NEAR(measuredAt.y, 62, 0.05);
+    // One measurement: within the mark's measured size (2 % here).
+    EXPECT_NEAR(dialog->getHeadPosition().x, 100, 0.3);
+    EXPECT_NEAR(dialog->getHeadPosition().y, 50, 0.3);
+    EXPECT_TRUE(stand->waitForHead(dialog->getHeadPosition().x, dialog->getHeadPosition().y));
+}
+
 TEST_F(CameraClosedLoop, MovesWaitsAndPredictions)
 {
     open({0, 0});
