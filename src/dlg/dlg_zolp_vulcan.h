@@ -26,6 +26,7 @@
 // busy guard keeps the buttons and keys from starting a second operation
 // meanwhile.
 
+#include "dlg/key_press_once.h"
 #include "model/path_marks.h"
 #include "model/point.h"
 #include "model/range.h"
@@ -78,6 +79,8 @@ public:
         dlg_zolp_vulcan* dialog;
         CameraPanel* panel;
         cDriver* driver;
+        // One key press acts once (Return must not start a second run).
+        KeyPressOnce pressOnce;
     };
 
     // The waits of the head operations (ms); the clock by default.

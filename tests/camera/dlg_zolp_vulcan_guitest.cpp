@@ -891,6 +891,20 @@ INSTANTIATE_TEST_SUITE_P(Units, CameraCalibrationFinish,
                                            FinishRow{"ButtonInches", 2, false, 25.4, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// One Return typed through the X server finishes the calibration and does
+// nothing more. Under GTK the key press came back from the parent windows
+// once the centring (which yields) had returned, and started a registration
+// run: text 68 here, where the design has no marks.
+TEST_F(CameraCalibration, ATypedReturnFinishesTheCalibrationAndStartsNothing)
+{
+    openCalibration();
+    clickCalibration();
+    ASSERT_TRUE(dialog->isCalibrating());
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return texts().size() >= 3; });
+    EXPECT_EQ(texts(), (std::vector<wxString>{"E550", "E547", "E549"}));
+    EXPECT_FALSE(dialog->isCalibrating());
+}
+
 TEST_F(CameraCalibration, AFinishWithTheCircleOutOfSightKeepsTheOffsetAndGoesOnCalibrating)
 {
     // Used to store the offset of wherever the head stood and say "done":
