@@ -126,6 +126,11 @@ public:
     void OnChoice(wxCommandEvent& event);
     void OnScroll(wxScrollEvent& event);
     void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    // The address of the network camera, asked for with shown in the field;
+    // on OK (true) the camera is opened there (index 0).
+    bool askStreamAddress(const wxString& shown);
+    // Tells the user once per choice that the camera chosen did not open.
+    void tellIfNotOpened(const wxString& chosen);
     // The help address of the package's inline pages for the language, with
     // the English pages when the language has none; lower-case inside the
     // package.

@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/bookctrl.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -186,6 +187,85 @@ TEST_F(CameraDialog, RotationIpCamAndPageChangeActAtOnce)
     EXPECT_EQ(dialog.getCopiesX(), 3);
     EXPECT_EQ(dialog.getCopiesY(), 2);
     EXPECT_EQ(shown(dialog, XRCID("ID_YCOPIES")), "2");
+}
+
+// Without a capture device the camera choice holds only "IP Cam", already
+// selected, and choosing it again raises no event on GTK: the address could
+// only be written into config.xml. The Address button, clicked as the user
+// does, asks for it whatever the choice shows, offers the one in use, and
+// connects again to a camera that dropped; the address is kept.
+TEST_F(CameraDialog, TheAddressButtonReachesTheNetworkCameraAndBringsItBack)
+{
+    FakeTcpCutter cutter;
+    trv::test::FakeNetworkCamera camera;
+    // Each connection: one picture, then the camera drops it.
+    camera.setScript({{trv::test::FakeNetworkCamera::frame(cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 0, 255))), false,
+                       true}});
+    cTrelvic& doc = cameraDocument(cutter.port());
+    std::vector<wxString> offered; // what the address box showed
+    auto hook = recordBoxes([&](wxDialog& d) {
+        auto* ask = dynamic_cast<wxTextEntryDialog*>(&d);
+        ASSERT_NE(ask, nullptr);
+        offered.push_back(ask->GetValue());
+        ask->SetValue(camera.address());
+        d.EndModal(wxID_OK);
+    });
+    dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog.isCancelled());
+    auto* choice = dynamic_cast<wxChoice*>(find(dialog, "ID_CAMERA"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetCount(), 1u);
+    EXPECT_EQ(choice->GetStringSelection(), "IP Cam");
+    auto until = [&](const std::function<bool()>& done, int rounds = 1000) {
+        for (int i = 0; i < rounds && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+
+    dialog.Show();
+    wxWindow* button = find(dialog, "ID_CAMERAADDRESS");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(until([&] { return button->IsShownOnScreen(); }));
+    // The pointer comes onto the button as a hand brings it (after the box
+    // of the first click, GTK takes a click only from a pointer that came
+    // in), once the dialog stands still (a first picture resizes it).
+    auto clickButton = [&] {
+        wxUIActionSimulator mouse;
+        for (int tries = 0; tries < 20; ++tries) {
+            const wxRect r = button->GetScreenRect();
+            mouse.MouseMove(r.GetLeft() - 20, r.GetTop() - 20);
+            until([] { return false; }, 5);
+            mouse.MouseMove(r.GetPosition() + r.GetSize() / 2);
+            until([] { return false; }, 10);
+            if (button->GetScreenRect() == r && wxFindWindowAtPoint(wxGetMousePosition()) == button)
+                break;
+        }
+        mouse.MouseDown();
+        until([] { return false; }, 5);
+        mouse.MouseUp();
+    };
+    clickButton();
+    ASSERT_TRUE(until([&] { return camera.connections() == 1; }));
+    EXPECT_EQ(offered, std::vector<wxString>{wxString()});
+    EXPECT_EQ(dialog.getStreamAddress(), camera.address());
+    EXPECT_TRUE(dialog.getDetector()->isCameraReady());
+    // The camera drops the connection after its picture.
+    psd::CameraCapture* capture = dialog.getDetector()->getCapture();
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(until([&] { return !capture->isConnected(); }));
+
+    const auto asked = psd::CameraCapture::Clock::now();
+    clickButton();
+    ASSERT_TRUE(until([&] { return camera.connections() == 2; }));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], camera.address());
+    // A picture of the new connection arrives.
+    EXPECT_TRUE(until([&] { return dialog.getDetector()->processFrameSince(asked); }));
+    EXPECT_EQ(choice->GetStringSelection(), "IP Cam");
+    dialog.Close();
+    EXPECT_EQ(configValue("ZOLP_StreamCamera"), wxString(camera.address()));
 }
 
 // Twenty opens and closes as the command makes them (shown modal, closed by
