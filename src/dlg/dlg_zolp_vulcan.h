@@ -96,6 +96,8 @@ public:
     static constexpr long TEXT_CAMERA_NOT_OPENED = 740;
     // Text shown when an operation of a later version is asked for.
     static constexpr int ID_JOGTIMER = 5101;
+    // Width (px) of the settings pane.
+    static constexpr int settingsPaneWidth = 300;
 
     // Opens the port, initialises, moves to (0, 0). When the cutter cannot
     // be reached: text 33, isCancelled(), and no window exists.

@@ -65,6 +65,8 @@ namespace {
 const wxString kIpCam = "IP Cam";
 // Longer stored camera addresses are refused (no camera address is that long).
 constexpr size_t kMaxAddress = 1024;
+// Width (px) of a text that breaks into lines in the settings pane.
+constexpr int kMessageWidth = dlg_zolp_vulcan::settingsPaneWidth - 30;
 
 // A stored value read strictly: a whole number in [lo, hi], else the default.
 int readInt(xml& store, const wxString& key, int fallback, int lo, int hi)
@@ -168,7 +170,12 @@ wxWindow* dlg_zolp_vulcan::createSettingsPage(wxWindow* parent)
         tip(name, 518);
     label("ID_DETECTCENTER", 519);
     label("ID_STARTCUT", 520);
-    label("ID_CALIBRATIONMSG", 521);
+    if (auto* instructions = dynamic_cast<wxStaticText*>(panel->FindWindow(XRCID("ID_CALIBRATIONMSG")))) {
+        // A label set after loading loses the layout's wrapping: wrap it
+        // again to the fixed width of the settings pane.
+        instructions->SetLabel(guiHelper->_TR(521));
+        instructions->Wrap(kMessageWidth);
+    }
     label("ID_USEPENCALIBRATION", 522);
     tip("ID_USEPENCALIBRATION", 523);
     label("ID_CUTCALIBRATIONCROSS", 524);

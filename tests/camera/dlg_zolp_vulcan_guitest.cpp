@@ -268,6 +268,31 @@ TEST_F(CameraDialog, TheAddressButtonReachesTheNetworkCameraAndBringsItBack)
     EXPECT_EQ(configValue("ZOLP_StreamCamera"), wxString(camera.address()));
 }
 
+// The calibration's instructions (text 521) break into lines inside the
+// settings pane; the label set after loading lost the layout's wrapping and
+// was cut off after a few words.
+TEST_F(CameraDialog, TheCalibrationInstructionsBreakIntoLinesInsideTheirPane)
+{
+    package.add("languages/English.xml", readFile(sourceDir() / "resources/res/languages/English.xml"));
+    FakeTcpCutter cutter;
+    cTrelvic& doc = cameraDocument(cutter.port());
+    auto hook = recordBoxes();
+    dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog.isCancelled());
+    auto* book = dynamic_cast<wxBookCtrlBase*>(find(dialog, "ID_ZOLPNOTEBOOK"));
+    ASSERT_NE(book, nullptr);
+    dialog.Show();
+    book->SetSelection(1);
+    wxWindow* text = find(dialog, "ID_CALIBRATIONMSG");
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 100 && !text->IsShownOnScreen(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(text->IsShownOnScreen());
+    expectWrappedInside(*text, *dialog.getAuiManager()->GetPane("settings").window, doc._TR(521));
+}
+
 // Twenty opens and closes as the command makes them (shown modal, closed by
 // the close box, destroyed): each one holds the port, the camera stream and
 // the refresh thread and gives them all back; nothing is left open (under

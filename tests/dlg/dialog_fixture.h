@@ -199,6 +199,19 @@ public:
             wxMilliSleep(10);
         }
     }
+    // label shows text broken into lines, all of it seen inside pane.
+    static void expectWrappedInside(wxWindow& label, wxWindow& pane, const wxString& text)
+    {
+        EXPECT_GE(label.GetLabel().Freq('\n'), 1) << label.GetLabel();
+        const wxRect inside = pane.GetScreenRect();
+        const wxRect shown = label.GetScreenRect();
+        EXPECT_TRUE(inside.Contains(shown)) << shown.x << "+" << shown.width << " in " << inside.x << "+" << inside.width;
+        EXPECT_GE(shown.width, label.GetBestSize().x);
+        EXPECT_GE(shown.height, label.GetBestSize().y);
+        wxString words = label.GetLabel();
+        words.Replace("\n", " ");
+        EXPECT_EQ(words, text);
+    }
     static void tick(wxDialog& dialog, int id, bool on)
     {
         auto* box = dynamic_cast<wxCheckBox*>(dialog.FindWindow(id));

@@ -436,6 +436,29 @@ TEST_F(JogDialog, ATypedArrowMovesOneStep)
     EXPECT_EQ(countOf(cutter.received(), "PU"), movesBefore + 1) << cutter.received();
 }
 
+// The simple contour cut's instruction (text 410) breaks into lines inside
+// the pane of fixed width; it used to run past its edge, cut off after a few
+// words.
+TEST_F(JogDialog, ALongInstructionBreaksIntoLinesInsideThePane)
+{
+    package.add("languages/English.xml", readFile(sourceDir() / "resources/res/languages/English.xml"));
+    FakeTcpCutter cutter;
+    cTrelvic& doc = jogDocument(cutter);
+    auto driver = openDriver(doc);
+    auto d = makeDialog(doc, driver.get());
+    const wxString instruction = doc._TR(410);
+    ASSERT_GT(instruction.length(), 100u);
+    d->setInfoText(instruction);
+    d->Show();
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    wxWindow* info = d->FindWindow(dlg_jog::ID_INFO);
+    ASSERT_NE(info, nullptr);
+    expectWrappedInside(*info, *d->getAuiManager()->GetPane("settings").window, instruction);
+}
+
 TEST_F(JogDialog, KeysReachOtherWindowsOnlyWhenTheDialogIsGone)
 {
     FakeTcpCutter cutter;
