@@ -625,6 +625,32 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
     }
 }
 
+// An A4 crop-mark layout as an import leaves it: every path's range grown by
+// 0.01 mm on each side, so the image measures 220.02 x 180.02 mm. It used to
+// open as "Custom size" with W 170.02 and L 210.02.
+TEST_F(RolandContourCut, AnExactA4LayoutWithTheDocumentsMarginOpensAsA4)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    doc->updateImageRange(true);
+    ASSERT_NEAR(doc->getImageSize().x, 220.02, 1e-9);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(static_cast<dialogs::dlg_rolandgx24&>(d).getCropmarkCount(), 4);
+        EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "A4 Portrait");
+        EXPECT_FALSE(enabled(d, 3401));
+        EXPECT_EQ(D::shown(d, 3401), "170.00 mm");
+        EXPECT_EQ(D::shown(d, 3403), "210.00 mm");
+        D::click(d, wxID_OK);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_NE(cutter.received().find("@PJL DO CROPMARK 200,200,6800,8400,4 \n"), std::string::npos)
+        << header(cutter.received());
+}
+
 TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)
 {
     std::filesystem::remove(dir() / "prefix" / "lib" / "Trelvic2" / "drivers" / "roland_cutter.so");
