@@ -12,18 +12,24 @@
 #include "model/range.h"
 #include "model/xml.h"
 #include "registration/mark_prologues.h"
+#include "widgets/number_text.h"
+#include "widgets/window_values.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace trv::dialogs {
@@ -67,6 +73,9 @@ constexpr double kCornerSquare = 2.5;
 
 // The crop-mark line counts in 1/40 mm, whatever the driver's resolution.
 constexpr double kCropmarkUnits = 40.0;
+// The longest distance the line may carry (mm): no roll of sign vinyl is
+// longer than 50 m.
+constexpr double kLongestLength = 50000.0;
 
 void setAuxiliary(cPath& path, bool on)
 {
@@ -289,17 +298,64 @@ void dlg_rolandgx24::OnChoice(wxCommandEvent& event)
     }
 }
 
+bool dlg_rolandgx24::readFields(wxString& problem, int& field)
+{
+    struct Field {
+        int id;
+        const char* name;
+        double* value;
+        long least; // in 1/40 mm: the marks lie apart, the base may be 0
+    };
+    const Field fields[] = {{ID_WIDTH, "W", &width, 1},
+                            {ID_LENGTH, "L", &length, 1},
+                            {ID_BASE_X, "Base X", &baseX, 0},
+                            {ID_BASE_Y, "Base Y", &baseY, 0}};
+    const long most = deviceUnits(kLongestLength, kCropmarkUnits);
+    for (const Field& f : fields) {
+        const std::optional<double> shown =
+            readLeadingNumber(document->get(f.id, READ_TEXT, false).As<wxString>());
+        const double mm = shown ? document->convertFromUnit(*shown) : NAN;
+        const bool inRange = std::isfinite(mm) && std::fabs(mm) <= 2 * kLongestLength;
+        const long units = inRange ? deviceUnits(mm, kCropmarkUnits) : 0;
+        if (!inRange || units < f.least || units > most) {
+            const wxString longest = formatFixed(document->convertToUnit(kLongestLength), document->getDecimals())
+                                     + " " + document->getUnitString();
+            problem = wxString::Format(f.least > 0 ? wxGetTranslation("%s must be a length above 0 and at most %s.")
+                                                   : wxGetTranslation("%s must be a length from 0 to %s."),
+                                       wxGetTranslation(f.name), longest);
+            field = f.id;
+            return false;
+        }
+        *f.value = mm;
+    }
+    return true;
+}
+
 void dlg_rolandgx24::OnCut(wxCommandEvent&)
 {
+    wxString problem;
+    int field = 0;
+    if (!readFields(problem, field)) {
+        wxMessageBox(problem, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        if (auto* entry = dynamic_cast<wxTextCtrl*>(FindWindow(field))) {
+            entry->SetFocus();
+            entry->SelectAll();
+        }
+        return;
+    }
     EndModal(wxID_OK);
 }
 
 void dlg_rolandgx24::doContourcut()
 {
-    width = readLength(*document, ID_WIDTH);
-    length = readLength(*document, ID_LENGTH);
-    baseX = readLength(*document, ID_BASE_X);
-    baseY = readLength(*document, ID_BASE_Y);
+    // Nothing reaches the cutter unless every field holds a length it can
+    // take (the Cut button refuses such fields before the dialog ends).
+    wxString problem;
+    int field = 0;
+    if (!readFields(problem, field)) {
+        wxMessageBox(problem, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        return;
+    }
     cCut job(document);
     const long bx = deviceUnits(baseX, kCropmarkUnits);
     const long by = deviceUnits(baseY, kCropmarkUnits);
