@@ -29,66 +29,8 @@ namespace {
 using spooler::cSpoolerCore;
 using trv::test::FakeTcpCutter;
 
-// A client socket on loopback, optionally bound to a local address first.
-class Client {
-public:
-    Client(int port, const char* from = nullptr, const char* to = "127.0.0.1")
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        if (from) {
-            inet_pton(AF_INET, from, &a.sin_addr);
-            bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        inet_pton(AF_INET, to, &a.sin_addr);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Client() { close(m_fd); }
-    bool connected() const { return m_connected; }
-    void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything, or false once the connection broke.
-    bool sendAll(const std::string& bytes)
-    {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    void endSending() { shutdown(m_fd, SHUT_WR); }
-    // Everything until the server ends the connection (at most 10 s).
-    std::string receiveAll()
-    {
-        std::string out;
-        char buffer[4096];
-        for (;;) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0)
-                break;
-            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        return out;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-};
-
-std::string le(int32_t n)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
-    return s;
-}
+using trv::test::Client;
+using trv::test::le;
 
 class JobServerTest : public trv::test::SpoolerTest {
 protected:
