@@ -381,6 +381,7 @@ void device::appendJob(const job& record)
     if (it != m_jobs.end())
         m_jobs.erase(it);
     m_jobs.push_back(record);
+    m_jobs.back().settleFolder();
 }
 
 bool device::updateJob(const wxString& file, const std::function<void(job&)>& change)
@@ -389,6 +390,7 @@ bool device::updateJob(const wxString& file, const std::function<void(job&)>& ch
     for (job& j : m_jobs)
         if (j.file == file) {
             change(j);
+            j.settleFolder();
             return true;
         }
     return false;

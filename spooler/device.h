@@ -145,7 +145,9 @@ public:
     bool hasJob(const wxString& file) const;
     long countJobs(const wxString& folder) const;
     void removeJob(const wxString& file);
-    // Appends the record; a record of the same file goes first.
+    // Appends the record; a record of the same file goes first. Every road
+    // into the queue passes here or through updateJob: a folder word the
+    // window does not show is settled there (job::settleFolder).
     void appendJob(const job& record);
     // Changes the first record of that file; false when there is none.
     bool updateJob(const wxString& file, const std::function<void(job&)>& change);

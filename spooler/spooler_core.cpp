@@ -426,7 +426,7 @@ void cSpoolerCore::loadJobList()
         for (device* dev : m_devices)
             for (const job& j : dev->getJobs())
                 if (j.isSendable())
-                    dev->updateJob(j.file, [](job& r) { r.status = kOnHoldText; });
+                    dev->updateJob(j.file, [](job& r) { r.status = kStatusOnHold; });
         return;
     }
     const wxXmlNode* root = store.getCurrentNode();

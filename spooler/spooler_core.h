@@ -45,7 +45,6 @@ public:
     static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
-    static constexpr const char* kOnHoldText = "On hold";
 
     // frame receives the devices' thread events. context: data folder (empty:
     // getDataFolder()), plug-ins folder and waits of the devices.

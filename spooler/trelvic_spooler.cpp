@@ -775,7 +775,7 @@ std::unique_ptr<wxMenu> TrelvicSpooler::treeItemMenu(const wxString& label)
 std::unique_ptr<wxMenu> TrelvicSpooler::jobMenu(const wxString& status)
 {
     auto menu = std::make_unique<wxMenu>();
-    const bool onHold = status == cSpoolerCore::kOnHoldText;
+    const bool onHold = status == kStatusOnHold;
     auto* send = new wxMenuItem(menu.get(), ID_SEND_JOB, onHold ? "Send job" : "Resend job");
     send->SetBitmap(loadPackageBitmap(onHold ? "play.png" : "resend.png"));
     menu->Append(send);
