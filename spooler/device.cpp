@@ -146,7 +146,13 @@ void device::stop()
     // well. A detached thread deletes its object before it has done so, and a
     // program ending right after raced with its last steps (a crash at exit).
     Delete();
-    delete this;
+    release();
+}
+
+void device::release()
+{
+    if (--m_holds == 0)
+        delete this;
 }
 
 void device::readDeviceConfig()

@@ -60,7 +60,9 @@ void jobServer::cleanIncoming()
 
 bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
 {
-    stop();
+    // Connections being served go on: a poll may wait for its cutter for
+    // many seconds, and the window must not wait with it.
+    closeListener();
     m_error.clear();
     std::vector<std::string> bad;
     m_allowed = platform::AddressList::parse(allowed.utf8_string(), &bad);
@@ -85,12 +87,19 @@ bool jobServer::start(const wxString& address, const wxString& port, const wxStr
     return true;
 }
 
-void jobServer::stop()
+void jobServer::closeListener()
 {
-    m_stop = true;
+    m_acceptStop = true;
     m_listener.close();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
+    m_acceptStop = false;
+}
+
+void jobServer::stop()
+{
+    m_stop = true;
+    closeListener();
     // Joined, not only counted: no thread of the server is left running in the
     // toolkit's or the library's code when the program ends.
     joinWorkers(true);
@@ -98,7 +107,7 @@ void jobServer::stop()
 
 void jobServer::acceptLoop()
 {
-    while (!m_stop) {
+    while (!m_stop && !m_acceptStop) {
         std::string peer;
         const int fd = m_listener.accept(kSliceMs, peer);
         if (fd < 0)
@@ -217,30 +226,11 @@ void jobServer::serve(int fd)
             platform::closeConnection(fd, false);
             return;
         }
-        // The poll itself runs on the main thread; this connection waits.
-        struct pending {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool ready = false;
-            wxString answer;
-        };
-        auto result = std::make_shared<pending>();
+        // Here, not on the main thread: a cutter that takes no connection
+        // keeps a poll waiting for many seconds.
         const cSpoolerProtocol::PollQuery query = cSpoolerProtocol::parsePollQuery(cSpoolerProtocol::decodeText(text));
-        auto work = [result, query, poll = m_on.poll] {
-            const wxString answer = poll ? poll(query.device, query.plugin, query.command) : wxString();
-            std::lock_guard lock(result->mutex);
-            result->answer = answer;
-            result->ready = true;
-            result->done.notify_all();
-        };
-        if (m_post)
-            m_post(work);
-        else
-            work();
-        std::unique_lock lock(result->mutex);
-        result->done.wait_for(lock, std::chrono::milliseconds(m_idleMs), [&] { return result->ready; });
-        const std::string reply = cSpoolerProtocol::framedText(result->ready ? result->answer : wxString());
-        lock.unlock();
+        const wxString answer = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
+        const std::string reply = cSpoolerProtocol::framedText(answer);
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
         endInOrder(fd, m_idleMs, m_stop);
         return;

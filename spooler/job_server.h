@@ -10,8 +10,9 @@
 // temporary file outside the queue folder and renamed into it under a name
 // that is new ("<seconds>.job", then "<seconds>-1.job", …) once its stream
 // ended in order; a read error, the idle time-out or the size limit drops it
-// with its file. What the spooler does with a request (the device list, a
-// poll, offering a stored archive) runs on the main thread through `post`.
+// with its file. A poll is answered on its connection's thread (it may wait
+// many seconds for a cutter); offering a stored archive runs on the main
+// thread through `post`.
 //
 // Threads: start/stop and setDeviceNames on the main thread. stop() waits for
 // every connection's thread.
@@ -21,7 +22,7 @@
 #include <wx/string.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     // Runs a piece of work on the main thread (the window: CallAfter).
     using poster = std::function<void(std::function<void()>)>;
     struct handlers {
-        // Main thread: a poll's answer for device, plug-in and command.
+        // The connection's thread: a poll's answer for device, plug-in and
+        // command. It may take as long as the cutter keeps it waiting.
         std::function<wxString(const wxString& device, const wxString& plugin, const wxString& command)> poll;
         // Main thread: an archive now in the queue folder.
         std::function<void(const wxString& file)> uploaded;
@@ -60,8 +62,9 @@ public:
     // Listens on address (empty: every IPv4 interface) and port, serving the
     // peers of allowed (empty: loopback, private and link-local networks).
     // false with error() when the port cannot be bound; the old listener is
-    // closed in every case.
+    // closed in every case, connections being served go on.
     bool start(const wxString& address, const wxString& port, const wxString& allowed);
+    // Closes the listener and every connection; waits for their threads.
     void stop();
     bool isListening() const { return m_listener.isListening(); }
     int getPort() const { return m_listener.port(); }
@@ -75,6 +78,8 @@ public:
 
 private:
     void acceptLoop();
+    // Ends the accept thread and closes the listening socket.
+    void closeListener();
     // Joins the connection threads that have ended (all: every one, waiting).
     void joinWorkers(bool all);
     void serve(int fd);
@@ -90,7 +95,8 @@ private:
     trv::platform::AddressList m_allowed;
     wxString m_error;
     std::thread m_acceptThread;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{false};       // the server ends: connections too
+    std::atomic<bool> m_acceptStop{false}; // the listener ends
     std::atomic<int> m_idleMs{kIdleTimeoutMs};
     // One per connection; the accept thread and stop() only.
     struct worker {

@@ -196,7 +196,7 @@ void cSpoolerCore::loadConfig()
 void cSpoolerCore::enableServer(jobServer::poster post)
 {
     jobServer::handlers on;
-    on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); };
+    on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); }; // any thread
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
     m_post = post;
@@ -229,8 +229,18 @@ void cSpoolerCore::onUpload(const wxString& file)
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
 {
-    device* dev = findDevice(deviceName);
-    return dev ? dev->pollDevice(command, plugin) : wxString();
+    device* dev = nullptr;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        dev = findDevice(deviceName);
+        if (dev)
+            dev->hold(); // the window may stop the devices meanwhile
+    }
+    if (!dev)
+        return wxString();
+    const wxString answer = dev->pollDevice(command, plugin);
+    dev->release();
+    return answer;
 }
 
 void cSpoolerCore::loadDevices()
@@ -240,6 +250,7 @@ void cSpoolerCore::loadDevices()
         auto* dev = new device(m_frame, name, m_context);
         // Nothing is sent before the queue and the job lists are restored.
         dev->setPaused(true);
+        std::lock_guard lock(m_devicesMutex);
         m_devices.push_back(dev);
     }
     if (m_server) {
@@ -252,9 +263,13 @@ void cSpoolerCore::loadDevices()
 
 void cSpoolerCore::stopDevices()
 {
-    for (device* dev : m_devices)
+    std::vector<device*> stopping;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        stopping.swap(m_devices);
+    }
+    for (device* dev : stopping)
         dev->stop();
-    m_devices.clear();
 }
 
 void cSpoolerCore::releaseDevices()

@@ -23,13 +23,34 @@
 #include <wx/treectrl.h>
 #include <wx/choice.h>
 
+#include <wx/log.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/zstream.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 namespace {
 
 using spooler::TrelvicSpooler;
 using trv::test::DialogScript;
+using trv::test::Client;
 using trv::test::FakeTcpCutter;
+using trv::test::le;
 
 // Answers every message box with `answer` and records what it asked.
 class MessageAnswers : public wxModalDialogHook {
@@ -63,6 +84,46 @@ std::vector<unsigned char> png(int w, int h)
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;
 }
+
+// A network cutter that takes no connection: its listen queue is full, so a
+// connect waits for an answer that never comes, until close().
+class SilentCutter {
+public:
+    SilentCutter()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_listen, 0);
+        socklen_t len = sizeof a;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            m_fillers.push_back(c);
+        }
+    }
+    ~SilentCutter() { close(); }
+    int port() const { return m_port; }
+    // From now on a connect is refused.
+    void close()
+    {
+        for (int c : m_fillers)
+            ::close(c);
+        m_fillers.clear();
+        if (m_listen >= 0)
+            ::close(m_listen);
+        m_listen = -1;
+    }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
 
 class SpoolerWindowTest : public trv::test::SpoolerTest {
 protected:
@@ -501,6 +562,91 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
     EXPECT_EQ(cutter.received(), spec.data);
     EXPECT_TRUE(m_told.empty());
+}
+
+
+// A poll waits for a network cutter that takes no connection (many seconds)
+// on its connection's own thread: meanwhile the window answers at once and
+// another client's upload is cut as fast as without the poll.
+TEST_F(SpoolerWindowTest, APollOfASilentCutterFreezesNeitherTheWindowNorTheQueue)
+{
+    SilentCutter silent;
+    FakeTcpCutter cutter;
+    writeConfig(kServer, tcpDevice("Silent", silent.port()) + tcpDevice("A", cutter.port()));
+    // Two uploads of a job for A, made before anything is timed.
+    std::vector<std::pair<std::string, std::string>> uploads; // archive bytes, cut data
+    for (const char* n : {"1", "2"}) {
+        ArchiveSpec spec;
+        spec.data = std::string("IN;PU0,0;PD") + n + ";";
+        const wxString made = makeArchive(std::string(n) + ".zip", spec);
+        uploads.emplace_back(readFile(made.utf8_string()), spec.data);
+        std::filesystem::remove(made.utf8_string());
+    }
+    open();
+    const int port = m_window->getCore().getServer()->getPort();
+    // The window's answer time: events posted every 10 ms, timed until they run.
+    std::atomic<bool> measuring{true};
+    // Milliseconds each took; shared: it outlives events still queued.
+    auto answers = std::make_shared<std::vector<long>>();
+    std::thread poster([&] {
+        while (measuring) {
+            const auto posted = std::chrono::steady_clock::now();
+            m_window->CallAfter([answers, posted] {
+                answers->push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - posted)
+                                                         .count()));
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto pumpFor = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    // How long until the cutter has the upload's cut data.
+    const auto uploadTime = [&](const std::pair<std::string, std::string>& upload) {
+        const size_t before = cutter.received().size();
+        const auto start = std::chrono::steady_clock::now();
+        Client client(port);
+        client.send(upload.first);
+        client.endSending();
+        EXPECT_TRUE(pumpFor([&] { return cutter.received().size() >= before + upload.second.size(); },
+                            std::chrono::seconds(30)));
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = uploadTime(uploads[0]);
+
+    const std::string query = "Silent##OI;";
+    Client polling(port);
+    polling.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+    polling.endSending();
+    auto answer = std::async(std::launch::async, [&] { return polling.receiveAll(30000); });
+    pumpFor([] { return false; }, std::chrono::seconds(1)); // the poll is waiting for its cutter
+    const auto withPoll = uploadTime(uploads[1]);
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the poll should still wait for its cutter";
+    EXPECT_LT(withPoll, alone + std::chrono::seconds(2));
+
+    // The cutter refuses from now on: the poll's answer is the empty one.
+    silent.close();
+    ASSERT_TRUE(pumpFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                        std::chrono::seconds(30)));
+    measuring = false;
+    poster.join();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(answer.get(), le(0));
+    // Held by the poll, the window answered after 15 s. The machine's own
+    // scheduling may delay this thread now and then on a busy machine: the
+    // bound is on nearly all of the events, and on the slowest one loosely.
+    ASSERT_GT(answers->size(), 20u);
+    std::vector<long> ms = *answers;
+    std::sort(ms.begin(), ms.end());
+    EXPECT_LT(ms[ms.size() * 95 / 100], 100) << "ms the window took to answer 95 % of the events";
+    EXPECT_LT(ms.back(), 1000) << "ms the window took to answer an event";
 }
 
 } // namespace
