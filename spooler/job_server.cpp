@@ -119,23 +119,29 @@ void jobServer::acceptLoop()
         }
         {
             std::lock_guard lock(m_mutex);
-            if (m_connections >= kMaxConnections) {
+            int& fromPeer = m_perPeer[peer];
+            if (m_connections >= kMaxConnections || fromPeer >= kMaxPerPeer) {
+                if (fromPeer == 0)
+                    m_perPeer.erase(peer);
                 platform::closeConnection(fd, true);
                 continue;
             }
             ++m_connections;
+            ++fromPeer;
         }
         joinWorkers(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, fd, done] {
+        std::thread thread([this, fd, peer, done] {
             try {
-                serve(fd);
+                serve(fd, peer);
             } catch (...) {
                 platform::closeConnection(fd, true);
             }
             {
                 std::lock_guard lock(m_mutex);
                 --m_connections;
+                if (--m_perPeer[peer] <= 0)
+                    m_perPeer.erase(peer);
             }
             *done = true;
         });
@@ -157,35 +163,42 @@ void jobServer::joinWorkers(bool all)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Reads until `want` bytes are in `into`, the stream ends, the peer stays
-// silent for idleMs, or the server stops. True when they came.
-bool readUpTo(int fd, std::string& into, size_t want, int idleMs, const std::atomic<bool>& stop)
+// silent for idleMs, the deadline passes, or the server stops. True when
+// they came.
+bool readUpTo(int fd, std::string& into, size_t want, int idleMs, Clock::time_point deadline,
+              const std::atomic<bool>& stop)
 {
     char buffer[4096];
-    auto lastByte = std::chrono::steady_clock::now();
+    auto lastByte = Clock::now();
     while (into.size() < want && !stop) {
+        if (Clock::now() >= deadline)
+            return false;
         const long got = platform::receiveSome(fd, buffer, std::min(sizeof buffer, want - into.size()), kSliceMs);
         if (got == 0 || got == -2)
             return false;
         if (got == -1) {
-            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(idleMs))
+            if (Clock::now() - lastByte > std::chrono::milliseconds(idleMs))
                 return false;
             continue;
         }
         into.append(buffer, static_cast<size_t>(got));
-        lastByte = std::chrono::steady_clock::now();
+        lastByte = Clock::now();
     }
     return into.size() >= want;
 }
 
 // After a reply: the peer may still be sending; its bytes are read and
-// dropped until it closes or stays silent, so that our reply is not reset away.
-void endInOrder(int fd, int idleMs, const std::atomic<bool>& stop)
+// dropped until it closes, stays silent or the deadline passes, so that our
+// reply is not reset away by a peer that closes a little late.
+void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomic<bool>& stop)
 {
     std::string ignored;
-    while (!stop) {
+    while (!stop && Clock::now() < deadline) {
         ignored.clear();
-        if (!readUpTo(fd, ignored, 4096, idleMs, stop) && ignored.empty())
+        if (!readUpTo(fd, ignored, 4096, idleMs, deadline, stop) && ignored.empty())
             break;
     }
     platform::closeConnection(fd, false);
@@ -193,10 +206,13 @@ void endInOrder(int fd, int idleMs, const std::atomic<bool>& stop)
 
 } // namespace
 
-void jobServer::serve(int fd)
+void jobServer::serve(int fd, const std::string& peer)
 {
+    const Clock::time_point accepted = Clock::now();
+    const auto requestLimit = [this] { return Clock::now() + std::chrono::milliseconds(m_requestMs.load()); };
+    const Clock::time_point headDeadline = requestLimit();
     std::string first;
-    readUpTo(fd, first, 4, m_idleMs, m_stop);
+    readUpTo(fd, first, 4, m_idleMs, headDeadline, m_stop);
     if (first.empty()) {
         platform::closeConnection(fd, false); // a connection that sent nothing stores nothing
         return;
@@ -209,19 +225,20 @@ void jobServer::serve(int fd)
             reply = cSpoolerProtocol::encodeLength(static_cast<int32_t>(m_deviceList.size())) + m_deviceList;
         }
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
         return;
     }
     if (request == cSpoolerProtocol::Request::poll) {
         std::string header;
         std::string text;
         const std::string empty = cSpoolerProtocol::encodeLength(0);
-        if (!readUpTo(fd, header, 4, m_idleMs, m_stop)) {
+        if (!readUpTo(fd, header, 4, m_idleMs, headDeadline, m_stop)) {
             platform::closeConnection(fd, false);
             return;
         }
         const int32_t length = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
-        if (length < 0 || length > kMaxPollLength || !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, m_stop)) {
+        if (length < 0 || length > kMaxPollLength ||
+            !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, headDeadline, m_stop)) {
             platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
             platform::closeConnection(fd, false);
             return;
@@ -232,14 +249,20 @@ void jobServer::serve(int fd)
         const wxString answer = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
         const std::string reply = cSpoolerProtocol::framedText(answer);
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
         return;
     }
-    serveUpload(fd, first);
+    if (first.size() < 4 && Clock::now() >= headDeadline) {
+        log("a connection from " + wxString::FromUTF8(peer.c_str()) + " sent no request in time; closed");
+        platform::closeConnection(fd, true);
+        return;
+    }
+    serveUpload(fd, peer, first, accepted);
 }
 
-void jobServer::serveUpload(int fd, const std::string& first)
+void jobServer::serveUpload(int fd, const std::string& peer, const std::string& first, Clock::time_point accepted)
 {
+    const wxString from = " from " + wxString::FromUTF8(peer.c_str());
     wxString temp;
     {
         std::lock_guard lock(m_mutex);
@@ -256,7 +279,7 @@ void jobServer::serveUpload(int fd, const std::string& first)
     bool ok = std::fwrite(first.data(), 1, first.size(), out) == first.size();
     uint64_t total = first.size();
     char buffer[65536];
-    auto lastByte = std::chrono::steady_clock::now();
+    auto lastByte = Clock::now();
     bool ended = false;
     while (ok && !m_stop) {
         const long got = platform::receiveSome(fd, buffer, sizeof buffer, kSliceMs);
@@ -266,19 +289,27 @@ void jobServer::serveUpload(int fd, const std::string& first)
         }
         if (got == -2)
             break;
-        if (got == -1) {
-            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+        const Clock::time_point now = Clock::now();
+        if (got == -1 && now - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+            break;
+        if (got > 0) {
+            lastByte = now;
+            total += static_cast<uint64_t>(got);
+            if (total > kMaxUpload) {
+                log("an upload went beyond 1 GiB; dropped");
+                ok = false;
                 break;
-            continue;
+            }
+            ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
         }
-        lastByte = std::chrono::steady_clock::now();
-        total += static_cast<uint64_t>(got);
-        if (total > kMaxUpload) {
-            log("an upload went beyond 1 GiB; dropped");
+        // A peer that keeps a slot with a byte now and then.
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - accepted).count();
+        if (elapsedMs > m_requestMs && total * 1000 < kMinUploadRate * static_cast<uint64_t>(elapsedMs)) {
+            log(wxString::Format("an upload%s came too slowly (%llu bytes in %lld s); dropped", from,
+                                 static_cast<unsigned long long>(total), static_cast<long long>(elapsedMs / 1000)));
             ok = false;
             break;
         }
-        ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
     }
     ok = std::fflush(out) == 0 && ok;
     ok = std::fclose(out) == 0 && ok;
