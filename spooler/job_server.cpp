@@ -272,11 +272,12 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
     // Created exclusively: never another upload's file.
     std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
     if (!out) {
-        log("cannot create " + temp + "; upload dropped");
+        log("cannot create " + temp + "; an upload" + from + " dropped");
         platform::closeConnection(fd, true);
         return;
     }
-    bool ok = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool ok = written;
     uint64_t total = first.size();
     char buffer[65536];
     auto lastByte = Clock::now();
@@ -296,11 +297,11 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
             lastByte = now;
             total += static_cast<uint64_t>(got);
             if (total > kMaxUpload) {
-                log("an upload went beyond 1 GiB; dropped");
+                log("an upload" + from + " went beyond 1 GiB; dropped");
                 ok = false;
                 break;
             }
-            ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
         }
         // A peer that keeps a slot with a byte now and then.
         const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - accepted).count();
@@ -311,9 +312,11 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
             break;
         }
     }
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || !ended) {
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written)
+        log("cannot write " + temp + "; an upload" + from + " dropped");
+    if (!ok || !written || !ended) {
         wxLogNull quiet;
         wxRemoveFile(temp);
         platform::closeConnection(fd, true);
@@ -321,6 +324,7 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
     }
     const wxString stored = storeUpload(temp);
     if (stored.empty()) {
+        log("cannot store an upload" + from + " in " + m_queue + "; dropped");
         wxLogNull quiet;
         wxRemoveFile(temp);
         platform::closeConnection(fd, true);

@@ -160,20 +160,22 @@ cSpoolerCore::~cSpoolerCore()
 
 void cSpoolerCore::start()
 {
-    wxLogNull quiet;
-    // Only the user may read the jobs and settings.
-    for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
-        if (!wxFileName::DirExists(folder))
-            wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
-    // Saves cut short by a crash leave their temporary files (the store
-    // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself is
-    // whole, the old one or the new one.
-    for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
-        wxArrayString leftovers;
-        wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
-                           wxDIR_FILES | wxDIR_HIDDEN);
-        for (const wxString& f : leftovers)
-            wxRemoveFile(f);
+    {
+        wxLogNull quiet;
+        // Only the user may read the jobs and settings.
+        for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
+            if (!wxFileName::DirExists(folder))
+                wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+        // Saves cut short by a crash leave their temporary files (the store
+        // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself
+        // is whole, the old one or the new one.
+        for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
+            wxArrayString leftovers;
+            wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
+                               wxDIR_FILES | wxDIR_HIDDEN);
+            for (const wxString& f : leftovers)
+                wxRemoveFile(f);
+        }
     }
 
     const wxString config = m_context.dataFolder + "config.xml";
@@ -181,6 +183,8 @@ void cSpoolerCore::start()
     wxString backup;
     if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup) && m_tell)
         m_tell(kConfigKeptText + backup);
+    // Not quiet: the server logs entries of allowedclients it leaves out and
+    // a port it cannot listen on.
     loadConfig();
 }
 

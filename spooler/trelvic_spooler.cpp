@@ -123,6 +123,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     m_core->enableServer([this](std::function<void()> work) { CallAfter(std::move(work)); });
     m_core->start(); // reads the keys and starts the server
     updateTitle();
+    showServerState();
     loadDevices();
     reloadQueue();
     buildTree();
@@ -252,7 +253,11 @@ void TrelvicSpooler::createControls()
     sizer->Add(panel, 0, wxALL, 2);
     SetSizer(sizer);
 
+    // Field 0: the free memory when the window was made; field 1: a job
+    // server that does not listen.
     auto* status = new wxStatusBar(this, ID_STATUSBAR, wxSTB_SIZEGRIP | wxNO_BORDER);
+    const int widths[] = {-1, -2};
+    status->SetFieldsCount(2, widths);
     const wxMemorySize memory = wxGetFreeMemory();
     if (memory != -1)
         status->SetStatusText(wxString::Format("Available memory: %s bytes", memory.ToString()));
@@ -265,6 +270,16 @@ void TrelvicSpooler::loadConfig()
 {
     m_core->loadConfig();
     updateTitle();
+    showServerState();
+}
+
+void TrelvicSpooler::showServerState()
+{
+    // The log has the line too; here the operator sees it once, until the
+    // server listens again.
+    const jobServer* server = m_core->getServer();
+    const bool down = server && !server->isListening();
+    GetStatusBar()->SetStatusText(down ? "Not listening: " + server->error() : wxString(), 1);
 }
 
 void TrelvicSpooler::loadDevices()

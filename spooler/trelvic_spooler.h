@@ -129,6 +129,8 @@ private:
     void OnJobBeginDrag(wxDataViewEvent& event);
     void OnAbout(wxCommandEvent& event);
     void tell(const wxString& text);
+    // The status bar's second field: why the job server does not listen.
+    void showServerState();
     // Shows the row's preview and information, or the defaults for -1.
     void selectJobRow(int row);
     // The guard of the device commands: a device is selected and none sends.

@@ -4,6 +4,7 @@
 
 #include "spooler/dlg_setupdevice.h"
 #include "spooler/dlg_setupspooler.h"
+#include "spooler/spooler_app.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/plotter_ports.h"
 #include "tests/spooler/spooler_fixture.h"
@@ -123,6 +124,28 @@ private:
     int m_listen = -1;
     int m_port = 0;
     std::vector<int> m_fillers;
+};
+
+// Standard error into a file while it lives.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(const std::string& file)
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStderr()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
 };
 
 class SpoolerWindowTest : public trv::test::SpoolerTest {
@@ -564,6 +587,81 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     EXPECT_TRUE(m_told.empty());
 }
 
+
+// The window program's log: refused peers, uploads that cannot be stored and
+// what goes wrong as the server starts are lines on standard error with a
+// time stamp, never a box; a port that cannot be bound is also told in the
+// status bar. The log target is the program's own (logToStandardError).
+TEST_F(SpoolerWindowTest, LogLinesGoToStandardErrorNeverToABox)
+{
+    wxLog* const testLog = wxLog::GetActiveTarget();
+    const wxLogLevel testLevel = wxLog::GetLogLevel();
+    const wxString testStamp = wxLog::GetTimestamp();
+    wxLog::SetActiveTarget(nullptr); // kept; logToStandardError deletes the target it replaces
+    spooler::logToStandardError();
+    const auto restoreLog = [&] {
+        delete wxLog::SetActiveTarget(testLog);
+        wxLog::SetLogLevel(testLevel);
+        wxLog::SetTimestamp(testStamp);
+    };
+    MessageAnswers boxes(wxID_OK);
+    const std::string logFile = path("stderr.txt").string();
+    std::string log;
+    {
+        CapturedStderr captured(logFile);
+        // A port that is taken, and an entry that is no address.
+        SilentCutter taken;
+        writeConfig("<listenport>" + std::to_string(taken.port()) +
+                        "</listenport><listenaddress>127.0.0.1</listenaddress>"
+                        "<allowedclients>bogus/99, 127.0.0.2</allowedclients>\n",
+                    "");
+        open();
+        EXPECT_TRUE(m_window->GetTitle().EndsWith("(not listening)"));
+        const wxString note = m_window->GetStatusBar()->GetStatusText(1);
+        EXPECT_TRUE(note.StartsWith("Not listening: ")) << note;
+        EXPECT_TRUE(note.Contains(wxString::Format(":%d", taken.port()))) << note;
+        EXPECT_TRUE(m_window->GetStatusBar()->GetStatusText(0).StartsWith("Available memory: "));
+
+        // Listening again (the spooler settings' OK does this): the note goes.
+        writeConfig(std::string(kServer) + "<allowedclients>127.0.0.2</allowedclients>\n", "");
+        m_window->loadConfig();
+        EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(1), "");
+        const int port = m_window->getCore().getServer()->getPort();
+        // A stranger, and an upload whose queue folder has gone.
+        Client(port, "127.0.0.3").receiveAll();
+        std::filesystem::remove_all(queueDir());
+        Client upload(port, "127.0.0.2");
+        upload.send("PK\x03\x04 a job");
+        upload.endSending();
+        upload.receiveAll();
+        // Lines of other threads reach the target when the window is idle.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            std::fflush(stderr);
+            log = readFile(logFile);
+            if (log.find("cannot store an upload") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    restoreLog();
+    const std::regex stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}: ");
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    for (const char* wanted : {"\"bogus/99\" is not an address", "cannot listen on 127.0.0.1:",
+                               "refused a connection from 127.0.0.3",
+                               "cannot store an upload from 127.0.0.2"}) {
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.find(wanted) != std::string::npos; });
+        ASSERT_NE(found, lines.end()) << wanted << " in:\n" << log;
+        EXPECT_TRUE(std::regex_search(*found, stamp)) << *found;
+    }
+    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+}
 
 // A poll waits for a network cutter that takes no connection (many seconds)
 // on its connection's own thread: meanwhile the window answers at once and
