@@ -35,6 +35,7 @@ namespace {
 
 // The hidden "Filename" column: the archive of the row's job.
 constexpr unsigned kFileColumn = 5;
+constexpr unsigned kSubmittedColumn = 4;
 
 constexpr int kCleanupPeriodMs = 1800000;
 
@@ -67,6 +68,24 @@ public:
 
 private:
     TrelvicSpooler* m_frame;
+};
+
+// The job list's rows. Each row's item data holds its job's `created`: the
+// "Submitted" column sorts by that time, not by its text (the locale's date
+// text does not sort by date).
+class jobListStore : public wxDataViewListStore {
+public:
+    int Compare(const wxDataViewItem& a, const wxDataViewItem& b, unsigned column, bool ascending) const override
+    {
+        if (column != kSubmittedColumn) // by value, then by row
+            return wxDataViewModel::Compare(a, b, column, ascending);
+        const auto createdA = static_cast<int64_t>(GetItemData(a));
+        const auto createdB = static_cast<int64_t>(GetItemData(b));
+        if (createdA != createdB)
+            return (createdA < createdB) == ascending ? -1 : 1;
+        // Equal times keep the queue's order.
+        return ascending ? int(GetRow(a)) - int(GetRow(b)) : int(GetRow(b)) - int(GetRow(a));
+    }
 };
 
 bool isFolderLabel(const wxString& label)
@@ -214,18 +233,42 @@ void TrelvicSpooler::createControls()
     m_tree = new wxTreeCtrl(splitter, ID_DEVICE_TREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
     m_tree->SetDropTarget(new jobDropTarget(this));
     m_jobList = new wxDataViewListCtrl(splitter, ID_JOB_LIST, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    auto* store = new jobListStore;
+    m_jobList->AssociateModel(store);
+    store->DecRef();
     m_jobList->SetMinSize(wxSize(640, -1));
     splitter->SplitVertically(m_tree, m_jobList, 50);
     sizer->Add(splitter, 100, wxEXPAND | wxALL, 2);
 
-    m_jobList->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 150);
-    m_jobList->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, 100);
-    m_jobList->AppendTextColumn("Status", wxDATAVIEW_CELL_INERT, 150);
-    m_jobList->AppendTextColumn("Owner", wxDATAVIEW_CELL_INERT, 150);
-    wxDataViewColumn* submitted = m_jobList->AppendTextColumn("Submitted", wxDATAVIEW_CELL_INERT, 150);
-    wxDataViewColumn* filename = m_jobList->AppendTextColumn("Filename", wxDATAVIEW_CELL_INERT, 0);
-    submitted->SetSortOrder(false);
-    filename->SetHidden(true);
+    struct columnSpec {
+        const char* title;
+        bool progress;
+        int width; // wxCOL_WIDTH_DEFAULT: the toolkit's
+        int minWidth;
+        int flags;
+    };
+    constexpr int kMoves = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE;
+    constexpr int kSorts = kMoves | wxDATAVIEW_COL_SORTABLE;
+    static const columnSpec columns[] = {
+        {"Name", false, 130, 130, kSorts},
+        {"Progress", true, wxCOL_WIDTH_DEFAULT, 0, kMoves},
+        {"Status", false, 130, 130, kSorts},
+        {"Owner", false, 150, 150, kSorts},
+        {"Submitted", false, 130, 130, kSorts},
+        {"Filename", false, wxCOL_WIDTH_DEFAULT, 0, wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_HIDDEN},
+    };
+    for (const columnSpec& c : columns) {
+        wxDataViewColumn* column =
+            c.progress ? m_jobList->AppendProgressColumn(c.title, wxDATAVIEW_CELL_INERT, c.width, wxALIGN_LEFT,
+                                                         wxDATAVIEW_COL_RESIZABLE)
+                       : m_jobList->AppendTextColumn(c.title, wxDATAVIEW_CELL_INERT, c.width, wxALIGN_LEFT,
+                                                     wxDATAVIEW_COL_RESIZABLE);
+        column->SetFlags(c.flags);
+        if (c.minWidth > 0)
+            column->SetMinWidth(c.minWidth);
+    }
+    // Newest first.
+    m_jobList->GetColumn(kSubmittedColumn)->SetSortOrder(false);
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
@@ -364,6 +407,7 @@ void TrelvicSpooler::refreshJobList()
         return;
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
     std::vector<wxVector<wxVariant>> table;
+    std::vector<wxUIntPtr> created; // the rows' item data: their sort key
     m_selectedDevice->visitJobs([&](const job& j) {
         if (j.folder != key)
             return;
@@ -375,6 +419,7 @@ void TrelvicSpooler::refreshJobList()
         row.push_back(wxVariant(submittedText(j.created)));
         row.push_back(wxVariant(j.file));
         table.push_back(std::move(row));
+        created.push_back(static_cast<wxUIntPtr>(j.created));
     });
     const int rows = m_jobList->GetItemCount();
     // The same jobs in the same order (a progress redraw): only the values
@@ -383,13 +428,22 @@ void TrelvicSpooler::refreshJobList()
     for (int r = 0; same && r < rows; ++r)
         same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == table[r][kFileColumn].GetString();
     if (same) {
-        for (int r = 0; r < rows; ++r)
+        bool resort = false;
+        for (int r = 0; r < rows; ++r) {
             for (unsigned c = 0; c < kFileColumn; ++c) {
                 wxVariant shown;
                 m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
                 if (shown != table[r][c])
                     m_jobList->SetValue(table[r][c], static_cast<unsigned>(r), c);
             }
+            const wxDataViewItem item = m_jobList->RowToItem(r);
+            if (m_jobList->GetItemData(item) != created[r]) {
+                m_jobList->SetItemData(item, created[r]);
+                resort = true;
+            }
+        }
+        if (resort)
+            m_jobList->GetModel()->Resort();
         return;
     }
     const int selected = rows > 0 ? m_jobList->GetSelectedRow() : 0;
@@ -400,10 +454,12 @@ void TrelvicSpooler::refreshJobList()
     if (sortKey)
         sortKey->UnsetAsSortKey();
     m_jobList->DeleteAllItems();
-    for (const wxVector<wxVariant>& row : table)
-        m_jobList->AppendItem(row);
-    if (sortKey)
+    for (size_t r = 0; r < table.size(); ++r)
+        m_jobList->AppendItem(table[r], created[r]);
+    if (sortKey) {
         sortKey->SetSortOrder(ascending);
+        m_jobList->GetModel()->Resort(); // setting the order alone leaves the rows as they came
+    }
     if (m_jobList->GetItemCount() > 0 && selected >= 0 && selected < m_jobList->GetItemCount())
         m_jobList->SelectRow(selected);
 }

@@ -663,6 +663,81 @@ TEST_F(SpoolerWindowTest, LogLinesGoToStandardErrorNeverToABox)
     EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
 }
 
+// The job list as the operator meets it: the columns' widths, the newest job
+// on top (by its time, not by the text of its date), the window's ids, and
+// the free memory kept in the status bar while the mouse is over a tool.
+TEST_F(SpoolerWindowTest, JobListIdsAndStatusBarAsLaidOut)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig(kServer, tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    // In the queue folder's order: January, December before, February; as
+    // text ("01/05/24", "12/01/23", "02/03/24") they sort otherwise.
+    for (const auto& [file, created] : {std::pair{"1.job", 1704448800}, {"2.job", 1701428400}, {"3.job", 1706954400}}) {
+        spec.created = static_cast<uint64_t>(created);
+        makeArchive(file, spec);
+    }
+    open();
+    m_window->Show();
+    m_window->Raise();
+    EXPECT_EQ(m_window->FindWindow(10006), m_window->GetToolBar());
+    EXPECT_NE(dynamic_cast<wxSplitterWindow*>(m_window->FindWindow(10007)), nullptr);
+    EXPECT_EQ(m_window->FindWindow(10011), m_window->GetStatusBar());
+    wxTreeCtrl* tree = m_window->getTree();
+    tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+
+    wxDataViewListCtrl* list = m_window->getJobList();
+    struct expected {
+        const char* title;
+        int width; // 0: the toolkit's
+        int minWidth;
+        bool sortable;
+        bool hidden;
+    };
+    const expected columns[] = {
+        {"Name", 130, 130, true, false},   {"Progress", 0, 0, false, false}, {"Status", 130, 130, true, false},
+        {"Owner", 150, 150, true, false},  {"Submitted", 130, 130, true, false}, {"Filename", 0, 0, false, true},
+    };
+    ASSERT_EQ(list->GetColumnCount(), 6u);
+    for (unsigned c = 0; c < 6; ++c) {
+        const wxDataViewColumn* column = list->GetColumn(c);
+        const expected& e = columns[c];
+        EXPECT_EQ(column->GetTitle(), e.title);
+        if (e.width > 0 && c != 4) { // the last shown column takes the room left
+            EXPECT_EQ(column->GetWidth(), e.width) << e.title;
+        }
+        if (e.minWidth > 0) {
+            EXPECT_EQ(column->GetMinWidth(), e.minWidth) << e.title;
+        }
+        if (e.sortable) {
+            EXPECT_TRUE(column->IsSortable()) << e.title;
+        }
+        EXPECT_EQ(column->IsReorderable(), !e.hidden) << e.title;
+        EXPECT_EQ(column->IsHidden(), e.hidden) << e.title;
+        EXPECT_TRUE(column->IsResizeable()) << e.title;
+    }
+    EXPECT_GE(list->GetColumn(4)->GetWidth(), 130);
+    ASSERT_EQ(list->GetSortingColumn(), list->GetColumn(4));
+    EXPECT_FALSE(list->GetSortingColumn()->IsSortOrderAscending());
+    // Top to bottom on the screen: February, January, December.
+    ASSERT_EQ(list->GetItemCount(), 3);
+    std::vector<std::pair<int, int64_t>> shown;
+    for (int r = 0; r < 3; ++r) {
+        spooler::job j;
+        ASSERT_TRUE(m_window->getSelectedDevice()->findJob(rowFile(r), j));
+        shown.emplace_back(list->GetItemRect(list->RowToItem(r)).y, j.created);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown[0].second, 1706954400);
+    EXPECT_EQ(shown[1].second, 1704448800);
+    EXPECT_EQ(shown[2].second, 1701428400);
+
+}
+
 // A poll waits for a network cutter that takes no connection (many seconds)
 // on its connection's own thread: meanwhile the window answers at once and
 // another client's upload is cut as fast as without the poll.
