@@ -305,6 +305,8 @@ void TrelvicSpooler::createControls()
     if (memory != -1)
         status->SetStatusText(wxString::Format("Available memory: %s bytes", memory.ToString()));
     SetStatusBar(status);
+    // The tools have no long help: hovering one would blank the memory text.
+    SetStatusBarPane(-1);
 }
 
 // ------------------------------------------------------------------ forwarding

@@ -736,6 +736,17 @@ TEST_F(SpoolerWindowTest, JobListIdsAndStatusBarAsLaidOut)
     EXPECT_EQ(shown[1].second, 1704448800);
     EXPECT_EQ(shown[2].second, 1701428400);
 
+    // The mouse over the first tool.
+    const wxString memory = m_window->GetStatusBar()->GetStatusText(0);
+    ASSERT_TRUE(memory.StartsWith("Available memory: ")) << memory;
+    wxToolBar* tools = m_window->GetToolBar();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(tools->ClientToScreen(wxPoint(tools->GetToolSize().x / 2 + 4, tools->GetSize().y / 2)));
+    for (int i = 0; i < 30; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(0), memory);
 }
 
 // A poll waits for a network cutter that takes no connection (many seconds)
