@@ -63,7 +63,10 @@ public:
     explicit jobDropTarget(TrelvicSpooler* frame) : m_frame(frame) {}
     bool OnDropText(wxCoord x, wxCoord y, const wxString& text) override
     {
-        return m_frame->dropJob(wxPoint(x, y), text);
+        const bool taken = m_frame->dropJob(wxPoint(x, y), text);
+        // After the toolkit has finished the drop.
+        m_frame->CallAfter(&TrelvicSpooler::endJobDrag);
+        return taken;
     }
 
 private:
@@ -237,6 +240,8 @@ void TrelvicSpooler::createControls()
     m_jobList->AssociateModel(store);
     store->DecRef();
     m_jobList->SetMinSize(wxSize(640, -1));
+    // A job dragged onto a folder of the device tree moves there (OnJobBeginDrag).
+    m_jobList->EnableDragSource(wxDF_TEXT);
     splitter->SplitVertically(m_tree, m_jobList, 50);
     sizer->Add(splitter, 100, wxEXPAND | wxALL, 2);
 
@@ -881,17 +886,22 @@ void TrelvicSpooler::OnJobContextMenu(wxDataViewEvent&)
 
 void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
 {
-    if (event.GetItem().IsOk()) {
-        const int row = m_jobList->ItemToRow(event.GetItem());
-        if (row >= 0) {
-            wxTextDataObject data(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn));
-            wxDropSource source(data, this);
-            source.DoDragDrop(wxDrag_AllowMove);
-        }
-        selectJobRow(-1);
-        refreshViews();
+    const int row = event.GetItem().IsOk() ? m_jobList->ItemToRow(event.GetItem()) : -1;
+    if (row < 0) {
+        event.Veto();
+        return;
     }
-    event.Skip();
+    // The list runs the drag itself with the job's archive path as text
+    // (the toolkit asks for the data here, and drags once this returns); a
+    // drop on the device tree lands in dropJob, and endJobDrag follows it.
+    event.SetDataObject(new wxTextDataObject(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn)));
+    event.SetDragFlags(wxDrag_AllowMove);
+}
+
+void TrelvicSpooler::endJobDrag()
+{
+    selectJobRow(-1);
+    refreshViews();
 }
 
 wxAboutDialogInfo TrelvicSpooler::aboutInfo()

@@ -100,6 +100,8 @@ public:
     // moves the job of the selected device to the end of the queue of the
     // folder's device. False when the drop is refused.
     bool dropJob(const wxPoint& point, const wxString& text);
+    // After a job was dropped on the tree: no job selected, views redrawn.
+    void endJobDrag();
     // The context menus: of a tree item by its label (null: none), and of a
     // job by its status text.
     static std::unique_ptr<wxMenu> treeItemMenu(const wxString& label);

@@ -749,6 +749,62 @@ TEST_F(SpoolerWindowTest, JobListIdsAndStatusBarAsLaidOut)
     EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(0), memory);
 }
 
+// A job dragged with the mouse from the job list onto a folder of another
+// device moves to that device's queue, into that folder.
+TEST_F(SpoolerWindowTest, AJobDraggedOntoAFolderMovesThere)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    ArchiveSpec spec;
+    const wxString dragged = makeArchive("1.job", spec);
+    open();
+    m_window->Show();
+    m_window->Raise();
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId failedOfB = child(child(tree->GetRootItem(), 1), 2);
+    tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+    const auto settle = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+    };
+    settle(20);
+    wxDataViewListCtrl* list = m_window->getJobList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    const wxRect row = list->GetItemRect(list->RowToItem(0));
+    const wxPoint from = list->GetMainWindow()->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2));
+    wxRect target;
+    ASSERT_TRUE(tree->GetBoundingRect(failedOfB, target, true));
+    const wxPoint to = tree->ClientToScreen(target.GetPosition() + wxPoint(target.width / 2, target.height / 2));
+
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(from);
+    settle(5);
+    mouse.MouseDown();
+    settle(5);
+    for (int step = 1; step <= 20; ++step) {
+        mouse.MouseMove(from + (to - from) * step / 20);
+        settle(3);
+    }
+    mouse.MouseUp();
+    spooler::device* b = m_window->getCore().findDevice("B");
+    ASSERT_TRUE(pumpUntil([&] {
+        wxTheApp->Yield(true);
+        return b->hasJob(dragged);
+    }));
+    spooler::job moved;
+    ASSERT_TRUE(b->findJob(dragged, moved));
+    EXPECT_EQ(moved.folder, "failed");
+    EXPECT_EQ(moved.status, "send");
+    EXPECT_FALSE(m_window->getCore().findDevice("A")->hasJob(dragged));
+    settle(10);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(m_window->getSelectedJobRow(), -1);
+    EXPECT_NE(readFile(configPath().parent_path() / "joblist.xml").find("<folder>failed</folder>"), std::string::npos);
+}
+
 // A poll waits for a network cutter that takes no connection (many seconds)
 // on its connection's own thread: meanwhile the window answers at once and
 // another client's upload is cut as fast as without the poll.
