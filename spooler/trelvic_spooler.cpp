@@ -904,7 +904,7 @@ void TrelvicSpooler::endJobDrag()
     refreshViews();
 }
 
-wxAboutDialogInfo TrelvicSpooler::aboutInfo()
+wxAboutDialogInfo TrelvicSpooler::aboutInfo() const
 {
     wxAboutDialogInfo info;
     const wxBitmap icon = loadPackageBitmap("app.png");
@@ -917,6 +917,10 @@ wxAboutDialogInfo TrelvicSpooler::aboutInfo()
     info.SetVersion("0.17", "Version 0.17");
     info.SetDescription(wxGetTranslation("Trelvic Multithreaded vinylcutting spooler."));
     info.SetCopyright(wxString::Format("(C) 2009-%d The Trelvic developers", wxDateTime::Now().GetYear()));
+    // Only a web address is handed to the browser, never a file or a program.
+    const wxString site = m_core->getSettings().homePageUrl.Strip(wxString::both);
+    if (site.Lower().StartsWith("https://") && site.length() > 8)
+        info.SetWebSite(site);
     return info;
 }
 

@@ -106,7 +106,9 @@ public:
     // job by its status text.
     static std::unique_ptr<wxMenu> treeItemMenu(const wxString& label);
     static std::unique_ptr<wxMenu> jobMenu(const wxString& status);
-    static wxAboutDialogInfo aboutInfo();
+    // The about box; with the web link of the setting homepageurl when it
+    // holds an https address.
+    wxAboutDialogInfo aboutInfo() const;
 
     wxTreeCtrl* getTree() const { return m_tree; }
     wxGenericStaticBitmap* getPreview() const { return m_preview; }

@@ -359,12 +359,27 @@ TEST_F(SpoolerWindowTest, ContextMenusFollowTheItemAndTheJobsStatus)
     for (const char* status : {"Done", "send", "Error: Can't open port"})
         EXPECT_EQ(texts(TrelvicSpooler::jobMenu(status))[0], "Resend job") << status;
 
-    const wxAboutDialogInfo about = TrelvicSpooler::aboutInfo();
+    // The about box links the web site of the setting, and only an https one.
+    writeConfig(kServer, "");
+    open();
+    const wxAboutDialogInfo about = m_window->aboutInfo();
     EXPECT_EQ(about.GetName(), "Trelvic Spooler");
     EXPECT_EQ(about.GetVersion(), "0.17");
     EXPECT_EQ(about.GetLongVersion(), "Version 0.17");
     EXPECT_EQ(about.GetDescription(), "Trelvic Multithreaded vinylcutting spooler.");
     EXPECT_TRUE(about.GetCopyright().Contains(wxString::Format("%d", wxDateTime::Now().GetYear())));
+    EXPECT_FALSE(about.HasWebSite()) << "none by default";
+    const std::pair<const char*, const char*> sites[] = {
+        {" https://trelvic.example/spooler ", "https://trelvic.example/spooler"},
+        {"http://trelvic.example", ""},
+        {"file:///etc/passwd", ""},
+        {"https://", ""},
+    };
+    for (const auto& [setting, shown] : sites) {
+        writeConfig(std::string(kServer) + "<homepageurl>" + setting + "</homepageurl>\n", "");
+        m_window->loadConfig();
+        EXPECT_EQ(m_window->aboutInfo().GetWebSiteURL(), shown) << setting;
+    }
 }
 
 TEST_F(SpoolerWindowTest, JobCommandsResendDeleteAndMove)
