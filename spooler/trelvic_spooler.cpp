@@ -697,10 +697,14 @@ void TrelvicSpooler::sendSelectedJob()
         return;
     const int row = m_jobList->GetSelectedRow();
     if (row >= 0) {
+        const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
+        // Its outcome would overwrite the new state the moment it is known.
+        if (refuseIfBeingSent(file))
+            return;
         // 64-bit seconds: a resent job waits behind the jobs queued before it,
         // after 2038 too.
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        m_selectedDevice->updateJob(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn), [&](job& j) {
+        m_selectedDevice->updateJob(file, [&](job& j) {
             j.created = now;
             j.folder = kFolderCurrent;
             j.status = "Send";

@@ -486,11 +486,20 @@ TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
         command(spooler::ID_DELETE_JOB);
         EXPECT_TRUE(yes.asked.empty());
     }
+    // Resent, it used to take "Send" now and lose it to its outcome later.
+    spooler::job beforeResend;
+    ASSERT_TRUE(a->findJob(sending, beforeResend));
+    command(spooler::ID_SEND_JOB);
+    spooler::job afterResend;
+    ASSERT_TRUE(a->findJob(sending, afterResend));
+    EXPECT_EQ(afterResend.status, beforeResend.status);
+    EXPECT_EQ(afterResend.created, beforeResend.created);
     command(spooler::ID_DELETE_ALL_JOBS);
     EXPECT_TRUE(a->hasJob(sending));
     EXPECT_TRUE(wxFileExists(sending));
     EXPECT_FALSE(a->hasJob(next));
-    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText}));
+    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText,
+                                             TrelvicSpooler::kBusyText}));
 
     // Removing or configuring another device, and adding one, are refused
     // while any device sends; no dialog opens.
