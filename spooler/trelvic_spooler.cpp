@@ -27,6 +27,8 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace spooler {
@@ -36,6 +38,9 @@ namespace {
 // The hidden "Filename" column: the archive of the row's job.
 constexpr unsigned kFileColumn = 5;
 constexpr unsigned kSubmittedColumn = 4;
+
+constexpr int kPreviewWidth = 322;
+constexpr int kPreviewHeight = 258;
 
 constexpr int kCleanupPeriodMs = 1800000;
 
@@ -110,20 +115,56 @@ wxString getPluginsFolder()
     return wxStandardPaths::Get().GetInstallPrefix() + "/lib/Trelvic2";
 }
 
+namespace {
+
+// The width and height in a PNG's header (its first 24 bytes: the signature
+// and the IHDR chunk, which comes first), read from in and put back. False
+// when it is no PNG.
+bool pngSize(wxInputStream& in, uint32_t& width, uint32_t& height)
+{
+    unsigned char head[24];
+    in.Read(head, sizeof head);
+    const size_t got = in.LastRead();
+    in.Ungetch(head, got);
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof head || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const auto big = [&](int at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    width = big(16);
+    height = big(20);
+    return true;
+}
+
+wxImage loadPackageImage(const wxString& name, const wxString& package)
+{
+    const bool resources = package.empty();
+    wxImage image;
+    uint32_t width = 0, height = 0;
+    bool tooLarge = false;
+    {
+        wxLogNull quiet;
+        trv::xml store;
+        store.openArchive(resources ? getResourceFolder() + "res.pkg" : package, "*.png");
+        if (wxInputStream* in = store.openArchiveFile(resources ? "gfx/" + name : name)) {
+            tooLarge = pngSize(*in, width, height) && static_cast<long long>(width) * height > kMaxPicturePixels;
+            if (!tooLarge)
+                image.LoadFile(*in, wxBITMAP_TYPE_PNG);
+        }
+        store.closeArchive();
+    }
+    if (tooLarge)
+        wxLogMessage("%s of %s is a picture of %u x %u pixels; not shown", name, package, width, height);
+    return image;
+}
+
+} // namespace
+
 wxBitmap loadPackageBitmap(const wxString& name, const wxString& package)
 {
-    wxLogNull quiet;
-    trv::xml store;
-    const bool resources = package.empty();
-    store.openArchive(resources ? getResourceFolder() + "res.pkg" : package, "*.png");
-    wxBitmap bitmap;
-    if (wxInputStream* in = store.openArchiveFile(resources ? "gfx/" + name : name)) {
-        wxImage image;
-        if (image.LoadFile(*in, wxBITMAP_TYPE_PNG))
-            bitmap = wxBitmap(image);
-    }
-    store.closeArchive();
-    return bitmap;
+    const wxImage image = loadPackageImage(name, package);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
 TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, cSpoolerCore::messageSink tell)
@@ -279,8 +320,8 @@ void TrelvicSpooler::createControls()
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(panelSizer);
     auto* preview = new wxGenericStaticBitmap(panel, ID_PREVIEW, loadPackageBitmap("preview.png"), wxDefaultPosition,
-                                              wxSize(322, 258), wxBORDER_SIMPLE);
-    preview->SetMinSize(wxSize(322, 258));
+                                              wxSize(kPreviewWidth, kPreviewHeight), wxBORDER_SIMPLE);
+    preview->SetMinSize(wxSize(kPreviewWidth, kPreviewHeight));
     m_preview = preview;
     panelSizer->Add(preview, 0, wxALL, 2);
     auto* notebook = new wxNotebook(panel, wxID_ANY);
@@ -531,10 +572,17 @@ void TrelvicSpooler::showPreview(const wxString& archivePath)
 {
     if (!m_preview)
         return;
-    m_preview->SetBitmap(archivePath.empty() ? loadPackageBitmap("preview.png")
-                                             : loadPackageBitmap("job.png", archivePath));
-    m_preview->SetMinSize(wxSize(322, 258));
-    m_preview->SetSize(wxSize(322, 258));
+    wxImage image = archivePath.empty() ? loadPackageImage("preview.png", wxString())
+                                        : loadPackageImage("job.png", archivePath);
+    const wxSize box(kPreviewWidth, kPreviewHeight);
+    if (image.IsOk() && (image.GetWidth() > box.x || image.GetHeight() > box.y)) {
+        const double scale = std::min(double(box.x) / image.GetWidth(), double(box.y) / image.GetHeight());
+        image.Rescale(std::max(1, int(image.GetWidth() * scale)), std::max(1, int(image.GetHeight() * scale)),
+                      wxIMAGE_QUALITY_BILINEAR);
+    }
+    m_preview->SetBitmap(image.IsOk() ? wxBitmap(image) : wxBitmap());
+    m_preview->SetMinSize(box);
+    m_preview->SetSize(box);
 }
 
 void TrelvicSpooler::showJobInformation(const wxString& archivePath)

@@ -55,8 +55,11 @@ enum {
 
 // A picture of the spooler: the entry "gfx/<name>" of res.pkg when package is
 // empty, else the entry <name> of that zip (a job archive's "job.png"). The
-// empty bitmap when it cannot be read.
+// empty bitmap when it cannot be read, and for a picture of more than
+// kMaxPicturePixels (its size is read from the PNG's header before anything
+// is decoded: a small file may unpack to gigabytes).
 wxBitmap loadPackageBitmap(const wxString& name, const wxString& package = wxString());
+constexpr long long kMaxPicturePixels = 4096LL * 4096;
 // The resource folder of the installed suite (res.pkg) with a trailing
 // separator, and the folder above the plug-ins' "drivers" folder.
 wxString getResourceFolder();
@@ -91,8 +94,9 @@ public:
     // The thirteen information labels for the job of that archive on the
     // selected device; their prefixes alone when there is none.
     void showJobInformation(const wxString& archivePath);
-    // The job's own picture of that archive (nothing when it has none); the
-    // spooler's default picture for an empty path.
+    // The job's own picture of that archive (nothing when it has none or it
+    // is too large to decode), scaled down to fit the preview; the spooler's
+    // default picture for an empty path.
     void showPreview(const wxString& archivePath);
 
     // --- commands ---

@@ -86,6 +86,58 @@ std::vector<unsigned char> png(int w, int h)
     return bytes;
 }
 
+// A PNG header that says w x h pixels of grey, and the zeros of its rows:
+// a small file that unpacks to w * h bytes (and more as a picture).
+std::vector<unsigned char> hugePng(uint32_t w, uint32_t h)
+{
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto crc = [](const unsigned char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto big = [](std::vector<unsigned char>& v, uint32_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            v.push_back(static_cast<unsigned char>(n >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+        big(out, static_cast<uint32_t>(data.size()));
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        big(out, crc(body.data(), body.size()));
+    };
+    std::vector<unsigned char> header;
+    big(header, w);
+    big(header, h);
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    wxMemoryOutputStream packed;
+    {
+        wxZlibOutputStream z(packed, 9, wxZLIB_ZLIB);
+        const std::vector<char> row(w + 1, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            z.Write(row.data(), row.size());
+    }
+    std::vector<unsigned char> idat(packed.GetSize());
+    packed.CopyTo(idat.data(), idat.size());
+    chunk("IDAT", idat);
+    chunk("IEND", {});
+    return out;
+}
+
+// The process's resident memory in bytes.
+long residentBytes()
+{
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
 // A network cutter that takes no connection: its listen queue is full, so a
 // connect waits for an answer that never comes, until close().
 class SilentCutter {
@@ -911,6 +963,33 @@ TEST_F(SpoolerWindowTest, APollOfASilentCutterFreezesNeitherTheWindowNorTheQueue
     std::sort(ms.begin(), ms.end());
     EXPECT_LT(ms[ms.size() * 95 / 100], 100) << "ms the window took to answer 95 % of the events";
     EXPECT_LT(ms.back(), 1000) << "ms the window took to answer an event";
+}
+
+// Job pictures: one of 20,000 x 20,000 pixels (a small file) is read no
+// further than its header and not shown; a picture larger than the preview
+// is shown scaled down to fit it.
+TEST_F(SpoolerWindowTest, JobPicturesAreBoundedAndFitThePreview)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig(kServer, tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.preview = hugePng(20000, 20000);
+    ASSERT_LT(spec.preview.size(), 1u << 20);
+    const wxString huge = makeArchive("huge.job", spec);
+    spec.preview = png(1000, 400);
+    const wxString large = makeArchive("large.job", spec);
+    open();
+    m_window->getTree()->SelectItem(child(child(m_window->getTree()->GetRootItem(), 0), 0));
+    const long before = residentBytes();
+    m_window->showPreview(huge);
+    EXPECT_FALSE(m_window->getPreview()->GetBitmap().IsOk());
+    EXPECT_LT(residentBytes() - before, 100l << 20) << "bytes more after the huge picture";
+    m_window->showPreview(large);
+    const wxBitmap shown = m_window->getPreview()->GetBitmap();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(shown.GetWidth(), 322);
+    EXPECT_NEAR(shown.GetHeight(), 129, 1);
+    EXPECT_EQ(m_window->getPreview()->GetSize(), wxSize(322, 258));
 }
 
 } // namespace
