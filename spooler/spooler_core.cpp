@@ -177,6 +177,10 @@ void cSpoolerCore::start()
                 wxRemoveFile(f);
         }
     }
+    // Uploads a crash cut short; later restarts of the server leave the
+    // uploads being received alone.
+    if (m_server)
+        m_server->cleanIncoming();
 
     const wxString config = m_context.dataFolder + "config.xml";
     trv::xml probe;
@@ -192,7 +196,6 @@ void cSpoolerCore::loadConfig()
 {
     getConfig().readSpooler(m_settings);
     if (m_server) {
-        m_server->cleanIncoming();
         m_server->start(m_settings.listenAddress, m_settings.listenPort, m_settings.allowedClients);
     }
 }

@@ -218,6 +218,29 @@ TEST_F(JobServerTest, UploadIsStoredQueuedAndCut)
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
+// "Configure spooler" restarts the server: an upload being received goes on
+// and is queued (its file used to be deleted as the server restarted).
+TEST_F(JobServerTest, AnUploadGoesOnWhileTheServerRestarts)
+{
+    FakeTcpCutter cutter;
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    ArchiveSpec spec;
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string bytes = readFile(made.utf8_string());
+    std::filesystem::remove(made.utf8_string());
+    startCore();
+    Client client(port());
+    client.send(bytes.substr(0, 100));
+    ASSERT_TRUE(pump([&] { return !std::filesystem::is_empty(path("data/incoming")); }));
+    m_core->loadConfig();
+    client.send(bytes.substr(100));
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), "");
+    ASSERT_TRUE(pump([&] { return m_recorder.count(spooler::ID_JOB_FINISHED) == 1; }));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutter.received(), spec.data);
+}
+
 TEST_F(JobServerTest, UploadsCutShortAreDropped)
 {
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
