@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
 #include <system_error>
 
@@ -38,6 +39,8 @@ void* moduleEntry(const char* file, const char* entry)
 {
     // file -> its handle; null: looked for and not loaded
     static std::map<std::string, void*> modules;
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
     const auto [it, first] = modules.try_emplace(file, nullptr);
     if (first) {
         const fs::path path = moduleFolder() / file;

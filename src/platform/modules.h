@@ -11,7 +11,7 @@
 // looks in the build tree's staged folder. Loaded modules stay for the life
 // of the process.
 //
-// Main thread (the toolkit's loader and its log are not thread-safe).
+// Any thread.
 
 namespace trv::platform {
 
