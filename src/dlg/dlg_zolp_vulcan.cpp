@@ -103,7 +103,8 @@ dlg_zolp_vulcan::dlg_zolp_vulcan(wxWindow* parent, wxWindowID id, const wxString
     driver->moveTo(0, 0);
     if (driver->isError()) {
         driver->close();
-        wxMessageBox(document->_TR(33), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        if (!driver->isRefused()) // a refusal has been told by the driver
+            wxMessageBox(document->_TR(33), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         cancelled = true;
         return;
     }
