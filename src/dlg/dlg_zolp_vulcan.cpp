@@ -181,9 +181,9 @@ void dlg_zolp_vulcan::createPanes()
                                           .Floatable(false)
                                           .Gripper(false)
                                           .CaptionVisible(false)
-                                          .BestSize(300, -1)
-                                          .MinSize(300, -1)
-                                          .MaxSize(300, -1)
+                                          .BestSize(settingsPaneWidth, -1)
+                                          .MinSize(settingsPaneWidth, -1)
+                                          .MaxSize(settingsPaneWidth, -1)
                                           .Resizable(false));
 
     auiManager->AddPane(new HelpPanel(this), wxAuiPaneInfo()

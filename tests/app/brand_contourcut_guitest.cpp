@@ -33,7 +33,6 @@
 #include <wx/aui/auibar.h>
 #include <wx/stattext.h>
 
-#include <climits>
 #include <functional>
 #include <regex>
 
@@ -123,7 +122,7 @@ protected:
     // Runs the frame's command; act answers the dialog inside its modal loop.
     void runCommand(cGui* gui, int command, const std::function<void(wxDialog&)>& act)
     {
-        ModalAnswer answer([&](wxDialog& d) {
+        MessageBoxRecorder answer(boxes, [&](wxDialog& d) {
             ++shown;
             title = d.GetTitle();
             className = d.GetClassInfo()->GetClassName();
@@ -183,6 +182,8 @@ protected:
     int shown = 0;
     wxString title;
     wxString className;
+    // Message boxes shown meanwhile, answered with OK.
+    std::vector<wxString> boxes;
 };
 
 // --- GCC ----------------------------------------------------------------------------------
@@ -706,9 +707,7 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
         std::string expected; // after "@PJL DO CROPMARK "
     } cases[] = {
         {"5.01", "-0.01", "200,0,13000,6800,3 \n"},
-        {"", "abc", "0,0,13000,6800,3 \n"},
-        {"1e300", "nan", std::to_string(LONG_MAX) + ",0,13000,6800,3 \n"},
-        {"-2,5", "inf", "-100,0,13000,6800,3 \n"},
+        {"0", "2,5 mm", "0,100,13000,6800,3 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.baseX) + " " + c.baseY);
@@ -739,6 +738,85 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
         const std::string head = header(cutter.received().substr(before));
         EXPECT_NE(head.find("@PJL DO CROPMARK " + c.expected), std::string::npos) << head;
     }
+}
+
+// A field that holds no length the crop-mark line can carry is refused with
+// a message naming it, and the dialog stays open: W "1e300", L "abc" and Base
+// X "-3" used to send "@PJL DO CROPMARK -120,200,9223372036854775807,0,4"
+// without a word. Nothing reaches the plug-in or the cutter until the
+// fields are right.
+TEST_F(RolandContourCut, FieldsThatHoldNoLengthTheLineCanCarryAreRefused)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    const struct {
+        const char *w, *l, *baseX, *baseY;
+        const char* refused; // the start of the message
+    } rows[] = {
+        {"1e300", "abc", "-3", "5", "W must"},  {"170", "abc", "-3", "5", "L must"},
+        {"170", "210", "-3", "5", "Base X must"}, {"170", "210", "5", "", "Base Y must"},
+        {"0", "210", "5", "5", "W must"},       {"nan", "210", "5", "5", "W must"},
+        {"170", "inf", "5", "5", "L must"},     {"170", "210", "5", "50000.1", "Base Y must"},
+    };
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        auto* choice = static_cast<wxChoice*>(d.FindWindow(3409));
+        choice->SetSelection(6);
+        wxCommandEvent custom(wxEVT_CHOICE, 3409);
+        custom.SetInt(6);
+        choice->ProcessWindowEvent(custom);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.w) + " " + row.l + " " + row.baseX + " " + row.baseY);
+            D::type(d, 3401, row.w);
+            D::type(d, 3403, row.l);
+            D::type(d, 3405, row.baseX);
+            D::type(d, 3407, row.baseY);
+            boxes.clear();
+            D::click(d, wxID_OK);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].StartsWith(row.refused)) << boxes[0];
+            EXPECT_TRUE(d.IsModal());
+        }
+        EXPECT_TRUE(boxes[0].Contains("50000.00 mm")) << boxes[0];
+        D::type(d, 3401, "170");
+        D::type(d, 3403, "210");
+        D::type(d, 3405, "50000");
+        D::type(d, 3407, "0");
+        boxes.clear();
+        D::click(d, wxID_OK);
+        EXPECT_TRUE(boxes.empty());
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.connections(), 1);
+    const std::string head = header(cutter.received());
+    EXPECT_NE(head.find("@PJL DO CROPMARK 2000000,0,6800,8400,4 \n"), std::string::npos) << head;
+}
+
+// An A4 crop-mark layout as an import leaves it: every path's range grown by
+// 0.01 mm on each side, so the image measures 220.02 x 180.02 mm. It used to
+// open as "Custom size" with W 170.02 and L 210.02.
+TEST_F(RolandContourCut, AnExactA4LayoutWithTheDocumentsMarginOpensAsA4)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    doc->updateImageRange(true);
+    ASSERT_NEAR(doc->getImageSize().x, 220.02, 1e-9);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(static_cast<dialogs::dlg_rolandgx24&>(d).getCropmarkCount(), 4);
+        EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "A4 Portrait");
+        EXPECT_FALSE(enabled(d, 3401));
+        EXPECT_EQ(D::shown(d, 3401), "170.00 mm");
+        EXPECT_EQ(D::shown(d, 3403), "210.00 mm");
+        D::click(d, wxID_OK);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_NE(cutter.received().find("@PJL DO CROPMARK 200,200,6800,8400,4 \n"), std::string::npos)
+        << header(cutter.received());
 }
 
 TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)
