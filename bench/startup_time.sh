@@ -78,7 +78,7 @@ peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 
 
 # start WAY RUN: one start; appends "way painted libraries webview main_kib helpers_kib helpers maps" to $work/results.
 start() {
-  local way=$1 run=$2 bin=$program config=$work/config1.xml home log pid line painted libs webview t
+  local way=$1 run=$2 bin=$program config=$work/config1.xml home log pid line painted libs webview
   [ "$way" = noweb ] && bin=$work/noweb/bin/Trelvic2
   [ "$way" = hidden ] && config=$work/config0.xml
   home=$work/home
@@ -90,7 +90,10 @@ start() {
   pid=$!
   pids=("$pid")
   painted=
-  for ((t = 0; t < 6000; t++)); do # up to 60 s
+  # Deadlines in wall-clock seconds: on a loaded machine a poll takes far
+  # longer than its sleep.
+  local until=$((SECONDS + 60))
+  while ((SECONDS < until)); do
     if line=$(grep -m1 '^TRV_STARTUP_PROBE painted' "$log" 2>/dev/null); then
       painted=$(echo "$line" | awk '{print $3}')
       libs=$(echo "$line" | awk '{print ($6 == "libraries") ? $5 : "-"}')
@@ -106,7 +109,8 @@ start() {
   fi
   webview=-
   if [ "$way" = shown ]; then
-    for ((t = 0; t < 3000; t++)); do # up to 30 s
+    until=$((SECONDS + 30))
+    while ((SECONDS < until)); do
       if line=$(grep -m1 '^TRV_STARTUP_PROBE webview' "$log" 2>/dev/null); then
         webview=$(echo "$line" | awk '{print $3}')
         break
@@ -123,7 +127,8 @@ start() {
     pids+=("$h")
   done
   for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
-  for ((t = 0; t < 500; t++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
+  until=$((SECONDS + 5))
+  while ((SECONDS < until)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.01; done
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   wait "$pid" 2>/dev/null || true
   pids=()
