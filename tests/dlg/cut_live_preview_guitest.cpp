@@ -4,14 +4,20 @@
 
 #include "cut/cut.h"
 #include "dlg/dlg_cut.h"
+#include "dlg/preview_canvas.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
 #include <wx/utils.h>
 #include <wx/timer.h>
 
 #include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -83,6 +89,42 @@ protected:
         d.Hide();
     }
 
+    // What the X server shows of the window's client area (the toolkit's
+    // screen context can give back a stale picture). Taken without letting
+    // the toolkit run meanwhile.
+    wxImage clientOnScreen(wxWindow& window) const
+    {
+        const wxSize size = window.GetClientSize();
+        const wxPoint at = window.ClientToScreen(wxPoint(0, 0));
+        const std::string file = (dir() / "screen.png").string();
+        std::vector<std::string> args = {"python3",
+                                         (sourceDir() / "scripts" / "grab_window.py").string(),
+                                         std::to_string(at.x),
+                                         std::to_string(at.y),
+                                         std::to_string(size.x),
+                                         std::to_string(size.y),
+                                         file};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_NODISABLE) != 0)
+            return wxImage();
+        return wxImage(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    }
+
+    // The canvas's whole picture of the part it shows, painted at once.
+    static wxImage paintedAfresh(dialogs::PreviewCanvas& canvas)
+    {
+        wxBitmap bitmap(canvas.GetClientSize(), 24);
+        {
+            wxMemoryDC dc(bitmap);
+            canvas.DoPrepareDC(dc);
+            canvas.paintAfresh(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
     static bool settled(const dlg_cut& d) { return !d.isPreviewRunning() && d.getShownRun() == d.getPreviewRuns(); }
 
     void click(int id)
@@ -108,6 +150,101 @@ TEST_F(CutLivePreview, OpeningShowsTheFirstPreview)
     EXPECT_EQ(d.getNumCopies(), 1);
     EXPECT_FALSE(d.isError());
     takeScreenshot(d);
+}
+
+// The shown dialog in the toolkit's own loop: a picture too large for one
+// paint is drawn in steps, by the paint handler and in idle time, and the
+// screen comes to hold the whole of it, the knife included, with no event
+// from outside: after the first preview; after the point marks go on and
+// one paint of the whole canvas is all that follows; and after they go off
+// again and paints of a small part of the canvas (as a caret or a label
+// nearby asks for) draw the rest. The first preview of the program stayed
+// at the part one paint drew (13 of 16 openings): a paint is no event that
+// brings idle time back and nothing asked for it, and a paint of a small
+// part that finished the picture showed only that part. (A timer's tick
+// brings idle time back: the timers here end a wait.)
+TEST_F(CutLivePreview, TheShownDialogDrawsTheWholePicture)
+{
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
+    // 20,000 small squares in 100 rows: some 120,000 moves.
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 10 + (i % 200) * 2.0;
+        const double y = (i / 200) * 1.0;
+        doc->getImagePaths().push_back(activeSquare(x, y, x + 0.6, y + 0.6));
+    }
+    gridAlongX({600});
+    dlg_cut& d = openLive();
+    dialogs::PreviewCanvas& canvas = *d.getPreviewPanel()->getCanvas();
+
+    // Pixels of the screen that are not the whole picture painted at once
+    // (the screen blends the knife a shade apart).
+    std::vector<int> differing;
+    auto look = [&] {
+        const wxImage onScreen = clientOnScreen(canvas);
+        const wxImage whole = paintedAfresh(canvas);
+        if (!onScreen.IsOk() || onScreen.GetSize() != whole.GetSize())
+            return -1;
+        int count = 0;
+        const unsigned char* a = onScreen.GetData();
+        const unsigned char* b = whole.GetData();
+        for (int i = 0; i < whole.GetWidth() * whole.GetHeight(); ++i, a += 3, b += 3)
+            count += std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2;
+        return count;
+    };
+    // The new pictures after the first preview: its first paint made at
+    // once, in idle time after the canvas's own idle handler has run (a
+    // window made after the dialog gets its idle event after the canvas's),
+    // once whatever the last look left to lay out is done.
+    const std::function<void()> changes[] = {
+        [&] {
+            d.getPreviewPanel()->setShowPoints(true);
+            canvas.Refresh(false);
+            canvas.Update();
+        },
+        [&] {
+            d.getPreviewPanel()->setShowPoints(false);
+            canvas.Refresh(false);
+            canvas.Update();
+            for (int i = 0; i < 200; ++i) {
+                canvas.RefreshRect(wxRect(0, 0, 8, 8), false);
+                canvas.Update();
+            }
+        },
+    };
+    wxTimer end;
+    std::optional<Clock::time_point> changeAt;
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        differing.push_back(look());
+        if (differing.size() > std::size(changes) || d.getShownRun() == 0)
+            d.EndModal(wxID_CANCEL);
+        else
+            changeAt = Clock::now() + std::chrono::milliseconds(500);
+    });
+    wxFrame* late = new wxFrame(nullptr, wxID_ANY, wxS("late"));
+    late->Bind(wxEVT_IDLE, [&](wxIdleEvent& event) {
+        event.Skip();
+        if (!changeAt)
+            return;
+        if (Clock::now() < *changeAt) {
+            event.RequestMore();
+            return;
+        }
+        changeAt.reset();
+        changes[differing.size() - 1]();
+        end.StartOnce(3000);
+    });
+    d.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& event) {
+            event.Skip();
+            end.StartOnce(3000);
+        },
+        dlg_cut::ID_PREVIEW_READY);
+    end.StartOnce(120000); // no preview at all
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    late->Destroy();
+    ASSERT_EQ(d.getShownRun(), 1) << "one run only";
+    EXPECT_EQ(differing, std::vector<int>({0, 0, 0}));
 }
 
 // Three changes 200 ms apart give one run, after the third.
