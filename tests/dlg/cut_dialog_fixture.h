@@ -104,12 +104,12 @@ protected:
         DocumentTest::SetUp();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
-        // Texts up to 1119 (the dialog's reach beyond the document's), and the
+        // Texts up to 1199 (the dialog's reach beyond the document's), and the
         // knife picture.
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1119))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1119))
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1199))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1199))
                       .add("gfx/knife.png", readFile(sourceDir() / "resources" / "res" / "gfx" / "knife.png"));
         writePackage();
         ASSERT_TRUE(ZipBuilder()

@@ -7,6 +7,7 @@
 #include "dlg/preview_canvas.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
+#include "tests/dlg/user_input.h"
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
@@ -358,6 +359,52 @@ TEST_F(CutLivePreview, EndingWithOkCancelAndClose)
     EXPECT_NE(atOk, before);
     EXPECT_NE(atOk.find("<NumLaps>3</NumLaps>"), std::string::npos);
     EXPECT_NE(atOk.find("<PluginKey>1</PluginKey>"), std::string::npos);
+}
+
+// Typed in and clicked as a user does: a spacing of 150 mm (the most is
+// 100) and Cut. The field used to hold 100 once the focus left it and the
+// cut went ahead with a spacing the user never saw. Now the field keeps
+// 150 mm and the dialog stays open with the focus on it and says why;
+// Apply refuses it the same way; nothing is saved.
+TEST_F(CutLivePreview, ASpacingAboveTheMostIsRefusedAndSaid)
+{
+    startDoc();
+    design(10);
+    dlg_cut& d = openLive();
+    const std::string before = config();
+    struct Seen {
+        bool open = false;
+        wxString spacing;
+        bool focused = false;
+        std::size_t told = 0;
+    };
+    Seen afterCut, afterApply;
+    auto* spacing = as<tvUnitSpinCtrl>(dlg_cut::ID_TILE_DISTANCE);
+    ASSERT_NE(spacing, nullptr);
+    auto seen = [&] {
+        return Seen{d.IsModal(), text(dlg_cut::ID_TILE_DISTANCE),
+                    wxWindow::FindFocus() == spacing->getTextCtrl(), messages.size()};
+    };
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(typeInto(*spacing->getTextCtrl(), "150"));
+            ASSERT_TRUE(clickOn(*find(wxID_OK)));
+            afterCut = seen();
+            ASSERT_TRUE(clickOn(*find(dlg_cut::ID_APPLY)));
+            afterApply = seen();
+        }();
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(afterCut.open);
+    EXPECT_EQ(afterCut.spacing, "150.00 mm");
+    EXPECT_TRUE(afterCut.focused);
+    EXPECT_EQ(afterCut.told, 1u);
+    EXPECT_EQ(messages, std::vector<wxString>(2, doc->_TR(1197)));
+    EXPECT_TRUE(afterApply.open);
+    EXPECT_EQ(afterApply.told, 2u);
+    EXPECT_EQ(config(), before);
 }
 
 // A run that replaces the current layer's tile grid (cut by colour, or a
