@@ -781,6 +781,10 @@ bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
     if (keep) {
         if (kept.geometry != look.geometry) {
             kept.screen.clear();
+            // After a preview of many more points, the room goes back.
+            constexpr std::size_t kKeptAnyway = std::size_t{1} << 19;
+            if (kept.screen.capacity() > 2 * points.size() + kKeptAnyway)
+                std::vector<wxPoint>().swap(kept.screen);
             kept.screen.reserve(points.size());
             kept.geometry = look.geometry;
         }

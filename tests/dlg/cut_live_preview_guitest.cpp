@@ -11,6 +11,8 @@
 
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/timer.h>
 
@@ -405,6 +407,106 @@ TEST_F(CutLivePreview, ASpacingAboveTheMostIsRefusedAndSaid)
     EXPECT_TRUE(afterApply.open);
     EXPECT_EQ(afterApply.told, 2u);
     EXPECT_EQ(config(), before);
+}
+
+// 100,000 copies typed into the copies field, then 1 again. The preview
+// of many copies used to keep every move of every copy (2.9 GB for 10,000
+// copies of a logo) and kept that memory after going back to 1 copy. Now
+// the run stops once the preview holds as many moves as a preview keeps,
+// the panel says so, the job length still comes from all the copies, and
+// going back to 1 copy gives a whole preview and the room back.
+TEST_F(CutLivePreview, ManyCopiesGiveAShortenedPreviewThatSaysSo)
+{
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
+    design(40);
+    dlg_cut& d = openLive();
+    dlg_preview& panel = *d.getPreviewPanel();
+    struct Seen {
+        std::size_t moves = 0;
+        std::size_t room = 0;
+        std::int64_t runMoves = 0;
+        bool shortened = false;
+        bool said = false;
+        wxString length;
+        double imageLength = 0;
+    };
+    Seen one, many, backToOne;
+    auto* copiesField = as<wxSpinCtrl>(dlg_cut::ID_COPIES);
+    ASSERT_NE(copiesField, nullptr);
+    // Typed as a user does; the field goes through the values on the way
+    // (each may start a run of its own).
+    auto typeCopies = [&](const char* value) {
+        ASSERT_TRUE(clickOn(*copiesField));
+        wxUIActionSimulator hands;
+        hands.Char(WXK_END);
+        for (int i = 0; i < 8; ++i)
+            hands.Char(WXK_BACK);
+        for (const char* c = value; *c; ++c)
+            hands.Char(*c);
+        settle();
+    };
+    auto seen = [&] {
+        // The panel's note, found by the words it begins with.
+        const wxString words = doc->_TR(1199).BeforeFirst('%');
+        wxWindow* note = nullptr;
+        const std::function<void(wxWindow&)> look = [&](wxWindow& w) {
+            for (wxWindow* child : w.GetChildren()) {
+                if (child->GetLabel().StartsWith(words))
+                    note = child;
+                look(*child);
+            }
+        };
+        look(panel);
+        return Seen{panel.getPoints().size(),
+                    panel.getPoints().capacity(),
+                    d.getPreviewJob()->getStepsDone(),
+                    panel.isShortened(),
+                    note && note->IsShown(),
+                    text(dlg_cut::ID_JOB_LENGTH),
+                    panel.getImageLength()};
+    };
+    // Until the preview shown is that of the copies typed last.
+    auto previewOf = [&](int copies, Seen& into) {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return d.getNumCopies() == copies && settled(d) && d.getPreviewJob()->getNumCopies() == copies; },
+            std::chrono::seconds(120)));
+        into = seen();
+    };
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() >= 1 && settled(d); }));
+            one = seen();
+            typeCopies("100000");
+            previewOf(100000, many);
+            typeCopies("1");
+            previewOf(1, backToOne);
+        }();
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    ASSERT_EQ(d.getNumCopies(), 1);
+
+    const std::size_t kept = dialogs::cPreviewRun::kMostMoves;
+    EXPECT_FALSE(one.shortened);
+    EXPECT_FALSE(one.said);
+    const std::size_t perCopy = one.moves;
+    ASSERT_GT(perCopy, 200u);
+
+    EXPECT_TRUE(many.shortened);
+    EXPECT_TRUE(many.said);
+    EXPECT_GE(many.moves, kept - perCopy);
+    EXPECT_LE(many.moves, kept + 1);
+    // The run ended near the cap, not after 100,000 copies of moves.
+    EXPECT_LT(many.runMoves, static_cast<std::int64_t>(2 * kept));
+    // The length of all the copies, not of those shown.
+    EXPECT_EQ(many.length, wxString::Format("%.2f mm", d.calculateJobLength(100000)));
+    EXPECT_GT(d.calculateJobLength(100000), 5 * many.imageLength);
+
+    EXPECT_FALSE(backToOne.shortened);
+    EXPECT_FALSE(backToOne.said);
+    EXPECT_EQ(backToOne.moves, one.moves);
+    EXPECT_EQ(backToOne.length, one.length);
+    EXPECT_LT(backToOne.room, kept / 4);
 }
 
 // A run that replaces the current layer's tile grid (cut by colour, or a
