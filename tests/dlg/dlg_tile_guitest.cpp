@@ -159,8 +159,8 @@ TEST_F(TileDialog, AnOverlapAsLargeAsTheTileIsRefusedAndSaid)
         int focused = 0;
         const int result = run(doc, [&](wxDialog& d) {
             [&] {
-                ASSERT_TRUE(typeInto(*text(d, dlg_tile::ID_OVERLAP_X), c.x));
-                ASSERT_TRUE(typeInto(*text(d, dlg_tile::ID_OVERLAP_Y), c.y));
+                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_X), c.x));
+                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_Y), c.y));
                 ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
             }();
             stayed = d.IsModal();
