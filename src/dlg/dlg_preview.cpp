@@ -275,6 +275,16 @@ void dlg_preview::recalculate()
         wxString note = document ? document->_TR(kTextShortened) : wxString("%s");
         note.Replace(wxS("%s"), wxString::Format("%zu", points.size()));
         shortenedText->SetLabel(note);
+        // As wide as the widest line above it: a longer line would widen the
+        // job details and push the animation box out of the dialog.
+        int width = 0;
+        for (int id : {ID_JOB_TEXT1, ID_JOB_TEXT2, ID_MEDIA_TEXT1, ID_MEDIA_TEXT2})
+            if (wxWindow* line = FindWindowById(id, this))
+                width = std::max(width, line->GetBestSize().x);
+        if (countText)
+            width = std::max(width, countText->GetBestSize().x);
+        if (width > 0)
+            shortenedText->Wrap(width);
         shortenedText->Show(shortened);
     }
 
