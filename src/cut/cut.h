@@ -182,10 +182,17 @@ public:
 
     void setNumCopies(int copies) { m_copies = copies; }
     int getNumCopies() const { return m_copies; }
-    void setNumLaps(int laps) { m_laps = laps; }
+    // Passes over every path and over every registration mark; a count
+    // above kMaxLaps (model/lap_count.h) is taken as that many (boundLaps),
+    // from a setter as from the settings files.
+    void setNumLaps(int laps) { m_laps = boundLaps(laps); }
     int getNumLaps() const { return m_laps; }
-    void setNumLapsRegmarks(int laps) { m_markLaps = laps; }
+    void setNumLapsRegmarks(int laps) { m_markLaps = boundLaps(laps); }
     int getNumLapsRegmarks() const { return m_markLaps; }
+    // laps, at most kMaxLaps: every lap cuts the whole path again, and a
+    // count beyond what the dialogs offer keeps a run going for days. 0 and
+    // below stay (nothing is cut).
+    static int boundLaps(int laps);
     void setPen(int pen) { m_pen = pen; }
     int getPen() const { return m_pen; }
     void setBladeOffset(double mm) { m_bladeOffset = mm; }

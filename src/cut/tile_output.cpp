@@ -142,7 +142,7 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
             if (realRun && attributes.getPause() == 1 && !previous->hasEqualAttributes(attributes) &&
                 !pauseForOperator(kTextPauseBefore))
                 return false;
-            m_laps = attributes.getNumLaps();
+            m_laps = boundLaps(attributes.getNumLaps());
             if (realRun) {
                 m_driver->selectPen(attributes.getPen());
                 // 0 is "not set" for the path: the job's value stays, never

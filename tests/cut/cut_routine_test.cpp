@@ -18,6 +18,7 @@
 
 #include <wx/filename.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -601,6 +602,25 @@ TEST_F(CutRoutineTest, StepsWithoutRoomSendNothing)
     ASSERT_EQ(question.told.size(), 1u);
     EXPECT_EQ(question.told[0], "E579");
     EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+// Every lap cuts the path again: a count of 2^31 - 1, from the job or from
+// the path's own attributes, used to keep the run going for days. Both are
+// cut 100 times, the most the dialogs offer.
+TEST_F(CutRoutineTest, LapCountsBeyondAHundredCutAHundredLaps)
+{
+    for (const bool own : {false, true}) {
+        std::vector<cPath> one{line(10, 10, 10, 20)};
+        if (own)
+            one[0].getAttributes().setNumLaps(INT_MAX);
+        RoutineProbe& j = makeJob(one, {threeTiles()[0]});
+        if (!own)
+            j.setNumLaps(INT_MAX);
+        EXPECT_EQ(j.getNumLaps(), own ? 1 : 100);
+        j.doCut();
+        EXPECT_EQ(cuts(stream()).size(), 100u) << (own ? "the path's own laps" : "the job's laps");
+        std::filesystem::remove(path("out.plt"));
+    }
 }
 
 // --- counting, measuring, view flags ------------------------------------------------------------

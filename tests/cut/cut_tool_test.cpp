@@ -277,6 +277,37 @@ TEST_F(CutTool, FailuresEndWithAMessageAndANonZeroStatus)
     EXPECT_EQ(std::distance(fs::directory_iterator(settings()), fs::directory_iterator()), 1);
 }
 
+// config.xml with key set to value (replaced where it stands, else added).
+std::string withKey(std::string config, const std::string& key, const std::string& value)
+{
+    const std::string open = "<" + key + ">";
+    const std::size_t at = config.find(open);
+    if (at == std::string::npos)
+        return config.insert(config.find("</Config>"), open + value + "</" + key + ">");
+    const std::size_t from = at + open.size();
+    return config.replace(from, config.find('<', from) - from, value);
+}
+
+// A lap count beyond what the dialogs offer is cut a hundred times.
+TEST_F(CutTool, LapCountBeyondAHundredCutsAHundredLaps)
+{
+    const std::string config = readFile(settings() / "config.xml");
+    std::vector<std::string> streams;
+    for (const char* laps : {"1", "100", "2147483647"}) {
+        writeFile(settings() / "config.xml", withKey(config, "NumLaps", laps));
+        streams.push_back(cutToFile());
+    }
+    auto cuts = [](const std::string& stream) {
+        std::size_t n = 0;
+        for (std::size_t at = stream.find("PD"); at != std::string::npos; at = stream.find("PD", at + 2))
+            ++n;
+        return n;
+    };
+    // Ten cuts a lap, and the over-cut once.
+    EXPECT_GT(cuts(streams[1]), 80 * cuts(streams[0]));
+    EXPECT_EQ(streams[2], streams[1]);
+}
+
 TEST_F(CutTool, HelpNamesEveryOption)
 {
     const ToolRun r = run({"--help"});
