@@ -61,11 +61,11 @@ void cCut::startCutting()
     // Held until this function returns, whichever way.
     platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
 
-    // The worker's run cannot tell the user about steps that do not fit the
-    // roll: that is asked here, before anything reaches the cutter.
-    wxString stepMessage;
-    if (!checkCutterChosen(stepMessage) || !checkStepSize(stepMessage)) {
-        tellUser(stepMessage);
+    // The worker's run cannot tell the user why a job cannot be cut: that
+    // is asked here, before anything reaches the cutter.
+    wxString refusal;
+    if (!checkBeforeSending(refusal)) {
+        tellUser(refusal);
         return;
     }
 
