@@ -407,10 +407,11 @@ bool TrelvicApp::preReadConfig(bool& firstStart, unsigned long& startDesignNumbe
     firstStart = true;
     startDesignNumber = 0;
     const wxString path = cConfigFile::getPath();
-    // A file that does not parse, or is not ours, is kept aside as
-    // config.xml.bak and the user is told, here and only here: the
-    // document's own check then finds no file.
-    switch (cConfigFile::check(path, [this](const wxString& text) { showMessage(text); })) {
+    const MessageSink tell = [this](const wxString& text) { showMessage(text); };
+    // A file that does not parse, or is not ours, is kept aside and the
+    // user is told, here and only here: the document's own check then
+    // finds no file.
+    switch (cConfigFile::check(path, tell)) {
     case cConfigFile::State::Missing:
     case cConfigFile::State::KeptAside:
         return true;
@@ -427,9 +428,10 @@ bool TrelvicApp::preReadConfig(bool& firstStart, unsigned long& startDesignNumbe
     store.get(wxS("did"), &startDesignNumber);
     store.close();
     // A configuration that never finished its first start is replaced by
-    // the defaults.
+    // the defaults; the file is kept aside, never deleted. When it cannot
+    // be moved it is read as it stands (the log says why).
     if (firstStart)
-        wxRemoveFile(path);
+        cConfigFile::putAside(path, wxS("It does not record a finished first start (FirstTime)."), tell);
     return true;
 }
 

@@ -207,6 +207,15 @@ TEST_F(PlotterSettingsFile, UnreadableFilesAreKeptAsideAndTold)
     EXPECT_TRUE(told[1].StartsWith("T700")) << told[1];
     EXPECT_EQ(load().baud, 9600);
     EXPECT_EQ(load("B").baud, 9600);
+
+    // A second broken presets file is kept beside the first copy, which it
+    // used to replace.
+    writeFile(path("cutter_presets.xml"), "<presets><preset name=\"C\">");
+    ASSERT_TRUE(save(s, "D"));
+    EXPECT_EQ(readFile(path("cutter_presets.xml.bak")), "<presets><preset name=\"A\">");
+    EXPECT_EQ(readFile(path("cutter_presets.xml.2.bak")), "<presets><preset name=\"C\">");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], "T700 " + files.presets + " " + files.presets + ".2.bak");
 }
 
 // A settings folder below a plain file can be written by nobody, root
