@@ -329,8 +329,9 @@ bool TrelvicApp::OnInit()
 
     // 21. Cut at once.
     if (commandLine.cut) {
-        // A design read only in part is shown, never cut unattended.
-        if (!document->getGui() || !gui->canCut() || document->isDesignIncomplete())
+        // A design read only in part is shown, never cut unattended; a file
+        // that did not open leaves nothing to cut.
+        if (!document->getGui() || !document->hasPaths() || !gui->canCut() || document->isDesignIncomplete())
             return true;
         runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
     }

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/wait.h>
@@ -76,38 +77,111 @@ protected:
         return -1;
     }
 
+    // Settings naming the cutter on port, with the extra keys given.
+    void writeSettings(std::uint16_t port, const std::string& keys = {})
+    {
+        writeFile(dir() / "home" / ".Trelvic2" / "config.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FirstTime>0</FirstTime>"
+                  "<WaitUntilFinished>0</WaitUntilFinished><ShowFeedDialog>0</ShowFeedDialog>"
+                  "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                  "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                      + std::to_string(port)
+                      + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
+                        "<SegmSizeX>25000</SegmSizeX><SegmSizeY>600</SegmSizeY>"
+                      + keys + "</Config>\n");
+    }
+    // A 40 x 20 mm rectangle.
+    std::string writeDesign()
+    {
+        const std::filesystem::path design = dir() / "design.svg";
+        writeFile(design,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" viewBox=\"0 0 40 20\">"
+                  "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>\n");
+        return design.string();
+    }
+
+    // Waits up to limit until the program handles SIGTERM itself (before
+    // that the signal would kill it).
+    bool catchesSigtermWithin(std::chrono::milliseconds limit) const
+    {
+        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(25ms)) {
+            std::ifstream status("/proc/" + std::to_string(child) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
+                    return true;
+        }
+        return false;
+    }
+
+    // The program keeps running until SIGTERM, then ends at once with 0.
+    void endsOnSigtermOnly()
+    {
+        ASSERT_EQ(endedWithin(1500ms), -1) << "the program ended by itself";
+        // child is still the program here: kill(-1) would signal every process.
+        ASSERT_GT(child, 0);
+        kill(child, SIGTERM);
+        const int status = endedWithin(30s);
+        ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     pid_t child = -1;
 };
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
 TEST_F(CutSwitch, CutsTheNamedFileToTheConfiguredCutterAndKeepsRunning)
 {
     FakeTcpCutter cutter;
-    writeFile(dir() / "home" / ".Trelvic2" / "config.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FirstTime>0</FirstTime>"
-              "<WaitUntilFinished>0</WaitUntilFinished><ShowFeedDialog>0</ShowFeedDialog>"
-              "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-              "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
-                  + std::to_string(cutter.port())
-                  + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
-                    "<SegmSizeX>25000</SegmSizeX><SegmSizeY>600</SegmSizeY></Config>\n");
-    writeFile(dir() / "design.svg",
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" viewBox=\"0 0 40 20\">"
-              "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>\n");
+    writeSettings(cutter.port());
 
-    run({"-FILE", (dir() / "design.svg").string(), "-CUT"});
+    run({"-FILE", writeDesign(), "-CUT"});
     ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
     const std::string stream = cutter.received();
     EXPECT_EQ(stream.rfind("IN", 0), 0u) << stream;
     EXPECT_NE(stream.find("PD"), std::string::npos) << stream;
     EXPECT_EQ(cutter.connections(), 1);
+    endsOnSigtermOnly();
+}
 
-    ASSERT_EQ(endedWithin(1500ms), -1) << "the program ended after the cut";
-    // child is still the program here: kill(-1) would signal every process.
-    ASSERT_GT(child, 0);
-    kill(child, SIGTERM);
-    const int status = endedWithin(30s);
-    ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+// Regression: a lap count of 2^31 - 1 in the settings kept the cut going
+// without end, and the program did not end on SIGTERM. It is cut a hundred
+// times, as the cut dialog's most.
+TEST_F(CutSwitch, LapCountBeyondAHundredIsCutAHundredTimes)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port(), "<NumLaps>2147483647</NumLaps><PathOverlap>0</PathOverlap>");
+
+    run({"-FILE", writeDesign(), "-CUT"});
+    ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
+    // Four or five cuts a lap (a lap may start in the middle of a side).
+    const std::size_t cuts = count(cutter.received(), "PD");
+    EXPECT_TRUE(cuts % 100 == 0 && cuts >= 400 && cuts <= 500) << cuts << " cuts";
+    endsOnSigtermOnly();
+}
+
+// A design whose lap count no dialog gives is refused when it is opened: it
+// is neither shown nor cut, and the program, showing why, ends on SIGTERM.
+TEST_F(CutSwitch, DesignWithALapCountBeyondAHundredIsNotCut)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port());
+    std::string design = readFile(fixture("cut/rectangle_attributes.tvpro2"));
+    const std::string laps = "attrib_numlaps=\"1\"";
+    design.replace(design.find(laps), laps.size(), "attrib_numlaps=\"2147483647\"");
+    writeFile(dir() / "laps.tvpro2", design);
+
+    run({"-FILE", (dir() / "laps.tvpro2").string(), "-CUT"});
+    ASSERT_TRUE(catchesSigtermWithin(60s));
+    endsOnSigtermOnly();
+    EXPECT_EQ(cutter.connections(), 0);
 }
 
 } // namespace
