@@ -364,11 +364,11 @@ public:
     // half a millimetre or run backwards. False with the message to show
     // the user; the cut routine asks before it sends anything.
     bool checkStepSize(wxString& message) const;
-    // Whether the driver can cut. False, with the message to show the user
-    // (what is missing and how to choose a cutter), when no cutter is chosen,
-    // its maker has no definition, or the definition has no move templates:
-    // nothing may reach the port then.
-    bool checkCutterChosen(wxString& message) const;
+    // Whether the driver can cut (cDriver::checkCutterChosen). False when no
+    // cutter is chosen, its maker has no definition, or the definition has
+    // no move templates: nothing may reach the port then, and the driver has
+    // told the user what is missing and how to choose a cutter.
+    bool checkCutterChosen();
     // The most blade offset a job cuts with (mm): what the cut dialog offers.
     static constexpr double kMaxBladeOffset = 5.0;
     // Whether the run's blade offsets can be cut: the job's, and that of
@@ -383,7 +383,9 @@ public:
     bool checkTilesToCut(wxString& message);
     // Every check above, in the order a user can mend them: the cutter, the
     // steps, the blade offsets, the tiles. The cut routine and
-    // startCutting ask before anything reaches the port.
+    // startCutting ask before anything reaches the port. False with the
+    // message to show the user, or with none when the driver has told the
+    // user already.
     bool checkBeforeSending(wxString& message);
 
     // Step edges: the sides of a tile that a step touches.

@@ -29,9 +29,6 @@ namespace trv {
 namespace {
 
 constexpr long kTextPortError = 33;
-constexpr long kTextNoCutter = 1051;       // no cutter chosen
-constexpr long kTextNoDefinition = 1052;   // no definition for the chosen maker
-constexpr long kTextNoMoveCommands = 1053; // a definition without Tool_Up/Tool_Down
 constexpr long kTextJobKept = 645;
 constexpr long kTextNoTileFits = 1192;       // every tile larger than the segment
 constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
@@ -223,21 +220,9 @@ void cCut::sendPluginSetup()
     }
 }
 
-bool cCut::checkCutterChosen(wxString& message) const
+bool cCut::checkCutterChosen()
 {
-    long text = 0;
-    switch (m_driver->getSetupProblem()) {
-    case cDriver::SetupProblem::none: return true;
-    case cDriver::SetupProblem::noCutter: text = kTextNoCutter; break;
-    case cDriver::SetupProblem::noDefinition: text = kTextNoDefinition; break;
-    case cDriver::SetupProblem::noMoveCommands: text = kTextNoMoveCommands; break;
-    }
-    wxLogWarning("The cut was refused before the port opened: the cutter \"%s\" cannot be driven.",
-                 m_driver->getManufacturer());
-    message = m_doc ? m_doc->_TR(text) : wxString();
-    // The maker's name comes from the settings: put in as text, never as a format.
-    message.Replace(wxS("%s"), m_driver->getManufacturer());
-    return false;
+    return m_driver->checkCutterChosen();
 }
 
 bool cCut::checkTilesToCut(wxString& message)
@@ -280,8 +265,10 @@ bool cCut::checkTilesToCut(wxString& message)
 
 bool cCut::checkBeforeSending(wxString& message)
 {
-    return checkCutterChosen(message) && checkStepSize(message) && checkBladeOffsets(message)
-           && checkTilesToCut(message);
+    message.clear();
+    if (!checkCutterChosen())
+        return false; // the driver has told the user
+    return checkStepSize(message) && checkBladeOffsets(message) && checkTilesToCut(message);
 }
 
 void cCut::tellUser(const wxString& message, const wxString& caption)
@@ -361,7 +348,8 @@ void cCut::doCut()
         // steps that fit the roll.
         wxString message;
         if (!checkBeforeSending(message)) {
-            tellUser(message);
+            if (!message.empty())
+                tellUser(message);
             m_cancel.store(true);
             return;
         }

@@ -65,7 +65,8 @@ void cCut::startCutting()
     // is asked here, before anything reaches the cutter.
     wxString refusal;
     if (!checkBeforeSending(refusal)) {
-        tellUser(refusal);
+        if (!refusal.empty()) // else the driver has told the user
+            tellUser(refusal);
         return;
     }
 
