@@ -328,6 +328,17 @@ bool TrelvicApp::OnInit()
     return true;
 }
 
+int TrelvicApp::OnRun()
+{
+    // A signal that came while the start-up still ran (during the cut of the
+    // cut switch, say) has closed the frame already: no loop is left to run.
+    if (quitting) {
+        DeletePendingObjects();
+        return 0;
+    }
+    return wxApp::OnRun();
+}
+
 int TrelvicApp::OnExit()
 {
     // Every step tests and clears its field: a second run releases nothing
@@ -624,22 +635,29 @@ void TrelvicApp::onTerminateSignal(int)
 void TrelvicApp::quitOnSignal()
 {
     // Every dialog still open is answered "cancel"; the frame closes once
-    // their loops have ended. A dialog that the code after one of them opens
-    // is ended at the next look, a tenth of a second later.
-    if (modalDialogs && !modalDialogs->open.empty()) {
-        for (wxDialog* dialog : modalDialogs->open) {
+    // their loops have ended. Until the program has ended the quit looks
+    // again every tenth of a second, so that a dialog the code after one of
+    // them opens is ended too, as is the message of a cut that the closing
+    // frame stopped.
+    bool dialogsOpen = false;
+    if (modalDialogs) {
+        const std::vector<wxDialog*> open = modalDialogs->open;
+        for (wxDialog* dialog : open) {
             if (dialog->IsModal())
                 dialog->EndModal(wxID_CANCEL);
             else
                 platform::closeNativeDialog(dialog->GetHandle()); // a message box in GTK's own loop
+            dialogsOpen = true;
         }
-        if (!quitTimer) {
-            quitTimer = std::make_unique<wxTimer>();
-            quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
-        }
-        quitTimer->StartOnce(kQuitLookMs);
-        return;
     }
+    if (!quitTimer) {
+        quitTimer = std::make_unique<wxTimer>();
+        quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
+    }
+    quitTimer->StartOnce(kQuitLookMs);
+    if (dialogsOpen || quitting)
+        return;
+    quitting = true;
     cGui* gui = document ? document->getGui() : nullptr;
     // The quit path: the frame stores its geometry and settings and goes;
     // the loop then ends and OnExit saves the document's settings.

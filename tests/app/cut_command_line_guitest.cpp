@@ -167,6 +167,34 @@ TEST_F(CutSwitch, LapCountBeyondAHundredIsCutAHundredTimes)
     endsOnSigtermOnly();
 }
 
+// Regression: SIGTERM while a cut was still being sent closed the frame,
+// and the job's "cutting was cancelled" message then waited for a click
+// nobody gives (the program never ended). The cutter here stops reading, so
+// the job of 1,600 squares cut 100 times (some 11 MB, more than the socket
+// buffers hold) is still being sent when the signal comes.
+TEST_F(CutSwitch, SigtermWhileTheCutIsSentEndsTheProgram)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(4096);
+    writeSettings(cutter.port(), "<NumLaps>100</NumLaps>");
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"400mm\" "
+                      "viewBox=\"0 0 400 400\">";
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 40; ++column)
+            svg += "<rect x=\"" + std::to_string(column * 10) + "\" y=\"" + std::to_string(row * 10)
+                   + "\" width=\"8\" height=\"8\" fill=\"#ff0000\"/>";
+    writeFile(dir() / "squares.svg", svg + "</svg>\n");
+
+    run({"-FILE", (dir() / "squares.svg").string(), "-CUT"});
+    ASSERT_TRUE(cutter.waitForBytes(4096, 120s)) << "the job did not reach the cutter";
+    ASSERT_TRUE(catchesSigtermWithin(10s));
+    ASSERT_GT(child, 0);
+    kill(child, SIGTERM);
+    const int status = endedWithin(30s);
+    ASSERT_NE(status, -1) << "the program did not end on SIGTERM during the cut";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A design whose lap count no dialog gives is refused when it is opened: it
 // is neither shown nor cut, and the program, showing why, ends on SIGTERM.
 TEST_F(CutSwitch, DesignWithALapCountBeyondAHundredIsNotCut)
