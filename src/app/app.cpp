@@ -315,8 +315,9 @@ bool TrelvicApp::OnInit()
 
     // 21. Cut at once.
     if (commandLine.cut) {
-        // A design read only in part is shown, never cut unattended.
-        if (!document->getGui() || !gui->canCut() || document->isDesignIncomplete())
+        // A design read only in part is shown, never cut unattended; a file
+        // that did not open leaves nothing to cut.
+        if (!document->getGui() || !document->hasPaths() || !gui->canCut() || document->isDesignIncomplete())
             return true;
         runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
     }
@@ -327,6 +328,17 @@ bool TrelvicApp::OnInit()
         gui->refreshCutterPanel();
     }
     return true;
+}
+
+int TrelvicApp::OnRun()
+{
+    // A signal that came while the start-up still ran (during the cut of the
+    // cut switch, say) has closed the frame already: no loop is left to run.
+    if (quitting) {
+        DeletePendingObjects();
+        return 0;
+    }
+    return wxApp::OnRun();
 }
 
 int TrelvicApp::OnExit()
@@ -393,10 +405,11 @@ bool TrelvicApp::preReadConfig(bool& firstStart, unsigned long& startDesignNumbe
     firstStart = true;
     startDesignNumber = 0;
     const wxString path = cConfigFile::getPath();
-    // A file that does not parse, or is not ours, is kept aside as
-    // config.xml.bak and the user is told, here and only here: the
-    // document's own check then finds no file.
-    switch (cConfigFile::check(path, [this](const wxString& text) { showMessage(text); })) {
+    const MessageSink tell = [this](const wxString& text) { showMessage(text); };
+    // A file that does not parse, or is not ours, is kept aside and the
+    // user is told, here and only here: the document's own check then
+    // finds no file.
+    switch (cConfigFile::check(path, tell)) {
     case cConfigFile::State::Missing:
     case cConfigFile::State::KeptAside:
         return true;
@@ -413,9 +426,10 @@ bool TrelvicApp::preReadConfig(bool& firstStart, unsigned long& startDesignNumbe
     store.get(wxS("did"), &startDesignNumber);
     store.close();
     // A configuration that never finished its first start is replaced by
-    // the defaults.
+    // the defaults; the file is kept aside, never deleted. When it cannot
+    // be moved it is read as it stands (the log says why).
     if (firstStart)
-        wxRemoveFile(path);
+        cConfigFile::putAside(path, wxS("It does not record a finished first start (FirstTime)."), tell);
     return true;
 }
 
@@ -641,25 +655,28 @@ void TrelvicApp::quitOnSignal()
     // end of a loop that runs below another). A window that holds the input
     // in a loop of its own is closed first (the help viewer does so when a
     // modal dialog opens it); then the innermost dialog still open is
-    // answered "cancel", one at each look, a tenth of a second apart, until
-    // none is left and the frame can close.
-    bool ended = closeGrabbingWindows();
-    if (!ended && modalDialogs && !modalDialogs->open.empty()) {
+    // answered "cancel", one at each look, a tenth of a second apart. The
+    // frame closes once none is left, and until the program has ended the
+    // quit goes on looking, so that a dialog the code after one of them
+    // opens is ended too, as is the message of a cut the closing frame
+    // stopped.
+    bool dialogsOpen = closeGrabbingWindows();
+    if (!dialogsOpen && modalDialogs && !modalDialogs->open.empty()) {
         wxDialog* dialog = modalDialogs->open.back();
         if (dialog->IsModal())
             dialog->EndModal(wxID_CANCEL);
         else
             platform::closeNativeDialog(dialog->GetHandle()); // a message box in GTK's own loop
-        ended = true;
+        dialogsOpen = true;
     }
-    if (ended) {
-        if (!quitTimer) {
-            quitTimer = std::make_unique<wxTimer>();
-            quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
-        }
-        quitTimer->StartOnce(kQuitLookMs);
+    if (!quitTimer) {
+        quitTimer = std::make_unique<wxTimer>();
+        quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
+    }
+    quitTimer->StartOnce(kQuitLookMs);
+    if (dialogsOpen || quitting)
         return;
-    }
+    quitting = true;
     cGui* gui = document ? document->getGui() : nullptr;
     // The quit path: the frame stores its geometry and settings and goes;
     // the loop then ends and OnExit saves the document's settings.

@@ -98,6 +98,7 @@ public:
     static TrelvicApp* get();
 
     bool OnInit() override;
+    int OnRun() override;
     int OnExit() override;
     // Writes the crash report (no window: it is announced at the next start).
     void OnFatalException() override;
@@ -162,6 +163,8 @@ private:
     class OpenModalDialogs;
     std::unique_ptr<OpenModalDialogs> modalDialogs;
     std::unique_ptr<wxTimer> quitTimer;
+    // A signal has closed the frame (or ended the loop).
+    bool quitting = false;
     // How often a quit on a signal looks again for dialogs still open.
     static constexpr int kQuitLookMs = 100;
 

@@ -182,10 +182,17 @@ public:
 
     void setNumCopies(int copies) { m_copies = copies; }
     int getNumCopies() const { return m_copies; }
-    void setNumLaps(int laps) { m_laps = laps; }
+    // Passes over every path and over every registration mark; a count
+    // above kMaxLaps (model/lap_count.h) is taken as that many (boundLaps),
+    // from a setter as from the settings files.
+    void setNumLaps(int laps) { m_laps = boundLaps(laps); }
     int getNumLaps() const { return m_laps; }
-    void setNumLapsRegmarks(int laps) { m_markLaps = laps; }
+    void setNumLapsRegmarks(int laps) { m_markLaps = boundLaps(laps); }
     int getNumLapsRegmarks() const { return m_markLaps; }
+    // laps, at most kMaxLaps: every lap cuts the whole path again, and a
+    // count beyond what the dialogs offer keeps a run going for days. 0 and
+    // below stay (nothing is cut).
+    static int boundLaps(int laps);
     void setPen(int pen) { m_pen = pen; }
     int getPen() const { return m_pen; }
     void setBladeOffset(double mm) { m_bladeOffset = mm; }
@@ -362,6 +369,24 @@ public:
     // no move templates: nothing may reach the port then, and the driver has
     // told the user what is missing and how to choose a cutter.
     bool checkCutterChosen();
+    // The most blade offset a job cuts with (mm): what the cut dialog offers.
+    static constexpr double kMaxBladeOffset = 5.0;
+    // Whether the run's blade offsets can be cut: the job's, and that of
+    // every tool preset its paths name, lie between 0 and kMaxBladeOffset mm.
+    // An offset far outside sends the head kilometres off the design. False
+    // with the message to show the user.
+    bool checkBladeOffsets(wxString& message);
+    // Whether a run of the layer's grid has a tile to cut. A segment too
+    // small for the design's grid, tiles all larger than the segment, or
+    // every tile switched off would send a job without a cut. Runs of
+    // colour, object or free tiles pass. False with the message to show.
+    bool checkTilesToCut(wxString& message);
+    // Every check above, in the order a user can mend them: the cutter, the
+    // steps, the blade offsets, the tiles. The cut routine and
+    // startCutting ask before anything reaches the port. False with the
+    // message to show the user, or with none when the driver has told the
+    // user already.
+    bool checkBeforeSending(wxString& message);
 
     // Step edges: the sides of a tile that a step touches.
     enum StepEdge : int {
@@ -590,9 +615,13 @@ private:
     // Sends the attribute text of set `set` of every plug-in serving the
     // driver.
     void sendPluginAttributes(std::uint64_t set);
-    // Reads blade offset and over-cut of the tool preset `name`: the user's
-    // tool_presets.xml, else the presets of the cutter's driver definition.
+    // Takes blade offset and over-cut of the tool preset `name` for the
+    // path about to be cut (readToolPreset).
     void applyToolPreset(const wxString& name);
+    // Reads blade offset and over-cut (mm) of the tool preset `name` over
+    // the values given: the user's tool_presets.xml, else the presets of the
+    // cutter's driver definition. A preset or key not found changes nothing.
+    void readToolPreset(const wxString& name, double& bladeOffset, double& overlap) const;
     // The cut-off line across the roll at the path's left edge.
     void cutOffLine(const cPath& path);
     // The colour of colour tile `tile` (position in the tile list); false

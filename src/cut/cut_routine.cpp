@@ -30,6 +30,8 @@ namespace {
 
 constexpr long kTextPortError = 33;
 constexpr long kTextJobKept = 645;
+constexpr long kTextNoTileFits = 1192;       // every tile larger than the segment
+constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
 
 constexpr double kTolerance = 0.001;
 
@@ -223,6 +225,52 @@ bool cCut::checkCutterChosen()
     return m_driver->checkCutterChosen();
 }
 
+bool cCut::checkTilesToCut(wxString& message)
+{
+    message.clear();
+    // Free tiles, colour tiles and object tiles are cut as they are drawn.
+    const bool freeTileRun = (m_doc && m_doc->isFrameFreeTiles()) || !m_registration.isNormal();
+    if (!m_tileSet || freeTileRun || m_cutByColor || m_tilePreview)
+        return true;
+    tvList<cPath>& paths = !m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths();
+    for (const cPath& p : paths)
+        if (p.isStatus(PathActive) && p.isStatus(PathSelected) && !p.isStatus(PathPrintedRegmark))
+            return true;
+
+    // As addLayerTiles takes them.
+    m_tileSet->updateExcludedStates();
+    const std::int64_t* states = m_tileSet->getTileStates();
+    if (!states)
+        return true;
+    bool excluded = false;
+    for (long i = 0; i < m_tileSet->getTileCount(); ++i) {
+        if (!(states[i] & (TileSelected | TileExcluded)))
+            return true;
+        excluded = excluded || (states[i] & TileExcluded) != 0;
+    }
+    long text = kTextNoTileSwitchedOn;
+    if (m_tileSet->getGridRefusal() == GridRefusal::TooManyTiles)
+        text = cTiles::TEXT_TOO_MANY_TILES;
+    else if (m_tileSet->getGridRefusal() == GridRefusal::SegmentTooSmall)
+        text = cTiles::TEXT_SEGMENT_TOO_SMALL;
+    else if (excluded)
+        text = kTextNoTileFits;
+    const tvPoint segment = m_doc ? m_doc->getSegmSize() : tvPoint();
+    wxLogWarning("The cut was refused before the port opened: no tile of the design is cut (segment %g x %g mm, "
+                 "%ld tiles).",
+                 segment.x, segment.y, m_tileSet->getTileCount());
+    message = m_doc ? m_doc->_TR(text) : wxString();
+    return false;
+}
+
+bool cCut::checkBeforeSending(wxString& message)
+{
+    message.clear();
+    if (!checkCutterChosen())
+        return false; // the driver has told the user
+    return checkStepSize(message) && checkBladeOffsets(message) && checkTilesToCut(message);
+}
+
 void cCut::tellUser(const wxString& message, const wxString& caption)
 {
     // Runs on a worker or a preview thread only set flags: whoever started
@@ -299,12 +347,9 @@ void cCut::doCut()
         // Before anything reaches the cutter: a driver that can cut, and
         // steps that fit the roll.
         wxString message;
-        if (!checkCutterChosen()) {
-            m_cancel.store(true);
-            return;
-        }
-        if (!checkStepSize(message)) {
-            tellUser(message);
+        if (!checkBeforeSending(message)) {
+            if (!message.empty())
+                tellUser(message);
             m_cancel.store(true);
             return;
         }

@@ -5,6 +5,7 @@
 #include "device/driver.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
+#include "model/lap_count.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/xml.h"
@@ -12,6 +13,8 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
+
+#include <algorithm>
 
 namespace trv {
 
@@ -149,6 +152,8 @@ void cCut::readSettings(const wxString& presetName)
     store.get("CutSpeedSim", &m_cutSpeedSim);
     store.get("NumLapsPassMarken", &m_markLaps);
     store.get("NumLaps", &m_laps);
+    m_markLaps = boundLaps(m_markLaps);
+    m_laps = boundLaps(m_laps);
     store.get("TileDistance", &m_tileDistance);
     store.get("PerfectCutLength", &m_perfectCutLength);
     store.get("UseSoftwareForceSpeed", &m_useSoftwareForceSpeed);
@@ -187,6 +192,11 @@ void cCut::readSettings(const wxString& presetName)
     store.get("SpoolerPort", m_spoolerPort);
     store.get("WaitUntilFinished", &m_waitUntilFinished);
     store.close();
+}
+
+int cCut::boundLaps(int laps)
+{
+    return std::min(laps, kMaxLaps);
 }
 
 void cCut::setCutterPreset(const wxString& presetName)

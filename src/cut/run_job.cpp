@@ -61,13 +61,12 @@ void cCut::startCutting()
     // Held until this function returns, whichever way.
     platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
 
-    // The worker's run cannot tell the user about steps that do not fit the
-    // roll: that is asked here, before anything reaches the cutter.
-    if (!checkCutterChosen())
-        return; // the driver has told the user
-    wxString stepMessage;
-    if (!checkStepSize(stepMessage)) {
-        tellUser(stepMessage);
+    // The worker's run cannot tell the user why a job cannot be cut: that
+    // is asked here, before anything reaches the cutter.
+    wxString refusal;
+    if (!checkBeforeSending(refusal)) {
+        if (!refusal.empty()) // else the driver has told the user
+            tellUser(refusal);
         return;
     }
 

@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace trv {
@@ -40,6 +41,9 @@ constexpr const char* kTraceCut = "trv-cut";
 constexpr long kTextPauseBefore = 388;
 constexpr long kTextPauseAfter = 399;
 constexpr long kTextNoToolPreset = 201;
+// A blade offset outside 0 to kMaxBladeOffset: the job's, a tool preset's.
+constexpr long kTextBladeOffsetOutside = 1190;
+constexpr long kTextPresetBladeOffsetOutside = 1191;
 
 // Status bits that put a path into a normal tile, and into an object tile.
 constexpr std::uint64_t kTileMask = PathTightRange | PathActive;
@@ -142,7 +146,7 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
             if (realRun && attributes.getPause() == 1 && !previous->hasEqualAttributes(attributes) &&
                 !pauseForOperator(kTextPauseBefore))
                 return false;
-            m_laps = attributes.getNumLaps();
+            m_laps = boundLaps(attributes.getNumLaps());
             if (realRun) {
                 m_driver->selectPen(attributes.getPen());
                 // 0 is "not set" for the path: the job's value stays, never
@@ -324,13 +328,21 @@ void cCut::sendPluginAttributes(std::uint64_t set)
 
 void cCut::applyToolPreset(const wxString& name)
 {
+    double offset = m_bladeOffset;
+    // A preview without the blade-offset preview keeps the job's offset (0).
+    readToolPreset(name, offset, m_pathOverlap);
+    if (!m_preview || m_bladeOffsetPreview)
+        m_bladeOffset = offset;
+}
+
+void cCut::readToolPreset(const wxString& name, double& bladeOffset, double& overlap) const
+{
     // A preset that cannot be found changes nothing; the path is cut anyway.
     wxLogNull quiet;
     xml store;
     auto read = [&]() {
-        if (!m_preview || m_bladeOffsetPreview)
-            store.get("KnifeCompValue", &m_bladeOffset);
-        store.get("PathOverlap", &m_pathOverlap);
+        store.get("KnifeCompValue", &bladeOffset);
+        store.get("PathOverlap", &overlap);
     };
 
     const wxString presets = m_owner->getUserDataDir() + wxFILE_SEP_PATH + "tool_presets.xml";
@@ -366,6 +378,46 @@ void cCut::applyToolPreset(const wxString& name)
         break;
     }
     store.closeArchive();
+}
+
+bool cCut::checkBladeOffsets(wxString& message)
+{
+    message.clear();
+    auto outside = [](double mm) { return !(mm >= 0 && mm <= kMaxBladeOffset); };
+    auto fill = [this, &message](long textId, const std::vector<wxString>& values) {
+        message = m_doc ? m_doc->_TR(textId) : wxString();
+        // Values from the settings are put in as text, never as a format.
+        for (const wxString& v : values)
+            message.Replace(wxS("%s"), v, false);
+    };
+    if (outside(m_bladeOffset)) {
+        wxLogWarning("The cut was refused before the port opened: the blade offset %g mm is outside 0 to %g mm.",
+                     m_bladeOffset, kMaxBladeOffset);
+        fill(kTextBladeOffsetOutside, {wxString::FromCDouble(m_bladeOffset)});
+        return false;
+    }
+    // The tool presets the run's paths name, each read once as the run
+    // would read it.
+    const wxString noToolPreset = m_doc ? m_doc->_TR(kTextNoToolPreset) : wxString();
+    std::set<wxString> checked;
+    tvList<cPath>* paths = !m_paths.empty() || !m_doc ? &m_paths : &m_doc->getImagePaths();
+    for (cPath& p : *paths) {
+        if (!p.hasAttributes() || p.isStatus(PathPrintedRegmark))
+            continue;
+        const wxString name = p.getAttributes().getToolPreset();
+        if (name.empty() || name == noToolPreset || !checked.insert(name).second)
+            continue;
+        double offset = m_bladeOffset, overlap = m_pathOverlap;
+        readToolPreset(name, offset, overlap);
+        if (outside(offset)) {
+            wxLogWarning("The cut was refused before the port opened: the tool preset \"%s\" has a blade offset of "
+                         "%g mm, outside 0 to %g mm.",
+                         name, offset, kMaxBladeOffset);
+            fill(kTextPresetBladeOffsetOutside, {name, wxString::FromCDouble(offset)});
+            return false;
+        }
+    }
+    return true;
 }
 
 // --- the cut-off line ----------------------------------------------------------------

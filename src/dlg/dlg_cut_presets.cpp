@@ -156,8 +156,8 @@ void dlg_cut::saveToolPreset()
         // would replace: it goes aside first.
         wxFileName existing(path);
         if (existing.FileExists() && existing.GetSize() != 0) {
-            const wxString aside = path + wxS(".bak");
-            if (!wxRenameFile(path, aside, true)) {
+            const wxString aside = cConfigFile::keepAside(path);
+            if (aside.empty()) {
                 document->notifyUser(wxString::Format(tr(kTextPresetsNotSaved), path));
                 return;
             }

@@ -8,9 +8,6 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
-#include <filesystem>
-#include <system_error>
-
 namespace trv::dialogs {
 
 namespace {
@@ -172,11 +169,8 @@ bool savePlotterSettings(const PlotterSettingsFiles& files, const wxString& pres
             if (cConfigFile::check(path, tell) == cConfigFile::State::Unusable)
                 return false; // told by the check
         } else {
-            const wxString bak = path + wxS(".bak");
-            std::error_code ec;
-            std::filesystem::rename(std::filesystem::path(path.utf8_string()),
-                                    std::filesystem::path(bak.utf8_string()), ec);
-            if (ec)
+            const wxString bak = cConfigFile::keepAside(path);
+            if (bak.empty())
                 return failed();
             wxLogWarning("%s could not be read; kept as %s.", path, bak);
             if (tell)

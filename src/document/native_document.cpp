@@ -9,6 +9,7 @@
 #include "device/driver_plugin_base_list.h"
 #include "document/document_frame.h"
 #include "document/selection.h"
+#include "model/lap_count.h"
 #include "model/native_format.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
@@ -428,22 +429,6 @@ private:
     {
         return attribute(n, name, out, native::parseMask, "a 256-bit number");
     }
-    // What the reader takes for a cutting attribute that is not checked
-    // (see path): a value that does not read is 0.
-    static int lenientInt(const Node& n, const char* name)
-    {
-        std::string_view text;
-        std::int64_t v = 0;
-        if (!n.attributes.find(name, text) || !parse(text, native::parseInteger, v))
-            return 0;
-        return static_cast<int>(static_cast<std::uint32_t>(v));
-    }
-    static double lenientDouble(const Node& n, const char* name)
-    {
-        std::string_view text;
-        double v = 0.0;
-        return n.attributes.find(name, text) && parse(text, native::parseDouble, v) ? v : 0.0;
-    }
     static wxString text(const Node& n, const char* name, const wxString& fallback = wxString())
     {
         std::string_view v;
@@ -545,36 +530,31 @@ private:
         p.setGroupLevel(glevel);
         p.setCombineLevel(clevel);
 
-        if (static_cast<unsigned long>(laps) != 0) {
-            // Checked when the lap count reads as a non-zero 32-bit value,
-            // as the attribute fields are; otherwise taken as the reader
-            // takes them.
-            int force = 0, speed = 0, pen = 0, pause = 0;
-            double up = 0.0, down = 0.0;
-            if (static_cast<int>(laps) != 0) {
-                std::int64_t v[4] = {0, 0, 0, 0};
-                int i = 0;
-                for (const char* name : {"attrib_force", "attrib_speed", "attrib_pen", "attrib_pause"})
-                    if (!integer(n, name, v[i++]))
-                        return nullptr;
-                force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
-                speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
-                pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
-                pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
-                if (!number(n, "attrib_pounceup", up) || !number(n, "attrib_pouncedown", down))
-                    return nullptr;
-            } else {
-                force = lenientInt(n, "attrib_force");
-                speed = lenientInt(n, "attrib_speed");
-                pen = lenientInt(n, "attrib_pen");
-                pause = lenientInt(n, "attrib_pause");
-                up = lenientDouble(n, "attrib_pounceup");
-                down = lenientDouble(n, "attrib_pouncedown");
+        if (laps != 0) {
+            // A path is cut once per lap: a count the dialogs cannot give
+            // would cut it not at all or without end.
+            if (laps < 1 || laps > kMaxLaps) {
+                failAt(n.line, wxString::Format("the attribute \"attrib_numlaps\" of <Path> is %lld, not a number "
+                                                "of laps from 1 to %d",
+                                                static_cast<long long>(laps), kMaxLaps));
+                return nullptr;
             }
+            std::int64_t v[4] = {0, 0, 0, 0};
+            int i = 0;
+            for (const char* name : {"attrib_force", "attrib_speed", "attrib_pen", "attrib_pause"})
+                if (!integer(n, name, v[i++]))
+                    return nullptr;
+            const int force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
+            const int speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
+            const int pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
+            const int pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
+            double up = 0.0, down = 0.0;
+            if (!number(n, "attrib_pounceup", up) || !number(n, "attrib_pouncedown", down))
+                return nullptr;
             pathAttribute& a = p.getAttributes();
             a.setForce(force);
             a.setSpeed(speed);
-            a.setNumLaps(static_cast<int>(static_cast<std::uint32_t>(laps)));
+            a.setNumLaps(static_cast<int>(laps));
             a.setPen(pen);
             a.setPause(pause);
             a.setToolPreset(text(n, "attrib_toolpreset", wxS("0")));

@@ -26,7 +26,8 @@ void cProgress::open(const wxString& title, const wxString& message, int steps, 
     // A report still shown would stay on screen, modal, with nobody to close it.
     end();
     maximum = std::max(steps, 0);
-    dialog = std::make_unique<wxProgressDialog>(title, message, maximum, parent, style);
+    dialog = new wxProgressDialog(title, message, maximum, parent, style);
+    shown = true;
     indicator = std::make_unique<wxAppProgressIndicator>(parent, 100);
     indicator->SetRange(maximum);
 }
@@ -57,7 +58,7 @@ void cProgress::update(int value)
 bool cProgress::updateAndCheckAbort(int value)
 {
     update(value);
-    return dialog && dialog->WasCancelled();
+    return shown && (!dialog || dialog->WasCancelled());
 }
 
 void cProgress::pulse()
@@ -77,7 +78,9 @@ bool cProgress::end()
     // Deleted at once rather than destroyed at idle time: the dialog's end
     // gives the other windows back their input, which must not wait for the
     // event loop (the caller may start the next report right away).
-    dialog.reset();
+    delete dialog.get();
+    dialog = nullptr;
+    shown = false;
     return true;
 }
 

@@ -16,6 +16,8 @@
 
 #include "document/progress_sink.h"
 
+#include <wx/weakref.h>
+
 #include <memory>
 
 class WXDLLIMPEXP_FWD_CORE wxWindow;
@@ -38,7 +40,8 @@ public:
     bool start(const wxString& title, const wxString& message, int maximum) override;
     void startWithAbort(const wxString& title, const wxString& message, int maximum) override;
     void update(int value) override;
-    // True once the user has pressed the abort button (stays true until end).
+    // True once the user has pressed the abort button (stays true until end),
+    // or once the dialog went with its parent (the program is quitting).
     bool updateAndCheckAbort(int value) override;
     // Moves the dialog's and the indicator's pulse when the amount of work is
     // unknown.
@@ -55,7 +58,11 @@ private:
     void open(const wxString& title, const wxString& message, int steps, int style);
 
     wxWindow* parent;
-    std::unique_ptr<wxProgressDialog> dialog;
+    // Destroyed with its parent when the program quits while it is shown
+    // (a session's SIGTERM closes the main frame): the reference then turns
+    // null, and the report counts as aborted.
+    wxWeakRef<wxProgressDialog> dialog;
+    bool shown = false;
     std::unique_ptr<wxAppProgressIndicator> indicator;
     int maximum = 0;
 };

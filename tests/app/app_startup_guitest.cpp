@@ -184,12 +184,22 @@ TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-TEST_F(Startup, SettingsThatNeverFinishedAFirstStartAreReplaced)
+// Regression: such a file was deleted without a copy; now it is kept beside
+// the copy an earlier start made, and the user is told where.
+TEST_F(Startup, SettingsThatNeverFinishedAFirstStartAreReplacedAndKeptAside)
 {
-    writeConfig(configWith("<KeepMe>yes</KeepMe><XPos>100</XPos>"));
+    const std::string mine = configWith("<KeepMe>yes</KeepMe><XPos>100</XPos>");
+    writeConfig(mine);
+    writeFile(userDir() / "config.xml.bak", "an earlier copy");
     ASSERT_TRUE(start({}));
     EXPECT_EQ(configValue("KeepMe"), "");
     EXPECT_EQ(configValue("FirstTime"), "0");
+    EXPECT_EQ(readFile(userDir() / "config.xml.bak"), "an earlier copy");
+    EXPECT_EQ(readFile(userDir() / "config.xml.2.bak"), mine);
+    int told = 0;
+    for (const wxString& m : messages)
+        told += m.Contains("config.xml.2.bak") ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(Startup, BrokenSettingsAreKeptAsideAndTheUserIsToldOnce)

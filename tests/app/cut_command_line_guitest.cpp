@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include <sys/wait.h>
@@ -76,38 +77,139 @@ protected:
         return -1;
     }
 
+    // Settings naming the cutter on port, with the extra keys given.
+    void writeSettings(std::uint16_t port, const std::string& keys = {})
+    {
+        writeFile(dir() / "home" / ".Trelvic2" / "config.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FirstTime>0</FirstTime>"
+                  "<WaitUntilFinished>0</WaitUntilFinished><ShowFeedDialog>0</ShowFeedDialog>"
+                  "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                  "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                      + std::to_string(port)
+                      + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
+                        "<SegmSizeX>25000</SegmSizeX><SegmSizeY>600</SegmSizeY>"
+                      + keys + "</Config>\n");
+    }
+    // A 40 x 20 mm rectangle.
+    std::string writeDesign()
+    {
+        const std::filesystem::path design = dir() / "design.svg";
+        writeFile(design,
+                  "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" viewBox=\"0 0 40 20\">"
+                  "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>\n");
+        return design.string();
+    }
+
+    // Waits up to limit until the program handles SIGTERM itself (before
+    // that the signal would kill it).
+    bool catchesSigtermWithin(std::chrono::milliseconds limit) const
+    {
+        for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(25ms)) {
+            std::ifstream status("/proc/" + std::to_string(child) + "/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
+                    return true;
+        }
+        return false;
+    }
+
+    // The program keeps running until SIGTERM, then ends at once with 0.
+    void endsOnSigtermOnly()
+    {
+        ASSERT_EQ(endedWithin(1500ms), -1) << "the program ended by itself";
+        // child is still the program here: kill(-1) would signal every process.
+        ASSERT_GT(child, 0);
+        kill(child, SIGTERM);
+        const int status = endedWithin(30s);
+        ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+
     pid_t child = -1;
 };
+
+std::size_t count(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++n;
+    return n;
+}
 
 TEST_F(CutSwitch, CutsTheNamedFileToTheConfiguredCutterAndKeepsRunning)
 {
     FakeTcpCutter cutter;
-    writeFile(dir() / "home" / ".Trelvic2" / "config.xml",
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config><FirstTime>0</FirstTime>"
-              "<WaitUntilFinished>0</WaitUntilFinished><ShowFeedDialog>0</ShowFeedDialog>"
-              "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-              "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
-                  + std::to_string(cutter.port())
-                  + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
-                    "<SegmSizeX>25000</SegmSizeX><SegmSizeY>600</SegmSizeY></Config>\n");
-    writeFile(dir() / "design.svg",
-              "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" viewBox=\"0 0 40 20\">"
-              "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>\n");
+    writeSettings(cutter.port());
 
-    run({"-FILE", (dir() / "design.svg").string(), "-CUT"});
+    run({"-FILE", writeDesign(), "-CUT"});
     ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
     const std::string stream = cutter.received();
     EXPECT_EQ(stream.rfind("IN", 0), 0u) << stream;
     EXPECT_NE(stream.find("PD"), std::string::npos) << stream;
     EXPECT_EQ(cutter.connections(), 1);
+    endsOnSigtermOnly();
+}
 
-    ASSERT_EQ(endedWithin(1500ms), -1) << "the program ended after the cut";
-    // child is still the program here: kill(-1) would signal every process.
+// Regression: a lap count of 2^31 - 1 in the settings kept the cut going
+// without end, and the program did not end on SIGTERM. It is cut a hundred
+// times, as the cut dialog's most.
+TEST_F(CutSwitch, LapCountBeyondAHundredIsCutAHundredTimes)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port(), "<NumLaps>2147483647</NumLaps><PathOverlap>0</PathOverlap>");
+
+    run({"-FILE", writeDesign(), "-CUT"});
+    ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
+    // Four or five cuts a lap (a lap may start in the middle of a side).
+    const std::size_t cuts = count(cutter.received(), "PD");
+    EXPECT_TRUE(cuts % 100 == 0 && cuts >= 400 && cuts <= 500) << cuts << " cuts";
+    endsOnSigtermOnly();
+}
+
+// Regression: SIGTERM while a cut was still being sent closed the frame,
+// and the job's "cutting was cancelled" message then waited for a click
+// nobody gives (the program never ended). The cutter here stops reading, so
+// the job of 1,600 squares cut 100 times (some 11 MB, more than the socket
+// buffers hold) is still being sent when the signal comes.
+TEST_F(CutSwitch, SigtermWhileTheCutIsSentEndsTheProgram)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(4096);
+    writeSettings(cutter.port(), "<NumLaps>100</NumLaps>");
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"400mm\" "
+                      "viewBox=\"0 0 400 400\">";
+    for (int row = 0; row < 40; ++row)
+        for (int column = 0; column < 40; ++column)
+            svg += "<rect x=\"" + std::to_string(column * 10) + "\" y=\"" + std::to_string(row * 10)
+                   + "\" width=\"8\" height=\"8\" fill=\"#ff0000\"/>";
+    writeFile(dir() / "squares.svg", svg + "</svg>\n");
+
+    run({"-FILE", (dir() / "squares.svg").string(), "-CUT"});
+    ASSERT_TRUE(cutter.waitForBytes(4096, 120s)) << "the job did not reach the cutter";
+    ASSERT_TRUE(catchesSigtermWithin(10s));
     ASSERT_GT(child, 0);
     kill(child, SIGTERM);
     const int status = endedWithin(30s);
-    ASSERT_NE(status, -1) << "the program did not end on SIGTERM";
+    ASSERT_NE(status, -1) << "the program did not end on SIGTERM during the cut";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// A design whose lap count no dialog gives is refused when it is opened: it
+// is neither shown nor cut, and the program, showing why, ends on SIGTERM.
+TEST_F(CutSwitch, DesignWithALapCountBeyondAHundredIsNotCut)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port());
+    std::string design = readFile(fixture("cut/rectangle_attributes.tvpro2"));
+    const std::string laps = "attrib_numlaps=\"1\"";
+    design.replace(design.find(laps), laps.size(), "attrib_numlaps=\"2147483647\"");
+    writeFile(dir() / "laps.tvpro2", design);
+
+    run({"-FILE", (dir() / "laps.tvpro2").string(), "-CUT"});
+    ASSERT_TRUE(catchesSigtermWithin(60s));
+    endsOnSigtermOnly();
+    EXPECT_EQ(cutter.connections(), 0);
 }
 
 } // namespace

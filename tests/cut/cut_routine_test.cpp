@@ -18,8 +18,11 @@
 
 #include <wx/filename.h>
 
+#include <climits>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -144,8 +147,8 @@ protected:
         DocumentTest::SetUp();
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 650))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 650));
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1200))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1200));
         writePackage();
         const Keys commands{{"Initialise", "IN"}, {"Tool_Up", "PU"},   {"Tool_Down", "PD"},
                             {"SelectPen", "SP"},  {"PageFeed", "PG"}, {"AfterCutCmd", "AC"},
@@ -601,6 +604,101 @@ TEST_F(CutRoutineTest, StepsWithoutRoomSendNothing)
     ASSERT_EQ(question.told.size(), 1u);
     EXPECT_EQ(question.told[0], "E579");
     EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+// Values no cutter can take, from the job, a tool preset or the grid: the
+// user is told and the port is not even opened. A blade offset of 1e308 mm
+// used to send moves of 4e18 units, a grid without a tile to cut an empty
+// job reported as done.
+struct RefusalCase {
+    const char* name;
+    std::function<void(RoutineProbe&, cTiles&, const std::filesystem::path& userDir)> change;
+    const char* told;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class CutRoutineRefusals : public CutRoutineTest, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(CutRoutineRefusals, NothingIsSent)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    GetParam().change(j, *grid, userDir());
+    j.doCut();
+    EXPECT_EQ(question.told, std::vector<std::string>{GetParam().told});
+    EXPECT_TRUE(j.isCancelled());
+    EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutRoutineRefusals,
+    ::testing::Values(
+        RefusalCase{"HugeBladeOffset", [](RoutineProbe& j, cTiles&, auto&) { j.setBladeOffset(1e308); }, "E1190"},
+        RefusalCase{"BladeOffsetJustAboveFiveMillimetres",
+                    [](RoutineProbe& j, cTiles&, auto&) { j.setBladeOffset(5.001); }, "E1190"},
+        RefusalCase{"NegativeBladeOffset", [](RoutineProbe& j, cTiles&, auto&) { j.setBladeOffset(-0.25); }, "E1190"},
+        RefusalCase{"BladeOffsetNotANumber",
+                    [](RoutineProbe& j, cTiles&, auto&) { j.setBladeOffset(std::nan("")); }, "E1190"},
+        RefusalCase{"ToolPresetWithAHugeBladeOffset",
+                    [](RoutineProbe& j, cTiles&, const std::filesystem::path& user) {
+                        std::ofstream(user / "tool_presets.xml")
+                            << "<?xml version=\"1.0\"?>\n<presets><preset name=\"Huge\">"
+                               "<KnifeCompValue>1e308</KnifeCompValue></preset></presets>\n";
+                        // Named by the last path only.
+                        pathAttribute& a = j.getDocument()->getImagePaths().back().getAttributes();
+                        a.setNumLaps(1);
+                        a.setToolPreset("Huge");
+                    },
+                    "E1191"},
+        RefusalCase{"GridTheSegmentCannotHold",
+                    [](RoutineProbe&, cTiles& grid, auto&) {
+                        grid.refuseGrid(tvRange(tvPoint(0, 0), tvPoint(300, 50)), GridRefusal::SegmentTooSmall);
+                    },
+                    "E552"},
+        RefusalCase{"EveryTileLargerThanTheSegment",
+                    [](RoutineProbe&, cTiles& grid, auto&) {
+                        for (int i = 0; i < 3; ++i)
+                            grid.getTileRanges()[i].max.y = 1200;
+                    },
+                    "E1192"},
+        RefusalCase{"EveryTileSwitchedOff",
+                    [](RoutineProbe&, cTiles& grid, auto&) {
+                        for (int i = 0; i < 3; ++i)
+                            grid.getTileStates()[i] |= TileSelected;
+                    },
+                    "E1193"}));
+
+// A blade offset at the end of the range is cut; so is a grid of which one
+// tile is left.
+TEST_F(CutRoutineTest, BladeOffsetOfFiveMillimetresAndOneTileLeftAreCut)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setBladeOffset(5);
+    grid->getTileStates()[0] |= TileSelected;
+    grid->getTileRanges()[1].max.y = 1200;
+    j.doCut();
+    EXPECT_TRUE(question.told.empty());
+    EXPECT_FALSE(j.isCancelled());
+    EXPECT_FALSE(cuts(stream()).empty());
+}
+
+// Every lap cuts the path again: a count of 2^31 - 1, from the job or from
+// the path's own attributes, used to keep the run going for days. Both are
+// cut 100 times, the most the dialogs offer.
+TEST_F(CutRoutineTest, LapCountsBeyondAHundredCutAHundredLaps)
+{
+    for (const bool own : {false, true}) {
+        std::vector<cPath> one{line(10, 10, 10, 20)};
+        if (own)
+            one[0].getAttributes().setNumLaps(INT_MAX);
+        RoutineProbe& j = makeJob(one, {threeTiles()[0]});
+        if (!own)
+            j.setNumLaps(INT_MAX);
+        EXPECT_EQ(j.getNumLaps(), own ? 1 : 100);
+        j.doCut();
+        EXPECT_EQ(cuts(stream()).size(), 100u) << (own ? "the path's own laps" : "the job's laps");
+        std::filesystem::remove(path("out.plt"));
+    }
 }
 
 // --- counting, measuring, view flags ------------------------------------------------------------

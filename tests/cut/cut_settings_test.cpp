@@ -242,6 +242,11 @@ INSTANTIATE_TEST_SUITE_P(
         KEY("CutSpeedSim", "CutSpeedSim", "4", j.getCutSpeedSim() == 4),
         KEY("NumLapsPassMarken", "NumLapsPassMarken", "2", j.getNumLapsRegmarks() == 2 && j.getNumLaps() == 1),
         KEY("NumLaps", "NumLaps", "3", j.getNumLaps() == 3 && j.getNumLapsRegmarks() == 1),
+        // Laps beyond what the dialogs offer are cut 100 times: 2^31 - 1 used
+        // to keep a cut going for days.
+        KEY("HundredLaps", "NumLaps", "100", j.getNumLaps() == 100),
+        KEY("LapsBeyondAHundred", "NumLaps", "2147483647", j.getNumLaps() == 100),
+        KEY("MarkLapsBeyondAHundred", "NumLapsPassMarken", "101", j.getNumLapsRegmarks() == 100),
         KEY("Pen", "Pen", "2", j.getPen() == 2),
         // Lengths, with either decimal separator.
         KEY("KnifeCompValue", "KnifeCompValue", "0.25", j.getBladeOffset() == 0.25),

@@ -277,6 +277,81 @@ TEST_F(CutTool, FailuresEndWithAMessageAndANonZeroStatus)
     EXPECT_EQ(std::distance(fs::directory_iterator(settings()), fs::directory_iterator()), 1);
 }
 
+// config.xml with key set to value (replaced where it stands, else added).
+std::string withKey(std::string config, const std::string& key, const std::string& value)
+{
+    const std::string open = "<" + key + ">";
+    const std::size_t at = config.find(open);
+    if (at == std::string::npos)
+        return config.insert(config.find("</Config>"), open + value + "</" + key + ">");
+    const std::size_t from = at + open.size();
+    return config.replace(from, config.find('<', from) - from, value);
+}
+
+// Values no cutter can take, from the settings, a tool preset or the design,
+// are refused with a message before anything is written. A blade offset of
+// 1e308 mm used to send moves of 4e18 units, a segment without room an empty
+// job reported as sent, and a lap count of 2^31 - 1 a cut without end.
+TEST_F(CutTool, ValuesNoCutterTakesAreRefusedBeforeAnythingIsSent)
+{
+    const std::string config = readFile(settings() / "config.xml");
+    const std::string rectangle = readFile(fixture("cut/rectangle_attributes.tvpro2"));
+    writeFile(path("laps.tvpro2"), std::regex_replace(rectangle, std::regex("attrib_numlaps=\"1\""),
+                                                      "attrib_numlaps=\"2147483647\""));
+    struct Case {
+        const char* name;
+        std::string config;
+        std::string toolPresets; // tool_presets.xml; none when empty
+        std::string design;
+        const char* message; // part of stderr
+    };
+    const std::vector<Case> cases = {
+        {"blade offset", withKey(config, "KnifeCompValue", "1e308"), "", design(),
+         "blade offset of 1e+308 mm lies outside 0 to 5 mm"},
+        {"negative blade offset", withKey(config, "KnifeCompValue", "-0.5"), "", design(),
+         "blade offset of -0.5 mm lies outside"},
+        {"blade offset of the path's tool preset", config,
+         "<?xml version=\"1.0\"?>\n<presets><preset name=\"Knife\"><KnifeCompValue>1e308</KnifeCompValue>"
+         "</preset></presets>\n",
+         fixture("cut/rectangle_attributes.tvpro2").string(), "tool preset \"Knife\" has a blade offset of 1e+308 mm"},
+        {"segment without room", withKey(config, "SegmSizeX", "0"), "", design(),
+         "The segment size leaves no room for a tile"},
+        {"lap count of the design", config, "", path("laps.tvpro2").string(),
+         "\"attrib_numlaps\" of <Path> is 2147483647, not a number of laps from 1 to 100"},
+    };
+    const std::string out = path("out.plt").string();
+    for (const Case& c : cases) {
+        fs::remove_all(path("refused"));
+        writeFile(path("refused/config.xml"), c.config);
+        if (!c.toolPresets.empty())
+            writeFile(path("refused/tool_presets.xml"), c.toolPresets);
+        const ToolRun r = run({"--plot-file", out, path("refused").string(), c.design});
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << "\n" << r.err;
+        EXPECT_FALSE(fs::exists(out)) << c.name;
+    }
+}
+
+// A lap count beyond what the dialogs offer is cut a hundred times.
+TEST_F(CutTool, LapCountBeyondAHundredCutsAHundredLaps)
+{
+    const std::string config = readFile(settings() / "config.xml");
+    std::vector<std::string> streams;
+    for (const char* laps : {"1", "100", "2147483647"}) {
+        writeFile(settings() / "config.xml", withKey(config, "NumLaps", laps));
+        streams.push_back(cutToFile());
+    }
+    auto cuts = [](const std::string& stream) {
+        std::size_t n = 0;
+        for (std::size_t at = stream.find("PD"); at != std::string::npos; at = stream.find("PD", at + 2))
+            ++n;
+        return n;
+    };
+    // Ten cuts a lap, and the over-cut once.
+    EXPECT_GT(cuts(streams[1]), 80 * cuts(streams[0]));
+    EXPECT_EQ(streams[2], streams[1]);
+}
+
 TEST_F(CutTool, HelpNamesEveryOption)
 {
     const ToolRun r = run({"--help"});

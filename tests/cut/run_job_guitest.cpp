@@ -116,8 +116,8 @@ protected:
         DocumentTest::SetUp();
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 700))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 700));
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1200))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1200));
         writePackage();
         const Keys commands{{"StartCmd", "ST"},  {"EndCmd", "EN"},   {"AfterCutCmd", "AC"}, {"SelectPen", "SP"},
                             {"Tool_Up", "PU"},   {"Tool_Down", "PD"}, {"Terminator", ";"}};
@@ -348,6 +348,24 @@ TEST_F(RunJobTest, UnreachableCutterIsToldBeforeStarting)
     EXPECT_EQ(question.told[0].caption, "");
     EXPECT_FALSE(j.getDriver()->isOpen());
     EXPECT_EQ(j.getStepsDone(), 0);
+    EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
+}
+
+// A blade offset no knife has is told before the port opens: the cutter
+// sees no connection, the counting pass and the worker never start.
+TEST_F(RunJobTest, BladeOffsetBeyondAnyKnifeIsToldBeforeThePortOpens)
+{
+    FakeTcpCutter cutter;
+    cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, cutter.port());
+    j.setBladeOffset(1e308);
+
+    j.startCutting();
+
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E1190");
+    EXPECT_FALSE(j.getDriver()->isOpen());
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
     EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
 }
 

@@ -268,11 +268,13 @@ TEST_F(CutPresets, AnUnreadablePresetsFileIsKeptAside)
     EXPECT_EQ(messages[0], "E1110");
     EXPECT_NE(readFile(toolPresetsFile()).find("<preset name=\"Mine\">"), std::string::npos);
 
-    // Another root element is no presets file either.
+    // Another root element is no presets file either; it is kept beside
+    // the first copy, which it used to replace.
     messages.clear();
     writeFile(toolPresetsFile(), kXmlHead + "<Config><Mine/></Config>\n");
     saveAs("Mine");
-    EXPECT_EQ(readFile(aside), kXmlHead + "<Config><Mine/></Config>\n");
+    EXPECT_EQ(readFile(aside), broken);
+    EXPECT_EQ(readFile(userDir() / "tool_presets.xml.2.bak"), kXmlHead + "<Config><Mine/></Config>\n");
     EXPECT_EQ(messages.size(), 1u);
 
     messages.clear();

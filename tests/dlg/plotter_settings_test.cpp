@@ -35,7 +35,9 @@ protected:
     {
         return dialogs::savePlotterSettings(
             files, preset, s, hook, [this](const wxString& m) { told.push_back(m); },
-            [](long n) { return wxString::Format("T%ld %%s %%s", n); });
+            // The two texts it shows, with their placeholders: 1102 the
+            // file, 700 the file and the copy kept aside.
+            [](long n) { return wxString::Format(n == 700 ? "T%ld %%s %%s" : "T%ld %%s", n); });
     }
     PlotterSettings load(const wxString& preset = {}, PlotterSettings s = {})
     {
@@ -205,6 +207,33 @@ TEST_F(PlotterSettingsFile, UnreadableFilesAreKeptAsideAndTold)
     EXPECT_TRUE(told[1].StartsWith("T700")) << told[1];
     EXPECT_EQ(load().baud, 9600);
     EXPECT_EQ(load("B").baud, 9600);
+
+    // A second broken presets file is kept beside the first copy, which it
+    // used to replace.
+    writeFile(path("cutter_presets.xml"), "<presets><preset name=\"C\">");
+    ASSERT_TRUE(save(s, "D"));
+    EXPECT_EQ(readFile(path("cutter_presets.xml.bak")), "<presets><preset name=\"A\">");
+    EXPECT_EQ(readFile(path("cutter_presets.xml.2.bak")), "<presets><preset name=\"C\">");
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_EQ(told[2], "T700 " + files.presets + " " + files.presets + ".2.bak");
+}
+
+// A settings folder below a plain file can be written by nobody, root
+// included: both saves are told and fail, and nothing is made.
+TEST_F(PlotterSettingsFile, AFolderNobodyCanWriteIsTold)
+{
+    writeFile(path("plain"), "not a folder");
+    files = PlotterSettingsFiles::in(wxString::FromUTF8((dir() / "plain").string()));
+    const auto entries = [this] { return std::distance(std::filesystem::directory_iterator(dir()), {}); };
+    const auto before = entries();
+    PlotterSettings s;
+    EXPECT_FALSE(save(s));
+    EXPECT_FALSE(save(s, "P"));
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], "T1102 " + files.config);
+    EXPECT_EQ(told[1], "T1102 " + files.presets);
+    EXPECT_EQ(readFile(path("plain")), "not a folder");
+    EXPECT_EQ(entries(), before);
 }
 
 TEST_F(PlotterSettingsFile, AFolderThatCannotBeWrittenIsToldAndTheFileStays)

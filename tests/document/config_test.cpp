@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -281,12 +282,27 @@ TEST_F(Config, CheckTellsOnceWhenStartUpAndDocumentBothCallIt)
     EXPECT_EQ(told, 1);
 }
 
-TEST_F(Config, CheckReplacesAnOlderBackup)
+// Regression: a second broken file replaced the copy of the first.
+TEST_F(Config, EveryBrokenFileIsKeptBesideTheEarlierCopies)
 {
-    writeConfig("<Config>");
-    writeFile(userDir() / "config.xml.bak", "old backup");
-    EXPECT_EQ(cConfigFile::check(wxString::FromUTF8(configPath().string()), {}), cConfigFile::State::KeptAside);
+    const wxString path = wxString::FromUTF8(configPath().string());
+    std::vector<wxString> told;
+    const MessageSink tell = [&](const wxString& text) { told.push_back(text); };
+    writeFile(userDir() / "config.xml.2.bak", "a copy of the user's");
+    for (const char* broken : {"<Config>", "<Config><Baud>", "not xml"}) {
+        writeConfig(broken);
+        EXPECT_EQ(cConfigFile::check(path, tell), cConfigFile::State::KeptAside) << broken;
+    }
     EXPECT_EQ(readFile(userDir() / "config.xml.bak"), "<Config>");
+    EXPECT_EQ(readFile(userDir() / "config.xml.2.bak"), "a copy of the user's");
+    EXPECT_EQ(readFile(userDir() / "config.xml.3.bak"), "<Config><Baud>");
+    EXPECT_EQ(readFile(userDir() / "config.xml.4.bak"), "not xml");
+    EXPECT_FALSE(std::filesystem::exists(configPath()));
+    // Each message names the copy it made.
+    ASSERT_EQ(told.size(), 3u);
+    EXPECT_TRUE(told[0].Contains(path + ".bak and")) << told[0];
+    EXPECT_TRUE(told[1].Contains(path + ".3.bak")) << told[1];
+    EXPECT_TRUE(told[2].Contains(path + ".4.bak")) << told[2];
 }
 
 TEST_F(Config, UnwritableFileIsKeptAsideNotDeleted)

@@ -344,6 +344,14 @@ std::vector<BrokenCase> brokenCases()
          true},
         {"NaNLevel", soundFile("status=\"0\" clevel=\"nan\""), cTrelvic::TEXT_NATIVE_DAMAGED, true},
         {"InfiniteLevel", soundFile("status=\"0\" glevel=\"inf\""), cTrelvic::TEXT_NATIVE_DAMAGED, true},
+        // A path is cut once per lap: a count beyond the dialogs' 1 to 100
+        // used to keep a cut going for days.
+        {"LapsBeyondAHundred", soundFile("status=\"0\" attrib_numlaps=\"2147483647\""), cTrelvic::TEXT_NATIVE_DAMAGED,
+         true},
+        {"NegativeLaps", soundFile("status=\"0\" attrib_numlaps=\"-1\""), cTrelvic::TEXT_NATIVE_DAMAGED, true},
+        {"LapsOf32BitsZero", soundFile("status=\"0\" attrib_numlaps=\"4294967296\""), cTrelvic::TEXT_NATIVE_DAMAGED,
+         true},
+        {"AHundredLapsRead", soundFile("status=\"0\" attrib_numlaps=\"100\""), 0, false},
         {"FractionalLevelsOfOlderFilesRead", soundFile("status=\"0\" glevel=\"2.000000\" clevel=\"-1,5\""), 0, false},
         {"TooManyTilesAreLaidOutAnew", soundFile("status=\"0\"", "10;0", manyTiles(1100)),
          cTrelvic::TEXT_TILES_DROPPED, false},

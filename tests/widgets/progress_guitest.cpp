@@ -7,6 +7,7 @@
 #include "widgets/progress.h"
 
 #include <wx/button.h>
+#include <wx/frame.h>
 #include <wx/gauge.h>
 #include <wx/progdlg.h>
 
@@ -188,6 +189,24 @@ TEST_F(Progress, DestroyingAShownReportClosesIt)
     }
     EXPECT_EQ(progressDialogs(), 0);
     EXPECT_TRUE(frame.frame->IsEnabled());
+}
+
+// Regression: a session's SIGTERM closes the main frame while a cut runs,
+// and its progress dialog goes with it; the report then deleted the dialog
+// again (the program crashed instead of ending). The caller now hears an
+// abort, and ending the report is safe.
+TEST_F(Progress, AReportWhoseParentGoesCountsAsAborted)
+{
+    auto* parent = new wxFrame(nullptr, wxID_ANY, wxS("parent"));
+    parent->Show();
+    cProgress progress(parent);
+    progress.startWithAbort(wxS("Cutting"), wxString(), 5);
+    EXPECT_FALSE(progress.updateAndCheckAbort(1));
+    delete parent; // what the toolkit does with a closed frame at idle time
+    EXPECT_EQ(progress.getDialog(), nullptr);
+    EXPECT_TRUE(progress.updateAndCheckAbort(2));
+    EXPECT_TRUE(progress.end());
+    EXPECT_FALSE(progress.updateAndCheckAbort(3)) << "idle again after end";
 }
 
 } // namespace
