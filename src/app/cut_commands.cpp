@@ -11,7 +11,7 @@
 
 #include "app/gui.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "app/object_manager.h"
 
 #include "cut/cut.h"

@@ -1,6 +1,6 @@
 #include "dlg/dlg_plotter.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/driver_catalog.h"
