@@ -3,7 +3,6 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
-#include "app/gui.h"
 #include "help/help_panel.h"
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
@@ -12,6 +11,7 @@
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "dlg/inline_help.h"
+#include "document/document_frame.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
@@ -338,8 +338,8 @@ dlg_zolp_vulcan::~dlg_zolp_vulcan()
         progressIndicator = nullptr;
     }
     document->updateImageRange(true);
-    if (cGui* gui = document->getGui())
-        gui->refreshLayout();
+    if (DocumentFrame* frame = document->getFrame())
+        frame->refreshLayout();
 }
 
 } // namespace trv::dialogs
