@@ -226,6 +226,11 @@ function(trv_test)
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL trv_test_gui_check ${A_NAME} ${A_GUI} ${A_LINK})")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   string(REGEX REPLACE "^test_" "" prefix ${A_NAME})
+  set(environment "TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(A_GUI)
+    trv_gui_shards(${A_NAME} "${prefix}" "${labels}" "${environment}")
+    return()
+  endif()
   gtest_discover_tests(${A_NAME}
     TEST_PREFIX "${prefix}."
     TEST_LIST ${A_NAME}_TESTS
@@ -238,9 +243,45 @@ function(trv_test)
     "if(${A_NAME}_TESTS)\n"
     "  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES\n"
     "    LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp\")\n"
+    "    ENVIRONMENT \"${environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
+endfunction()
+
+# Window tests pay a process and the toolkit's start for every process, so
+# the tests of a window test program run together: one CTest entry per group
+# of about TRV_GUI_GROUP_SIZE tests (<prefix>.<i>of<n>, or <prefix> alone),
+# written once the program is built and its tests are listed. The shared
+# main (tests/support/main_gui.cpp) keeps the tests of a process apart and
+# names the test that fails. Each entry asks for one virtual display
+# (resource "display", handed out by test.sh; without a resource file the
+# DISPLAY of the caller is used).
+set(TRV_GUI_GROUP_SIZE 30 CACHE STRING "Window tests per process")
+function(trv_gui_shards target prefix labels environment)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
+  string(REPLACE ";" "|" labels_arg "${labels}")
+  string(REPLACE ";" "|" environment_arg "${environment}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND}
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+      -D "CTEST_FILE=${ctest_file}"
+      -D "PREFIX=${prefix}"
+      -D "GROUP_SIZE=${TRV_GUI_GROUP_SIZE}"
+      -D "TIMEOUT=3000"
+      -D "WORKING_DIRECTORY=${PROJECT_SOURCE_DIR}"
+      -D "LABELS=${labels_arg}"
+      -D "ENVIRONMENT=${environment_arg}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/TrvGuiShards.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()
 
 function(trv_test_gui_check name gui)
