@@ -268,7 +268,7 @@ function(trv_gui_shards target prefix labels environment)
       -D "CTEST_FILE=${ctest_file}"
       -D "PREFIX=${prefix}"
       -D "GROUP_SIZE=${TRV_GUI_GROUP_SIZE}"
-      -D "TIMEOUT=3000"
+      -D "TIMEOUT=1200"
       -D "WORKING_DIRECTORY=${PROJECT_SOURCE_DIR}"
       -D "LABELS=${labels_arg}"
       -D "ENVIRONMENT=${environment_arg}"

@@ -4,8 +4,8 @@
 //
 // All tests of a program (or of one shard of it) run in this one process, so
 // a listener keeps them apart: after each test it fails the test that left a
-// top-level window, a modal dialog or a running event loop behind, removes
-// what was left, and puts back what a test may change of the process (the
+// top-level window, a modal dialog, a running event loop or a child process
+// behind, removes what was left, and puts back what a test may change of the process (the
 // environment, HOME included, the working folder, the locale, the toolkit's
 // log target and settings, the application's names, the global config
 // object, the clipboard). A test that runs too long has its modal dialogs
@@ -23,6 +23,8 @@
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 
+#include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,7 +36,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <locale>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -89,14 +93,17 @@ void installCrashReport()
 
 // --- Time limit ---------------------------------------------------------------
 
-// Ends every modal dialog and every running event loop: posted from the
+// Ends every modal dialog, or else the running event loop: posted from the
 // watchdog, it runs in whatever loop the stuck test is in.
 void endModalLoops()
 {
+    bool ended = false;
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal())
+        if (auto* dialog = dynamic_cast<wxDialog*>(w); dialog && dialog->IsModal()) {
             dialog->EndModal(wxID_CANCEL);
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            ended = true;
+        }
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop && !ended && loop->IsRunning())
         loop->ScheduleExit(wxID_CANCEL);
 }
 
@@ -205,6 +212,37 @@ void restoreEnvironment(const std::vector<std::string>& vars)
     }
 }
 
+// The running child processes of this process (pid and command name). The
+// web view's own helper processes stay for the life of the program and are
+// left out; so are children that have ended and wait to be collected.
+std::map<pid_t, std::string> childProcesses()
+{
+    std::map<pid_t, std::string> children;
+    std::error_code ec;
+    const pid_t self = getpid();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        // pid (comm) state ppid ...: comm may hold spaces and parentheses.
+        const auto open = line.find('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close + 4 > line.size())
+            continue;
+        const std::string comm = line.substr(open + 1, close - open - 1);
+        const char state = line[close + 2];
+        const pid_t ppid = static_cast<pid_t>(std::strtol(line.c_str() + close + 4, nullptr, 10));
+        if (ppid != self || state == 'Z' || comm.rfind("WebKit", 0) == 0)
+            continue;
+        children.emplace(static_cast<pid_t>(std::stol(name)), comm);
+    }
+    return children;
+}
+
 std::string describe(const wxWindow* w)
 {
     std::string s = wxString(w->GetClassInfo()->GetClassName()).utf8_string();
@@ -241,7 +279,11 @@ public:
         m_cwd = std::filesystem::current_path(ec);
     }
 
-    void OnTestSuiteStart(const ::testing::TestSuite&) override { m_suiteWindows = windows(); }
+    void OnTestSuiteStart(const ::testing::TestSuite&) override
+    {
+        m_suiteWindows = windows();
+        m_suiteChildren = childProcesses();
+    }
 
     void OnTestSuiteEnd(const ::testing::TestSuite& suite) override
     {
@@ -255,6 +297,12 @@ public:
             m_suiteFailed = true;
             closeWindows(left);
         }
+        const std::string children = endNewChildren(m_suiteChildren);
+        if (!children.empty()) {
+            writeStderr(("[  FAILED  ] " + std::string(suite.name()) + " left child processes running (killed):" +
+                         children + "\n").c_str());
+            m_suiteFailed = true;
+        }
     }
 
     void OnTestStart(const ::testing::TestInfo& info) override
@@ -263,6 +311,7 @@ public:
         installCrashReport();
         m_env = environment();
         m_testWindows = windows();
+        m_testChildren = childProcesses();
         m_cppLocale = std::locale();
         m_watchdog.start();
     }
@@ -312,6 +361,21 @@ private:
         m_app->DeletePendingObjects();
     }
 
+    // Kills and collects the children that were not running before; returns
+    // their names, one a line.
+    static std::string endNewChildren(const std::map<pid_t, std::string>& before)
+    {
+        std::string names;
+        for (const auto& [pid, comm] : childProcesses()) {
+            if (before.count(pid))
+                continue;
+            names += "\n  " + std::to_string(pid) + " " + comm;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return names;
+    }
+
     // Failures name the test's own place.
     void checkAndClean(const ::testing::TestInfo& info)
     {
@@ -337,6 +401,11 @@ private:
             ADD_FAILURE_AT(file, line) << "left top-level windows behind (destroy them before the test ends):" << names;
             closeWindows(left);
         }
+        // A process the test started and left running would outlive the
+        // test program and hold CTest's output pipe open.
+        const std::string children = endNewChildren(m_testChildren);
+        if (!children.empty())
+            ADD_FAILURE_AT(file, line) << "left child processes running (they were killed):" << children;
         // Events the test queued would reach the next test.
         m_app->DeletePendingEvents();
     }
@@ -391,6 +460,8 @@ private:
     std::locale m_cppLocale;
     std::set<wxWindow*> m_suiteWindows;
     std::set<wxWindow*> m_testWindows;
+    std::map<pid_t, std::string> m_suiteChildren;
+    std::map<pid_t, std::string> m_testChildren;
     wxString m_appName;
     wxString m_vendorName;
     wxString m_displayName;
