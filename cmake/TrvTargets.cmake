@@ -24,6 +24,78 @@ function(trv_common_flags target)
   endif()
 endfunction()
 
+# Precompiled headers: one per kind of compile, built once and reused by
+# every target of that kind. GCC and clang take a precompiled header only
+# where it was made with the same position-independence (-fPIC for
+# libraries, -fPIE for programs) and the same definitions the toolkit's
+# headers read (wxUSE_GUI=0 for engine code), and clang also with the same
+# symbol visibility: those make the kinds. A header per target compiled the
+# toolkit's headers some forty times over.
+#
+# trv_pch(target gui|base [TEST]) chooses the kind once the whole tree is
+# read, when the target's type and visibility are known. TEST adds
+# GoogleTest to the header.
+function(trv_pch target kind)
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL trv_pch_now ${target} ${kind} ${ARGN})")
+endfunction()
+
+function(trv_pch_now target kind)
+  get_target_property(disabled ${target} DISABLE_PRECOMPILE_HEADERS)
+  if(disabled)
+    return()
+  endif()
+  get_target_property(type ${target} TYPE)
+  get_target_property(visibility ${target} CXX_VISIBILITY_PRESET)
+  set(holder trv_pch_${kind})
+  if(type STREQUAL "EXECUTABLE")
+    string(APPEND holder "_exe")
+  endif()
+  if("TEST" IN_LIST ARGN)
+    string(APPEND holder "_test")
+  endif()
+  if(visibility STREQUAL "hidden")
+    if(NOT kind STREQUAL "gui")
+      return() # a few single sources (the plug-ins' XML store): not worth a header of their own
+    endif()
+    string(APPEND holder "_hidden")
+  endif()
+  if(NOT TARGET ${holder})
+    # The holder compiles the header (and an empty source) with the flags
+    # of its kind; it is never linked.
+    set(source ${PROJECT_BINARY_DIR}/pch/${holder}.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "// Compiles the precompiled header that the targets of its kind reuse.\n")
+    add_library(${holder} OBJECT ${source})
+    trv_common_flags(${holder})
+    if(kind STREQUAL "gui")
+      target_link_libraries(${holder} PRIVATE trv::wxgui)
+      set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+      if(NOT visibility STREQUAL "hidden") # the plug-ins do without the drawing
+        list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_drawing.h)
+      endif()
+    else()
+      target_link_libraries(${holder} PRIVATE trv::wxbase)
+      target_compile_definitions(${holder} PRIVATE wxUSE_GUI=0)
+      set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
+    endif()
+    target_link_libraries(${holder} PRIVATE Boost::boost Threads::Threads)
+    if("TEST" IN_LIST ARGN)
+      target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
+      list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+    endif()
+    if(type STREQUAL "EXECUTABLE")
+      # Compiled as the programs' objects are (CMake gives those -fPIE).
+      set_target_properties(${holder} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+      target_compile_options(${holder} PRIVATE -fPIE)
+    endif()
+    if(visibility STREQUAL "hidden")
+      set_target_properties(${holder} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    endif()
+    target_precompile_headers(${holder} PRIVATE ${headers})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${holder})
+endfunction()
+
 # trv_library(NAME target [DIR dir] [SOURCES ...] [LINK libs...] [GUI] [OBJECT])
 # A static library (position-independent, so plug-ins can take it in) made of
 # every .cpp of DIR (not recursive) plus SOURCES. GUI links the window part of
@@ -50,12 +122,12 @@ function(trv_library)
   trv_common_flags(${A_NAME})
   if(A_GUI)
     target_link_libraries(${A_NAME} PUBLIC trv::wxgui)
-    target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+    trv_pch(${A_NAME} gui)
   else()
     # Engine code: the toolkit's window classes are out of reach on purpose.
     target_link_libraries(${A_NAME} PUBLIC trv::wxbase)
     target_compile_definitions(${A_NAME} PRIVATE wxUSE_GUI=0)
-    target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
+    trv_pch(${A_NAME} base)
   endif()
   target_link_libraries(${A_NAME} PUBLIC ${A_LINK} Boost::boost Threads::Threads)
   set_target_properties(${A_NAME} PROPERTIES TRV_GUI "${A_GUI}")
@@ -70,7 +142,7 @@ function(trv_program)
   add_executable(${A_NAME} ${A_SOURCES})
   trv_common_flags(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv::wxgui)
-  target_precompile_headers(${A_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+  trv_pch(${A_NAME} gui)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${TRV_STAGE_BIN})
 endfunction()
 
@@ -81,6 +153,7 @@ function(trv_plugin)
   add_library(${A_NAME} MODULE ${A_SOURCES})
   trv_common_flags(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv::wxgui)
+  trv_pch(${A_NAME} gui)
   set_target_properties(${A_NAME} PROPERTIES
     PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TRV_STAGE_PLUGINS}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
@@ -153,6 +226,11 @@ function(trv_test)
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL trv_test_gui_check ${A_NAME} ${A_GUI} ${A_LINK})")
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   string(REGEX REPLACE "^test_" "" prefix ${A_NAME})
+  set(environment "TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+  if(A_GUI)
+    trv_gui_shards(${A_NAME} "${prefix}" "${labels}" "${environment}")
+    return()
+  endif()
   gtest_discover_tests(${A_NAME}
     TEST_PREFIX "${prefix}."
     TEST_LIST ${A_NAME}_TESTS
@@ -165,18 +243,56 @@ function(trv_test)
     "if(${A_NAME}_TESTS)\n"
     "  set_tests_properties(\${${A_NAME}_TESTS} PROPERTIES\n"
     "    LABELS \"${labels}\"\n"
-    "    ENVIRONMENT \"TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp\")\n"
+    "    ENVIRONMENT \"${environment}\")\n"
     "endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${props})
 endfunction()
 
+# Window tests pay a process and the toolkit's start for every process, so
+# the tests of a window test program run together: one CTest entry per group
+# of about TRV_GUI_GROUP_SIZE tests (<prefix>.<i>of<n>, or <prefix> alone),
+# written once the program is built and its tests are listed. The shared
+# main (tests/support/main_gui.cpp) keeps the tests of a process apart and
+# names the test that fails. Each entry asks for one virtual display
+# (resource "display", handed out by test.sh; without a resource file the
+# DISPLAY of the caller is used).
+set(TRV_GUI_GROUP_SIZE 30 CACHE STRING "Window tests per process")
+function(trv_gui_shards target prefix labels environment)
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
+  string(REPLACE ";" "|" labels_arg "${labels}")
+  string(REPLACE ";" "|" environment_arg "${environment}")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS ${ctest_file}
+    COMMAND ${CMAKE_COMMAND}
+      -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+      -D "CTEST_FILE=${ctest_file}"
+      -D "PREFIX=${prefix}"
+      -D "GROUP_SIZE=${TRV_GUI_GROUP_SIZE}"
+      -D "TIMEOUT=1200"
+      -D "WORKING_DIRECTORY=${PROJECT_SOURCE_DIR}"
+      -D "LABELS=${labels_arg}"
+      -D "ENVIRONMENT=${environment_arg}"
+      -P ${PROJECT_SOURCE_DIR}/cmake/TrvGuiShards.cmake
+    VERBATIM)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  file(WRITE ${include_file}
+    "if(EXISTS \"${ctest_file}\")\n"
+    "  include(\"${ctest_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
 function(trv_test_gui_check name gui)
-  if(gui)
-    return()
+  if(NOT gui)
+    trv_links_gui(gui ${ARGN})
   endif()
-  trv_links_gui(links_gui ${ARGN})
-  if(NOT links_gui)
+  if(gui)
+    trv_pch_now(${name} gui TEST)
+  else()
     target_compile_definitions(${name} PRIVATE wxUSE_GUI=0)
+    trv_pch_now(${name} base TEST)
   endif()
 endfunction()
 
@@ -211,6 +327,7 @@ function(trv_bench)
   add_executable(${A_NAME} ${A_SOURCES})
   trv_common_flags(${A_NAME})
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv_bench_support benchmark::benchmark)
+  trv_pch(${A_NAME} gui)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
 

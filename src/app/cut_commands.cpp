@@ -11,7 +11,6 @@
 
 #include "app/gui.h"
 
-#include "app/help_panel.h"
 #include "app/object_manager.h"
 
 #include "cut/cut.h"
@@ -358,12 +357,6 @@ void cGui::OnRolandContourCut(wxCommandEvent&)
 {
     if (!canCut())
         return;
-    dialogs::dlg_rolandgx24::setHelpPaneMaker([](wxWindow* parent, const wxString& page) -> wxWindow* {
-        auto* help = new HelpPanel(parent);
-        help->setHomePage(page);
-        help->loadPage(page);
-        return help;
-    });
     document->rotatePathsForOutput();
     auto* dialog = new dialogs::dlg_rolandgx24(this, 3400, wxS("Roland Contourcut"), getDialogPosition(),
                                                wxDefaultSize, wxCAPTION | wxCLOSE_BOX, document);

@@ -2,7 +2,7 @@
 
 #include "app/color_toolbar.h"
 #include "app/dnd_file.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "device/driver.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"

@@ -510,7 +510,7 @@ public:
     static constexpr long TEXT_PRINT_PREVIEW_FAILED = 656;
     // Where the frame's modal dialogs open: the screen top-left of the main
     // tool bar (the default position while there is none).
-    wxPoint getDialogPosition() const;
+    wxPoint getDialogPosition() const override;
     // The print preview of the print command over two printouts of the
     // design (the first is shown, the second printed), A4 paper, zoom 100 %,
     // in a modeless preview frame that floats on this frame and owns both

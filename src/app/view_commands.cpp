@@ -5,7 +5,7 @@
 #include "app/gui.h"
 
 #include "app/app.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "app/object_manager.h"
 #include "app/sketch.h"
 #include "document/selection.h"

@@ -1,10 +1,10 @@
 #include "dlg/centercut.h"
 
-#include "app/gui.h"
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_driver_owner.h"
+#include "document/document_frame.h"
 #include "document/output_rotation.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
@@ -41,7 +41,7 @@ void centercut::loadConfig()
 
 void centercut::run()
 {
-    cGui* frame = document->getGui();
+    DocumentFrame* frame = document->getFrame();
     const wxPoint position = frame ? frame->getDialogPosition() : wxDefaultPosition;
 
     document->setSegmSize(tvPoint(kRunSize, kRunSize));
@@ -55,7 +55,7 @@ void centercut::run()
     int result = 0;
     tvPoint jogged;
     {
-        dialogs::dlg_jog jog(frame, wxID_ANY, wxString(), position, wxDefaultSize,
+        dialogs::dlg_jog jog(frame ? frame->getWindow() : nullptr, wxID_ANY, wxString(), position, wxDefaultSize,
                              wxDEFAULT_DIALOG_STYLE | wxMINIMIZE_BOX | wxTAB_TRAVERSAL, document, driver.get());
         jog.setPosition(jogStartX, jogStartY);
         jog.SetTitle(document->_TR(kTextCentreCut));

@@ -1,9 +1,9 @@
 #include "dlg/dlg_contourcut.h"
 
-#include "app/gui.h"
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/dlg_jog.h"
+#include "document/document_frame.h"
 #include "document/path_zones.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
@@ -224,11 +224,12 @@ bool dlg_contourcut::jogMarks(double width, double height, tvPoint marks[3])
     const double s = centre ? markSize : 0.0;
     wxString title = document->_TR(kTextStepTitle);
     title.Replace("2", "3");
-    cGui* gui = document->getGui();
+    DocumentFrame* frame = document->getFrame();
     // The caller deletes a jog dialog (its close box only ends the modal
     // run): once, when the sequence ends, before the driver can go.
-    auto jog = std::make_unique<dlg_jog>(gui, wxID_ANY, title, gui ? gui->getDialogPosition() : wxDefaultPosition,
-                                         wxDefaultSize, kJogStyle, document, driver);
+    auto jog = std::make_unique<dlg_jog>(frame ? frame->getWindow() : nullptr, wxID_ANY, title,
+                                         frame ? frame->getDialogPosition() : wxDefaultPosition, wxDefaultSize,
+                                         kJogStyle, document, driver);
     int stepMode = 0;
     for (int i = 0; i < 3; ++i) {
         const JogStep& step = kSteps[i];

@@ -1,6 +1,6 @@
 #include "dlg/dlg_jog.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "device/driver.h"
 #include "dlg/inline_help.h"
 #include "document/trelvic.h"

@@ -8,6 +8,7 @@
 #include "document/path_zones.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
+#include "help/help_panel.h"
 #include "model/path.h"
 #include "model/range.h"
 #include "model/xml.h"
@@ -40,7 +41,6 @@ wxBEGIN_EVENT_TABLE(dlg_rolandgx24, wxDialog)
     EVT_CHOICE(dlg_rolandgx24::ID_PAPER_SIZE, dlg_rolandgx24::OnChoice)
 wxEND_EVENT_TABLE()
 
-dlg_rolandgx24::HelpPaneMaker dlg_rolandgx24::helpPaneMaker;
 
 namespace {
 
@@ -86,11 +86,6 @@ void setAuxiliary(cPath& path, bool on)
 }
 
 } // namespace
-
-void dlg_rolandgx24::setHelpPaneMaker(HelpPaneMaker maker)
-{
-    helpPaneMaker = std::move(maker);
-}
 
 dlg_rolandgx24::dlg_rolandgx24(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                const wxSize& size, long style, cTrelvic* doc)
@@ -194,7 +189,10 @@ void dlg_rolandgx24::CreateControls()
     }
     helpPage = root + folder + wxS("roland.htm");
 
-    addBrandPanes(*aui, panel, helpPaneMaker ? helpPaneMaker(this, helpPage) : nullptr);
+    auto* help = new HelpPanel(this);
+    help->setHomePage(helpPage);
+    help->loadPage(helpPage);
+    addBrandPanes(*aui, panel, help);
 }
 
 std::unordered_set<std::uint64_t> dlg_rolandgx24::auxiliaryPaths() const

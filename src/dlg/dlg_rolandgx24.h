@@ -18,7 +18,6 @@
 #include <wx/dialog.h>
 
 #include <cstdint>
-#include <functional>
 #include <unordered_set>
 
 class wxAuiManager;
@@ -43,12 +42,6 @@ public:
     static constexpr int ID_PAPER_SIZE = 3409;
     static constexpr int ID_PICTURE = 3410;
     static constexpr int ID_HELP = 303;
-
-    // Makes the dialog's help pane (window id 303) on parent showing page
-    // (an address inside the resource package); set by the main window,
-    // which owns the help pane's class. Without one the dialog has no pane.
-    using HelpPaneMaker = std::function<wxWindow*(wxWindow* parent, const wxString& page)>;
-    static void setHelpPaneMaker(HelpPaneMaker maker);
 
     // doc is not owned and outlives the dialog.
     dlg_rolandgx24(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -102,7 +95,6 @@ private:
     // Ids of the image paths and marks whose PathAuxiliary the dialog set.
     std::unordered_set<std::uint64_t> markedByDialog;
 
-    static HelpPaneMaker helpPaneMaker;
 
     wxDECLARE_CLASS(dlg_rolandgx24);
     wxDECLARE_EVENT_TABLE();

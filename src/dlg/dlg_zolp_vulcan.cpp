@@ -3,8 +3,7 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
-#include "app/gui.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "camera/video_capture.h"
@@ -13,6 +12,7 @@
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "dlg/inline_help.h"
+#include "document/document_frame.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
@@ -338,8 +338,8 @@ dlg_zolp_vulcan::~dlg_zolp_vulcan()
         progressIndicator = nullptr;
     }
     document->updateImageRange(true);
-    if (cGui* gui = document->getGui())
-        gui->refreshLayout();
+    if (DocumentFrame* frame = document->getFrame())
+        frame->refreshLayout();
 }
 
 } // namespace trv::dialogs

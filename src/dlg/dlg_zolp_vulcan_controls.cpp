@@ -3,7 +3,7 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "camera/symbol_detector.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"

@@ -12,7 +12,6 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
-#include "app/gui.h"
 #include "camera/symbol_detector.h"
 #include "cut/cut.h"
 #include "device/driver.h"
@@ -265,8 +264,7 @@ bool dlg_zolp_vulcan::setup()
     };
     multiColumn = markX.size() != 2;
     columnsOf(markX, cutColumns);
-    cGui* gui = document->getGui();
-    if (!(gui && gui->isViewUpward())) {
+    if (!document->isFrameViewUpward()) {
         cutColumns.front().min.x = image.min.x;
         cutColumns.back().max.x = image.max.x;
     }

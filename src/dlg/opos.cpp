@@ -1,6 +1,6 @@
 #include "dlg/opos.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "cut/cut.h"
 #include "device/com.h"
 #include "device/driver.h"

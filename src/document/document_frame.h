@@ -9,6 +9,7 @@
 // getWindow() and stops calling once it is gone.
 
 #include <wx/defs.h>
+#include <wx/gdicmn.h>
 
 #include <vector>
 
@@ -89,6 +90,11 @@ public:
     // to the sibling drawing program.
     virtual void sendToSketch() {}
     // --- end of opening and importing
+
+    // --- Used by the dialogs (src/dlg never includes the frame) -------------
+    // Where the frame's dialogs open, in screen coordinates; the toolkit's
+    // default place for a frame without a tool bar.
+    virtual wxPoint getDialogPosition() const { return wxDefaultPosition; }
 };
 
 } // namespace trv

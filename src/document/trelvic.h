@@ -206,6 +206,8 @@ public:
     cSelection* getSelection() const { return selection.get(); }
     // The main frame; null in Sketch mode and once the frame is gone.
     cGui* getGui() const;
+    // The same frame through what the document and the dialogs ask of it.
+    DocumentFrame* getFrame() const { return frameAlive() ? frameLink : nullptr; }
     tvWorkArea* getWorkArea() const;
     objectmgr* getObjectManager() const;
     // The loaded plug-ins; an empty list without a plug-in host.

@@ -18,7 +18,7 @@
 #include "dlg/dlg_gcc.h"
 #include "dlg/dlg_graphtec.h"
 #include "dlg/dlg_rolandgx24.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/color.h"

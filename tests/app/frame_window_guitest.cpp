@@ -3,7 +3,7 @@
 // on the display, and the quit path.
 
 #include "app/color_toolbar.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "document/selection.h"
 #include "tests/app/frame_fixture.h"
 #include "workarea/work_area.h"

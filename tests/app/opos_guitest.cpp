@@ -10,7 +10,7 @@
 #include "tests/document/design_shapes.h"
 
 #include "app/gui.h"
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "device/com.h"
 #include "device/user_question.h"
 #include "dlg/opos.h"

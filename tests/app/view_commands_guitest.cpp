@@ -1,7 +1,7 @@
 // The frame's view switches, clear commands, dialog commands, help, web and
 // drawing-program commands, and the inline help pane's pages and links.
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "dlg/dlg_about.h"
 #include "dlg/dlg_edittranslation.h"
 #include "dlg/dlg_jog.h"

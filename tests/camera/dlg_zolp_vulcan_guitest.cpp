@@ -5,7 +5,7 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "device/driver.h"

@@ -5,7 +5,7 @@
 
 #include "dlg/dlg_jog.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "device/driver.h"
 #include "cut/cut.h"
 #include "tests/dlg/dialog_fixture.h"

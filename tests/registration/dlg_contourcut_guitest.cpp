@@ -7,7 +7,7 @@
 
 #include "dlg/dlg_contourcut.h"
 
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 #include "dlg/dlg_jog.h"
 #include "document/selection.h"
 #include "model/layer.h"

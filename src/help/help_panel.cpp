@@ -1,4 +1,4 @@
-#include "app/help_panel.h"
+#include "help/help_panel.h"
 
 #include "model/xml.h"
 #include "platform/startup_probe.h"
