@@ -33,6 +33,18 @@ protected:
         area->handleKey(code);
     }
     int group() const { return gui->getToolGroup(); }
+    // The frame raised and the work area focused, for keys typed through
+    // the X server; false when the focus did not arrive.
+    bool focusWorkArea()
+    {
+        gui->Raise();
+        area->SetFocus();
+        for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return wxWindow::FindFocus() == area;
+    }
 
     cGui* gui = nullptr;
     cTrelvic* doc = nullptr;
@@ -143,14 +155,40 @@ TEST_F(KeysTest, CommandKeysReachTheFrame)
     ASSERT_EQ(script.shown.size(), 1u) << "Ctrl+O opens";
     key('S', false, true);
     ASSERT_EQ(script.shown.size(), 2u) << "Ctrl+S saves as";
+    holdKeys(area, false, false);
     messages.clear();
     script.shown.clear();
-    for (long code : {long('7'), long('9'), long('0'), long(WXK_F11)})
-        key(code);
-    // Each opens its dialog, or says that it is not available yet.
-    EXPECT_EQ(messages.size() + script.shown.size(), 4u) << "7, 9, 0 and F11 reach their commands";
-    key('8');
-    EXPECT_EQ(group(), 3) << "8: the measuring tools (then 1579, disabled without a selection)";
+
+    // Typed through the X server into the work area, each key opens its
+    // dialog. 8 sends 1579, which has no menu item: the toolkit's
+    // ProcessCommand dropped it, so 8 opened nothing.
+    ASSERT_TRUE(focusWorkArea());
+    const struct {
+        int key;
+        const char* dialog;
+    } cases[] = {{'7', "dlg_signsize"}, {'8', "dlg_signsize"}, {'9', "dlg_tile"}, {'0', "dlg_plotter"},
+                 {WXK_F11, "dlg_settings"}};
+    wxUIActionSimulator sim;
+    for (const auto& c : cases) {
+        script.shown.clear();
+        sim.Char(c.key);
+        for (int i = 0; i < 300 && script.shown.empty(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        for (int i = 0; i < 10; ++i) { // a second run of the command would show by now
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        ASSERT_EQ(script.shown.size(), 1u) << c.dialog;
+        EXPECT_EQ(script.shown[0].className, c.dialog);
+        if (c.key == '8') {
+            EXPECT_EQ(group(), 3) << "8 chose the measuring tools first";
+        }
+        area->SetFocus(); // a dialog gone leaves the focus where it was
+        wxTheApp->Yield(true);
+    }
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(KeysTest, CtrlASelectsWithTheObjectToolsOnly)
@@ -200,12 +238,7 @@ TEST_F(KeysTest, OtherKeysChangeNothing)
 TEST_F(KeysTest, TypedLettersPressTheGroupButtons)
 {
     ASSERT_NE(startWithDesign(), nullptr);
-    gui->Raise();
-    area->SetFocus();
-    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
+    focusWorkArea();
     wxUIActionSimulator sim;
     const char* letters = "qwertyu";
     for (int g = 0; g < 7; ++g) {
@@ -234,13 +267,7 @@ TEST_F(KeysTest, OneTypedCtrlPRunsTheCutOnce)
     messages.clear();
     script.shown.clear();
 
-    gui->Raise();
-    area->SetFocus();
-    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    ASSERT_EQ(wxWindow::FindFocus(), area);
+    ASSERT_TRUE(focusWorkArea());
     wxUIActionSimulator sim;
     sim.Char('p', wxMOD_CONTROL);
     sim.Char('w');
