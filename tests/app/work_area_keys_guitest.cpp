@@ -4,6 +4,7 @@
 
 #include "document/selection.h"
 #include "model/layer.h"
+#include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/tools_fixture.h"
@@ -212,8 +213,90 @@ TEST_F(KeysTest, KeySixSwitchesFitAreaOnWithOneMark)
     doc->getSelection()->addRegmark(20, 20, true);
     key('6');
     EXPECT_TRUE(doc->getLayerFitArea());
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(0)) << "one mark is left as it was";
     key('5');
     EXPECT_FALSE(doc->getLayerFitArea());
+}
+
+// Key 5 puts one corner mark, inside the design, on each of its four
+// corners. With a horizontal weed line just inside the top edge the top
+// corners snapped onto the line, became edge marks reaching past the top
+// and were refused: two marks. A tile split did the same.
+TEST_F(KeysTest, KeyFivePlacesTheFourCornerMarks)
+{
+    struct Case {
+        const char* name;
+        bool weedLine;  // horizontal, 1 mm below the top edge
+        bool tileSplit; // vertical, at x = 30
+    };
+    for (const Case& c : {Case{"the design alone", false, false}, Case{"a weed line at the top", true, false},
+                          Case{"a tile split and a weed line", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(startWithDesign(), nullptr);
+        if (c.tileSplit) {
+            key('W');
+            key('X'); // the vertical split tool
+            const wxPoint at = view(area, 30.0, 10.0);
+            click(area, at.x, at.y);
+            ASSERT_GT(doc->getCurrentLayer()->getTiles()->getTileCount(), 1) << "the split is there";
+        }
+        if (c.weedLine) {
+            key('T'); // the weeding tools: a horizontal line
+            const wxPoint at = view(area, 20.0, 19.0);
+            click(area, at.x, at.y);
+            ASSERT_FALSE(doc->getWeedlines()->getPaths().empty()) << "the weed line is there";
+        }
+        const tvRange image = cTrelvic::normalizeRange(doc->getImageRange());
+        key('5');
+        const auto& marks = doc->getSelection()->getRegmarks();
+        ASSERT_EQ(marks.size(), 4u);
+        constexpr double slack = 0.02;
+        for (const tvPoint corner : {image.min, tvPoint(image.max.x, image.min.y), image.max,
+                                     tvPoint(image.min.x, image.max.y)}) {
+            int holding = 0;
+            for (const cPath& m : marks) {
+                const tvRange r = m.getRange();
+                holding += corner.x >= r.min.x - slack && corner.x <= r.max.x + slack && corner.y >= r.min.y - slack
+                           && corner.y <= r.max.y + slack;
+            }
+            EXPECT_EQ(holding, 1) << "one mark on the corner " << corner.x << ", " << corner.y;
+        }
+        for (const cPath& m : marks) {
+            const tvRange r = m.getRange();
+            EXPECT_TRUE(r.min.x >= image.min.x - slack && r.max.x <= image.max.x + slack
+                        && r.min.y >= image.min.y - slack && r.max.y <= image.max.y + slack)
+                << "a corner mark lies inside the design";
+            EXPECT_EQ(m.getNodes().size(), 4u) << "a corner triangle";
+        }
+        EXPECT_FALSE(doc->getLayerFitArea());
+        // Again: the four marks are replaced, not added to.
+        key('5');
+        EXPECT_EQ(marks.size(), 4u);
+
+        // Key 6: fit area on, the first and the third mark used.
+        doc->getSelection()->useNoRegmarks();
+        key('6');
+        EXPECT_TRUE(doc->getLayerFitArea());
+        const std::vector<bool> used{doc->getSelection()->isRegmarkUsed(0), doc->getSelection()->isRegmarkUsed(1),
+                                     doc->getSelection()->isRegmarkUsed(2), doc->getSelection()->isRegmarkUsed(3)};
+        EXPECT_EQ(used, (std::vector<bool>{true, false, true, false}));
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(KeysTest, KeySixUsesBothOfTwoMarks)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setFitArea(false);
+    key('U'); // no mark tool under the keys' marks
+    doc->getSelection()->addRegmark(10, 10, true);
+    doc->getSelection()->addRegmark(30, 10, true);
+    doc->getSelection()->useNoRegmarks();
+    key('6');
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(0));
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(1));
+    EXPECT_TRUE(doc->getLayerFitArea());
 }
 
 TEST_F(KeysTest, OtherKeysChangeNothing)
