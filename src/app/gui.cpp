@@ -301,10 +301,15 @@ wxAuiToolBar* cGui::createToolsToolBar()
 
 // --- Refresh family --------------------------------------------------------------
 
-void cGui::refreshPanels()
+void cGui::refreshUnitButton()
 {
     if (auto* unit = wxDynamicCast(FindWindowById(ID_TOGGLE_UNIT, this), wxButton))
         unit->SetLabel(document->getUnitName());
+}
+
+void cGui::refreshPanels()
+{
+    refreshUnitButton();
     refreshSizePanel();
     refreshTilePanel();
     refreshCutterPanel();
@@ -351,6 +356,7 @@ void cGui::rebuildFromTexts()
     selectCommonTools();
     toolGroup = -1;
     selectCommonTools();
+    refreshUnitButton();
     refreshTilePanel();
     refreshCutterPanel();
     refreshSizeFields();

@@ -183,6 +183,8 @@ public:
     // --- Refresh family -----------------------------------------------------
     // Unit label, size, tile and cutter panels, colour bar, help pane, layout.
     void refreshPanels();
+    // The unit button's label: the display unit's translated name.
+    void refreshUnitButton();
     // Applies pending pane changes, repaints and focuses the work area.
     void refreshLayout() override;
     // Reloads configuration and texts and rebuilds everything translated or

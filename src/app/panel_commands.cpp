@@ -157,7 +157,7 @@ void cGui::OnToggleUnit(wxCommandEvent&)
 {
     const int next = document->getMetricsType() + 1;
     document->setMetricsType(next > 2 ? 0 : next);
-    document->set(ID_TOGGLE_UNIT, document->getUnitName(), WRITE_INDEX, false);
+    refreshUnitButton();
     saveConfig();
     refreshSizeFields();
     refreshSizePanel();

@@ -108,6 +108,7 @@ bool dlg_settings::Create(wxWindow* parent, wxWindowID id, const wxString& title
 {
     unitAtOpen = document->getMetricsType();
     loadConfig();
+    languageAtOpen = language;
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, id, title, pos, size, style))
         return false;
@@ -434,11 +435,12 @@ void dlg_settings::OnButton(wxCommandEvent& event)
             end->SetColour(kDefaultEnd);
         break;
     case wxID_OK: {
-        const wxString before = language;
+        // A unit change has read the controls already: the language counts
+        // as changed against the one the dialog opened with.
         readControls();
         if (!saveConfig())
             break; // the user was told; the dialog stays open with the entries
-        if (language != before && rebuildInterface)
+        if (language != languageAtOpen && rebuildInterface)
             rebuildInterface();
         EndModal(RESULT_SAVED);
         break;
