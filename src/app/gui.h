@@ -426,7 +426,7 @@ public:
     // told why).
     tvPoint pollMaterialSize() override;
     // The same; true when the cutter reported a size and it was stored.
-    bool pollRollSize();
+    bool pollRollSize() override;
     // Cuts a cross at (100, 100) mm, lets the user jog the laser point onto
     // it and stores LaserXOffset/LaserYOffset. Ends with the laser off and
     // the port closed on every road.

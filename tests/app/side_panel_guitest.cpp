@@ -472,6 +472,15 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     EXPECT_DOUBLE_EQ(size.y, 555);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E1000");
+
+    // Key 2 keeps the tile size too, as the Read-media button does (it set
+    // the tile size from the roll size that nothing had been read into).
+    messages.clear();
+    gui->getWorkArea()->handleKey('2');
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 1000);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 1000);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E1000");
 }
 
 class LaserCalibration : public SidePanel {
