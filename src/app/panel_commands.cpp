@@ -207,6 +207,11 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
 {
     if (!document->hasPaths())
         return;
+    if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
+        tellSizeRefused();
+        refreshCutterPanel();
+        return;
+    }
     const double first = readLength(*document, ID_MEDIA_SIZE_Y);  // 1598
     const double second = readLength(*document, ID_MEDIA_SIZE_X); // 1599
     tvPoint roll = viewUpward ? tvPoint(first, second) : tvPoint(second, first);

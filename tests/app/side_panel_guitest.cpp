@@ -483,6 +483,69 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     EXPECT_EQ(messages[0], "E1000");
 }
 
+// A size no cut can take was taken: a design 10^20 mm high made the job
+// sheet show "Material used: -2.00 x 600.00 mm". Each field refuses it with
+// a message and shows the values in effect again.
+TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    const std::string huge = "100000000000000000000"; // 10^20
+    const std::string endless(400, '9');              // not finite once read
+    struct Case {
+        const char* name;
+        long field;
+        long other;
+        std::string typed;
+        bool enter; // else Tab
+    };
+    const Case cases[] = {
+        {"design height", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, huge, true},
+        {"design width, Tab", ID_DESIGN_SIZE_Y, ID_DESIGN_SIZE_X, huge, false},
+        {"design not finite", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, endless, true},
+        {"design zero", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "0", true},
+        {"design just beyond", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "10000000,01", true},
+        {"tile", ID_TILE_FIELD_X, ID_TILE_FIELD_Y, huge, true},
+        {"tile not finite, Tab", ID_TILE_FIELD_Y, ID_TILE_FIELD_X, endless, false},
+        {"media", ID_MEDIA_SIZE_Y, ID_MEDIA_SIZE_X, huge, true},
+        {"media, Tab", ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y, huge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tvPoint design = doc->getImageSize();
+        const tvPoint tiles = doc->getSegmSize();
+        const tvPoint roll = doc->getRollSize();
+        const wxString shown = text(c.field);
+        messages.clear();
+        type(c.field, c.typed);
+        if (c.enter) {
+            wxCommandEvent enter(wxEVT_TEXT_ENTER, c.field);
+            enter.SetEventObject(window(c.field));
+            window(c.field)->ProcessWindowEvent(enter);
+        } else {
+            press(c.field, WXK_TAB);
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "E783");
+        EXPECT_EQ(doc->getImageSize().x, design.x);
+        EXPECT_EQ(doc->getImageSize().y, design.y);
+        EXPECT_EQ(doc->getSegmSize().x, tiles.x);
+        EXPECT_EQ(doc->getSegmSize().y, tiles.y);
+        EXPECT_EQ(doc->getRollSize().x, roll.x);
+        EXPECT_EQ(doc->getRollSize().y, roll.y);
+        EXPECT_EQ(text(c.field), shown) << "the field shows the value in effect again";
+    }
+    // The percentage that would make the design that large.
+    doc->setPercentEntry(true);
+    gui->refreshSizePanel();
+    messages.clear();
+    type(ID_DESIGN_SIZE_X, huge);
+    press(ID_DESIGN_SIZE_X, WXK_TAB);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E783");
+    EXPECT_DOUBLE_EQ(doc->getImageScale().y, 1.0);
+}
+
 class LaserCalibration : public SidePanel {
 protected:
     // Runs the calibration with the jog dialog answered at (x, y) with
