@@ -326,6 +326,9 @@ void cGui::refreshLayout()
     Refresh(true);
     if (workArea)
         workArea->SetFocus();
+    // Every command that changed the design, its size or its tiles ends
+    // here: a grid the tile engine refused is told at once.
+    tellRefusedTileGrid();
 }
 
 void cGui::refreshColorToolBar()

@@ -487,7 +487,8 @@ public:
 
     // --- Pre-cut check ----------------------------------------------------------
     // False, silently, when nothing can be cut: free tiles wanted but none
-    // drawn, a tile size of 1 mm or less, every usable tile switched off.
+    // drawn, a tile size of 1 mm or less, every usable tile switched off;
+    // false with the reason told when the tile engine refused the grid.
     bool canCut();
 
     // --- Cut commands (cut_commands.cpp) ---------------------------------------

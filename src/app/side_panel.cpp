@@ -557,6 +557,7 @@ void cGui::applyMediaSizeEntry()
     document->updateImageRange(true);
     document->updateAllLayers();
     refreshCutterPanel();
+    tellRefusedTileGrid();
 }
 
 bool cGui::takesTypedLengths(long firstId, long secondId) const

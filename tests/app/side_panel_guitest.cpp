@@ -546,6 +546,42 @@ TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
     EXPECT_DOUBLE_EQ(doc->getImageScale().y, 1.0);
 }
 
+// An 80 m wide design with 100 mm tiles needs more than 1,023 tiles: the
+// tile engine refuses the grid. The user heard of it only after a later
+// entry in a tile field, and the cut then did nothing without a word.
+TEST_F(SidePanel, ARefusedTileGridIsToldAtOnceAndTheCutSaysWhy)
+{
+    configure("<SegmSizeX>100</SegmSizeX><SegmSizeY>100</SegmSizeY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
+              "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY><ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(150, 80), nullptr);
+    DialogScript script; // the weed-frame question and the cut dialog: cancelled
+    type(ID_DESIGN_SIZE_X, "200");     // high: 2 rows
+    type(ID_DESIGN_SIZE_Y, "80000");   // wide: 800 columns
+    press(ID_DESIGN_SIZE_Y, WXK_TAB);
+    EXPECT_NEAR(doc->getImageSize().x, 80000, 1);
+    ASSERT_EQ(messages.size(), 1u) << "told at once";
+    EXPECT_EQ(messages[0], "E551");
+
+    messages.clear();
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN); // Ctrl+P's command
+    gui->ProcessWindowEvent(cut);
+    ASSERT_EQ(messages.size(), 1u) << "the cut says why it does nothing";
+    EXPECT_EQ(messages[0], "E551");
+    EXPECT_TRUE(script.shown.empty()) << "no cut dialog for a refused grid";
+
+    // Create tiles (1596) after the tile size changed behind the panel's back.
+    type(ID_DESIGN_SIZE_X, "80");
+    type(ID_DESIGN_SIZE_Y, "150");
+    press(ID_DESIGN_SIZE_Y, WXK_TAB);
+    messages.clear();
+    doc->setSegmSize(tvPoint(0.1, 0.1));
+    wxCommandEvent create(wxEVT_BUTTON, ID_TILE_BUTTON);
+    create.SetEventObject(window(ID_TILE_BUTTON));
+    window(ID_TILE_BUTTON)->ProcessWindowEvent(create);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E551");
+}
+
 class LaserCalibration : public SidePanel {
 protected:
     // Runs the calibration with the jog dialog answered at (x, y) with
