@@ -88,8 +88,11 @@ void cGui::loadConfig()
     store.get(wxS("XSize"), &xSize);
     store.get(wxS("YSize"), &ySize);
     store.get(wxS("UseZOLP"), &useZOLP);
-    double markSize = 5.0; // mm
+    double markSize = kDefaultMarkSize;
     store.get(wxS("PassMarkSize"), &markSize);
+    // The slider's range; anything else (a hand-edited file) is the default.
+    if (!(markSize >= kSmallestMarkSize && markSize <= kLargestMarkSize))
+        markSize = kDefaultMarkSize;
     if (cSelection* selection = document->getSelection())
         selection->setMarkSize(markSize);
     store.close();

@@ -163,9 +163,14 @@ public:
     // --- Settings (config.xml, element "Config") --------------------------
     // Reads the frame's keys; the geometry starts from 0, 0, 1080 x 640 at
     // every call, the other fields keep their value where a key is missing.
-    // PassMarkSize (default 5.0) goes into the document's registration marks.
-    // Nothing but the geometry changes when config.xml cannot be read.
+    // PassMarkSize (default 5.0, the mark-size slider's range 5 to 50 mm;
+    // any other number is the default) goes into the document's
+    // registration marks. Nothing but the geometry changes when config.xml
+    // cannot be read.
     void loadConfig();
+    static constexpr int kSmallestMarkSize = 5; // mm
+    static constexpr int kLargestMarkSize = 50; // mm
+    static constexpr double kDefaultMarkSize = 5.0;
     // Writes the view flags, the geometry, MetricsType and PassMarkSize
     // (atomically, keeping every other key); nothing when config.xml is
     // missing or unreadable.

@@ -23,6 +23,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace trv::dialogs {
@@ -148,6 +149,10 @@ void dlg_settings::loadConfig()
     }
     if (metricsType < 0 || metricsType > 2)
         metricsType = 0;
+    // An offset the field cannot show (a hand-edited file) is the default.
+    for (double* offset : {&laserXOffset, &laserYOffset})
+        if (!(std::fabs(*offset) <= kMaxLaserOffset))
+            *offset = 0.0;
 }
 
 void dlg_settings::CreateControls()

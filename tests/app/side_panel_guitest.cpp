@@ -4,6 +4,7 @@
 // cutters.
 
 #include "dlg/dlg_jog.h"
+#include "document/selection.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
@@ -16,12 +17,16 @@
 #include <wx/generic/statbmpg.h>
 #include <wx/mstream.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 namespace trv::test {
 namespace {
@@ -580,6 +585,75 @@ TEST_F(SidePanel, ARefusedTileGridIsToldAtOnceAndTheCutSaysWhy)
     window(ID_TILE_BUTTON)->ProcessWindowEvent(create);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E551");
+}
+
+// Every number of a hand-edited config.xml set to something no setting can
+// be. PassMarkSize 1e300 was cast to int for the mark-size slider
+// (undefined behaviour), and RollSizeX/Y showed as "-3.00 mm". The sizes
+// are shown and used as the packaged defaults; the mark size is 5 mm.
+// Also run under the asan preset.
+TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
+{
+    std::ifstream in(sourceDir() / "resources" / "res" / "default_config.xml", std::ios::binary);
+    std::stringstream packaged;
+    packaged << in.rdbuf();
+    ASSERT_FALSE(packaged.str().empty());
+    const std::regex number(R"(>(-?[0-9]+(\.[0-9]+)?)</)");
+    for (const char* value : {"1e300", "-3", "nan", "abc"}) {
+        SCOPED_TRACE(value);
+        const std::string config = std::regex_replace(packaged.str(), number, std::string(">") + value + "</");
+        ASSERT_NE(config.find(std::string("<RollSizeX>") + value + "</RollSizeX>"), std::string::npos);
+        writeConfig(config);
+        ASSERT_NE(startWithDesign(), nullptr);
+
+        // The fixture package's defaults: RollSize 610 x 5000, SegmSize
+        // 600 x 1000, TileOverlap 10 x 12, ScaleFactor 100.
+        EXPECT_EQ(doc->getRollSize().x, 610);
+        EXPECT_EQ(doc->getRollSize().y, 5000);
+        EXPECT_EQ(doc->getSegmSize().x, 600);
+        EXPECT_EQ(doc->getSegmSize().y, 1000);
+        // "nan" and "abc" read as 0, an overlap a file may hold.
+        const bool zero = std::string(value) == "nan" || std::string(value) == "abc";
+        EXPECT_EQ(doc->getTileOverlap().x, zero ? 0 : 10);
+        EXPECT_EQ(doc->getTileOverlap().y, zero ? 0 : 12);
+        EXPECT_EQ(doc->getScaleFactor().x, 100);
+        EXPECT_EQ(doc->getScaleFactor().y, 100);
+        const auto length = [&](double mm) {
+            return wxString::Format("%.*f %s", doc->getDecimals(), doc->convertToUnit(mm), doc->getUnitString());
+        };
+        // ViewUpward reads as set for "1e300" and "-3": the pairs swap.
+        const bool upward = gui->isViewUpward();
+        EXPECT_EQ(text(ID_MEDIA_SIZE_Y), length(upward ? 610 : 5000));
+        EXPECT_EQ(text(ID_MEDIA_SIZE_X), length(upward ? 5000 : 610));
+        EXPECT_EQ(text(ID_TILE_FIELD_X), length(upward ? 600 : 1000));
+        EXPECT_EQ(text(ID_TILE_FIELD_Y), length(upward ? 1000 : 600));
+        EXPECT_EQ(doc->getSelection()->getMarkSize(), 5.0);
+        const tvPoint minimum = doc->getTileMinimum();
+        EXPECT_TRUE(std::isfinite(minimum.x) && minimum.x >= 0 && minimum.x < 100) << minimum.x;
+
+        // What the frame does with them: every tool group (the mark-size
+        // slider of group 5), the tile and media fields committed, the
+        // preferences opened and cancelled.
+        for (int group = 0; group < 7; ++group)
+            gui->activateTool(1480 + group);
+        gui->activateTool(1480 + 5);
+        auto* slider = dynamic_cast<wxSlider*>(window(ID_GROUP_BAR_FIRST + 6));
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetValue(), 5);
+        press(ID_TILE_FIELD_X, WXK_TAB);
+        press(ID_MEDIA_SIZE_Y, WXK_TAB);
+        EXPECT_EQ(doc->getRollSize().y, 5000);
+        DialogScript script;
+        script.act = [](wxDialog& d) {
+            wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+            d.FindWindow(wxID_CANCEL)->ProcessWindowEvent(cancel);
+        };
+        wxCommandEvent settings(wxEVT_MENU, ID_SETTINGS);
+        gui->ProcessWindowEvent(settings);
+        EXPECT_EQ(doc->getRollSize().x, 610);
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
 }
 
 class LaserCalibration : public SidePanel {
