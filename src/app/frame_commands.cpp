@@ -1,7 +1,5 @@
-// The main frame's command handlers that stand today: the quit path, the
-// file commands the document already serves, the frame's own size and key
-// events, and the pre-cut check. Every other command of the table tells the
-// user plainly that it is not available yet.
+// The main frame's own size and key events and the pre-cut check that every
+// cut command runs first.
 
 #include "app/gui.h"
 

@@ -655,10 +655,6 @@ public:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
 
-    // Tells the user (through the document's message sink) that the command
-    // is not available yet, naming its menu entry when it has one, and puts
-    // a View menu check mark the toolkit toggled back to the frame's flag.
-
     // The product name in the window title.
     static constexpr const char* kProductName = "Trelvic Workbench 2";
 
