@@ -1,5 +1,6 @@
 // The camera's hot paths: the blob detector on camera-sized pictures, the frame
-// stream's scan and decode, a long stream run for memory, the mark detector's
+// stream's scan and decode, a long stream run for memory, the age of the
+// pictures a ten-frames-a-second camera hands out, the mark detector's
 // frame processing and code reading, the camera panel's paint of a
 // 640 x 480 result, the camera contour cut's mark model (setup) of designs of
 // 1k to 100k paths; and, run once, an accuracy table of the mark search on
@@ -7,7 +8,8 @@
 //
 // The panel and the contour cut dialog are windows: those cases need a
 // display (xvfb-run) and skip without one. Targets: the paint under 30 ms,
-// setup of 100,000 paths under 1 s.
+// setup of 100,000 paths under 1 s, asking for a picture under 100 ms and a
+// picture handed out under 0.5 s old.
 //
 // Fixed seeds; every timed run gets a fresh picture. Run one case per process
 // (--benchmark_filter) to read its own peak memory.
@@ -37,8 +39,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,10 +138,9 @@ void BM_ScanAndDecode(benchmark::State& state)
 }
 BENCHMARK(BM_ScanAndDecode)->Unit(benchmark::kMillisecond);
 
-// 10,000 stream frames sent as fast as they are read: memory stays flat.
+// 10,000 stream frames sent as fast as the camera can: memory stays flat.
 void BM_StreamTenThousandFrames(benchmark::State& state)
 {
-    const std::string frame = frameOf40k(3);
     const cv::Mat picture = cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(180));
     for (auto _ : state) {
         FakeNetworkCamera camera([&](int) { return picture; }, 80);
@@ -145,9 +149,10 @@ void BM_StreamTenThousandFrames(benchmark::State& state)
         rusage before{};
         getrusage(RUSAGE_SELF, &before);
         int fresh = 0;
-        for (int i = 0; i < 10000; ++i) {
+        while (camera.framesSent() < 10000) {
             source.getFrame();
             fresh += source.isNewFrame();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         rusage after{};
         getrusage(RUSAGE_SELF, &after);
@@ -157,6 +162,50 @@ void BM_StreamTenThousandFrames(benchmark::State& state)
     reportPeakMemory(state);
 }
 BENCHMARK(BM_StreamTenThousandFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A camera of ten frames a second, each a noisy picture of the given size
+// (about 30 KB at 640 x 480, a few hundred KB at 1920 x 1080), asked for a
+// picture every 30 ms for ten seconds as the window does: how long the
+// longest ask took (target: under 100 ms) and how old the pictures handed
+// out were when they were handed out (target: under 0.5 s).
+void BM_StreamFrameAge(benchmark::State& state)
+{
+    const cv::Size size(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    std::vector<cv::Mat> pictures;
+    for (unsigned i = 0; i < 4; ++i) {
+        cv::Mat m(size, CV_8UC3);
+        cv::RNG(i).fill(m, cv::RNG::NORMAL, 160, 12);
+        pictures.push_back(m);
+    }
+    for (auto _ : state) {
+        FakeNetworkCamera camera([&](int i) { return pictures[static_cast<size_t>(i) % pictures.size()]; }, 80);
+        camera.setFramesPerSecond(10);
+        psd::CameraCapture source;
+        source.open(0, camera.address());
+        double longestAskMs = 0, oldestMs = 0, ageSumMs = 0;
+        int handedOut = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            const auto asked = std::chrono::steady_clock::now();
+            source.getFrame();
+            const auto answered = std::chrono::steady_clock::now();
+            longestAskMs = std::max(longestAskMs, std::chrono::duration<double, std::milli>(answered - asked).count());
+            if (source.isNewFrame()) {
+                const double age = std::chrono::duration<double, std::milli>(answered - source.frameTime()).count();
+                oldestMs = std::max(oldestMs, age);
+                ageSumMs += age;
+                ++handedOut;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        state.counters["longest_ask_ms"] = longestAskMs;
+        state.counters["oldest_picture_ms"] = oldestMs;
+        state.counters["mean_age_ms"] = handedOut ? ageSumMs / handedOut : 0;
+        state.counters["pictures"] = handedOut;
+    }
+    reportPeakMemory(state);
+}
+BENCHMARK(BM_StreamFrameAge)->Args({640, 480})->Args({1920, 1080})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The mark detector on a live stream of one picture (the stream read of an
 // already waiting frame is included).

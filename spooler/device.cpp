@@ -146,7 +146,13 @@ void device::stop()
     // well. A detached thread deletes its object before it has done so, and a
     // program ending right after raced with its last steps (a crash at exit).
     Delete();
-    delete this;
+    release();
+}
+
+void device::release()
+{
+    if (--m_holds == 0)
+        delete this;
 }
 
 void device::readDeviceConfig()
@@ -381,6 +387,7 @@ void device::appendJob(const job& record)
     if (it != m_jobs.end())
         m_jobs.erase(it);
     m_jobs.push_back(record);
+    m_jobs.back().settleFolder();
 }
 
 bool device::updateJob(const wxString& file, const std::function<void(job&)>& change)
@@ -389,6 +396,7 @@ bool device::updateJob(const wxString& file, const std::function<void(job&)>& ch
     for (job& j : m_jobs)
         if (j.file == file) {
             change(j);
+            j.settleFolder();
             return true;
         }
     return false;

@@ -14,9 +14,9 @@
 // offer replaced meanwhile is never written through a stale reference.
 // Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete),
 // waits until a running pass and the thread have ended, and deletes the object
-// (the thread is joinable for that). Its plug-in host outlives it when the
-// context keeps hosts (see pluginHosts), so that plug-in libraries are only
-// unloaded on the main thread.
+// (the thread is joinable for that) once no poll holds it (hold/release). Its
+// plug-in host outlives it when the context keeps hosts (see pluginHosts), so
+// that plug-in libraries are only unloaded on the main thread.
 
 #include "spooler/job.h"
 #include "spooler/spooler_config.h"
@@ -99,9 +99,14 @@ public:
     device(const device&) = delete;
     device& operator=(const device&) = delete;
 
-    // Ends the thread after a running pass and waits until the object is gone;
-    // the pointer is invalid afterwards. Main thread.
+    // Ends the thread after a running pass; the object goes now, or when the
+    // last poll that holds it releases it. The pointer is invalid afterwards.
+    // Main thread.
     void stop();
+    // Keeps the object for a poll on another thread while stop() may run;
+    // every hold is ended by one release(). Any thread.
+    void hold() { ++m_holds; }
+    void release();
 
     // Reads buffersize, barcodefolder and the device element again.
     void readDeviceConfig();
@@ -113,7 +118,9 @@ public:
     offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
                        bool clean);
 
-    // The answer to a cutter query (main thread). With a plug-in name: the
+    // The answer to a cutter query (any thread; the job server asks on the
+    // poll's connection thread, since a cutter may keep it waiting for many
+    // seconds). With a plug-in name: the
     // first loaded plug-in of that name that measures the vinyl, as
     // "width,height" in mm with six decimals. Without: command is written to
     // the cutter as it is, and what arrives within 150 ms comes back. Empty
@@ -145,7 +152,9 @@ public:
     bool hasJob(const wxString& file) const;
     long countJobs(const wxString& folder) const;
     void removeJob(const wxString& file);
-    // Appends the record; a record of the same file goes first.
+    // Appends the record; a record of the same file goes first. Every road
+    // into the queue passes here or through updateJob: a folder word the
+    // window does not show is settled there (job::settleFolder).
     void appendJob(const job& record);
     // Changes the first record of that file; false when there is none.
     bool updateJob(const wxString& file, const std::function<void(job&)>& change);
@@ -221,6 +230,7 @@ private:
     trv::cJobIdCipher m_cipher;
     wxString m_sendingFile;
 
+    std::atomic<int> m_holds{1}; // stop() and the polls
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_barcodeServerActive{false};

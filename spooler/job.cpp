@@ -19,6 +19,15 @@ void job::reset()
     created = 0;
 }
 
+bool job::settleFolder()
+{
+    if (folder == kFolderCurrent || folder == kFolderCompleted || folder == kFolderFailed)
+        return false;
+    folder = kFolderCurrent;
+    status = kStatusOnHold;
+    return true;
+}
+
 bool job::isSendable() const
 {
     return folder == kFolderCurrent && lowerCase(status).Contains(kStatusSend);

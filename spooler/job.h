@@ -16,6 +16,8 @@ inline const wxString kFolderFailed = "failed";
 // "send"; "Done" after it was sent whole.
 inline const wxString kStatusSend = "send";
 inline const wxString kStatusDone = "Done";
+// Waits for the operator: the window offers "Send job" for it.
+inline const wxString kStatusOnHold = "On hold";
 
 // Thread events a device queues to its window (wxEVT_THREAD, no payload: the
 // window reads the queues again).
@@ -51,6 +53,11 @@ struct job {
     void reset();
     // The worker may send it: folder "current" and a status holding "send".
     bool isSendable() const;
+    // A folder word the window has no place for (from a hand-edited list or
+    // another program's archive) would keep the job out of every view and
+    // unsent for ever: such a job is put under "current", on hold, where the
+    // operator sees it and decides. True when it was moved.
+    bool settleFolder();
 };
 
 } // namespace spooler

@@ -60,7 +60,9 @@ void jobServer::cleanIncoming()
 
 bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
 {
-    stop();
+    // Connections being served go on: a poll may wait for its cutter for
+    // many seconds, and the window must not wait with it.
+    closeListener();
     m_error.clear();
     std::vector<std::string> bad;
     m_allowed = platform::AddressList::parse(allowed.utf8_string(), &bad);
@@ -85,12 +87,19 @@ bool jobServer::start(const wxString& address, const wxString& port, const wxStr
     return true;
 }
 
-void jobServer::stop()
+void jobServer::closeListener()
 {
-    m_stop = true;
+    m_acceptStop = true;
     m_listener.close();
     if (m_acceptThread.joinable())
         m_acceptThread.join();
+    m_acceptStop = false;
+}
+
+void jobServer::stop()
+{
+    m_stop = true;
+    closeListener();
     // Joined, not only counted: no thread of the server is left running in the
     // toolkit's or the library's code when the program ends.
     joinWorkers(true);
@@ -98,7 +107,7 @@ void jobServer::stop()
 
 void jobServer::acceptLoop()
 {
-    while (!m_stop) {
+    while (!m_stop && !m_acceptStop) {
         std::string peer;
         const int fd = m_listener.accept(kSliceMs, peer);
         if (fd < 0)
@@ -110,23 +119,29 @@ void jobServer::acceptLoop()
         }
         {
             std::lock_guard lock(m_mutex);
-            if (m_connections >= kMaxConnections) {
+            int& fromPeer = m_perPeer[peer];
+            if (m_connections >= kMaxConnections || fromPeer >= kMaxPerPeer) {
+                if (fromPeer == 0)
+                    m_perPeer.erase(peer);
                 platform::closeConnection(fd, true);
                 continue;
             }
             ++m_connections;
+            ++fromPeer;
         }
         joinWorkers(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, fd, done] {
+        std::thread thread([this, fd, peer, done] {
             try {
-                serve(fd);
+                serve(fd, peer);
             } catch (...) {
                 platform::closeConnection(fd, true);
             }
             {
                 std::lock_guard lock(m_mutex);
                 --m_connections;
+                if (--m_perPeer[peer] <= 0)
+                    m_perPeer.erase(peer);
             }
             *done = true;
         });
@@ -148,35 +163,42 @@ void jobServer::joinWorkers(bool all)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Reads until `want` bytes are in `into`, the stream ends, the peer stays
-// silent for idleMs, or the server stops. True when they came.
-bool readUpTo(int fd, std::string& into, size_t want, int idleMs, const std::atomic<bool>& stop)
+// silent for idleMs, the deadline passes, or the server stops. True when
+// they came.
+bool readUpTo(int fd, std::string& into, size_t want, int idleMs, Clock::time_point deadline,
+              const std::atomic<bool>& stop)
 {
     char buffer[4096];
-    auto lastByte = std::chrono::steady_clock::now();
+    auto lastByte = Clock::now();
     while (into.size() < want && !stop) {
+        if (Clock::now() >= deadline)
+            return false;
         const long got = platform::receiveSome(fd, buffer, std::min(sizeof buffer, want - into.size()), kSliceMs);
         if (got == 0 || got == -2)
             return false;
         if (got == -1) {
-            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(idleMs))
+            if (Clock::now() - lastByte > std::chrono::milliseconds(idleMs))
                 return false;
             continue;
         }
         into.append(buffer, static_cast<size_t>(got));
-        lastByte = std::chrono::steady_clock::now();
+        lastByte = Clock::now();
     }
     return into.size() >= want;
 }
 
 // After a reply: the peer may still be sending; its bytes are read and
-// dropped until it closes or stays silent, so that our reply is not reset away.
-void endInOrder(int fd, int idleMs, const std::atomic<bool>& stop)
+// dropped until it closes, stays silent or the deadline passes, so that our
+// reply is not reset away by a peer that closes a little late.
+void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomic<bool>& stop)
 {
     std::string ignored;
-    while (!stop) {
+    while (!stop && Clock::now() < deadline) {
         ignored.clear();
-        if (!readUpTo(fd, ignored, 4096, idleMs, stop) && ignored.empty())
+        if (!readUpTo(fd, ignored, 4096, idleMs, deadline, stop) && ignored.empty())
             break;
     }
     platform::closeConnection(fd, false);
@@ -184,10 +206,13 @@ void endInOrder(int fd, int idleMs, const std::atomic<bool>& stop)
 
 } // namespace
 
-void jobServer::serve(int fd)
+void jobServer::serve(int fd, const std::string& peer)
 {
+    const Clock::time_point accepted = Clock::now();
+    const auto requestLimit = [this] { return Clock::now() + std::chrono::milliseconds(m_requestMs.load()); };
+    const Clock::time_point headDeadline = requestLimit();
     std::string first;
-    readUpTo(fd, first, 4, m_idleMs, m_stop);
+    readUpTo(fd, first, 4, m_idleMs, headDeadline, m_stop);
     if (first.empty()) {
         platform::closeConnection(fd, false); // a connection that sent nothing stores nothing
         return;
@@ -200,56 +225,44 @@ void jobServer::serve(int fd)
             reply = cSpoolerProtocol::encodeLength(static_cast<int32_t>(m_deviceList.size())) + m_deviceList;
         }
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
         return;
     }
     if (request == cSpoolerProtocol::Request::poll) {
         std::string header;
         std::string text;
         const std::string empty = cSpoolerProtocol::encodeLength(0);
-        if (!readUpTo(fd, header, 4, m_idleMs, m_stop)) {
+        if (!readUpTo(fd, header, 4, m_idleMs, headDeadline, m_stop)) {
             platform::closeConnection(fd, false);
             return;
         }
         const int32_t length = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
-        if (length < 0 || length > kMaxPollLength || !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, m_stop)) {
+        if (length < 0 || length > kMaxPollLength ||
+            !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, headDeadline, m_stop)) {
             platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
             platform::closeConnection(fd, false);
             return;
         }
-        // The poll itself runs on the main thread; this connection waits.
-        struct pending {
-            std::mutex mutex;
-            std::condition_variable done;
-            bool ready = false;
-            wxString answer;
-        };
-        auto result = std::make_shared<pending>();
+        // Here, not on the main thread: a cutter that takes no connection
+        // keeps a poll waiting for many seconds.
         const cSpoolerProtocol::PollQuery query = cSpoolerProtocol::parsePollQuery(cSpoolerProtocol::decodeText(text));
-        auto work = [result, query, poll = m_on.poll] {
-            const wxString answer = poll ? poll(query.device, query.plugin, query.command) : wxString();
-            std::lock_guard lock(result->mutex);
-            result->answer = answer;
-            result->ready = true;
-            result->done.notify_all();
-        };
-        if (m_post)
-            m_post(work);
-        else
-            work();
-        std::unique_lock lock(result->mutex);
-        result->done.wait_for(lock, std::chrono::milliseconds(m_idleMs), [&] { return result->ready; });
-        const std::string reply = cSpoolerProtocol::framedText(result->ready ? result->answer : wxString());
-        lock.unlock();
+        const wxString answer = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
+        const std::string reply = cSpoolerProtocol::framedText(answer);
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
         return;
     }
-    serveUpload(fd, first);
+    if (first.size() < 4 && Clock::now() >= headDeadline) {
+        log("a connection from " + wxString::FromUTF8(peer.c_str()) + " sent no request in time; closed");
+        platform::closeConnection(fd, true);
+        return;
+    }
+    serveUpload(fd, peer, first, accepted);
 }
 
-void jobServer::serveUpload(int fd, const std::string& first)
+void jobServer::serveUpload(int fd, const std::string& peer, const std::string& first, Clock::time_point accepted)
 {
+    const wxString from = " from " + wxString::FromUTF8(peer.c_str());
     wxString temp;
     {
         std::lock_guard lock(m_mutex);
@@ -259,14 +272,15 @@ void jobServer::serveUpload(int fd, const std::string& first)
     // Created exclusively: never another upload's file.
     std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
     if (!out) {
-        log("cannot create " + temp + "; upload dropped");
+        log("cannot create " + temp + "; an upload" + from + " dropped");
         platform::closeConnection(fd, true);
         return;
     }
-    bool ok = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool ok = written;
     uint64_t total = first.size();
     char buffer[65536];
-    auto lastByte = std::chrono::steady_clock::now();
+    auto lastByte = Clock::now();
     bool ended = false;
     while (ok && !m_stop) {
         const long got = platform::receiveSome(fd, buffer, sizeof buffer, kSliceMs);
@@ -276,23 +290,33 @@ void jobServer::serveUpload(int fd, const std::string& first)
         }
         if (got == -2)
             break;
-        if (got == -1) {
-            if (std::chrono::steady_clock::now() - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+        const Clock::time_point now = Clock::now();
+        if (got == -1 && now - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+            break;
+        if (got > 0) {
+            lastByte = now;
+            total += static_cast<uint64_t>(got);
+            if (total > kMaxUpload) {
+                log("an upload" + from + " went beyond 1 GiB; dropped");
+                ok = false;
                 break;
-            continue;
+            }
+            ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
         }
-        lastByte = std::chrono::steady_clock::now();
-        total += static_cast<uint64_t>(got);
-        if (total > kMaxUpload) {
-            log("an upload went beyond 1 GiB; dropped");
+        // A peer that keeps a slot with a byte now and then.
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - accepted).count();
+        if (elapsedMs > m_requestMs && total * 1000 < kMinUploadRate * static_cast<uint64_t>(elapsedMs)) {
+            log(wxString::Format("an upload%s came too slowly (%llu bytes in %lld s); dropped", from,
+                                 static_cast<unsigned long long>(total), static_cast<long long>(elapsedMs / 1000)));
             ok = false;
             break;
         }
-        ok = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
     }
-    ok = std::fflush(out) == 0 && ok;
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || !ended) {
+    written = std::fflush(out) == 0 && written;
+    written = std::fclose(out) == 0 && written;
+    if (!written)
+        log("cannot write " + temp + "; an upload" + from + " dropped");
+    if (!ok || !written || !ended) {
         wxLogNull quiet;
         wxRemoveFile(temp);
         platform::closeConnection(fd, true);
@@ -300,6 +324,7 @@ void jobServer::serveUpload(int fd, const std::string& first)
     }
     const wxString stored = storeUpload(temp);
     if (stored.empty()) {
+        log("cannot store an upload" + from + " in " + m_queue + "; dropped");
         wxLogNull quiet;
         wxRemoveFile(temp);
         platform::closeConnection(fd, true);

@@ -4,14 +4,19 @@
 // for a cutter's answer, anything else is a job archive to queue.
 //
 // Sockets are served off the main thread, one thread per connection (at most
-// kMaxConnections; more are closed at once), so a slow or silent peer never
-// holds up the window or the others. Only peers of the allowed list are
-// served; others are closed before a byte is read. An upload is written to a
-// temporary file outside the queue folder and renamed into it under a name
-// that is new ("<seconds>.job", then "<seconds>-1.job", …) once its stream
-// ended in order; a read error, the idle time-out or the size limit drops it
-// with its file. What the spooler does with a request (the device list, a
-// poll, offering a stored archive) runs on the main thread through `post`.
+// kMaxConnections, and kMaxPerPeer from one address; more are closed at once),
+// so a slow or silent peer never holds up the window or the others. A
+// connection must deliver its request's head (the code, a poll's request)
+// within the request time-limit, and an upload must keep coming at
+// kMinUploadRate on average once that limit has passed: peers that trickle
+// bytes are closed, so no one holds a slot for ever. Only peers of the allowed
+// list are served; others are closed before a byte is read. An upload is
+// written to a temporary file outside the queue folder and renamed into it
+// under a name that is new ("<seconds>.job", then "<seconds>-1.job", …) once
+// its stream ended in order; a read error, the time limits or the size limit
+// drop it with its file. A poll is answered on its connection's thread (it
+// may wait many seconds for a cutter); offering a stored archive runs on the
+// main thread through `post`.
 //
 // Threads: start/stop and setDeviceNames on the main thread. stop() waits for
 // every connection's thread.
@@ -21,9 +26,10 @@
 #include <wx/string.h>
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,7 +43,8 @@ public:
     // Runs a piece of work on the main thread (the window: CallAfter).
     using poster = std::function<void(std::function<void()>)>;
     struct handlers {
-        // Main thread: a poll's answer for device, plug-in and command.
+        // The connection's thread: a poll's answer for device, plug-in and
+        // command. It may take as long as the cutter keeps it waiting.
         std::function<wxString(const wxString& device, const wxString& plugin, const wxString& command)> poll;
         // Main thread: an archive now in the queue folder.
         std::function<void(const wxString& file)> uploaded;
@@ -46,7 +53,16 @@ public:
     };
 
     static constexpr int kMaxConnections = 64;
+    // From one peer address: one machine, however slow, leaves the others
+    // most of the slots.
+    static constexpr int kMaxPerPeer = 16;
     static constexpr int kIdleTimeoutMs = 30000;
+    // For a request's head, and for the peer to close after our reply.
+    static constexpr int kRequestTimeoutMs = 10000;
+    // Bytes per second an upload must average once the request time-limit
+    // has passed (a 1 GiB upload then has 18 hours; a peer trickling a byte
+    // now and then is closed).
+    static constexpr uint64_t kMinUploadRate = 16 * 1024;
     static constexpr uint64_t kMaxUpload = uint64_t(1) << 30;
     static constexpr int32_t kMaxPollLength = 4096;
 
@@ -60,8 +76,9 @@ public:
     // Listens on address (empty: every IPv4 interface) and port, serving the
     // peers of allowed (empty: loopback, private and link-local networks).
     // false with error() when the port cannot be bound; the old listener is
-    // closed in every case.
+    // closed in every case, connections being served go on.
     bool start(const wxString& address, const wxString& port, const wxString& allowed);
+    // Closes the listener and every connection; waits for their threads.
     void stop();
     bool isListening() const { return m_listener.isListening(); }
     int getPort() const { return m_listener.port(); }
@@ -72,13 +89,18 @@ public:
     void cleanIncoming();
     // Milliseconds a connection may stay silent (tests shorten it).
     void setIdleTimeout(int ms) { m_idleMs = ms; }
+    // Milliseconds a request's head may take (tests shorten it).
+    void setRequestTimeout(int ms) { m_requestMs = ms; }
 
 private:
     void acceptLoop();
+    // Ends the accept thread and closes the listening socket.
+    void closeListener();
     // Joins the connection threads that have ended (all: every one, waiting).
     void joinWorkers(bool all);
-    void serve(int fd);
-    void serveUpload(int fd, const std::string& first);
+    void serve(int fd, const std::string& peer);
+    void serveUpload(int fd, const std::string& peer, const std::string& first,
+                     std::chrono::steady_clock::time_point accepted);
     wxString storeUpload(const wxString& temp);
     void log(const wxString& text);
 
@@ -90,8 +112,10 @@ private:
     trv::platform::AddressList m_allowed;
     wxString m_error;
     std::thread m_acceptThread;
-    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_stop{false};       // the server ends: connections too
+    std::atomic<bool> m_acceptStop{false}; // the listener ends
     std::atomic<int> m_idleMs{kIdleTimeoutMs};
+    std::atomic<int> m_requestMs{kRequestTimeoutMs};
     // One per connection; the accept thread and stop() only.
     struct worker {
         std::thread thread;
@@ -101,6 +125,7 @@ private:
 
     std::mutex m_mutex; // guards what follows
     int m_connections = 0;
+    std::map<std::string, int> m_perPeer; // connections served, by peer address
     std::string m_deviceList; // the MREQ reply's text
     uint64_t m_uploadCounter = 0;
 };

@@ -8,16 +8,25 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/intl.h>
+#include <wx/log.h>
 #include <wx/socket.h>
 
 #include <clocale>
 
 namespace spooler {
 
+void logToStandardError()
+{
+    wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
+    wxLog::SetLogLevel(wxLOG_Message);
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+}
+
 bool SpoolerApp::OnInit()
 {
     // A client or cutter that closes early must not end the program.
     trv::platform::ignoreBrokenPipe();
+    logToStandardError();
     // The suite's resources (res.pkg with the texts the dialogs number) lie
     // under share/Trelvic2, whatever this program is called.
     SetAppName("Trelvic2");

@@ -11,6 +11,12 @@ class wxLocale;
 
 namespace spooler {
 
+// The spooler's log: every line of the toolkit's log goes to standard error
+// with a time stamp; the spooler has no log window, and never shows a line in
+// a box (a box per refused peer would let any machine on the network stack
+// boxes on the operator's screen). Called at start.
+void logToStandardError();
+
 class SpoolerApp : public wxApp {
 public:
     bool OnInit() override;

@@ -136,6 +136,7 @@ bool cSpoolerConfig::readSpooler(spoolerSettings& out) const
     store.get("ysize", &out.ysize);
     store.get("listenaddress", out.listenAddress);
     store.get("allowedclients", out.allowedClients);
+    store.get("homepageurl", out.homePageUrl);
     return true;
 }
 

@@ -47,6 +47,9 @@ struct spoolerSettings {
     // every interface) and the peers it serves (empty: the default list).
     wxString listenAddress;
     wxString allowedClients;
+    // The project's web site, linked from the about box when it is an https
+    // address; empty: no link.
+    wxString homePageUrl;
 };
 
 // The keys of one device element. Which values an absent key leaves depends on

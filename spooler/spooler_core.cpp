@@ -160,27 +160,35 @@ cSpoolerCore::~cSpoolerCore()
 
 void cSpoolerCore::start()
 {
-    wxLogNull quiet;
-    // Only the user may read the jobs and settings.
-    for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
-        if (!wxFileName::DirExists(folder))
-            wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
-    // Saves cut short by a crash leave their temporary files (the store
-    // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself is
-    // whole, the old one or the new one.
-    for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
-        wxArrayString leftovers;
-        wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
-                           wxDIR_FILES | wxDIR_HIDDEN);
-        for (const wxString& f : leftovers)
-            wxRemoveFile(f);
+    {
+        wxLogNull quiet;
+        // Only the user may read the jobs and settings.
+        for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
+            if (!wxFileName::DirExists(folder))
+                wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
+        // Saves cut short by a crash leave their temporary files (the store
+        // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself
+        // is whole, the old one or the new one.
+        for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
+            wxArrayString leftovers;
+            wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
+                               wxDIR_FILES | wxDIR_HIDDEN);
+            for (const wxString& f : leftovers)
+                wxRemoveFile(f);
+        }
     }
+    // Uploads a crash cut short; later restarts of the server leave the
+    // uploads being received alone.
+    if (m_server)
+        m_server->cleanIncoming();
 
     const wxString config = m_context.dataFolder + "config.xml";
     trv::xml probe;
     wxString backup;
     if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup) && m_tell)
         m_tell(kConfigKeptText + backup);
+    // Not quiet: the server logs entries of allowedclients it leaves out and
+    // a port it cannot listen on.
     loadConfig();
 }
 
@@ -188,7 +196,6 @@ void cSpoolerCore::loadConfig()
 {
     getConfig().readSpooler(m_settings);
     if (m_server) {
-        m_server->cleanIncoming();
         m_server->start(m_settings.listenAddress, m_settings.listenPort, m_settings.allowedClients);
     }
 }
@@ -196,7 +203,7 @@ void cSpoolerCore::loadConfig()
 void cSpoolerCore::enableServer(jobServer::poster post)
 {
     jobServer::handlers on;
-    on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); };
+    on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); }; // any thread
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
     m_post = post;
@@ -229,8 +236,18 @@ void cSpoolerCore::onUpload(const wxString& file)
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
 {
-    device* dev = findDevice(deviceName);
-    return dev ? dev->pollDevice(command, plugin) : wxString();
+    device* dev = nullptr;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        dev = findDevice(deviceName);
+        if (dev)
+            dev->hold(); // the window may stop the devices meanwhile
+    }
+    if (!dev)
+        return wxString();
+    const wxString answer = dev->pollDevice(command, plugin);
+    dev->release();
+    return answer;
 }
 
 void cSpoolerCore::loadDevices()
@@ -240,6 +257,7 @@ void cSpoolerCore::loadDevices()
         auto* dev = new device(m_frame, name, m_context);
         // Nothing is sent before the queue and the job lists are restored.
         dev->setPaused(true);
+        std::lock_guard lock(m_devicesMutex);
         m_devices.push_back(dev);
     }
     if (m_server) {
@@ -252,9 +270,13 @@ void cSpoolerCore::loadDevices()
 
 void cSpoolerCore::stopDevices()
 {
-    for (device* dev : m_devices)
+    std::vector<device*> stopping;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        stopping.swap(m_devices);
+    }
+    for (device* dev : stopping)
         dev->stop();
-    m_devices.clear();
 }
 
 void cSpoolerCore::releaseDevices()
@@ -426,7 +448,7 @@ void cSpoolerCore::loadJobList()
         for (device* dev : m_devices)
             for (const job& j : dev->getJobs())
                 if (j.isSendable())
-                    dev->updateJob(j.file, [](job& r) { r.status = kOnHoldText; });
+                    dev->updateJob(j.file, [](job& r) { r.status = kStatusOnHold; });
         return;
     }
     const wxXmlNode* root = store.getCurrentNode();

@@ -15,8 +15,10 @@
 // Every file is written whole to a temporary file and renamed into place.
 //
 // Threads: everything here runs on the main thread, except the journal's
-// entries, which the device threads write through sendJournal, and putting
-// the formatted job list on the disk (jobListWriter).
+// entries, which the device threads write through sendJournal, putting the
+// formatted job list on the disk (jobListWriter), and the job server's polls,
+// which run on their connections' threads (the devices list is locked for
+// them where the main thread changes it).
 
 #include "spooler/device.h"
 #include "spooler/job_list_writer.h"
@@ -45,7 +47,6 @@ public:
     static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
-    static constexpr const char* kOnHoldText = "On hold";
 
     // frame receives the devices' thread events. context: data folder (empty:
     // getDataFolder()), plug-ins folder and waits of the devices.
@@ -110,6 +111,9 @@ private:
     messageSink m_tell;
     spoolerSettings m_settings;
     std::vector<device*> m_devices;
+    // Taken by the main thread where it changes m_devices, and by the polls'
+    // threads where they look a device up.
+    mutable std::mutex m_devicesMutex;
     std::shared_ptr<sendJournal> m_journal;
     std::unique_ptr<jobListWriter> m_listWriter;
     std::unique_ptr<jobServer> m_server;

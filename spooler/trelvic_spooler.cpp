@@ -27,6 +27,8 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstring>
 #include <ctime>
 
 namespace spooler {
@@ -35,6 +37,10 @@ namespace {
 
 // The hidden "Filename" column: the archive of the row's job.
 constexpr unsigned kFileColumn = 5;
+constexpr unsigned kSubmittedColumn = 4;
+
+constexpr int kPreviewWidth = 322;
+constexpr int kPreviewHeight = 258;
 
 constexpr int kCleanupPeriodMs = 1800000;
 
@@ -62,11 +68,32 @@ public:
     explicit jobDropTarget(TrelvicSpooler* frame) : m_frame(frame) {}
     bool OnDropText(wxCoord x, wxCoord y, const wxString& text) override
     {
-        return m_frame->dropJob(wxPoint(x, y), text);
+        const bool taken = m_frame->dropJob(wxPoint(x, y), text);
+        // After the toolkit has finished the drop.
+        m_frame->CallAfter(&TrelvicSpooler::endJobDrag);
+        return taken;
     }
 
 private:
     TrelvicSpooler* m_frame;
+};
+
+// The job list's rows. Each row's item data holds its job's `created`: the
+// "Submitted" column sorts by that time, not by its text (the locale's date
+// text does not sort by date).
+class jobListStore : public wxDataViewListStore {
+public:
+    int Compare(const wxDataViewItem& a, const wxDataViewItem& b, unsigned column, bool ascending) const override
+    {
+        if (column != kSubmittedColumn) // by value, then by row
+            return wxDataViewModel::Compare(a, b, column, ascending);
+        const auto createdA = static_cast<int64_t>(GetItemData(a));
+        const auto createdB = static_cast<int64_t>(GetItemData(b));
+        if (createdA != createdB)
+            return (createdA < createdB) == ascending ? -1 : 1;
+        // Equal times keep the queue's order.
+        return ascending ? int(GetRow(a)) - int(GetRow(b)) : int(GetRow(b)) - int(GetRow(a));
+    }
 };
 
 bool isFolderLabel(const wxString& label)
@@ -88,20 +115,56 @@ wxString getPluginsFolder()
     return wxStandardPaths::Get().GetInstallPrefix() + "/lib/Trelvic2";
 }
 
+namespace {
+
+// The width and height in a PNG's header (its first 24 bytes: the signature
+// and the IHDR chunk, which comes first), read from in and put back. False
+// when it is no PNG.
+bool pngSize(wxInputStream& in, uint32_t& width, uint32_t& height)
+{
+    unsigned char head[24];
+    in.Read(head, sizeof head);
+    const size_t got = in.LastRead();
+    in.Ungetch(head, got);
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof head || std::memcmp(head, signature, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
+    const auto big = [&](int at) {
+        return uint32_t(head[at]) << 24 | uint32_t(head[at + 1]) << 16 | uint32_t(head[at + 2]) << 8 | head[at + 3];
+    };
+    width = big(16);
+    height = big(20);
+    return true;
+}
+
+wxImage loadPackageImage(const wxString& name, const wxString& package)
+{
+    const bool resources = package.empty();
+    wxImage image;
+    uint32_t width = 0, height = 0;
+    bool tooLarge = false;
+    {
+        wxLogNull quiet;
+        trv::xml store;
+        store.openArchive(resources ? getResourceFolder() + "res.pkg" : package, "*.png");
+        if (wxInputStream* in = store.openArchiveFile(resources ? "gfx/" + name : name)) {
+            tooLarge = pngSize(*in, width, height) && static_cast<long long>(width) * height > kMaxPicturePixels;
+            if (!tooLarge)
+                image.LoadFile(*in, wxBITMAP_TYPE_PNG);
+        }
+        store.closeArchive();
+    }
+    if (tooLarge)
+        wxLogMessage("%s of %s is a picture of %u x %u pixels; not shown", name, package, width, height);
+    return image;
+}
+
+} // namespace
+
 wxBitmap loadPackageBitmap(const wxString& name, const wxString& package)
 {
-    wxLogNull quiet;
-    trv::xml store;
-    const bool resources = package.empty();
-    store.openArchive(resources ? getResourceFolder() + "res.pkg" : package, "*.png");
-    wxBitmap bitmap;
-    if (wxInputStream* in = store.openArchiveFile(resources ? "gfx/" + name : name)) {
-        wxImage image;
-        if (image.LoadFile(*in, wxBITMAP_TYPE_PNG))
-            bitmap = wxBitmap(image);
-    }
-    store.closeArchive();
-    return bitmap;
+    const wxImage image = loadPackageImage(name, package);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
 }
 
 TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, cSpoolerCore::messageSink tell)
@@ -123,6 +186,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     m_core->enableServer([this](std::function<void()> work) { CallAfter(std::move(work)); });
     m_core->start(); // reads the keys and starts the server
     updateTitle();
+    showServerState();
     loadDevices();
     reloadQueue();
     buildTree();
@@ -213,25 +277,51 @@ void TrelvicSpooler::createControls()
     m_tree = new wxTreeCtrl(splitter, ID_DEVICE_TREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS);
     m_tree->SetDropTarget(new jobDropTarget(this));
     m_jobList = new wxDataViewListCtrl(splitter, ID_JOB_LIST, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE);
+    auto* store = new jobListStore;
+    m_jobList->AssociateModel(store);
+    store->DecRef();
     m_jobList->SetMinSize(wxSize(640, -1));
+    // A job dragged onto a folder of the device tree moves there (OnJobBeginDrag).
+    m_jobList->EnableDragSource(wxDF_TEXT);
     splitter->SplitVertically(m_tree, m_jobList, 50);
     sizer->Add(splitter, 100, wxEXPAND | wxALL, 2);
 
-    m_jobList->AppendTextColumn("Name", wxDATAVIEW_CELL_INERT, 150);
-    m_jobList->AppendProgressColumn("Progress", wxDATAVIEW_CELL_INERT, 100);
-    m_jobList->AppendTextColumn("Status", wxDATAVIEW_CELL_INERT, 150);
-    m_jobList->AppendTextColumn("Owner", wxDATAVIEW_CELL_INERT, 150);
-    wxDataViewColumn* submitted = m_jobList->AppendTextColumn("Submitted", wxDATAVIEW_CELL_INERT, 150);
-    wxDataViewColumn* filename = m_jobList->AppendTextColumn("Filename", wxDATAVIEW_CELL_INERT, 0);
-    submitted->SetSortOrder(false);
-    filename->SetHidden(true);
+    struct columnSpec {
+        const char* title;
+        bool progress;
+        int width; // wxCOL_WIDTH_DEFAULT: the toolkit's
+        int minWidth;
+        int flags;
+    };
+    constexpr int kMoves = wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_REORDERABLE;
+    constexpr int kSorts = kMoves | wxDATAVIEW_COL_SORTABLE;
+    static const columnSpec columns[] = {
+        {"Name", false, 130, 130, kSorts},
+        {"Progress", true, wxCOL_WIDTH_DEFAULT, 0, kMoves},
+        {"Status", false, 130, 130, kSorts},
+        {"Owner", false, 150, 150, kSorts},
+        {"Submitted", false, 130, 130, kSorts},
+        {"Filename", false, wxCOL_WIDTH_DEFAULT, 0, wxDATAVIEW_COL_RESIZABLE | wxDATAVIEW_COL_HIDDEN},
+    };
+    for (const columnSpec& c : columns) {
+        wxDataViewColumn* column =
+            c.progress ? m_jobList->AppendProgressColumn(c.title, wxDATAVIEW_CELL_INERT, c.width, wxALIGN_LEFT,
+                                                         wxDATAVIEW_COL_RESIZABLE)
+                       : m_jobList->AppendTextColumn(c.title, wxDATAVIEW_CELL_INERT, c.width, wxALIGN_LEFT,
+                                                     wxDATAVIEW_COL_RESIZABLE);
+        column->SetFlags(c.flags);
+        if (c.minWidth > 0)
+            column->SetMinWidth(c.minWidth);
+    }
+    // Newest first.
+    m_jobList->GetColumn(kSubmittedColumn)->SetSortOrder(false);
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     auto* panelSizer = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(panelSizer);
     auto* preview = new wxGenericStaticBitmap(panel, ID_PREVIEW, loadPackageBitmap("preview.png"), wxDefaultPosition,
-                                              wxSize(322, 258), wxBORDER_SIMPLE);
-    preview->SetMinSize(wxSize(322, 258));
+                                              wxSize(kPreviewWidth, kPreviewHeight), wxBORDER_SIMPLE);
+    preview->SetMinSize(wxSize(kPreviewWidth, kPreviewHeight));
     m_preview = preview;
     panelSizer->Add(preview, 0, wxALL, 2);
     auto* notebook = new wxNotebook(panel, wxID_ANY);
@@ -252,11 +342,17 @@ void TrelvicSpooler::createControls()
     sizer->Add(panel, 0, wxALL, 2);
     SetSizer(sizer);
 
+    // Field 0: the free memory when the window was made; field 1: a job
+    // server that does not listen.
     auto* status = new wxStatusBar(this, ID_STATUSBAR, wxSTB_SIZEGRIP | wxNO_BORDER);
+    const int widths[] = {-1, -2};
+    status->SetFieldsCount(2, widths);
     const wxMemorySize memory = wxGetFreeMemory();
     if (memory != -1)
         status->SetStatusText(wxString::Format("Available memory: %s bytes", memory.ToString()));
     SetStatusBar(status);
+    // The tools have no long help: hovering one would blank the memory text.
+    SetStatusBarPane(-1);
 }
 
 // ------------------------------------------------------------------ forwarding
@@ -265,6 +361,16 @@ void TrelvicSpooler::loadConfig()
 {
     m_core->loadConfig();
     updateTitle();
+    showServerState();
+}
+
+void TrelvicSpooler::showServerState()
+{
+    // The log has the line too; here the operator sees it once, until the
+    // server listens again.
+    const jobServer* server = m_core->getServer();
+    const bool down = server && !server->isListening();
+    GetStatusBar()->SetStatusText(down ? "Not listening: " + server->error() : wxString(), 1);
 }
 
 void TrelvicSpooler::loadDevices()
@@ -349,6 +455,7 @@ void TrelvicSpooler::refreshJobList()
         return;
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
     std::vector<wxVector<wxVariant>> table;
+    std::vector<wxUIntPtr> created; // the rows' item data: their sort key
     m_selectedDevice->visitJobs([&](const job& j) {
         if (j.folder != key)
             return;
@@ -360,6 +467,7 @@ void TrelvicSpooler::refreshJobList()
         row.push_back(wxVariant(submittedText(j.created)));
         row.push_back(wxVariant(j.file));
         table.push_back(std::move(row));
+        created.push_back(static_cast<wxUIntPtr>(j.created));
     });
     const int rows = m_jobList->GetItemCount();
     // The same jobs in the same order (a progress redraw): only the values
@@ -368,13 +476,22 @@ void TrelvicSpooler::refreshJobList()
     for (int r = 0; same && r < rows; ++r)
         same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == table[r][kFileColumn].GetString();
     if (same) {
-        for (int r = 0; r < rows; ++r)
+        bool resort = false;
+        for (int r = 0; r < rows; ++r) {
             for (unsigned c = 0; c < kFileColumn; ++c) {
                 wxVariant shown;
                 m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
                 if (shown != table[r][c])
                     m_jobList->SetValue(table[r][c], static_cast<unsigned>(r), c);
             }
+            const wxDataViewItem item = m_jobList->RowToItem(r);
+            if (m_jobList->GetItemData(item) != created[r]) {
+                m_jobList->SetItemData(item, created[r]);
+                resort = true;
+            }
+        }
+        if (resort)
+            m_jobList->GetModel()->Resort();
         return;
     }
     const int selected = rows > 0 ? m_jobList->GetSelectedRow() : 0;
@@ -385,10 +502,12 @@ void TrelvicSpooler::refreshJobList()
     if (sortKey)
         sortKey->UnsetAsSortKey();
     m_jobList->DeleteAllItems();
-    for (const wxVector<wxVariant>& row : table)
-        m_jobList->AppendItem(row);
-    if (sortKey)
+    for (size_t r = 0; r < table.size(); ++r)
+        m_jobList->AppendItem(table[r], created[r]);
+    if (sortKey) {
         sortKey->SetSortOrder(ascending);
+        m_jobList->GetModel()->Resort(); // setting the order alone leaves the rows as they came
+    }
     if (m_jobList->GetItemCount() > 0 && selected >= 0 && selected < m_jobList->GetItemCount())
         m_jobList->SelectRow(selected);
 }
@@ -453,10 +572,17 @@ void TrelvicSpooler::showPreview(const wxString& archivePath)
 {
     if (!m_preview)
         return;
-    m_preview->SetBitmap(archivePath.empty() ? loadPackageBitmap("preview.png")
-                                             : loadPackageBitmap("job.png", archivePath));
-    m_preview->SetMinSize(wxSize(322, 258));
-    m_preview->SetSize(wxSize(322, 258));
+    wxImage image = archivePath.empty() ? loadPackageImage("preview.png", wxString())
+                                        : loadPackageImage("job.png", archivePath);
+    const wxSize box(kPreviewWidth, kPreviewHeight);
+    if (image.IsOk() && (image.GetWidth() > box.x || image.GetHeight() > box.y)) {
+        const double scale = std::min(double(box.x) / image.GetWidth(), double(box.y) / image.GetHeight());
+        image.Rescale(std::max(1, int(image.GetWidth() * scale)), std::max(1, int(image.GetHeight() * scale)),
+                      wxIMAGE_QUALITY_BILINEAR);
+    }
+    m_preview->SetBitmap(image.IsOk() ? wxBitmap(image) : wxBitmap());
+    m_preview->SetMinSize(box);
+    m_preview->SetSize(box);
 }
 
 void TrelvicSpooler::showJobInformation(const wxString& archivePath)
@@ -619,10 +745,14 @@ void TrelvicSpooler::sendSelectedJob()
         return;
     const int row = m_jobList->GetSelectedRow();
     if (row >= 0) {
+        const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
+        // Its outcome would overwrite the new state the moment it is known.
+        if (refuseIfBeingSent(file))
+            return;
         // 64-bit seconds: a resent job waits behind the jobs queued before it,
         // after 2038 too.
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        m_selectedDevice->updateJob(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn), [&](job& j) {
+        m_selectedDevice->updateJob(file, [&](job& j) {
             j.created = now;
             j.folder = kFolderCurrent;
             j.status = "Send";
@@ -775,7 +905,7 @@ std::unique_ptr<wxMenu> TrelvicSpooler::treeItemMenu(const wxString& label)
 std::unique_ptr<wxMenu> TrelvicSpooler::jobMenu(const wxString& status)
 {
     auto menu = std::make_unique<wxMenu>();
-    const bool onHold = status == cSpoolerCore::kOnHoldText;
+    const bool onHold = status == kStatusOnHold;
     auto* send = new wxMenuItem(menu.get(), ID_SEND_JOB, onHold ? "Send job" : "Resend job");
     send->SetBitmap(loadPackageBitmap(onHold ? "play.png" : "resend.png"));
     menu->Append(send);
@@ -808,20 +938,25 @@ void TrelvicSpooler::OnJobContextMenu(wxDataViewEvent&)
 
 void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
 {
-    if (event.GetItem().IsOk()) {
-        const int row = m_jobList->ItemToRow(event.GetItem());
-        if (row >= 0) {
-            wxTextDataObject data(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn));
-            wxDropSource source(data, this);
-            source.DoDragDrop(wxDrag_AllowMove);
-        }
-        selectJobRow(-1);
-        refreshViews();
+    const int row = event.GetItem().IsOk() ? m_jobList->ItemToRow(event.GetItem()) : -1;
+    if (row < 0) {
+        event.Veto();
+        return;
     }
-    event.Skip();
+    // The list runs the drag itself with the job's archive path as text
+    // (the toolkit asks for the data here, and drags once this returns); a
+    // drop on the device tree lands in dropJob, and endJobDrag follows it.
+    event.SetDataObject(new wxTextDataObject(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn)));
+    event.SetDragFlags(wxDrag_AllowMove);
 }
 
-wxAboutDialogInfo TrelvicSpooler::aboutInfo()
+void TrelvicSpooler::endJobDrag()
+{
+    selectJobRow(-1);
+    refreshViews();
+}
+
+wxAboutDialogInfo TrelvicSpooler::aboutInfo() const
 {
     wxAboutDialogInfo info;
     const wxBitmap icon = loadPackageBitmap("app.png");
@@ -834,6 +969,10 @@ wxAboutDialogInfo TrelvicSpooler::aboutInfo()
     info.SetVersion("0.17", "Version 0.17");
     info.SetDescription(wxGetTranslation("Trelvic Multithreaded vinylcutting spooler."));
     info.SetCopyright(wxString::Format("(C) 2009-%d The Trelvic developers", wxDateTime::Now().GetYear()));
+    // Only a web address is handed to the browser, never a file or a program.
+    const wxString site = m_core->getSettings().homePageUrl.Strip(wxString::both);
+    if (site.Lower().StartsWith("https://") && site.length() > 8)
+        info.SetWebSite(site);
     return info;
 }
 

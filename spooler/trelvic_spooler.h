@@ -33,12 +33,12 @@ enum {
     ID_CONNECTION = 10002,
     ID_ADD_MACHINE = 10003,
     ID_REFRESH = 10004,
-    ID_TOOLBAR = 10005,
-    ID_SPLITTER = 10006,
-    ID_STATUSBAR = 10007,
+    ID_TOOLBAR = 10006,
+    ID_SPLITTER = 10007,
     ID_DEVICE_TREE = 10008,
     ID_JOB_LIST = 10009,
     ID_PREVIEW = 10010,
+    ID_STATUSBAR = 10011,
     ID_SEND_JOB = 10014,
     ID_DELETE_JOB = 10015,
     ID_REMOVE_DEVICE = 10016,
@@ -55,8 +55,11 @@ enum {
 
 // A picture of the spooler: the entry "gfx/<name>" of res.pkg when package is
 // empty, else the entry <name> of that zip (a job archive's "job.png"). The
-// empty bitmap when it cannot be read.
+// empty bitmap when it cannot be read, and for a picture of more than
+// kMaxPicturePixels (its size is read from the PNG's header before anything
+// is decoded: a small file may unpack to gigabytes).
 wxBitmap loadPackageBitmap(const wxString& name, const wxString& package = wxString());
+constexpr long long kMaxPicturePixels = 4096LL * 4096;
 // The resource folder of the installed suite (res.pkg) with a trailing
 // separator, and the folder above the plug-ins' "drivers" folder.
 wxString getResourceFolder();
@@ -91,8 +94,9 @@ public:
     // The thirteen information labels for the job of that archive on the
     // selected device; their prefixes alone when there is none.
     void showJobInformation(const wxString& archivePath);
-    // The job's own picture of that archive (nothing when it has none); the
-    // spooler's default picture for an empty path.
+    // The job's own picture of that archive (nothing when it has none or it
+    // is too large to decode), scaled down to fit the preview; the spooler's
+    // default picture for an empty path.
     void showPreview(const wxString& archivePath);
 
     // --- commands ---
@@ -100,11 +104,15 @@ public:
     // moves the job of the selected device to the end of the queue of the
     // folder's device. False when the drop is refused.
     bool dropJob(const wxPoint& point, const wxString& text);
+    // After a job was dropped on the tree: no job selected, views redrawn.
+    void endJobDrag();
     // The context menus: of a tree item by its label (null: none), and of a
     // job by its status text.
     static std::unique_ptr<wxMenu> treeItemMenu(const wxString& label);
     static std::unique_ptr<wxMenu> jobMenu(const wxString& status);
-    static wxAboutDialogInfo aboutInfo();
+    // The about box; with the web link of the setting homepageurl when it
+    // holds an https address.
+    wxAboutDialogInfo aboutInfo() const;
 
     wxTreeCtrl* getTree() const { return m_tree; }
     wxGenericStaticBitmap* getPreview() const { return m_preview; }
@@ -129,6 +137,8 @@ private:
     void OnJobBeginDrag(wxDataViewEvent& event);
     void OnAbout(wxCommandEvent& event);
     void tell(const wxString& text);
+    // The status bar's second field: why the job server does not listen.
+    void showServerState();
     // Shows the row's preview and information, or the defaults for -1.
     void selectJobRow(int row);
     // The guard of the device commands: a device is selected and none sends.

@@ -3,6 +3,7 @@
 #include "app/color_toolbar.h"
 #include "app/crash_report.h"
 #include "app/gui.h"
+#include "app/message_box_question.h"
 #include "app/object_manager.h"
 #include "app/sketch.h"
 #include "cut/cut.h"
@@ -52,23 +53,6 @@ namespace trv {
 wxIMPLEMENT_DYNAMIC_CLASS(TrelvicApp, wxApp);
 
 namespace {
-
-// The driver's and the cutting job's questions, as message boxes over the
-// main frame. Main thread only; workers reach it through the relay.
-class MessageBoxQuestion final : public cUserQuestion {
-public:
-    bool askYesNo(const wxString& message, const wxString& caption) override
-    {
-        return wxMessageBox(message, caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption,
-                            wxYES_NO | wxICON_QUESTION | wxCENTRE, wxTheApp ? wxTheApp->GetTopWindow() : nullptr)
-               == wxYES;
-    }
-    void showMessage(const wxString& message, const wxString& caption) override
-    {
-        wxMessageBox(message, caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption, wxOK | wxCENTRE,
-                     wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
-    }
-};
 
 // The plot file of a "write to file" port: the toolkit's save dialog.
 class PlotFileDialog final : public Com::PlotFileChooser {
@@ -257,7 +241,7 @@ bool TrelvicApp::OnInit()
         return cTrelvic::DriverNames{driver.getPluginDriver(), driver.getSpecial()};
     });
     document->setDesignReaders(makeDesignReaders());
-    question = std::make_unique<MessageBoxQuestion>();
+    question = std::make_unique<cMessageBoxQuestion>();
     questionRelay = std::make_unique<cUserQuestionRelay>(*question);
     cDocumentDriverOwner::setDefaultUserQuestion(questionRelay.get());
     Com::setDefaultPlotFileChooser(&g_plotFileDialog);

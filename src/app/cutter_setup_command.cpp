@@ -23,9 +23,10 @@ void cGui::OnSelectCutter(wxCommandEvent& /*event*/)
     loadConfig();
     if (result == 2) {
         // A new model: its abilities and media limits, the media it takes
-        // and the tile size that follows from them.
+        // (RollSizeX along the roll: the model's length; RollSizeY across:
+        // its width) and the tile size that follows from them.
         loadDriverInfo();
-        document->setRollSize(tvPoint(getMaxMediaWidth(), getMaxMediaLength()));
+        document->setRollSize(tvPoint(getMaxMediaLength(), getMaxMediaWidth()));
         document->setSegmSize(document->getTileSize());
         document->updateImageRange(true);
         document->updateAllLayers();

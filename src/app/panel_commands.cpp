@@ -106,7 +106,8 @@ void cGui::OnTileButton(wxCommandEvent&)
     // reached: the head position stays.
     if (driver->isError()) {
         driver->close();
-        showMessage(TEXT_PORT_FAILED);
+        if (!driver->isRefused()) // a refusal has been told by the driver
+            showMessage(TEXT_PORT_FAILED);
         return;
     }
     {

@@ -663,8 +663,10 @@ void cGui::moveCutterHead()
     const bool failed = driver.isError();
     driver.close();
     if (failed) {
-        // The head did not get there: the tile size stays as it was.
-        showMessage(TEXT_PORT_FAILED);
+        // The head did not get there: the tile size stays as it was. A
+        // driver without a cutter has told the user why already.
+        if (!driver.isRefused())
+            showMessage(TEXT_PORT_FAILED);
         return;
     }
     document->setSegmSize(document->getTileSize());
@@ -690,10 +692,12 @@ bool cGui::pollRollSize()
     }
     const bool failed = driver.isError();
     driver.close();
-    if (failed)
-        showMessage(TEXT_PORT_FAILED);
-    else if (!stored)
+    if (failed) {
+        if (!driver.isRefused())
+            showMessage(TEXT_PORT_FAILED);
+    } else if (!stored) {
         showMessage(TEXT_NO_MEDIA_SIZE);
+    }
     return stored && !failed;
 }
 
@@ -719,7 +723,7 @@ void cGui::calibrateLaserOffset()
     auto stop = [&](bool portFailed) {
         driver.enableLaser(0);
         driver.close();
-        if (portFailed)
+        if (portFailed && !driver.isRefused())
             showMessage(TEXT_PORT_FAILED);
     };
 

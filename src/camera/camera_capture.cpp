@@ -9,13 +9,29 @@
 #include <wx/log.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace psd {
 
 namespace {
 
-constexpr size_t bufferSize = 1024 * 1024;
+// A device picture of 1, 3 or 4 channels as RGB into a new picture; false for
+// anything else.
+bool deviceToRgb(const cv::Mat& picture, cv::Mat& rgb)
+{
+    switch (picture.channels()) {
+    case 3:
+        cv::cvtColor(picture, rgb, cv::COLOR_BGR2RGB);
+        return true;
+    case 4:
+        cv::cvtColor(picture, rgb, cv::COLOR_BGRA2RGB);
+        return true;
+    case 1:
+        cv::cvtColor(picture, rgb, cv::COLOR_GRAY2RGB);
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -28,8 +44,7 @@ CameraCapture* CameraCapture::create(int device, const std::string& address)
 }
 
 CameraCapture::CameraCapture()
-    : m_receive(new unsigned char[bufferSize]),
-      m_frameBuffer(new unsigned char[bufferSize]),
+    : m_receive(new unsigned char[readSize]),
       m_frame(480, 640, CV_8UC3, cv::Scalar::all(0)),
       m_port(std::make_unique<trv::Com>())
 {
@@ -43,6 +58,7 @@ CameraCapture::CameraCapture()
 
 CameraCapture::~CameraCapture()
 {
+    stopReader();
     closeStream();
     m_capture.release();
 }
@@ -57,6 +73,8 @@ void CameraCapture::closeStream()
 
 bool CameraCapture::open(int device, const std::string& address)
 {
+    // The reader owns the socket and the device while it runs.
+    stopReader();
     if (!address.empty() && address.find(":5000") != std::string::npos) {
         m_port->setDeviceType(trv::Com::deviceTcp);
         const size_t colon = address.find(':');
@@ -65,17 +83,23 @@ bool CameraCapture::open(int device, const std::string& address)
         m_port->setTcpPort(wxString::FromUTF8(address.substr(colon + 1)));
         m_port->setConnectTimeout(connectWaitMs);
         m_stream = true;
+        m_dropped = false;
+        m_parser.reset();
         if (!m_port->open()) {
             wxLogDebug("camera stream %s: %s", address, m_port->getErrorText());
             m_port->close();
             return false;
         }
         m_connected = true;
+        startReader(true);
         return true;
     }
     const bool opened = openDevice(device, address);
     m_stream = false;
     closeStream();
+    // A camera by index is live; a file or a sequence is read in order.
+    if (opened && address.empty())
+        startReader(false);
     return opened;
 }
 
@@ -91,32 +115,40 @@ bool CameraCapture::openDevice(int device, const std::string& address)
     return m_capture.open(address, cv::CAP_IMAGES);
 }
 
-cv::Mat* CameraCapture::getFrame()
+void CameraCapture::startReader(bool stream)
 {
-    m_newFrame = false;
-    if (m_stream) {
-        const trv::platform::TcpClient* socket = m_connected ? m_port->getTcpSocket() : nullptr;
-        if (socket && socket->isConnected())
-            m_newFrame = readStreamFrame();
-        return &m_frame;
+    m_stopReader = false;
+    m_reader = std::thread([this, stream] { readerLoop(stream); });
+}
+
+void CameraCapture::stopReader()
+{
+    if (!m_reader.joinable())
+        return;
+    m_stopReader = true;
+    m_reader.join();
+    m_stopReader = false;
+}
+
+void CameraCapture::readerLoop(bool stream)
+{
+    while (!m_stopReader) {
+        if (stream) {
+            if (!readStreamFrame()) {
+                m_dropped = true;
+                return;
+            }
+            continue;
+        }
+        // A device hands out its pictures in the order it took them: taking
+        // every one keeps its queue empty, so the newest is always the next.
+        cv::Mat picture, rgb;
+        if (!m_capture.read(picture) || picture.empty() || !deviceToRgb(picture, rgb)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(readerPollMs));
+            continue;
+        }
+        publish(std::move(rgb), Clock::now());
     }
-    if (!m_capture.isOpened() || !m_capture.read(m_deviceFrame) || m_deviceFrame.empty())
-        return &m_frame;
-    switch (m_deviceFrame.channels()) {
-    case 3:
-        cv::cvtColor(m_deviceFrame, m_frame, cv::COLOR_BGR2RGB);
-        break;
-    case 4:
-        cv::cvtColor(m_deviceFrame, m_frame, cv::COLOR_BGRA2RGB);
-        break;
-    case 1:
-        cv::cvtColor(m_deviceFrame, m_frame, cv::COLOR_GRAY2RGB);
-        break;
-    default:
-        return &m_frame;
-    }
-    m_newFrame = true;
-    return &m_frame;
 }
 
 bool CameraCapture::readStreamFrame()
@@ -124,75 +156,107 @@ bool CameraCapture::readStreamFrame()
     trv::platform::TcpClient* socket = m_port->getTcpSocket();
     if (!socket || !socket->isConnected())
         return false;
-    const size_t n = socket->receive(m_receive.get(), readSize, readWaitMs);
-    return scanReceived(n);
+    auto open = [socket] { return !socket->isPeerClosed() && socket->error().empty(); };
+    unsigned char* buffer = m_receive.get();
+    size_t n = socket->receive(buffer, 1, readerPollMs);
+    if (n == 0)
+        return open();
+    // Everything queued is read before anything is decoded: only the newest
+    // complete picture is worth the decoding.
+    Clock::time_point arrived;
+    while (true) {
+        n += socket->receive(buffer + n, readSize - n, 0);
+        arrived = Clock::now();
+        m_parser.feed(buffer, n);
+        if (n < readSize || m_stopReader)
+            break;
+        n = 0;
+    }
+    cv::Mat rgb;
+    if (m_parser.takeFrame(m_jpeg) && decodeStreamPicture(m_jpeg.data(), m_jpeg.size(), rgb))
+        publish(std::move(rgb), arrived);
+    return open();
+}
+
+void CameraCapture::publish(cv::Mat&& rgb, Clock::time_point arrived)
+{
+    std::lock_guard lock(m_mutex);
+    m_latest = std::move(rgb);
+    m_latestTime = arrived;
+    ++m_latestNumber;
+}
+
+bool CameraCapture::hasNewFrame() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_latestNumber != m_takenNumber;
+}
+
+cv::Mat* CameraCapture::getFrame()
+{
+    m_newFrame = false;
+    if (m_stream || m_reader.joinable()) {
+        std::lock_guard lock(m_mutex);
+        if (m_latestNumber != m_takenNumber) {
+            m_takenNumber = m_latestNumber;
+            // Shares the pixels: the reader never writes into a picture it
+            // has handed over.
+            m_frame = m_latest;
+            m_frameTime = m_latestTime;
+            m_newFrame = true;
+        }
+        return &m_frame;
+    }
+    if (!m_capture.isOpened() || !m_capture.read(m_deviceFrame) || m_deviceFrame.empty())
+        return &m_frame;
+    cv::Mat rgb;
+    if (!deviceToRgb(m_deviceFrame, rgb))
+        return &m_frame;
+    m_frame = rgb;
+    m_frameTime = Clock::now();
+    m_newFrame = true;
+    return &m_frame;
 }
 
 bool CameraCapture::scanStreamBytes(const unsigned char* data, size_t n)
 {
-    n = std::min(n, readSize);
-    std::memcpy(m_receive.get(), data, n);
-    return scanReceived(n);
+    m_newFrame = false;
+    if (m_reader.joinable())
+        return false;
+    m_parser.reset();
+    m_parser.feed(data, n);
+    cv::Mat rgb;
+    if (!m_parser.takeFrame(m_jpeg) || !decodeStreamPicture(m_jpeg.data(), m_jpeg.size(), rgb))
+        return false;
+    m_frame = rgb;
+    m_frameTime = Clock::now();
+    m_newFrame = true;
+    return true;
 }
 
-bool CameraCapture::scanReceived(size_t n)
-{
-    m_frameLength = 0;
-    m_markerCount = 0;
-    m_inFrame = 0;
-    unsigned char* out = m_frameBuffer.get();
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char c = m_receive[i];
-        if (c == 'J' && m_markerCount == 0) {
-            m_markerCount = 1;
-        } else if (c == '_' && m_markerCount == 1) {
-            m_markerCount = 2;
-        } else if ((c == 'S' || c == 'E') && m_markerCount == 2) {
-            m_markerCount = 3;
-        } else if (c == '=' && m_markerCount == 3) {
-            // A start marker inside a frame leaves its first three bytes in
-            // the data; the '=' itself is never part of a picture.
-            m_markerCount = 0;
-            m_inFrame = 1;
-            continue;
-        } else if (c == ';' && m_markerCount == 3) {
-            if (m_inFrame)
-                return decodeFrame(static_cast<size_t>(m_frameLength - 3));
-            m_markerCount = 0;
-            m_inFrame = 0;
-            m_frameLength = 0;
-            continue;
-        } else {
-            m_markerCount = 0;
-        }
-        if (m_inFrame)
-            out[m_frameLength++] = c;
-    }
-    return false;
-}
-
-bool CameraCapture::decodeFrame(size_t length)
+bool decodeStreamPicture(const unsigned char* data, size_t n, cv::Mat& rgb)
 {
     int width = 0, height = 0;
-    if (!jpegHeaderSize(m_frameBuffer.get(), length, width, height) || width > maxPictureSide || height > maxPictureSide)
+    if (!jpegHeaderSize(data, n, width, height) || width > CameraCapture::maxPictureSide
+        || height > CameraCapture::maxPictureSide)
         return false;
     // A picture without its end marker was cut off: the decoder would fill
     // the missing part with grey and hand it on as a new picture.
     static const unsigned char end[2] = {0xFF, 0xD9};
-    const unsigned char* data = m_frameBuffer.get();
-    if (std::search(data, data + length, end, end + 2) == data + length)
+    if (std::search(data, data + n, end, end + 2) == data + n)
         return false;
+    cv::Mat decoded;
     try {
-        const cv::Mat bytes(1, static_cast<int>(length), CV_8UC1, m_frameBuffer.get());
-        cv::imdecode(bytes, cv::IMREAD_COLOR, &m_decoded);
-    } catch (const cv::Exception& e) {
-        wxLogDebug("camera stream picture not decoded: %s", e.what());
+        const cv::Mat bytes(1, static_cast<int>(n), CV_8UC1, const_cast<unsigned char*>(data));
+        cv::imdecode(bytes, cv::IMREAD_COLOR, &decoded);
+        if (decoded.empty() || decoded.type() != CV_8UC3)
+            return false;
+        cv::Mat converted;
+        cv::cvtColor(decoded, converted, cv::COLOR_BGR2RGB);
+        rgb = converted;
+    } catch (const cv::Exception&) {
         return false;
     }
-    if (m_decoded.empty() || m_decoded.type() != CV_8UC3)
-        return false;
-    // The frame takes the picture's own size; the caller's pointer stays valid.
-    cv::cvtColor(m_decoded, m_frame, cv::COLOR_BGR2RGB);
     return true;
 }
 

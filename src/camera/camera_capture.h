@@ -3,24 +3,38 @@
 // at. A picture comes either from a capture device (OpenCV's V4L2 back end by
 // device index; a file, an image sequence or a stream address through FFmpeg or
 // the image-sequence back end) or from a network camera that sends JPEG pictures
-// over TCP, each framed as "J_S=" + JPEG + "J_E;". An address that contains
-// ":5000" is such a frame stream; any other address names a capture device; the
-// empty address selects the device by index.
+// over TCP, each framed as "J_S=" + JPEG + "J_E;" (FrameStreamParser). An
+// address that contains ":5000" is such a frame stream; any other address names
+// a capture device; the empty address selects the device by index.
+//
+// A live source (the frame stream, a device by index) is read by a thread of
+// the source's own, which takes everything the camera has sent, decodes only
+// the newest complete picture and keeps it with the time it arrived: a picture
+// is never older than the camera's own delay, however slowly it is asked for,
+// and asking never waits for the camera. A file or an image sequence is read
+// on the caller's thread, one picture per call, in order.
 //
 // Every picture is handed on as 8-bit RGB. getFrame tells whether the picture is
-// new (isNewFrame): a device that delivered nothing, the end of a file, a read
-// without a complete frame or an undecodable JPEG leave the previous picture in
-// place and say so.
+// new (isNewFrame): no picture since the last call, the end of a file, a frame
+// that did not decode leave the previous picture in place and say so.
 //
-// Threads: one source is used on one thread (the user-interface thread).
-// A stream read blocks for at most one second.
+// Threads: the public calls come from one thread (the user-interface thread);
+// the reader thread only hands over pictures under a lock.
+
+#include "camera/frame_stream_parser.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace trv {
 class Com;
@@ -30,13 +44,16 @@ namespace psd {
 
 class CameraCapture {
 public:
-    // Bytes of one stream read; a frame is decoded only when all of it lies in one read.
-    static constexpr size_t readSize = 82400;
-    // Stream pictures larger than this in either direction are dropped unread.
+    using Clock = std::chrono::steady_clock;
+
+    // Bytes taken from the socket at a time; a longer queue is read in turns.
+    static constexpr size_t readSize = size_t(1) << 20;
+    // Stream pictures larger than this in either direction are dropped undecoded.
     static constexpr int maxPictureSide = 4096;
-    // How long a stream read waits for its bytes, and a stream connection for the camera.
-    static constexpr int readWaitMs = 1000;
+    // How long a stream connection waits for the camera.
     static constexpr int connectWaitMs = 2000;
+    // How long the reader waits for the camera before it looks whether to stop.
+    static constexpr int readerPollMs = 50;
 
     // A source opened on the device or address (see open); null when it cannot be opened.
     static CameraCapture* create(int device, const std::string& address);
@@ -47,50 +64,73 @@ public:
     CameraCapture& operator=(const CameraCapture&) = delete;
 
     // (Re)opens the source. A stream address closes any earlier stream and
-    // connects; a device closes the stream and opens the device. False when the
+    // connects (also to the same address again: a camera that dropped comes
+    // back); a device closes the stream and opens the device. False when the
     // chosen source could not be opened (also when the stream connection failed).
     bool open(int device, const std::string& address);
 
-    // Reads one picture into the frame and returns it (owned by the source, valid
-    // until the next call). The frame keeps its previous picture when no new one came.
+    // The newest picture (owned by the source, valid until the next call);
+    // the previous one when none came since. Never waits for a live camera.
     cv::Mat* getFrame();
     // Whether the last getFrame brought a new picture.
     bool isNewFrame() const { return m_newFrame; }
+    // When the picture of the last getFrame arrived in full (a live source) or
+    // was read (a file); the clock's epoch before the first picture.
+    Clock::time_point frameTime() const { return m_frameTime; }
+    // Whether a live source holds a picture that getFrame has not handed out yet.
+    bool hasNewFrame() const;
 
-    // One stream read: true when a complete frame was decoded into the frame.
-    bool readStreamFrame();
-    // Scans n bytes as one stream read (at most readSize are taken) and decodes the
-    // first complete frame; true when it gave a new picture. The stream read and
-    // the fuzz target share it.
+    // Scans n bytes as the whole of one connection's stream and decodes the
+    // newest frame they complete; true when that gave a new picture. For a
+    // source without an open stream (fuzz target, benchmarks).
     bool scanStreamBytes(const unsigned char* data, size_t n);
 
     bool isStream() const { return m_stream; }
-    bool isConnected() const { return m_connected; }
+    // A stream connection is open and the camera has not ended it.
+    bool isConnected() const { return m_connected && !m_dropped; }
     const cv::Mat& frame() const { return m_frame; }
 
 private:
-    bool scanReceived(size_t n);
-    bool decodeFrame(size_t length);
     bool openDevice(int device, const std::string& address);
     void closeStream();
+    void startReader(bool stream);
+    void stopReader();
+    void readerLoop(bool stream);
+    // One turn of the stream reader: waits briefly for bytes, then takes all
+    // the socket holds; false when the connection has ended.
+    bool readStreamFrame();
+    void publish(cv::Mat&& rgb, Clock::time_point arrived);
 
-    int m_frameLength = 0;
-    int m_inFrame = 0;
-    int m_markerCount = 0;
     std::unique_ptr<unsigned char[]> m_receive;
-    std::unique_ptr<unsigned char[]> m_frameBuffer;
-    cv::Mat m_decoded;
+    FrameStreamParser m_parser;
+    std::vector<unsigned char> m_jpeg;
     cv::VideoCapture m_capture;
     cv::Mat m_frame;
     cv::Mat m_deviceFrame;
+    Clock::time_point m_frameTime{};
     bool m_connected = false;
     bool m_stream = false;
     bool m_newFrame = false;
     std::unique_ptr<trv::Com> m_port;
+
+    // Handed over by the reader thread.
+    mutable std::mutex m_mutex;
+    cv::Mat m_latest;
+    Clock::time_point m_latestTime{};
+    std::uint64_t m_latestNumber = 0;
+    std::uint64_t m_takenNumber = 0;
+    std::thread m_reader;
+    std::atomic<bool> m_stopReader{false};
+    std::atomic<bool> m_dropped{false};
 };
 
 // The size a JPEG's frame header states, read without decoding; false when the
 // bytes hold no JPEG frame header.
 bool jpegHeaderSize(const unsigned char* data, size_t n, int& width, int& height);
+
+// Decodes a stream frame's JPEG bytes into an RGB picture; false (rgb left
+// alone) for bytes that are no complete JPEG or a picture beyond
+// CameraCapture::maxPictureSide. Any thread.
+bool decodeStreamPicture(const unsigned char* data, size_t n, cv::Mat& rgb);
 
 } // namespace psd

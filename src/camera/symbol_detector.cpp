@@ -85,8 +85,38 @@ bool SymbolDetector::process()
         m_rowOffset = m_columnOffset = 0;
         return true;
     }
+    processPicture();
+    return true;
+}
+
+bool SymbolDetector::processFrameSince(std::chrono::steady_clock::time_point since)
+{
+    if (!m_cameraReady || !m_capture)
+        return false;
+    m_cameraFrame = m_capture->getFrame();
+    if (m_capture->frameTime() < since)
+        return false;
+    try {
+        processPicture();
+    } catch (const std::exception& e) {
+        wxLogDebug("camera picture not processed: %s", e.what());
+        m_symbolDetected = false;
+        m_rowOffset = m_columnOffset = 0;
+    }
+    return true;
+}
+
+bool SymbolDetector::hasNewFrame() const
+{
+    return m_cameraReady && m_capture && m_capture->hasNewFrame();
+}
+
+void SymbolDetector::processPicture()
+{
+    m_symbolDetected = false;
+    m_rowOffset = m_columnOffset = 0;
     if (m_cameraFrame->empty() || m_cameraFrame->type() != CV_8UC3)
-        return true;
+        return;
     m_cameraFrame->copyTo(m_raw);
     m_raw.convertTo(m_result, -1, m_contrast, m_brightness);
     if (m_detectionEnabled && searchMark(m_result)) {
@@ -96,7 +126,6 @@ bool SymbolDetector::process()
         cv::circle(m_result, centre, 3, green, cv::FILLED, cv::LINE_8);
     }
     drawOverlays();
-    return true;
 }
 
 void SymbolDetector::drawOverlays()
@@ -181,13 +210,23 @@ bool SymbolDetector::searchMark(cv::Mat& picture)
 double SymbolDetector::getOffsetX()
 {
     processFrame();
-    const double v = m_swapAxis ? m_columnOffset : m_rowOffset;
-    return m_negativeX ? -v : v;
+    return measuredOffsetX();
 }
 
 double SymbolDetector::getOffsetY()
 {
     processFrame();
+    return measuredOffsetY();
+}
+
+double SymbolDetector::measuredOffsetX() const
+{
+    const double v = m_swapAxis ? m_columnOffset : m_rowOffset;
+    return m_negativeX ? -v : v;
+}
+
+double SymbolDetector::measuredOffsetY() const
+{
     const double v = m_swapAxis ? m_rowOffset : m_columnOffset;
     return m_negativeY ? -v : v;
 }

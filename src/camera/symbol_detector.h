@@ -11,13 +11,17 @@
 // the cutter's axes as the camera is mounted.
 //
 // A frame that is not new (the source delivered nothing) is not measured
-// again: no mark, offsets 0, the result picture as it was.
+// again: no mark, offsets 0, the result picture as it was. A measurement
+// that must see the camera where it now stands asks for a frame that arrived
+// after a given moment (processFrameSince).
 //
 // Threads: user-interface thread only. Nothing is thrown out of processFrame.
 
 #include <opencv2/core.hpp>
 
 #include <wx/string.h>
+
+#include <chrono>
 
 #include <string>
 #include <vector>
@@ -48,9 +52,18 @@ public:
 
     // Processes one new frame; false when the camera is not ready. unused has no effect.
     bool processFrame(bool unused = false);
+    // Processes the newest frame when it arrived at or after since (also when
+    // it was processed before); false, changing nothing, when there is none.
+    // Never waits for the camera.
+    bool processFrameSince(std::chrono::steady_clock::time_point since);
+    // Whether the camera holds a frame that no processing has taken yet.
+    bool hasNewFrame() const;
     // Each processes one new frame, then returns an offset in mm.
     double getOffsetX();
     double getOffsetY();
+    // The offsets (mm) of the frame processed last, without processing.
+    double measuredOffsetX() const;
+    double measuredOffsetY() const;
     // Codes in the picture of the last processed frame (no new frame): the last
     // non-empty code text since detection was last switched.
     std::string scanBarcode();
@@ -60,6 +73,8 @@ public:
     bool isSymbolDetected() const { return m_symbolDetected; }
     // The picture the panel shows (RGB), replaced by every processing.
     const cv::Mat& result() const { return m_result; }
+    // The camera's picture that the last processing measured (RGB, as it came).
+    const cv::Mat& picture() const { return m_raw; }
 
     void enableContourScreen(bool on) { m_contourScreen = on; }
     void setSwapAxis(bool on) { m_swapAxis = on; }
@@ -86,6 +101,7 @@ public:
 
 private:
     bool process();
+    void processPicture();
     bool searchMark(cv::Mat& picture);
     void drawOverlays();
 

@@ -357,11 +357,11 @@ public:
     // half a millimetre or run backwards. False with the message to show
     // the user; the cut routine asks before it sends anything.
     bool checkStepSize(wxString& message) const;
-    // Whether the driver can cut. False, with the message to show the user
-    // (what is missing and how to choose a cutter), when no cutter is chosen,
-    // its maker has no definition, or the definition has no move templates:
-    // nothing may reach the port then.
-    bool checkCutterChosen(wxString& message) const;
+    // Whether the driver can cut (cDriver::checkCutterChosen). False when no
+    // cutter is chosen, its maker has no definition, or the definition has
+    // no move templates: nothing may reach the port then, and the driver has
+    // told the user what is missing and how to choose a cutter.
+    bool checkCutterChosen();
 
     // Step edges: the sides of a tile that a step touches.
     enum StepEdge : int {

@@ -29,9 +29,6 @@ namespace trv {
 namespace {
 
 constexpr long kTextPortError = 33;
-constexpr long kTextNoCutter = 1051;       // no cutter chosen
-constexpr long kTextNoDefinition = 1052;   // no definition for the chosen maker
-constexpr long kTextNoMoveCommands = 1053; // a definition without Tool_Up/Tool_Down
 constexpr long kTextJobKept = 645;
 
 constexpr double kTolerance = 0.001;
@@ -221,21 +218,9 @@ void cCut::sendPluginSetup()
     }
 }
 
-bool cCut::checkCutterChosen(wxString& message) const
+bool cCut::checkCutterChosen()
 {
-    long text = 0;
-    switch (m_driver->getSetupProblem()) {
-    case cDriver::SetupProblem::none: return true;
-    case cDriver::SetupProblem::noCutter: text = kTextNoCutter; break;
-    case cDriver::SetupProblem::noDefinition: text = kTextNoDefinition; break;
-    case cDriver::SetupProblem::noMoveCommands: text = kTextNoMoveCommands; break;
-    }
-    wxLogWarning("The cut was refused before the port opened: the cutter \"%s\" cannot be driven.",
-                 m_driver->getManufacturer());
-    message = m_doc ? m_doc->_TR(text) : wxString();
-    // The maker's name comes from the settings: put in as text, never as a format.
-    message.Replace(wxS("%s"), m_driver->getManufacturer());
-    return false;
+    return m_driver->checkCutterChosen();
 }
 
 void cCut::tellUser(const wxString& message, const wxString& caption)
@@ -314,7 +299,11 @@ void cCut::doCut()
         // Before anything reaches the cutter: a driver that can cut, and
         // steps that fit the roll.
         wxString message;
-        if (!checkCutterChosen(message) || !checkStepSize(message)) {
+        if (!checkCutterChosen()) {
+            m_cancel.store(true);
+            return;
+        }
+        if (!checkStepSize(message)) {
             tellUser(message);
             m_cancel.store(true);
             return;

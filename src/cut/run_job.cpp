@@ -63,8 +63,10 @@ void cCut::startCutting()
 
     // The worker's run cannot tell the user about steps that do not fit the
     // roll: that is asked here, before anything reaches the cutter.
+    if (!checkCutterChosen())
+        return; // the driver has told the user
     wxString stepMessage;
-    if (!checkCutterChosen(stepMessage) || !checkStepSize(stepMessage)) {
+    if (!checkStepSize(stepMessage)) {
         tellUser(stepMessage);
         return;
     }

@@ -127,7 +127,13 @@ public:
     // --- opening and closing -------------------------------------------------
 
     // Opens the port once and sends the colour-printer header and StartCmd.
-    // A failed open leaves a driver that sends nothing.
+    // A failed open leaves a driver that sends nothing. A driver that cannot
+    // cut (getSetupProblem) refuses instead, outside preview mode: it opens
+    // no port and no file (not even the plot-file question), tells the user
+    // getSetupMessage through the owner's cUserQuestion, and sends nothing
+    // until a later open finds a cutter it can drive; isRefused and isError
+    // report it. Every road to the cutter passes here, so none can send the
+    // bare numbers of a driver without a definition.
     void open();
     // Flushes, sends EndCmd and the colour-printer reset (when the port is
     // fine), closes the port and restores paths taken out by mark commands.
@@ -176,8 +182,12 @@ public:
 
     void enablePreview();
     bool isPreview() const { return m_preview; }
-    // Abort flag (refused confirmation, unanswered move) or port error.
+    // Abort flag (refused confirmation, unanswered move), an open refused
+    // for want of a cutter, or port error.
     bool isError() const;
+    // The last open was refused because the driver cannot cut; the user has
+    // been told, so callers add no port-failure message of their own.
+    bool isRefused() const { return m_refused; }
     bool isAborted() const { return m_abort; }
 
     // --- registration-mark commands -----------------------------------------
@@ -252,6 +262,15 @@ public:
     // numbers; a cut must be refused before the port opens.
     enum class SetupProblem { none, noCutter, noDefinition, noMoveCommands };
     SetupProblem getSetupProblem() const;
+    // The user's words for getSetupProblem: the owner's translated text with
+    // the maker's name put in (an English line when the owner has no
+    // texts); empty when the driver can cut.
+    wxString getSetupMessage() const;
+    // True when the driver can cut. Otherwise the driver refuses as open
+    // does (without opening anything): it tells the user unless an open of
+    // this driver has refused already and told them, and returns false. The
+    // cutting job asks it before its port opens.
+    bool checkCutterChosen();
     const wxString& getRequestedModel() const { return m_requestedModel; }
     const wxString& getModelName() const { return m_modelName; }
     double getMaxWidth() const { return m_maxWidth; }
@@ -445,6 +464,7 @@ private:
     bool m_terminatorPending = false;
     bool m_chainOpen = false;
     bool m_abort = false;
+    bool m_refused = false; // cannot cut: nothing opened, every write dropped
     bool m_regmarksSent = false;
     bool m_toolOffsetEnabled = true;
     bool m_pageEnabled = true;

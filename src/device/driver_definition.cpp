@@ -5,6 +5,7 @@
 #include "device/com.h"
 #include "device/driver_catalog.h"
 #include "device/driver_plugin_base_list.h"
+#include "device/user_question.h"
 #include "model/range.h"
 #include "model/xml.h"
 
@@ -36,6 +37,11 @@ const char* const kToolOffsetKeys[8] = {
 
 const char* const kLanguages[] = {"HPGL2", "HPGL", "MHGL", "DMPL", "SUGL",
                                   "MIGL",  "KONG", "WILD", "PIBOT"};
+
+// Why a driver cannot cut, in the user's words ("%s": the maker's name).
+constexpr long kTextNoCutter = 1051;       // no cutter chosen
+constexpr long kTextNoDefinition = 1052;   // no definition for the chosen maker
+constexpr long kTextNoMoveCommands = 1053; // a definition without Tool_Up/Tool_Down
 
 // Definition files larger than this are not driver definitions; skipping
 // them keeps a stray file in the tvdrivers folder from stalling the load.
@@ -441,11 +447,52 @@ cDriver::SetupProblem cDriver::getSetupProblem() const
     return SetupProblem::none;
 }
 
+wxString cDriver::getSetupMessage() const
+{
+    long text = 0;
+    const char* english = "";
+    switch (getSetupProblem()) {
+    case SetupProblem::none: return wxString();
+    case SetupProblem::noCutter:
+        text = kTextNoCutter;
+        english = "Error: No cutter chosen";
+        break;
+    case SetupProblem::noDefinition:
+        text = kTextNoDefinition;
+        english = "Error: No driver definition for \"%s\"";
+        break;
+    case SetupProblem::noMoveCommands:
+        text = kTextNoMoveCommands;
+        english = "Error: The driver definition of \"%s\" has no Tool_Up and Tool_Down";
+        break;
+    }
+    wxString message = m_owner ? m_owner->getText(text) : wxString();
+    if (message.empty())
+        message = english;
+    // The maker's name comes from the settings: put in as text, never as a format.
+    message.Replace(wxS("%s"), m_manufacturer);
+    return message;
+}
+
+bool cDriver::checkCutterChosen()
+{
+    if (getSetupProblem() == SetupProblem::none)
+        return true;
+    if (!m_refused) {
+        m_refused = true;
+        wxLogWarning("Nothing was sent: the cutter \"%s\" cannot be driven.", m_manufacturer);
+        if (cUserQuestion* question = m_owner ? m_owner->getUserQuestion() : nullptr)
+            question->showMessage(getSetupMessage(), wxString());
+    }
+    return false;
+}
+
 void cDriver::loadDriver(const wxString& manufacturer, const wxString& model)
 {
     if (manufacturer.empty())
         return;
     setDefaults();
+    m_refused = false;
     m_manufacturer = manufacturer;
     m_requestedModel = model;
     m_definitionFound = false;

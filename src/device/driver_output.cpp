@@ -87,7 +87,7 @@ void cDriver::writeText()
 
 void cDriver::writeRaw(const std::string& s)
 {
-    if (m_preview || s.empty())
+    if (m_preview || m_refused || s.empty())
         return;
     if (m_batching) {
         if (m_com->isError())
@@ -116,7 +116,7 @@ bool cDriver::portError() const
 
 bool cDriver::isError() const
 {
-    return m_abort || m_com->isError();
+    return m_abort || m_refused || m_com->isError();
 }
 
 void cDriver::flushTerminator()
@@ -160,6 +160,12 @@ void cDriver::open()
 {
     if (m_open)
         return;
+    if (!m_preview) {
+        // Each refused open is told: it is a new attempt of the user's.
+        m_refused = false;
+        if (!checkCutterChosen())
+            return;
+    }
     m_com->setPipes(m_inPipe, m_outPipe);
     m_com->open();
     m_open = true; // also after a failure: a failed driver stays silent
@@ -380,6 +386,8 @@ bool cDriver::oposMove(double x, double y)
     m_chainOpen = false;
     if (m_preview)
         return true;
+    if (m_refused)
+        return false; // nothing went out: there is no answer to wait for
     flushOutput();
 
     // Wait, bounded, for any answer: a cutter that never answers must not
@@ -530,6 +538,8 @@ void cDriver::resetY()
 void cDriver::testFeed(double length)
 {
     open();
+    if (m_refused)
+        return;
     initialise();
     if (m_softwareForceSpeed) {
         setForce(1);
@@ -546,6 +556,8 @@ void cDriver::testCut(int passes, int force, int speed, int pen, double gap, dou
                       double x, double y)
 {
     open();
+    if (m_refused)
+        return;
     initialise();
     setVelocity(speed);
     selectPen(pen);

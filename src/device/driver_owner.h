@@ -41,9 +41,13 @@ public:
 
     // The loaded plug-ins in load order; null when there are none.
     virtual const driverPluginBaseList* getDriverPlugins() const { return nullptr; }
-    // Who answers the mark commands' confirmations; null when nobody can.
-    // Callable from the driver's thread (see the header comment).
+    // Who answers the mark commands' confirmations and hears the driver's
+    // refusals; null when nobody can. Callable from the driver's thread (see
+    // the header comment).
     virtual cUserQuestion* getUserQuestion() { return nullptr; }
+    // The numbered text of the user's language; empty when the owner has no
+    // texts (the driver then uses an English line of its own).
+    virtual wxString getText(long textId) const { return {}; }
 
     // --- the design, for the registration-mark commands ---
     // True when there is a design to send mark commands for.

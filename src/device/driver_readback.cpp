@@ -358,6 +358,10 @@ struct cDriver::Readback {
 
 bool cDriver::pollVinylSize()
 {
+    // A driver that cannot cut asks nothing either: its queries would go
+    // out as bare numbers too.
+    if (!checkCutterChosen())
+        return false;
     setStandardTimeout();
     if (!Readback::isSpoolerPort(*this) && Readback::fromPlugin(*this))
         return true;

@@ -47,11 +47,22 @@ bool cUserQuestionRelay::runOnMain(const std::function<void()>& task)
 
 bool cUserQuestionRelay::askYesNo(const wxString& message, const wxString& caption)
 {
+    return ask(message, caption, &cUserQuestion::askYesNo);
+}
+
+bool cUserQuestionRelay::askOkCancel(const wxString& message, const wxString& caption)
+{
+    return ask(message, caption, &cUserQuestion::askOkCancel);
+}
+
+bool cUserQuestionRelay::ask(const wxString& message, const wxString& caption,
+                             bool (cUserQuestion::*question)(const wxString&, const wxString&))
+{
     // The answer lives in shared state: the task writes it on the main thread
     // and this thread reads it after the hand-over has completed.
     auto answer = std::make_shared<bool>(false);
     const wxString msg = message, cap = caption; // own copies for the other thread
-    if (!runOnMain([this, answer, msg, cap]() { *answer = m_onMain.askYesNo(msg, cap); }))
+    if (!runOnMain([this, answer, msg, cap, question]() { *answer = (m_onMain.*question)(msg, cap); }))
         return false;
     return *answer;
 }

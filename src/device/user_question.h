@@ -23,6 +23,10 @@ public:
     // A question with the buttons Yes and No; true for Yes. Closing the box
     // without choosing counts as No.
     virtual bool askYesNo(const wxString& message, const wxString& caption) = 0;
+    // A request to do something and then confirm, with the buttons OK and
+    // Cancel; true for OK. Closing the box counts as Cancel, and so does an
+    // implementation that cannot show it (the default).
+    virtual bool askOkCancel(const wxString& message, const wxString& caption) { return false; }
     // A notice with an OK button; an empty caption means the toolkit's default.
     virtual void showMessage(const wxString& message, const wxString& caption) = 0;
 };
@@ -46,12 +50,17 @@ public:
     explicit cUserQuestionRelay(cUserQuestion& onMain, Poster post = {});
 
     bool askYesNo(const wxString& message, const wxString& caption) override;
+    bool askOkCancel(const wxString& message, const wxString& caption) override;
     void showMessage(const wxString& message, const wxString& caption) override;
 
 private:
     // Runs task on the main thread and returns once it has run; false when it
     // could not be handed over.
     bool runOnMain(const std::function<void()>& task);
+    // Asks question of the main thread's implementation; false when it could
+    // not be handed over.
+    bool ask(const wxString& message, const wxString& caption,
+             bool (cUserQuestion::*question)(const wxString&, const wxString&));
 
     cUserQuestion& m_onMain;
     Poster m_post;

@@ -16,6 +16,7 @@ namespace trv {
 wxBEGIN_EVENT_TABLE(CameraPanel, wxPanel)
     EVT_PAINT(CameraPanel::OnPaint)
     EVT_TIMER(CameraPanel::blinkTimerId, CameraPanel::OnTimer)
+    EVT_TIMER(CameraPanel::frameTimerId, CameraPanel::OnFrameTimer)
 wxEND_EVENT_TABLE()
 
 CameraPanel::CameraPanel(wxWindow* parent)
@@ -32,13 +33,17 @@ CameraPanel::CameraPanel(wxWindow* parent)
         m_detector->enableDetection(true);
     m_blinkTimer = new wxTimer(this, blinkTimerId);
     m_blinkTimer->Start(1000);
+    m_frameTimer = new wxTimer(this, frameTimerId);
+    m_frameTimer->Start(frameCheckMs);
 }
 
 CameraPanel::~CameraPanel()
 {
-    delete m_detector;
     m_blinkTimer->Stop();
     delete m_blinkTimer;
+    m_frameTimer->Stop();
+    delete m_frameTimer;
+    delete m_detector;
 }
 
 void CameraPanel::openCamera(int device, const wxString& address)
@@ -178,6 +183,14 @@ wxSize CameraPanel::render(wxDC& dc)
 void CameraPanel::OnTimer(wxTimerEvent&)
 {
     m_blinkState = m_blinkState ? 0 : 1;
+}
+
+void CameraPanel::OnFrameTimer(wxTimerEvent&)
+{
+    // The shown picture follows the camera, not the dialog's slower
+    // repaints: it is never older than the camera's delay and this check.
+    if (m_detector && m_detector->hasNewFrame() && IsShownOnScreen())
+        Refresh(false);
 }
 
 } // namespace trv

@@ -1,6 +1,7 @@
 #pragma once
-// trv::CameraPanel: the live camera view of the camera contour cut. Each paint
-// has its mark detector process a new frame, fits the result picture into
+// trv::CameraPanel: the live camera view of the camera contour cut. It
+// repaints as soon as a live camera has sent a new frame (looked at ten
+// times a second), and each paint has its mark detector process a new frame, fits the result picture into
 // 640 × 480, turns and mirrors it as the camera is mounted, and draws it with
 // small pictograms: calibrating, keyboard jogging (blinking), waiting, searching
 // with a seconds counter, QR code.
@@ -63,12 +64,17 @@ public:
 
     void OnPaint(wxPaintEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnFrameTimer(wxTimerEvent& event);
 
     static constexpr int blinkTimerId = 200;
+    static constexpr int frameTimerId = 201;
+    // How often the panel looks for a new frame (ms).
+    static constexpr int frameCheckMs = 100;
 
 private:
     psd::SymbolDetector* m_detector = nullptr;
     wxTimer* m_blinkTimer = nullptr;
+    wxTimer* m_frameTimer = nullptr;
     wxStopWatch m_stopwatch;
     wxBitmap m_pictTime, m_pictKeyboard, m_pictMagnifier, m_pictCalibrate, m_pictQr;
     int m_rotation = 0;

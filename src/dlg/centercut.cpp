@@ -48,6 +48,8 @@ void centercut::run()
     document->setRollSize(tvPoint(kRunSize, kRunSize));
 
     driver->open();
+    if (driver->isRefused())
+        return; // no cutter to jog: the driver has told the user, no job follows
     driver->initialise();
 
     int result = 0;

@@ -75,7 +75,8 @@ dlg_contourcut::dlg_contourcut(cTrelvic* doc) : document(doc)
     driver->moveTo(0.0, 0.0);
     if (driver->isError()) {
         driver->close();
-        document->notifyUser(document->_TR(kTextPortError));
+        if (!driver->isRefused()) // a refusal has been told by the driver
+            document->notifyUser(document->_TR(kTextPortError));
         cutJob.reset();
         driver = nullptr;
         cancelled = true;

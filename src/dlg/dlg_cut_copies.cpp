@@ -120,7 +120,7 @@ void dlg_cut::testFeed()
     settings.ExtraTestFeed = readLength(ID_TEST_FEED);
     const double length = readLength(ID_JOB_LENGTH);
     driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
-    if (driver->isError())
+    if (driver->isError() && !driver->isRefused()) // a refusal is told by the driver
         document->notifyUser(document->_TR(kTextPortError));
 }
 
@@ -138,7 +138,8 @@ void dlg_cut::testCut()
     // A test cut the cutter never received is told, and its place is kept
     // for the next one.
     if (driver->isError()) {
-        document->notifyUser(document->_TR(kTextPortError));
+        if (!driver->isRefused()) // a refusal is told by the driver
+            document->notifyUser(document->_TR(kTextPortError));
         return;
     }
     testCutY += driver->hasForce() ? step * 3 : step;

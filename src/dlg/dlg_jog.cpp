@@ -54,6 +54,10 @@ constexpr long kTextPositionY = 413;
 constexpr long kTextStep = 448;
 constexpr double kDiagonal = 0.66;
 constexpr int kSendEveryTicks = 8;
+// Width of the jog pane (px), and of the instruction text inside it: the
+// notebook's and the sizers' borders take the rest.
+constexpr int kPaneWidth = 360;
+constexpr int kInfoWidth = kPaneWidth - 40;
 
 double stepOf(int mode)
 {
@@ -245,9 +249,9 @@ void dlg_jog::CreateControls()
                                    .Gripper(false)
                                    .Floatable(false)
                                    .Resizable(false)
-                                   .BestSize(360, -1)
-                                   .MinSize(360, -1)
-                                   .MaxSize(360, -1));
+                                   .BestSize(kPaneWidth, -1)
+                                   .MinSize(kPaneWidth, -1)
+                                   .MaxSize(kPaneWidth, -1));
     auiManager->AddPane(new HelpPanel(this), wxAuiPaneInfo()
                                                  .Name("help")
                                                  .Right()
@@ -304,8 +308,12 @@ void dlg_jog::setOkLabel(const wxString& text)
 
 void dlg_jog::setInfoText(const wxString& text)
 {
-    if (wxWindow* info = FindWindow(ID_INFO))
+    if (auto* info = dynamic_cast<wxStaticText*>(FindWindow(ID_INFO))) {
+        // The pane has a fixed width: a long instruction breaks into lines
+        // instead of running past its edge.
         info->SetLabel(text);
+        info->Wrap(kInfoWidth);
+    }
     refit();
 }
 

@@ -12,18 +12,24 @@
 #include "model/range.h"
 #include "model/xml.h"
 #include "registration/mark_prologues.h"
+#include "widgets/number_text.h"
+#include "widgets/window_values.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <array>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace trv::dialogs {
@@ -55,6 +61,9 @@ constexpr std::array<PaperSize, 6> kPaperSizes{{
     {"B4 Landscape", 325, 170},
 }};
 constexpr int kCustomSize = static_cast<int>(kPaperSizes.size());
+// A preset matches a size within this much (mm): the document grows every
+// path by 0.01 mm on each side, so an exact A4 layout measures 0.02 more.
+constexpr double kPresetSlack = 0.025;
 
 // The crop marks sit on the top and bottom edges of the print: strips this
 // high (mm) along both edges stay out of the cut.
@@ -64,6 +73,9 @@ constexpr double kCornerSquare = 2.5;
 
 // The crop-mark line counts in 1/40 mm, whatever the driver's resolution.
 constexpr double kCropmarkUnits = 40.0;
+// The longest distance the line may carry (mm): no roll of sign vinyl is
+// longer than 50 m.
+constexpr double kLongestLength = 50000.0;
 
 void setAuxiliary(cPath& path, bool on)
 {
@@ -242,6 +254,15 @@ void dlg_rolandgx24::initValues()
     const bool rotate90 = document->isFrameRotate90();
     width = tvRange::round((rotate90 ? image.x : image.y) - 10.0, 2);
     length = tvRange::round((rotate90 ? image.y : image.x) - 10.0, 2);
+    int preset = kCustomSize;
+    for (int i = 0; i < kCustomSize; ++i)
+        if (std::fabs(kPaperSizes[i].width - width) <= kPresetSlack
+            && std::fabs(kPaperSizes[i].length - length) <= kPresetSlack) {
+            preset = i;
+            width = kPaperSizes[i].width;
+            length = kPaperSizes[i].length;
+            break;
+        }
     showUnit(*document, this, {ID_WIDTH_UNIT, ID_LENGTH_UNIT, ID_BASE_X_UNIT, ID_BASE_Y_UNIT});
     writeLength(*document, ID_WIDTH, width);
     writeLength(*document, ID_LENGTH, length);
@@ -249,12 +270,6 @@ void dlg_rolandgx24::initValues()
     writeLength(*document, ID_BASE_Y, baseY);
     document->enable(ID_WIDTH, false);
     document->enable(ID_LENGTH, false);
-    int preset = kCustomSize;
-    for (int i = 0; i < kCustomSize; ++i)
-        if (kPaperSizes[i].width == width && kPaperSizes[i].length == length) {
-            preset = i;
-            break;
-        }
     static_cast<wxChoice*>(FindWindow(ID_PAPER_SIZE))->SetSelection(preset);
     if (preset == kCustomSize) {
         document->enable(ID_WIDTH, true);
@@ -283,17 +298,64 @@ void dlg_rolandgx24::OnChoice(wxCommandEvent& event)
     }
 }
 
+bool dlg_rolandgx24::readFields(wxString& problem, int& field)
+{
+    struct Field {
+        int id;
+        const char* name;
+        double* value;
+        long least; // in 1/40 mm: the marks lie apart, the base may be 0
+    };
+    const Field fields[] = {{ID_WIDTH, "W", &width, 1},
+                            {ID_LENGTH, "L", &length, 1},
+                            {ID_BASE_X, "Base X", &baseX, 0},
+                            {ID_BASE_Y, "Base Y", &baseY, 0}};
+    const long most = deviceUnits(kLongestLength, kCropmarkUnits);
+    for (const Field& f : fields) {
+        const std::optional<double> shown =
+            readLeadingNumber(document->get(f.id, READ_TEXT, false).As<wxString>());
+        const double mm = shown ? document->convertFromUnit(*shown) : NAN;
+        const bool inRange = std::isfinite(mm) && std::fabs(mm) <= 2 * kLongestLength;
+        const long units = inRange ? deviceUnits(mm, kCropmarkUnits) : 0;
+        if (!inRange || units < f.least || units > most) {
+            const wxString longest = formatFixed(document->convertToUnit(kLongestLength), document->getDecimals())
+                                     + " " + document->getUnitString();
+            problem = wxString::Format(f.least > 0 ? wxGetTranslation("%s must be a length above 0 and at most %s.")
+                                                   : wxGetTranslation("%s must be a length from 0 to %s."),
+                                       wxGetTranslation(f.name), longest);
+            field = f.id;
+            return false;
+        }
+        *f.value = mm;
+    }
+    return true;
+}
+
 void dlg_rolandgx24::OnCut(wxCommandEvent&)
 {
+    wxString problem;
+    int field = 0;
+    if (!readFields(problem, field)) {
+        wxMessageBox(problem, wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        if (auto* entry = dynamic_cast<wxTextCtrl*>(FindWindow(field))) {
+            entry->SetFocus();
+            entry->SelectAll();
+        }
+        return;
+    }
     EndModal(wxID_OK);
 }
 
 void dlg_rolandgx24::doContourcut()
 {
-    width = readLength(*document, ID_WIDTH);
-    length = readLength(*document, ID_LENGTH);
-    baseX = readLength(*document, ID_BASE_X);
-    baseY = readLength(*document, ID_BASE_Y);
+    // Nothing reaches the cutter unless every field holds a length it can
+    // take (the Cut button refuses such fields before the dialog ends).
+    wxString problem;
+    int field = 0;
+    if (!readFields(problem, field)) {
+        wxMessageBox(problem, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        return;
+    }
     cCut job(document);
     const long bx = deviceUnits(baseX, kCropmarkUnits);
     const long by = deviceUnits(baseY, kCropmarkUnits);

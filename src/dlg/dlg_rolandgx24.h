@@ -59,7 +59,8 @@ public:
                 long style);
 
     // Hands the crop-mark line to the configured cutter's plug-in and runs
-    // the cut; the plug-in forgets the line again afterwards.
+    // the cut; the plug-in forgets the line again afterwards. Sends nothing
+    // (and says why) when a field holds no length the line can carry.
     void doContourcut();
 
     // What the dialog found, for the tests.
@@ -74,7 +75,14 @@ private:
     void initValues();
     void detectCropmarks();
     void OnChoice(wxCommandEvent& event);
+    // Ends the dialog with 5100 only when every field holds a length the
+    // line can carry; else says which one does not.
     void OnCut(wxCommandEvent& event);
+    // Reads W, L, Base X and Base Y (mm) into the dialog: each a finite
+    // number whose 1/40 mm lie within 1 (W, L) or 0 (the base) and 50 m.
+    // False at the first field that does not, with the message for the user
+    // and the field's id.
+    bool readFields(wxString& problem, int& field);
     void writePreset(int index);
     // The PathAuxiliary bits of every image path and mark: which are set now.
     std::unordered_set<std::uint64_t> auxiliaryPaths() const;

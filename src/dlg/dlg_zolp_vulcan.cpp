@@ -103,7 +103,8 @@ dlg_zolp_vulcan::dlg_zolp_vulcan(wxWindow* parent, wxWindowID id, const wxString
     driver->moveTo(0, 0);
     if (driver->isError()) {
         driver->close();
-        wxMessageBox(document->_TR(33), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
+        if (!driver->isRefused()) // a refusal has been told by the driver
+            wxMessageBox(document->_TR(33), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         cancelled = true;
         return;
     }
@@ -180,9 +181,9 @@ void dlg_zolp_vulcan::createPanes()
                                           .Floatable(false)
                                           .Gripper(false)
                                           .CaptionVisible(false)
-                                          .BestSize(300, -1)
-                                          .MinSize(300, -1)
-                                          .MaxSize(300, -1)
+                                          .BestSize(settingsPaneWidth, -1)
+                                          .MinSize(settingsPaneWidth, -1)
+                                          .MaxSize(settingsPaneWidth, -1)
                                           .Resizable(false));
 
     auiManager->AddPane(new HelpPanel(this), wxAuiPaneInfo()

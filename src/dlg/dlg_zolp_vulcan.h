@@ -26,6 +26,7 @@
 // busy guard keeps the buttons and keys from starting a second operation
 // meanwhile.
 
+#include "dlg/key_press_once.h"
 #include "model/path_marks.h"
 #include "model/point.h"
 #include "model/range.h"
@@ -78,6 +79,8 @@ public:
         dlg_zolp_vulcan* dialog;
         CameraPanel* panel;
         cDriver* driver;
+        // One key press acts once (Return must not start a second run).
+        KeyPressOnce pressOnce;
     };
 
     // The waits of the head operations (ms); the clock by default.
@@ -93,6 +96,8 @@ public:
     static constexpr long TEXT_CAMERA_NOT_OPENED = 740;
     // Text shown when an operation of a later version is asked for.
     static constexpr int ID_JOGTIMER = 5101;
+    // Width (px) of the settings pane.
+    static constexpr int settingsPaneWidth = 300;
 
     // Opens the port, initialises, moves to (0, 0). When the cutter cannot
     // be reached: text 33, isCancelled(), and no window exists.
@@ -123,6 +128,11 @@ public:
     void OnChoice(wxCommandEvent& event);
     void OnScroll(wxScrollEvent& event);
     void OnNotebookPageChanged(wxBookCtrlEvent& event);
+    // The address of the network camera, asked for with shown in the field;
+    // on OK (true) the camera is opened there (index 0).
+    bool askStreamAddress(const wxString& shown);
+    // Tells the user once per choice that the camera chosen did not open.
+    void tellIfNotOpened(const wxString& chosen);
     // The help address of the package's inline pages for the language, with
     // the English pages when the language has none; lower-case inside the
     // package.
@@ -130,6 +140,10 @@ public:
 
     // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
     void moveHead(double x, double y);
+    // Processes a frame that the camera sent after this call began, waiting
+    // for it (yielding) at most two seconds; false when none came (the
+    // camera is gone or silent).
+    bool processFreshFrame();
     // Offset (mm) of the mark nearest the picture centre; seen is false when
     // any of the frames measured lacked the mark (the offset is then (0, 0)).
     tvPoint measureOffset(bool* seen = nullptr);

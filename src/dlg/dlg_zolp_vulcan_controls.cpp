@@ -54,6 +54,7 @@ wxBEGIN_EVENT_TABLE(dlg_zolp_vulcan, wxDialog)
     EVT_COMMAND_SCROLL(XRCID("ID_VACUUMSUCTION"), dlg_zolp_vulcan::OnScroll)
     EVT_CHECKBOX(XRCID("ID_SHOWTHRESHOLD"), dlg_zolp_vulcan::OnCommand)
     EVT_BUTTON(XRCID("ID_CUTCALIBRATIONCROSS"), dlg_zolp_vulcan::OnCommand)
+    EVT_BUTTON(XRCID("ID_CAMERAADDRESS"), dlg_zolp_vulcan::OnCommand)
     EVT_NOTEBOOK_PAGE_CHANGED(XRCID("ID_ZOLPNOTEBOOK"), dlg_zolp_vulcan::OnNotebookPageChanged)
     EVT_TIMER(dlg_zolp_vulcan::ID_JOGTIMER, dlg_zolp_vulcan::OnTimer)
 wxEND_EVENT_TABLE()
@@ -64,6 +65,8 @@ namespace {
 const wxString kIpCam = "IP Cam";
 // Longer stored camera addresses are refused (no camera address is that long).
 constexpr size_t kMaxAddress = 1024;
+// Width (px) of a text that breaks into lines in the settings pane.
+constexpr int kMessageWidth = dlg_zolp_vulcan::settingsPaneWidth - 30;
 
 // A stored value read strictly: a whole number in [lo, hi], else the default.
 int readInt(xml& store, const wxString& key, int fallback, int lo, int hi)
@@ -167,7 +170,12 @@ wxWindow* dlg_zolp_vulcan::createSettingsPage(wxWindow* parent)
         tip(name, 518);
     label("ID_DETECTCENTER", 519);
     label("ID_STARTCUT", 520);
-    label("ID_CALIBRATIONMSG", 521);
+    if (auto* instructions = dynamic_cast<wxStaticText*>(panel->FindWindow(XRCID("ID_CALIBRATIONMSG")))) {
+        // A label set after loading loses the layout's wrapping: wrap it
+        // again to the fixed width of the settings pane.
+        instructions->SetLabel(guiHelper->_TR(521));
+        instructions->Wrap(kMessageWidth);
+    }
     label("ID_USEPENCALIBRATION", 522);
     tip("ID_USEPENCALIBRATION", 523);
     label("ID_CUTCALIBRATIONCROSS", 524);
@@ -402,6 +410,18 @@ void dlg_zolp_vulcan::OnCommand(wxCommandEvent& event)
             detector->enableContourScreen(event.IsChecked());
     } else if (id == XRCID("ID_DETECTCENTER")) {
         detectCentre();
+    } else if (id == XRCID("ID_CAMERAADDRESS")) {
+        // Whatever the choice shows (it raises no event for the entry it
+        // already holds): the network camera at the address given, also
+        // again, which brings back a camera that dropped. An attempt asked
+        // for is always answered.
+        liveView = false;
+        cameraToldFor.clear();
+        if (askStreamAddress(streamAddress)) {
+            if (auto* camera = control<wxChoice>(this, "ID_CAMERA"))
+                camera->SetStringSelection(kIpCam);
+        }
+        liveView = true;
     }
     focusCameraPanel();
 }
@@ -423,38 +443,44 @@ void dlg_zolp_vulcan::OnChoice(wxCommandEvent& event)
     } else if (id == XRCID("ID_CAMERA")) {
         liveView = false;
         sleep(500);
-        const wxString entry = event.GetString();
-        wxString chosen;
-        bool opened = false;
-        if (entry == kIpCam) {
-            wxTextEntryDialog ask(this, "Enter address for camera", "IP Camera Setup", wxString(),
-                                  wxOK | wxCANCEL | wxCENTRE);
-            if (ask.ShowModal() == wxID_OK) {
-                streamAddress = ask.GetValue().Left(kMaxAddress);
-                if (detector) {
-                    detector->openCamera(0, streamAddress);
-                    opened = true;
-                }
-                chosen = streamAddress;
-            }
+        if (event.GetString() == kIpCam) {
+            askStreamAddress(wxString());
         } else {
             if (cameraPanel) {
                 cameraPanel->openCamera(event.GetSelection(), wxString());
-                opened = true;
+                tellIfNotOpened(wxString::Format("%d", event.GetSelection()));
             }
             streamAddress.clear();
-            chosen = wxString::Format("%d", event.GetSelection());
         }
         liveView = true;
-        // A camera that cannot be opened is told once per choice.
-        if (opened && detector && !detector->isCameraReady() && chosen != cameraToldFor) {
-            cameraToldFor = chosen;
-            wxMessageBox(document->_TR(TEXT_CAMERA_NOT_OPENED), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
-        } else if (opened && detector && detector->isCameraReady()) {
-            cameraToldFor.clear();
-        }
     }
     focusCameraPanel();
+}
+
+bool dlg_zolp_vulcan::askStreamAddress(const wxString& shown)
+{
+    wxTextEntryDialog ask(this, "Enter address for camera", "IP Camera Setup", shown, wxOK | wxCANCEL | wxCENTRE);
+    if (ask.ShowModal() != wxID_OK)
+        return false;
+    streamAddress = ask.GetValue().Left(kMaxAddress);
+    if (detector) {
+        detector->openCamera(0, streamAddress);
+        tellIfNotOpened(streamAddress);
+    }
+    return true;
+}
+
+void dlg_zolp_vulcan::tellIfNotOpened(const wxString& chosen)
+{
+    if (!detector)
+        return;
+    if (detector->isCameraReady()) {
+        cameraToldFor.clear();
+    } else if (chosen != cameraToldFor) {
+        // Told once per choice: the dialog does not nag while it stays.
+        cameraToldFor = chosen;
+        wxMessageBox(document->_TR(TEXT_CAMERA_NOT_OPENED), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+    }
 }
 
 void dlg_zolp_vulcan::OnScroll(wxScrollEvent& event)

@@ -198,8 +198,8 @@ std::vector<std::string> dlg_zolp_vulcan::readCodes(int rounds, size_t enough, i
         if (GetHandle())
             wxSafeYield(this);
         for (int read = 0; read < kReadsPerPosition && detector; ++read) {
-            detector->processFrame();
-            std::string text = detector->scanBarcode();
+            // The code is read from a frame sent after the head stopped here.
+            std::string text = processFreshFrame() ? detector->scanBarcode() : std::string();
             if (!text.empty()) {
                 texts.push_back(std::move(text));
                 if (texts.size() >= enough)

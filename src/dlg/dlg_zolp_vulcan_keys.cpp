@@ -54,6 +54,10 @@ int dlg_zolp_vulcan::KeyEventFilter::FilterEvent(wxEvent& event)
 {
     if (event.GetEventType() != wxEVT_KEY_DOWN)
         return Event_Skip;
+    // A press that a run or a calibration step handled (they yield) comes
+    // back from the parent windows once they end: it has acted already.
+    if (!pressOnce.isNew(static_cast<const wxKeyEvent&>(event)))
+        return Event_Skip;
     // Keys typed into another window (the camera address box, a message
     // box) are none of the dialog's business.
     auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());

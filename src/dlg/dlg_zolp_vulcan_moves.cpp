@@ -3,6 +3,7 @@
 
 #include "dlg/dlg_zolp_vulcan.h"
 
+#include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
@@ -13,6 +14,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace trv::dialogs {
@@ -25,6 +27,10 @@ constexpr int kCentringRounds = 16;
 constexpr int kSettleMs = 250;
 constexpr double kNoMoveWithin = 1.0; // mm in x and in y
 constexpr long kLongWaitSeconds = 86400;
+// How long a measurement waits for a frame the camera sent after it asked
+// (a camera of one frame a second still gives one), and how often it looks.
+constexpr long kFreshFrameWaitMs = 2000;
+constexpr unsigned long kFreshFramePollMs = 10;
 
 bool near(const tvPoint& a, const tvPoint& b)
 {
@@ -45,29 +51,36 @@ void dlg_zolp_vulcan::moveHead(double x, double y)
     driver->moveTo(x, y);
 }
 
+bool dlg_zolp_vulcan::processFreshFrame()
+{
+    if (!detector)
+        return false;
+    const psd::CameraCapture* capture = detector->getCapture();
+    const auto since = std::chrono::steady_clock::now();
+    wxStopWatch watch;
+    while (!detector->processFrameSince(since)) {
+        // A camera that is gone sends nothing more: no reason to wait for it.
+        if (!detector->isCameraReady() || (capture && capture->isStream() && !capture->isConnected())
+            || watch.Time() > kFreshFrameWaitMs)
+            return false;
+        wxMilliSleep(kFreshFramePollMs);
+        if (GetHandle())
+            wxSafeYield(this);
+    }
+    return true;
+}
+
 tvPoint dlg_zolp_vulcan::measureOffset(bool* seen)
 {
     if (seen)
         *seen = false;
-    if (!detector)
-        return tvPoint();
-    detector->processFrame();
-    if (GetHandle())
-        wxSafeYield(this);
-    if (!detector->isSymbolDetected())
-        return tvPoint();
-    // Each offset measures a frame of its own; a frame without the mark
-    // makes the whole measurement unseen (its offset would be 0 and count as
-    // centred).
-    const double x = detector->getOffsetX();
-    if (!detector->isSymbolDetected())
-        return tvPoint();
-    const double y = detector->getOffsetY();
-    if (!detector->isSymbolDetected())
+    // Both offsets come from one frame that the camera sent after the head
+    // came to rest; nothing may run between the processing and the reading.
+    if (!processFreshFrame() || !detector->isSymbolDetected())
         return tvPoint();
     if (seen)
         *seen = true;
-    return tvPoint(x, y);
+    return tvPoint(detector->measuredOffsetX(), detector->measuredOffsetY());
 }
 
 tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
@@ -81,8 +94,6 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
     tvPoint minimum(100, 100);
     tvPoint target = start;
     bool seen = false;
-    if (detector)
-        detector->processFrame();
     tvPoint offset = measureOffset(&seen);
     if (seen) {
         minimum.x = std::isnan(minimum.x) ? offset.x : std::min(kFirstCorrectionCap, offset.x);
@@ -96,8 +107,6 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
         sleep(kSettleMs);
         if (GetHandle())
             wxSafeYield(this);
-        if (detector)
-            detector->processFrame();
         offset = measureOffset(&seen);
         if (seen) {
             // An unseen round neither moves the target nor counts as centred.
@@ -144,10 +153,7 @@ int dlg_zolp_vulcan::gotoNextMark(bool parkOnly, const tvPoint& target)
         bool found = false;
         for (int i = 0; i < count && !found && !cancelled; ++i) {
             sleep(1000);
-            if (detector) {
-                detector->processFrame();
-                found = detector->isSymbolDetected();
-            }
+            found = processFreshFrame() && detector->isSymbolDetected();
             if (!found && yield) {
                 sleep(10);
                 if (GetHandle())
@@ -192,11 +198,9 @@ int dlg_zolp_vulcan::gotoNextMark(bool parkOnly, const tvPoint& target)
 
 bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
 {
-    auto detected = [&] { return detector && detector->isSymbolDetected(); };
-    auto process = [&] {
-        if (detector)
-            detector->processFrame();
-    };
+    // A frame that came after the wait, seen at once (before anything else
+    // can process another one).
+    auto seenNow = [&] { return processFreshFrame() && detector->isSymbolDetected(); };
     auto setDetection = [&](bool on) {
         if (detector)
             detector->enableDetection(on);
@@ -206,8 +210,7 @@ bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
         setDetection(true);
         for (int i = 0; i < 4 && !found && !cancelled; ++i) {
             sleep(1000);
-            process();
-            found = detected();
+            found = seenNow();
         }
         setDetection(false);
         if (cameraPanel)
@@ -228,18 +231,18 @@ bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
         setDetection(true);
         for (int i = 0; i < 4 && !found && !cancelled; ++i) {
             sleep(1000);
-            process();
-            found = detected();
+            found = seenNow();
         }
     } else {
         setDetection(true);
         sleep(250);
         for (int i = 0; i < 4 && !found && !cancelled; ++i) {
-            process();
+            found = seenNow();
+            if (found)
+                break;
             sleep(250);
             if (GetHandle())
                 wxSafeYield(this);
-            found = detected();
         }
     }
     setDetection(false);
@@ -292,10 +295,8 @@ void dlg_zolp_vulcan::detectCentre()
     const tvPoint remembered = headPosition;
     if (cameraPanel)
         cameraPanel->showMagnifierIcon(true);
-    if (detector) {
+    if (detector)
         detector->enableDetection(true);
-        detector->processFrame(false);
-    }
     const tvPoint offset = measureOffset();
     tvPoint target(remembered.x + std::min(kFirstCorrectionCap, offset.x),
                    remembered.y + std::min(kFirstCorrectionCap, offset.y));

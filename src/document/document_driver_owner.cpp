@@ -38,6 +38,11 @@ cUserQuestion* cDocumentDriverOwner::getUserQuestion()
     return m_question ? m_question : g_defaultQuestion;
 }
 
+wxString cDocumentDriverOwner::getText(long textId) const
+{
+    return m_doc ? m_doc->_TR(textId) : wxString();
+}
+
 tvPoint cDocumentDriverOwner::getRollSize() const
 {
     return m_doc ? m_doc->getRollSize() : tvPoint();

@@ -48,6 +48,8 @@ public:
     // The document's plug-in host's list; null without a document.
     const driverPluginBaseList* getDriverPlugins() const override;
     cUserQuestion* getUserQuestion() override;
+    // The document's translated text; empty without a document.
+    wxString getText(long textId) const override;
     // The document's roll size (RollSizeX along the roll, RollSizeY across).
     tvPoint getRollSize() const override;
     void setRollSize(const tvPoint& size) override;

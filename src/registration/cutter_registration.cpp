@@ -474,7 +474,8 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
                                                    : document->_TR(kTextConfirm);
         cDocumentDriverOwner owner(document);
         cUserQuestion* question = owner.getUserQuestion();
-        if (!question || !question->askYesNo(prompt, wxString()))
+        // The user sets the knife and then confirms: OK goes on, Cancel sends nothing.
+        if (!question || !question->askOkCancel(prompt, wxString()))
             return;
     }
     wxSafeYield();

@@ -207,6 +207,8 @@ void JobRunner::barcodeLoop()
         return;
     }
     driver->open();
+    if (driver->isRefused())
+        return; // no cutter to read barcodes with: the driver has told the user
     driver->sendCommand(kBarcodeSetUp);
     Com& com = *driver->getCom();
     window.disableWindows(true);
@@ -267,6 +269,8 @@ void JobRunner::rollLoop(std::unique_ptr<cCut> prelude)
             cDriver* driver = waiting.getDriver();
             driver->setCommand(cDriver::cmdEndCmd, wxString());
             driver->open();
+            if (driver->isRefused())
+                break; // told by the driver; no answer could ever come
             driver->setStandardTimeout();
             if (cycle > 0)
                 driver->sendCommand(kReloadMarkers);

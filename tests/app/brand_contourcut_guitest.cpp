@@ -4,11 +4,13 @@
 // command, the brand's prologue, the job), what config.xml keeps, and that
 // the design is as it was once the dialog has gone.
 
+#include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
 #include "tests/dlg/dialog_fixture.h"
 #include "tests/document/design_shapes.h"
 
 #include "app/gui.h"
+#include "app/message_box_question.h"
 #include "device/com.h"
 #include "device/user_question.h"
 #include "document/document_driver_owner.h"
@@ -27,9 +29,10 @@
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
 #include <wx/choice.h>
+#include <wx/msgdlg.h>
+#include <wx/aui/auibar.h>
 #include <wx/stattext.h>
 
-#include <climits>
 #include <functional>
 #include <regex>
 
@@ -119,7 +122,7 @@ protected:
     // Runs the frame's command; act answers the dialog inside its modal loop.
     void runCommand(cGui* gui, int command, const std::function<void(wxDialog&)>& act)
     {
-        ModalAnswer answer([&](wxDialog& d) {
+        MessageBoxRecorder answer(boxes, [&](wxDialog& d) {
             ++shown;
             title = d.GetTitle();
             className = d.GetClassInfo()->GetClassName();
@@ -127,6 +130,30 @@ protected:
         });
         wxCommandEvent event(wxEVT_MENU, command);
         gui->ProcessWindowEvent(event);
+    }
+
+    // The packaged SkyCut cutter at the fake cutter, Rotate90 and ViewUpward
+    // off, and a 200 mm square sheet: 1 mm bars 5 mm tall at x 10 and 110 in
+    // both mark rows, the design between them.
+    cGui* startSkyCutSheet(const FakeTcpCutter& cutter)
+    {
+        writeConfigKeys("<Manufacturer>SkyCut</Manufacturer><PlotterName>SkyCut 720</PlotterName>"
+                        "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward><MetricsType>0</MetricsType>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>720</RollSizeY><SegmSizeX>2000</SegmSizeX>"
+                        "<SegmSizeY>2000</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                        "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                        + tcpPort(cutter));
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        addRect(0, 20, 200, 180);
+        for (double x : {10.0, 110.0}) {
+            addRect(x, 0, x + 1, 5);
+            addRect(x, 195, x + 1, 200);
+        }
+        finishImportedDesign(*doc);
+        return gui;
     }
 
     // The whole stream of one cut: the job's own bytes follow the prologue.
@@ -155,6 +182,8 @@ protected:
     int shown = 0;
     wxString title;
     wxString className;
+    // Message boxes shown meanwhile, answered with OK.
+    std::vector<wxString> boxes;
 };
 
 // --- GCC ----------------------------------------------------------------------------------
@@ -262,6 +291,94 @@ TEST_F(BrandContourCut, GccCancelLeavesConfigUntouchedAndInchesReadBack)
     double step = 0.0;
     ASSERT_TRUE(configValue("GCC_SegmXStep").ToCDouble(&step));
     EXPECT_NEAR(step, 300.0, 25.4 * 0.00005 + 1e-9);
+}
+
+// --- From the driver package ------------------------------------------------------------------
+
+// The packaged GCC and SkyCut definitions: their models offer their contour
+// cut in the Cut menu and on the tools bar, and the cut sends what the
+// cutter reads. No definition had such a model before, so neither command
+// could be reached.
+TEST_F(BrandContourCut, GccModelFromThePackageOffersAndCutsTheGccContourCut)
+{
+    FakeTcpCutter cutter;
+    writeConfigKeys("<Manufacturer>GCC</Manufacturer><PlotterName>GCC 610</PlotterName>"
+                    "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                    "<SegmSizeY>610</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                    "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                    + tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_NE(gui->GetMenuBar()->FindItem(ID_GCC_CONTOUR_CUT), nullptr);
+    EXPECT_NE(gui->getToolsToolBar()->FindTool(ID_GCC_CONTOUR_CUT), nullptr);
+    EXPECT_EQ(gui->GetMenuBar()->FindItem(ID_SKYCUT_CONTOUR_CUT), nullptr);
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForHostClose());
+        D::click(d, dlg_gcc::ID_CANCEL);
+    });
+    const std::string stream = cutter.received();
+    const std::string prologue = ESC + ".D4;0;0;1000:" + ESC + ".D1;8000;4000:";
+    ASSERT_EQ(stream.rfind(prologue + "IN;", 0), 0u) << stream;
+    EXPECT_GE(cutPoints(stream).size(), 4u) << stream;
+    EXPECT_EQ(stream.substr(stream.size() - 4), "SP0;") << stream;
+    EXPECT_TRUE(question.told.empty());
+}
+
+TEST_F(BrandContourCut, SkyCutModelFromThePackageOffersAndCutsTheSkyCutContourCut)
+{
+    FakeTcpCutter cutter;
+    cGui* gui = startSkyCutSheet(cutter);
+    ASSERT_NE(gui, nullptr);
+    EXPECT_NE(gui->GetMenuBar()->FindItem(ID_SKYCUT_CONTOUR_CUT), nullptr);
+    EXPECT_NE(gui->getToolsToolBar()->FindTool(ID_SKYCUT_CONTOUR_CUT), nullptr);
+
+    // The question as the program asks it: a message box, answered with
+    // its OK button.
+    cMessageBoxQuestion boxes;
+    cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
+    std::vector<long> styles;
+    DialogScript script;
+    script.answer = [&](wxDialog& d) {
+        auto* box = dynamic_cast<wxMessageDialog*>(&d);
+        if (!box)
+            return static_cast<int>(wxID_CANCEL);
+        styles.push_back(box->GetMessageDialogStyle());
+        return static_cast<int>(wxID_OK);
+    };
+    wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(script.shown[0].message, doc->_TR(493));
+    // "... then press OK": OK and Cancel, no Yes and No (it was Yes/No).
+    ASSERT_EQ(styles.size(), 1u);
+    EXPECT_EQ(styles[0] & (wxOK | wxCANCEL | wxYES_NO), wxOK | wxCANCEL);
+
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+    const std::string head = "IN;BD:102,1;BD:103,0;TB26,4000,7960;CT1;";
+    ASSERT_EQ(stream.rfind(head, 0), 0u) << stream;
+    // The tile's cut, then the move to the frame's end (100 mm along the
+    // roll; Rotate90 off writes y first) and the end command.
+    EXPECT_NE(stream.find("PD", head.size()), std::string::npos) << stream;
+    EXPECT_EQ(stream.substr(stream.size() - 13), "PU0,4000;SP0;") << stream;
+}
+
+// Cancel at the SkyCut question sends nothing, through the same box.
+TEST_F(BrandContourCut, SkyCutQuestionCancelledSendsNothing)
+{
+    FakeTcpCutter cutter;
+    cGui* gui = startSkyCutSheet(cutter);
+    ASSERT_NE(gui, nullptr);
+    cMessageBoxQuestion boxes;
+    cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return static_cast<int>(wxID_CANCEL); };
+    wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    EXPECT_EQ(script.shown.size(), 1u);
+    wxMilliSleep(50);
+    EXPECT_EQ(cutter.connections(), 0);
 }
 
 // --- Graphtec -------------------------------------------------------------------------------
@@ -590,9 +707,7 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
         std::string expected; // after "@PJL DO CROPMARK "
     } cases[] = {
         {"5.01", "-0.01", "200,0,13000,6800,3 \n"},
-        {"", "abc", "0,0,13000,6800,3 \n"},
-        {"1e300", "nan", std::to_string(LONG_MAX) + ",0,13000,6800,3 \n"},
-        {"-2,5", "inf", "-100,0,13000,6800,3 \n"},
+        {"0", "2,5 mm", "0,100,13000,6800,3 \n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.baseX) + " " + c.baseY);
@@ -623,6 +738,85 @@ TEST_F(RolandContourCut, PresetsAndFieldsReachTheLineAsTheyRead)
         const std::string head = header(cutter.received().substr(before));
         EXPECT_NE(head.find("@PJL DO CROPMARK " + c.expected), std::string::npos) << head;
     }
+}
+
+// A field that holds no length the crop-mark line can carry is refused with
+// a message naming it, and the dialog stays open: W "1e300", L "abc" and Base
+// X "-3" used to send "@PJL DO CROPMARK -120,200,9223372036854775807,0,4"
+// without a word. Nothing reaches the plug-in or the cutter until the
+// fields are right.
+TEST_F(RolandContourCut, FieldsThatHoldNoLengthTheLineCanCarryAreRefused)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    const struct {
+        const char *w, *l, *baseX, *baseY;
+        const char* refused; // the start of the message
+    } rows[] = {
+        {"1e300", "abc", "-3", "5", "W must"},  {"170", "abc", "-3", "5", "L must"},
+        {"170", "210", "-3", "5", "Base X must"}, {"170", "210", "5", "", "Base Y must"},
+        {"0", "210", "5", "5", "W must"},       {"nan", "210", "5", "5", "W must"},
+        {"170", "inf", "5", "5", "L must"},     {"170", "210", "5", "50000.1", "Base Y must"},
+    };
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        auto* choice = static_cast<wxChoice*>(d.FindWindow(3409));
+        choice->SetSelection(6);
+        wxCommandEvent custom(wxEVT_CHOICE, 3409);
+        custom.SetInt(6);
+        choice->ProcessWindowEvent(custom);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.w) + " " + row.l + " " + row.baseX + " " + row.baseY);
+            D::type(d, 3401, row.w);
+            D::type(d, 3403, row.l);
+            D::type(d, 3405, row.baseX);
+            D::type(d, 3407, row.baseY);
+            boxes.clear();
+            D::click(d, wxID_OK);
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_TRUE(boxes[0].StartsWith(row.refused)) << boxes[0];
+            EXPECT_TRUE(d.IsModal());
+        }
+        EXPECT_TRUE(boxes[0].Contains("50000.00 mm")) << boxes[0];
+        D::type(d, 3401, "170");
+        D::type(d, 3403, "210");
+        D::type(d, 3405, "50000");
+        D::type(d, 3407, "0");
+        boxes.clear();
+        D::click(d, wxID_OK);
+        EXPECT_TRUE(boxes.empty());
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.connections(), 1);
+    const std::string head = header(cutter.received());
+    EXPECT_NE(head.find("@PJL DO CROPMARK 2000000,0,6800,8400,4 \n"), std::string::npos) << head;
+}
+
+// An A4 crop-mark layout as an import leaves it: every path's range grown by
+// 0.01 mm on each side, so the image measures 220.02 x 180.02 mm. It used to
+// open as "Custom size" with W 170.02 and L 210.02.
+TEST_F(RolandContourCut, AnExactA4LayoutWithTheDocumentsMarginOpensAsA4)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90>");
+    cGui* gui = startSheet(220, 180);
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    doc->updateImageRange(true);
+    ASSERT_NEAR(doc->getImageSize().x, 220.02, 1e-9);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(static_cast<dialogs::dlg_rolandgx24&>(d).getCropmarkCount(), 4);
+        EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "A4 Portrait");
+        EXPECT_FALSE(enabled(d, 3401));
+        EXPECT_EQ(D::shown(d, 3401), "170.00 mm");
+        EXPECT_EQ(D::shown(d, 3403), "210.00 mm");
+        D::click(d, wxID_OK);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_NE(cutter.received().find("@PJL DO CROPMARK 200,200,6800,8400,4 \n"), std::string::npos)
+        << header(cutter.received());
 }
 
 TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)

@@ -1,7 +1,8 @@
 // The camera's frame sources: the network camera's frame stream against a fake
-// camera on loopback, and capture devices named by a video file or an image
-// sequence.
+// camera on loopback (its framing, over reads of any size), and capture
+// devices named by a video file or an image sequence.
 #include "camera/camera_capture.h"
+#include "camera/frame_stream_parser.h"
 #include "tests/support/camera_fake_stream.h"
 #include "tests/support/camera_sheet.h"
 #include "tests/support/test_env.h"
@@ -12,6 +13,7 @@
 #include <opencv2/videoio.hpp>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -55,11 +57,32 @@ std::string frameOf(cv::Scalar left, cv::Scalar right)
     return FakeNetworkCamera::frame(twoColours(left, right));
 }
 
+// Waits (bounded) until the source hands out a new picture.
+::testing::AssertionResult newPicture(CameraCapture& source, std::chrono::seconds limit = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        source.getFrame();
+        if (source.isNewFrame())
+            return ::testing::AssertionSuccess();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return ::testing::AssertionFailure() << "no new picture";
+}
+
+// A noisy picture: its JPEG is as large as a real camera's.
+cv::Mat noisy(cv::Size size, cv::Scalar colour, unsigned seed)
+{
+    cv::Mat m(size, CV_8UC3, colour), noise(size, CV_8UC3);
+    cv::RNG(seed).fill(noise, cv::RNG::NORMAL, 0, 12);
+    m += noise;
+    return m;
+}
+
 class StreamSource : public ::testing::Test {
 protected:
-    // Opens the source on the scripted camera; the first read then takes the
-    // first step's bytes (the camera waits at each gate, so a read ends by its
-    // time limit with exactly those bytes).
+    // Opens the source on the scripted camera (each connection runs the
+    // script from its start; the camera waits at each gate).
     void openScripted(std::vector<FakeNetworkCamera::Step> steps)
     {
         camera.setScript(std::move(steps));
@@ -70,49 +93,95 @@ protected:
     CameraCapture source;
 };
 
-TEST_F(StreamSource, OneFramePerReadArrivesAsRgb)
+TEST_F(StreamSource, EachFrameArrivesAsRgbWithTheTimeItCame)
 {
     openScripted({{frameOf(red, blue), true}, {frameOf(green, red), true}});
-    cv::Mat* frame = source.getFrame();
-    EXPECT_TRUE(source.isNewFrame());
-    EXPECT_TRUE(shows(*frame, rgbRed, rgbBlue));
-    EXPECT_EQ(frame->size(), cv::Size(64, 48)); // the frame takes the picture's size
+    ASSERT_TRUE(newPicture(source));
+    EXPECT_TRUE(shows(source.frame(), rgbRed, rgbBlue));
+    EXPECT_EQ(source.frame().size(), cv::Size(64, 48)); // the frame takes the picture's size
+    const auto asked = CameraCapture::Clock::now();
     camera.proceed();
-    frame = source.getFrame();
-    EXPECT_TRUE(source.isNewFrame());
-    EXPECT_TRUE(shows(*frame, rgbGreen, rgbRed));
-}
-
-TEST_F(StreamSource, TwoFramesInOneReadGiveTheFirst)
-{
-    openScripted({{frameOf(red, blue) + frameOf(green, green), true}});
-    EXPECT_TRUE(shows(*source.getFrame(), rgbRed, rgbBlue));
-}
-
-TEST_F(StreamSource, SplitFrameIsLostAndTheOldPictureStays)
-{
-    const std::string second = frameOf(green, green);
-    const size_t half = second.size() / 2;
-    openScripted({{frameOf(red, blue) + second.substr(0, half), true}, {second.substr(half), true}});
-    EXPECT_TRUE(shows(*source.getFrame(), rgbRed, rgbBlue));
-    camera.proceed();
-    EXPECT_TRUE(shows(*source.getFrame(), rgbRed, rgbBlue));
+    ASSERT_TRUE(newPicture(source));
+    EXPECT_TRUE(shows(source.frame(), rgbGreen, rgbRed));
+    EXPECT_GE(source.frameTime(), asked);
+    // Nothing more came: the picture stays and is not new.
+    source.getFrame();
     EXPECT_FALSE(source.isNewFrame());
+    EXPECT_TRUE(shows(source.frame(), rgbGreen, rgbRed));
 }
 
-TEST_F(StreamSource, BytesBetweenFramesAndPeerThatClosesMidFrame)
+// A picture of 1920 x 1080 (a few hundred KB) comes in pieces over many reads:
+// it used to be decoded only when all of it lay within one read of 82,400
+// bytes, so such a camera never gave a picture.
+TEST_F(StreamSource, AFrameInManyPiecesArrivesWhole)
+{
+    const std::string big = FakeNetworkCamera::frame(noisy({1920, 1080}, green, 3));
+    ASSERT_GT(big.size(), 200000u);
+    const size_t third = big.size() / 3;
+    openScripted({{big.substr(0, third), true}, {big.substr(third, third), true}, {big.substr(2 * third), true}});
+    camera.proceed();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(source.hasNewFrame()); // two thirds are no picture
+    camera.proceed();
+    ASSERT_TRUE(newPicture(source));
+    EXPECT_EQ(source.frame().size(), cv::Size(1920, 1080));
+}
+
+// Thirty frames queued at once (a camera faster than the window asks): the
+// newest is handed out at once. One used to be read per call, oldest first,
+// so the picture fell further and further behind the head.
+TEST_F(StreamSource, FramesThatQueuedUpGiveTheNewest)
+{
+    std::string burst;
+    for (int i = 0; i < 29; ++i)
+        burst += frameOf(i % 2 ? red : blue, green);
+    burst += frameOf(green, green);
+    openScripted({{burst, true}});
+    int handedOut = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!shows(source.frame(), rgbGreen, rgbGreen) && std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(newPicture(source));
+        ++handedOut;
+    }
+    EXPECT_TRUE(shows(source.frame(), rgbGreen, rgbGreen));
+    EXPECT_LE(handedOut, 3);
+}
+
+TEST_F(StreamSource, BytesBetweenFramesAndACameraThatDropsAndComesBack)
 {
     const std::string f = frameOf(blue, red);
     openScripted({{"noise J_x J_S junk;" + f + "tail", true}, {f.substr(0, 100), false, true}});
-    EXPECT_TRUE(shows(*source.getFrame(), rgbBlue, rgbRed));
+    ASSERT_TRUE(newPicture(source));
+    EXPECT_TRUE(shows(source.frame(), rgbBlue, rgbRed));
+    EXPECT_TRUE(source.isConnected());
     camera.proceed();
-    const auto start = std::chrono::steady_clock::now();
+    // The camera ends the connection in the middle of a frame.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (source.isConnected() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_FALSE(source.isConnected());
     source.getFrame();
     EXPECT_FALSE(source.isNewFrame());
-    source.getFrame(); // the closed connection: back at once
-    EXPECT_FALSE(source.isNewFrame());
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_TRUE(shows(source.frame(), rgbRed, rgbBlue) || shows(source.frame(), rgbBlue, rgbRed));
+    EXPECT_TRUE(shows(source.frame(), rgbBlue, rgbRed));
+    // Opened again at the same address, it sends again.
+    ASSERT_TRUE(source.open(0, camera.address()));
+    ASSERT_TRUE(camera.waitForConnections(2));
+    EXPECT_TRUE(source.isConnected());
+    ASSERT_TRUE(newPicture(source));
+}
+
+// A camera of two frames a second: asking for a picture never waits for it
+// (a read used to hold the window up to a second).
+TEST_F(StreamSource, AskingNeverWaitsForTheCamera)
+{
+    camera.setPictureMaker([](int i) { return twoColours(i % 2 ? red : blue, green); });
+    camera.setFramesPerSecond(2);
+    ASSERT_TRUE(source.open(0, camera.address()));
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i)
+        source.getFrame();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_TRUE(newPicture(source));
 }
 
 TEST_F(StreamSource, SwitchingSourcesClosesOnlyTheStream)
@@ -262,19 +331,37 @@ TEST(StreamScan, BadFramesKeepThePictureAndTheFrameTakesTheDecodedSize)
     EXPECT_TRUE(scan(FakeNetworkCamera::frame(cv::Mat(4096, 8, CV_8UC3, red))));
 }
 
-TEST(StreamFlow, ContinuousFramesAreReadOneAtATime)
+TEST(StreamScan, PiecesOfAnySizeAndAPeerThatNeverEndsAFrame)
 {
-    // The fake sends frames back to back: every read decodes the first complete
-    // one and comes back long before its time limit.
-    FakeNetworkCamera camera([](int i) { return twoColours(i % 2 ? red : blue, green, {320, 240}); });
-    CameraCapture source;
-    ASSERT_TRUE(source.open(0, camera.address()));
-    int fresh = 0;
-    for (int i = 0; i < 20; ++i) {
-        source.getFrame();
-        fresh += source.isNewFrame();
+    const std::string jpeg = FakeNetworkCamera::jpeg(twoColours(red, blue));
+    const std::string framed = "J_S=" + jpeg + "J_E;";
+    auto bytes = [](const std::string& s) { return reinterpret_cast<const unsigned char*>(s.data()); };
+    psd::FrameStreamParser parser;
+    std::vector<unsigned char> taken;
+    // One byte at a time: the frame is found whole.
+    size_t ended = 0;
+    for (size_t i = 0; i < framed.size(); ++i)
+        ended += parser.feed(bytes(framed) + i, 1);
+    EXPECT_EQ(ended, 1u);
+    ASSERT_TRUE(parser.takeFrame(taken));
+    EXPECT_EQ(std::string(taken.begin(), taken.end()), jpeg);
+    EXPECT_FALSE(parser.takeFrame(taken));
+
+    // A frame that never ends holds at most the limit, then is dropped; the
+    // next frame is taken as usual.
+    parser.feed(bytes(std::string("J_S=")), 4);
+    const std::string chunk(1 << 20, 'x');
+    size_t most = 0;
+    for (size_t fed = 0; fed <= psd::FrameStreamParser::maxFrameBytes; fed += chunk.size()) {
+        parser.feed(bytes(chunk), chunk.size());
+        most = std::max(most, parser.pendingBytes());
     }
-    EXPECT_EQ(fresh, 20);
+    EXPECT_LE(most, psd::FrameStreamParser::maxFrameBytes + 3);
+    EXPECT_EQ(parser.pendingBytes(), 0u);
+    EXPECT_FALSE(parser.takeFrame(taken));
+    parser.feed(bytes(framed), framed.size());
+    ASSERT_TRUE(parser.takeFrame(taken));
+    EXPECT_EQ(taken.size(), jpeg.size());
 }
 
 } // namespace

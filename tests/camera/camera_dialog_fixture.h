@@ -96,6 +96,8 @@ protected:
               const std::function<void(cTrelvic&)>& design = {}, int unit = 0)
     {
         stand = std::make_unique<CameraHeadStand>(cutter, offset, 40, pxPerMm);
+        // A camera that takes its pictures at its own pace, as real ones do.
+        stand->camera().setFramesPerSecond(framesPerSecond);
         cTrelvic& doc = cameraDocument(cutter.port(),
                                        "<ZOLP_StreamCamera>" + stand->address() + "</ZOLP_StreamCamera>\n" + extra,
                                        unit);
@@ -123,6 +125,7 @@ protected:
         ASSERT_TRUE(stand->waitForFreshFrames(*dialog->getDetector()->getCapture()));
     }
 
+    double framesPerSecond = 10;
     FakeTcpCutter cutter;
     std::unique_ptr<CameraHeadStand> stand;
     std::unique_ptr<ModalAnswer> hook;

@@ -4,6 +4,7 @@
 #include "camera/symbol_detector.h"
 #include "dlg/camera_panel.h"
 #include "model/xml.h"
+#include "tests/support/camera_fake_stream.h"
 #include "tests/support/camera_sheet.h"
 #include "tests/support/test_env.h"
 #include "tests/support/zip_builder.h"
@@ -16,6 +17,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <chrono>
 
 namespace {
 
@@ -269,6 +273,40 @@ TEST_F(Panel, NoPictureYetDrawsOnlyTheBackground)
     // Painting for real does not fail either.
     panel->Refresh();
     panel->Update();
+}
+
+// A live camera's new picture is shown without anyone asking for a repaint:
+// the dialog's own repaints come only every second or so, and the picture
+// shown was as old.
+TEST_F(Panel, ANewPictureOfALiveCameraIsShownAtOnce)
+{
+    using trv::test::FakeNetworkCamera;
+    FakeNetworkCamera camera;
+    const cv::Mat red(480, 640, CV_8UC3, cv::Scalar(0, 0, 255)), blue(480, 640, CV_8UC3, cv::Scalar(255, 0, 0));
+    camera.setScript({{FakeNetworkCamera::frame(red), true}, {FakeNetworkCamera::frame(blue), true}});
+    panel->openCamera(0, wxString::FromUTF8(camera.address()));
+    ASSERT_TRUE(panel->getDetector()->isCameraReady());
+    panel->getDetector()->setContrast(1);
+    panel->getDetector()->setBrightness(0);
+    // Whether the picture last painted is mostly of that colour (RGB).
+    auto painted = [&](int r, int g, int b) {
+        const cv::Mat& shown = panel->getDetector()->result();
+        if (shown.empty())
+            return false;
+        const cv::Vec3b p = shown.at<cv::Vec3b>(200, 20);
+        return std::abs(p[0] - r) < 30 && std::abs(p[1] - g) < 30 && std::abs(p[2] - b) < 30;
+    };
+    auto waitFor = [&](int r, int g, int b) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!painted(r, g, b) && std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return painted(r, g, b);
+    };
+    EXPECT_TRUE(waitFor(255, 0, 0));
+    camera.proceed();
+    EXPECT_TRUE(waitFor(0, 0, 255));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <wx/textctrl.h>
 #include <wx/bookctrl.h>
 #include <wx/textdlg.h>
+#include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
 #include <cmath>
@@ -188,6 +189,110 @@ TEST_F(CameraDialog, RotationIpCamAndPageChangeActAtOnce)
     EXPECT_EQ(shown(dialog, XRCID("ID_YCOPIES")), "2");
 }
 
+// Without a capture device the camera choice holds only "IP Cam", already
+// selected, and choosing it again raises no event on GTK: the address could
+// only be written into config.xml. The Address button, clicked as the user
+// does, asks for it whatever the choice shows, offers the one in use, and
+// connects again to a camera that dropped; the address is kept.
+TEST_F(CameraDialog, TheAddressButtonReachesTheNetworkCameraAndBringsItBack)
+{
+    FakeTcpCutter cutter;
+    trv::test::FakeNetworkCamera camera;
+    // Each connection: one picture, then the camera drops it.
+    camera.setScript({{trv::test::FakeNetworkCamera::frame(cv::Mat(48, 64, CV_8UC3, cv::Scalar(0, 0, 255))), false,
+                       true}});
+    cTrelvic& doc = cameraDocument(cutter.port());
+    std::vector<wxString> offered; // what the address box showed
+    auto hook = recordBoxes([&](wxDialog& d) {
+        auto* ask = dynamic_cast<wxTextEntryDialog*>(&d);
+        ASSERT_NE(ask, nullptr);
+        offered.push_back(ask->GetValue());
+        ask->SetValue(camera.address());
+        d.EndModal(wxID_OK);
+    });
+    dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog.isCancelled());
+    auto* choice = dynamic_cast<wxChoice*>(find(dialog, "ID_CAMERA"));
+    ASSERT_NE(choice, nullptr);
+    ASSERT_EQ(choice->GetCount(), 1u);
+    EXPECT_EQ(choice->GetStringSelection(), "IP Cam");
+    auto until = [&](const std::function<bool()>& done, int rounds = 1000) {
+        for (int i = 0; i < rounds && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+
+    dialog.Show();
+    wxWindow* button = find(dialog, "ID_CAMERAADDRESS");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(until([&] { return button->IsShownOnScreen(); }));
+    // The pointer comes onto the button as a hand brings it (after the box
+    // of the first click, GTK takes a click only from a pointer that came
+    // in), once the dialog stands still (a first picture resizes it).
+    auto clickButton = [&] {
+        wxUIActionSimulator mouse;
+        for (int tries = 0; tries < 20; ++tries) {
+            const wxRect r = button->GetScreenRect();
+            mouse.MouseMove(r.GetLeft() - 20, r.GetTop() - 20);
+            until([] { return false; }, 5);
+            mouse.MouseMove(r.GetPosition() + r.GetSize() / 2);
+            until([] { return false; }, 10);
+            if (button->GetScreenRect() == r && wxFindWindowAtPoint(wxGetMousePosition()) == button)
+                break;
+        }
+        mouse.MouseDown();
+        until([] { return false; }, 5);
+        mouse.MouseUp();
+    };
+    clickButton();
+    ASSERT_TRUE(until([&] { return camera.connections() == 1; }));
+    EXPECT_EQ(offered, std::vector<wxString>{wxString()});
+    EXPECT_EQ(dialog.getStreamAddress(), camera.address());
+    EXPECT_TRUE(dialog.getDetector()->isCameraReady());
+    // The camera drops the connection after its picture.
+    psd::CameraCapture* capture = dialog.getDetector()->getCapture();
+    ASSERT_NE(capture, nullptr);
+    ASSERT_TRUE(until([&] { return !capture->isConnected(); }));
+
+    const auto asked = psd::CameraCapture::Clock::now();
+    clickButton();
+    ASSERT_TRUE(until([&] { return camera.connections() == 2; }));
+    ASSERT_EQ(offered.size(), 2u);
+    EXPECT_EQ(offered[1], camera.address());
+    // A picture of the new connection arrives.
+    EXPECT_TRUE(until([&] { return dialog.getDetector()->processFrameSince(asked); }));
+    EXPECT_EQ(choice->GetStringSelection(), "IP Cam");
+    dialog.Close();
+    EXPECT_EQ(configValue("ZOLP_StreamCamera"), wxString(camera.address()));
+}
+
+// The calibration's instructions (text 521) break into lines inside the
+// settings pane; the label set after loading lost the layout's wrapping and
+// was cut off after a few words.
+TEST_F(CameraDialog, TheCalibrationInstructionsBreakIntoLinesInsideTheirPane)
+{
+    package.add("languages/English.xml", readFile(sourceDir() / "resources/res/languages/English.xml"));
+    FakeTcpCutter cutter;
+    cTrelvic& doc = cameraDocument(cutter.port());
+    auto hook = recordBoxes();
+    dlg_zolp_vulcan dialog(nullptr, wxID_ANY, "Z", wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX, &doc);
+    ASSERT_FALSE(dialog.isCancelled());
+    auto* book = dynamic_cast<wxBookCtrlBase*>(find(dialog, "ID_ZOLPNOTEBOOK"));
+    ASSERT_NE(book, nullptr);
+    dialog.Show();
+    book->SetSelection(1);
+    wxWindow* text = find(dialog, "ID_CALIBRATIONMSG");
+    ASSERT_NE(text, nullptr);
+    for (int i = 0; i < 100 && !text->IsShownOnScreen(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(text->IsShownOnScreen());
+    expectWrappedInside(*text, *dialog.getAuiManager()->GetPane("settings").window, doc._TR(521));
+}
+
 // Twenty opens and closes as the command makes them (shown modal, closed by
 // the close box, destroyed): each one holds the port, the camera stream and
 // the refresh thread and gives them all back; nothing is left open (under
@@ -297,6 +402,37 @@ TEST_F(CameraClosedLoop, CentreOnMarkCapsTheCorrectionAtOneHundredOnlyUpward)
     EXPECT_NEAR(dialog->getHeadPosition().y, -150, 1.0);
     EXPECT_TRUE(stand->waitForHead(dialog->getHeadPosition().x, dialog->getHeadPosition().y));
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 250), sleeps.end());
+}
+
+// "Centre on mark" with the head 12 mm off the mark, against a camera of ten
+// frames a second that has sent for a while: the measurement takes a picture
+// the camera took after the head stopped. Each measurement used to read one
+// frame from the front of a queue seconds long: the picture of the centred
+// head was measured and the head did not move.
+TEST_F(CameraClosedLoop, CentreOnMarkMeasuresAPictureTakenAfterTheHeadStopped)
+{
+    open({0, 0});
+    stand->addMark({100, 50});
+    cv::Point2d measuredAt(-1, -1);
+    // The dialog waits on the clock; its first wait follows the measurement.
+    onSleep = [&](int ms) {
+        if (measuredAt.x < 0)
+            ASSERT_TRUE(CameraHeadStand::stampedHead(dialog->getDetector()->picture(), measuredAt));
+        wxMilliSleep(static_cast<unsigned long>(ms));
+    };
+    dialog->moveHead(100, 50);
+    ASSERT_TRUE(stand->waitForHead(100, 50));
+    wxMilliSleep(1500); // the camera sends; nobody looks
+    dialog->moveHead(100, 62);
+    ASSERT_TRUE(stand->waitForHead(100, 62));
+    wxMilliSleep(300); // the operator sees the head stop, then clicks
+    click(*dialog, XRCID("ID_DETECTCENTER"));
+    EXPECT_NEAR(measuredAt.x, 100, 0.05);
+    EXPECT_NEAR(measuredAt.y, 62, 0.05);
+    // One measurement: within the mark's measured size (2 % here).
+    EXPECT_NEAR(dialog->getHeadPosition().x, 100, 0.3);
+    EXPECT_NEAR(dialog->getHeadPosition().y, 50, 0.3);
+    EXPECT_TRUE(stand->waitForHead(dialog->getHeadPosition().x, dialog->getHeadPosition().y));
 }
 
 TEST_F(CameraClosedLoop, MovesWaitsAndPredictions)
@@ -859,6 +995,20 @@ INSTANTIATE_TEST_SUITE_P(Units, CameraCalibrationFinish,
                                            FinishRow{"EnterCentimetres", 1, true, 10.0, 3},
                                            FinishRow{"ButtonInches", 2, false, 25.4, 4}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// One Return typed through the X server finishes the calibration and does
+// nothing more. Under GTK the key press came back from the parent windows
+// once the centring (which yields) had returned, and started a registration
+// run: text 68 here, where the design has no marks.
+TEST_F(CameraCalibration, ATypedReturnFinishesTheCalibrationAndStartsNothing)
+{
+    openCalibration();
+    clickCalibration();
+    ASSERT_TRUE(dialog->isCalibrating());
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return texts().size() >= 3; });
+    EXPECT_EQ(texts(), (std::vector<wxString>{"E550", "E547", "E549"}));
+    EXPECT_FALSE(dialog->isCalibrating());
+}
 
 TEST_F(CameraCalibration, AFinishWithTheCircleOutOfSightKeepsTheOffsetAndGoesOnCalibrating)
 {

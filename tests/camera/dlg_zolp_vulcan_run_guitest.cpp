@@ -19,6 +19,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -361,6 +362,25 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_NEAR(tiles.front().min.x, 0, 1e-9);
     EXPECT_NEAR(tiles.front().max.x, design.width, 1e-9);
+}
+
+// One Return typed through the X server starts one run. Under GTK the key
+// press came back from the parent windows once the run (which yields) had
+// ended, and started a second run from the mark the first left the head at.
+TEST_F(CameraRun, ATypedReturnStartsOneRun)
+{
+    openRun(design, placement);
+    printMarks();
+    cameraNear(design.bottomMarks()[0]);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    auto ends = [&] { return std::count(boxes.begin(), boxes.end(), wxString("E543")); };
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return ends() > 0; });
+    EXPECT_EQ(ends(), 1);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "E543");
+    expectCutOnThePrint(cutter.received().substr(before));
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
 }
 
 // Three bottom marks: two columns, each registered from its own marks; the

@@ -11,7 +11,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -314,24 +316,36 @@ TEST_F(Detector, HostileSettingsNeverThrow)
     }
 }
 
-TEST_F(Detector, StreamFramesAreMeasuredOnlyWhenNew)
+TEST_F(Detector, StreamFramesAreMeasuredWhenNewOrWhenTheyCameAfterTheAsking)
 {
-    // The frame source says when no new picture came: no second measurement.
     const cv::Mat picture = withDisc(white(), {350, 230}, 18.8);
     trv::test::FakeNetworkCamera camera;
     camera.setScript({{trv::test::FakeNetworkCamera::frame(picture), true}});
     SymbolDetector d;
+    const auto asked = std::chrono::steady_clock::now();
     d.openCamera(0, camera.address());
     ASSERT_TRUE(d.isCameraReady());
     d.setContrast(0.64);
     d.setBrightness(1);
     d.setMinRadius(10);
     d.enableDetection(true);
-    EXPECT_DOUBLE_EQ(d.getOffsetY(), -3.75);
+    // The picture comes on the source's own thread: a measurement asks for
+    // one that came after it began, and never waits for it.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!d.processFrameSince(asked) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     EXPECT_TRUE(d.isSymbolDetected());
-    EXPECT_DOUBLE_EQ(d.getOffsetY(), 0); // the same picture: not measured again
+    EXPECT_DOUBLE_EQ(d.measuredOffsetY(), -3.75);
+    // The frame source says when no new picture came: no second measurement.
+    EXPECT_DOUBLE_EQ(d.getOffsetY(), 0);
     EXPECT_FALSE(d.isSymbolDetected());
     EXPECT_FALSE(d.result().empty());
+    // Nothing came since now; the picture from before is measured again only
+    // for an asking from before it came.
+    EXPECT_FALSE(d.processFrameSince(std::chrono::steady_clock::now()));
+    EXPECT_FALSE(d.isSymbolDetected());
+    EXPECT_TRUE(d.processFrameSince(asked));
+    EXPECT_DOUBLE_EQ(d.measuredOffsetY(), -3.75);
 }
 
 // Drawn sheets with the dialog's defaults: the right mark among distractors

@@ -53,6 +53,8 @@ Keys with(Keys base, const Keys& more)
 
 const Keys kSoftware = {{"UseSoftwareForceSpeed", "1"}};
 
+// Every definition here has Tool_Up and Tool_Down: a driver that cannot
+// move the tool refuses to open (DriverRefusal below).
 const StreamCase kStreams[] = {
     // Axis order and data-stream optimisation.
     {"absolute_y_first", {}, basicCommands(), with(kSoftware, {{"Rotate90", "0"}}), "", standardJob},
@@ -97,7 +99,9 @@ const StreamCase kStreams[] = {
          d.close();
      }},
     {"foison_templates", {{"Pens", "2"}},
-     {{"Velocity", "FOISON"}, {"Force", "FOISON"}, {"SelectPen", "FOISON"}, {"Terminator", ";"}}, kSoftware,
+     {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Velocity", "FOISON"}, {"Force", "FOISON"}, {"SelectPen", "FOISON"},
+      {"Terminator", ";"}},
+     kSoftware,
      "",
      [](cDriver& d) {
          d.open();
@@ -161,7 +165,7 @@ const StreamCase kStreams[] = {
      }},
     // Printer-cutter texts: PJL header before StartCmd, reset after EndCmd.
     {"colour_printer", {{"IsColourPrinter", "1"}},
-     {{"StartCmd", "IN"}, {"EndCmd", "SP0"}, {"Tool_Up", "PU"}, {"Terminator", ";"}}, {}, "",
+     {{"StartCmd", "IN"}, {"EndCmd", "SP0"}, {"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}}, {}, "",
      [](cDriver& d) {
          d.open();
          d.toolUpTo(1, 1);
@@ -193,7 +197,8 @@ const StreamCase kStreams[] = {
          d.close();
      }},
     // Terminator "0x20" is a blank; "\" in Initialise is the Terminator.
-    {"blank_terminator", {}, {{"Initialise", "IN\\DF"}, {"Tool_Up", "PU"}, {"Terminator", "0x20"}}, {}, "",
+    {"blank_terminator", {},
+     {{"Initialise", "IN\\DF"}, {"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", "0x20"}}, {}, "",
      [](cDriver& d) {
          d.open();
          d.initialise();
@@ -201,8 +206,8 @@ const StreamCase kStreams[] = {
          d.close();
      }},
     {"single_commands", {},
-     {{"StartCmd", "ST"}, {"EndCmd", "EN"}, {"AfterCutCmd", "AC"}, {"Enable_Laser", "LA"},
-      {"Cutoff_Tool", "CO"}, {"PageFeed", "!PG"}, {"Terminator", ";"}},
+     {{"StartCmd", "ST"}, {"EndCmd", "EN"}, {"AfterCutCmd", "AC"}, {"Enable_Laser", "LA"}, {"Cutoff_Tool", "CO"},
+      {"PageFeed", "!PG"}, {"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Terminator", ";"}},
      {}, "",
      [](cDriver& d) {
          d.open();
@@ -404,6 +409,117 @@ TEST_F(DriverTest, SetupProblemNamesWhatIsMissing)
     cDriver plain(&owner);
     plain.setHPGLDefaults();
     EXPECT_EQ(plain.getSetupProblem(), P::none) << "the built-in HP-GL vocabulary needs no definition";
+}
+
+// A driver that cannot cut opens nothing on any road: not the port, not the
+// plot file (not even its question). Each open tells the user why, with the
+// text the cutting job gives, and every later write is dropped; the driver
+// is an error for its caller, so no success follows. Before, head moves,
+// test cuts and the laser cross went out as bare numbers ("120,120120,...").
+struct RefusedSetup {
+    const char* name;
+    const char* maker;
+    const char* told; // the user's text, the maker put in
+};
+
+std::ostream& operator<<(std::ostream& os, const RefusedSetup& c)
+{
+    return os << c.name;
+}
+
+class DriverRefusal : public DriverTest, public ::testing::WithParamInterface<RefusedSetup> {
+protected:
+    void SetUp() override
+    {
+        DriverTest::SetUp();
+        addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+        addDefinition("mute.xml", definitionXml("Mute", {}, {{"Initialise", "IN"}, {"Terminator", ";"}}));
+        owner.texts = {{1051, "T1051"}, {1052, "T1052 %s"}, {1053, "T1053 %s"}};
+    }
+};
+
+TEST_P(DriverRefusal, OpensNothingSendsNothingAndTellsEachOpen)
+{
+    const RefusedSetup& c = GetParam();
+    wxSocketBase::Initialize();
+    FakeTcpCutter cutter;
+    writeConfig({{"DeviceType", "6"}, {"TcpIp", "127.0.0.1"}, {"TcpPort", std::to_string(cutter.port())}});
+    cDriver d(&owner);
+    d.loadDriver(c.maker, "");
+    EXPECT_EQ(d.getSetupMessage(), c.told);
+
+    // Every road the frame and the dialogs take.
+    d.open();
+    EXPECT_TRUE(d.isRefused());
+    EXPECT_TRUE(d.isError());
+    EXPECT_FALSE(d.isOpen());
+    d.initialise();
+    d.enableLaser(1);
+    d.moveTo(10, 10);
+    d.toolDownTo(20, 20);
+    d.sendCommand("IN;PU0,0;");
+    d.pageFeed();
+    d.close();
+    d.testCut(1, 80, 20, 1, 5, 10, 0, 0);
+    d.testFeed(100);
+    EXPECT_FALSE(d.pollVinylSize());
+    EXPECT_EQ(question.told, std::vector<std::string>(3, c.told)) << "one notice per open, none for the poll";
+    EXPECT_EQ(cutter.connections(), 0);
+
+    // The plot-file port is not even asked for its file.
+    struct Chooser : Com::PlotFileChooser {
+        wxString file;
+        int asked = 0;
+        bool choosePlotFile(wxString& out) override
+        {
+            ++asked;
+            out = file;
+            return true;
+        }
+    } chooser;
+    chooser.file = wxString(path("never.plt").string());
+    d.getCom()->setDeviceType(Com::deviceFile);
+    d.getCom()->setPlotFileChooser(&chooser);
+    d.open();
+    d.toolDownTo(20, 20);
+    d.close();
+    EXPECT_EQ(chooser.asked, 0);
+    EXPECT_FALSE(std::filesystem::exists(path("never.plt")));
+    EXPECT_EQ(question.told.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Setups, DriverRefusal,
+                         ::testing::Values(RefusedSetup{"NoCutterChosen", "", "T1051"},
+                                           RefusedSetup{"MakerWithoutDefinition", "Nobody", "T1052 Nobody"},
+                                           RefusedSetup{"DefinitionWithoutMoves", "Mute", "T1053 Mute"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same driver object drives again once it is given a cutter it can
+// drive; an owner without texts gets English lines; the cutting job's own
+// check tells nothing more after a refused open (one notice, not two).
+TEST_F(DriverTest, RefusalEndsWithACutterAndIsToldOncePerRoad)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    cDriver d(&owner);
+    d.loadDriver("Nobody", "");
+    d.getCom()->setDeviceType(Com::deviceFile);
+    d.getCom()->setPlotFilePath(wxString(path("out.plt").string()));
+    EXPECT_FALSE(d.checkCutterChosen());
+    EXPECT_FALSE(d.checkCutterChosen());
+    d.open();
+    EXPECT_FALSE(d.checkCutterChosen()) << "what the job asks after the road's own open";
+    EXPECT_EQ(question.told, (std::vector<std::string>{"Error: No driver definition for \"Nobody\"",
+                                                       "Error: No driver definition for \"Nobody\""}));
+
+    d.loadDriver("Test", "");
+    EXPECT_FALSE(d.isRefused());
+    EXPECT_TRUE(d.checkCutterChosen());
+    d.open();
+    EXPECT_FALSE(d.isError());
+    d.toolUpTo(1, 1);
+    d.close();
+    EXPECT_EQ(output(), "PU40,40;");
+    EXPECT_EQ(question.told.size(), 2u);
 }
 
 // The cutter setup's test feed and test cut, as a network cutter receives them.

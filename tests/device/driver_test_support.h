@@ -48,6 +48,13 @@ public:
     wxString getDesktopDir() const override { return wxString((root / "desktop").string()); }
     const driverPluginBaseList* getDriverPlugins() const override { return plugins; }
     cUserQuestion* getUserQuestion() override { return question; }
+    // The user's texts by number; a number not given has no text.
+    std::map<long, wxString> texts;
+    wxString getText(long textId) const override
+    {
+        const auto it = texts.find(textId);
+        return it == texts.end() ? wxString() : it->second;
+    }
 };
 
 // Key/value pairs written as child elements, in order.

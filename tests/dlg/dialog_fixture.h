@@ -16,6 +16,7 @@
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/filefn.h>
 
@@ -172,6 +173,44 @@ public:
         wxCommandEvent event(wxEVT_BUTTON, id);
         event.SetEventObject(button);
         button->ProcessWindowEvent(event);
+    }
+    // Shows the dialog with the keyboard focus on focus, types key through
+    // the X server as the user does (the toolkit delivers it as it does a
+    // real key), and runs the event loop until done() (ten seconds at most).
+    static void typeInto(wxDialog& dialog, wxWindow& focus, int key, const std::function<bool()>& done)
+    {
+        dialog.Show();
+        dialog.Raise();
+        focus.SetFocus();
+        for (int i = 0; i < 500 && wxWindow::FindFocus() != &focus; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        ASSERT_EQ(wxWindow::FindFocus(), &focus);
+        wxUIActionSimulator().Char(key);
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        ASSERT_TRUE(done()) << "the key press was not handled";
+        // Whatever the press caused beyond done() happens in the same turn.
+        for (int i = 0; i < 10; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+    }
+    // label shows text broken into lines, all of it seen inside pane.
+    static void expectWrappedInside(wxWindow& label, wxWindow& pane, const wxString& text)
+    {
+        EXPECT_GE(label.GetLabel().Freq('\n'), 1) << label.GetLabel();
+        const wxRect inside = pane.GetScreenRect();
+        const wxRect shown = label.GetScreenRect();
+        EXPECT_TRUE(inside.Contains(shown)) << shown.x << "+" << shown.width << " in " << inside.x << "+" << inside.width;
+        EXPECT_GE(shown.width, label.GetBestSize().x);
+        EXPECT_GE(shown.height, label.GetBestSize().y);
+        wxString words = label.GetLabel();
+        words.Replace("\n", " ");
+        EXPECT_EQ(words, text);
     }
     static void tick(wxDialog& dialog, int id, bool on)
     {

@@ -416,6 +416,49 @@ TEST_F(JogDialog, HelpPageAddress)
     }
 }
 
+// One arrow key typed through the X server moves the head one step and
+// sends one move: the key press reaches the filter once, also where GTK
+// hands it on to the parent windows.
+TEST_F(JogDialog, ATypedArrowMovesOneStep)
+{
+    FakeTcpCutter cutter;
+    cTrelvic& doc = jogDocument(cutter, "<Rotate90>1</Rotate90>\n");
+    auto driver = openDriver(doc);
+    auto d = makeDialog(doc, driver.get());
+    d->setPosition(100, 100);
+    ASSERT_TRUE(waitFor(cutter, "PU4000,4000;", 1));
+    const int movesBefore = countOf(cutter.received(), "PU");
+    typeInto(*d, *d->getNotebook(), WXK_UP, [&] { return d->getPositionX() != 100; });
+    EXPECT_NEAR(d->getPositionX(), 110, 1e-9);
+    EXPECT_NEAR(d->getPositionY(), 100, 1e-9);
+    EXPECT_TRUE(waitFor(cutter, "PU4400,4000;", 1));
+    wxMilliSleep(50);
+    EXPECT_EQ(countOf(cutter.received(), "PU"), movesBefore + 1) << cutter.received();
+}
+
+// The simple contour cut's instruction (text 410) breaks into lines inside
+// the pane of fixed width; it used to run past its edge, cut off after a few
+// words.
+TEST_F(JogDialog, ALongInstructionBreaksIntoLinesInsideThePane)
+{
+    package.add("languages/English.xml", readFile(sourceDir() / "resources/res/languages/English.xml"));
+    FakeTcpCutter cutter;
+    cTrelvic& doc = jogDocument(cutter);
+    auto driver = openDriver(doc);
+    auto d = makeDialog(doc, driver.get());
+    const wxString instruction = doc._TR(410);
+    ASSERT_GT(instruction.length(), 100u);
+    d->setInfoText(instruction);
+    d->Show();
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    wxWindow* info = d->FindWindow(dlg_jog::ID_INFO);
+    ASSERT_NE(info, nullptr);
+    expectWrappedInside(*info, *d->getAuiManager()->GetPane("settings").window, instruction);
+}
+
 TEST_F(JogDialog, KeysReachOtherWindowsOnlyWhenTheDialogIsGone)
 {
     FakeTcpCutter cutter;

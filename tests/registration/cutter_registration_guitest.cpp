@@ -40,17 +40,25 @@
 namespace trv::test {
 namespace {
 
-// Answers the confirmation and records the jobs' notices.
+// Answers the confirmation (OK/Cancel) and records the jobs' notices; a
+// Yes/No question is recorded apart, so that a test sees which buttons the
+// user was given.
 class Answers : public cUserQuestion {
 public:
-    bool askYesNo(const wxString& message, const wxString&) override
+    bool askOkCancel(const wxString& message, const wxString&) override
     {
         asked.push_back(message);
-        return yes;
+        return ok;
+    }
+    bool askYesNo(const wxString& message, const wxString&) override
+    {
+        askedYesNo.push_back(message);
+        return ok;
     }
     void showMessage(const wxString& message, const wxString&) override { told.push_back(message); }
-    bool yes = true;
-    std::vector<wxString> asked;
+    bool ok = true;
+    std::vector<wxString> asked;      // with OK and Cancel
+    std::vector<wxString> askedYesNo; // with Yes and No
     std::vector<wxString> told;
 };
 
@@ -279,8 +287,11 @@ TEST_F(CutterRegistration, SkyCutExampleGivesOneTileAndSendsItsFrame)
     }
     ASSERT_TRUE(cutter.waitForHostClose());
     const std::string s = cutter.received();
+    // The question asks the user to set the knife and confirm: OK and
+    // Cancel, not Yes and No (it used to be Yes/No).
     ASSERT_EQ(answers.asked.size(), 1u);
     EXPECT_EQ(answers.asked.front(), doc->_TR(493));
+    EXPECT_TRUE(answers.askedYesNo.empty());
     const std::size_t init = at(s, "IN;");
     const std::size_t bd = at(s, "BD:102,1;BD:103,0;", init);
     const std::size_t frame = at(s, "TB26,4000,7960;CT1;", bd);
@@ -365,7 +376,7 @@ TEST_F(CutterRegistration, CancelAtTheQuestionSendsNothingAndRestoresTheDesign)
     sheet({10, 60, 110});
     doc->getImagePaths().front().getStatus() |= PathAuxiliary; // the user's "knife off"
     const std::vector<std::uint64_t> before = statuses();
-    answers.yes = false;
+    answers.ok = false;
     {
         SkyCut skycut(doc);
         skycut.doContourcut(false);

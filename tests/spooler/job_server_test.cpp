@@ -29,66 +29,8 @@ namespace {
 using spooler::cSpoolerCore;
 using trv::test::FakeTcpCutter;
 
-// A client socket on loopback, optionally bound to a local address first.
-class Client {
-public:
-    Client(int port, const char* from = nullptr, const char* to = "127.0.0.1")
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        if (from) {
-            inet_pton(AF_INET, from, &a.sin_addr);
-            bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        }
-        inet_pton(AF_INET, to, &a.sin_addr);
-        a.sin_port = htons(static_cast<uint16_t>(port));
-        m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    }
-    ~Client() { close(m_fd); }
-    bool connected() const { return m_connected; }
-    void send(const std::string& bytes) { ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // Everything, or false once the connection broke.
-    bool sendAll(const std::string& bytes)
-    {
-        for (size_t done = 0; done < bytes.size();) {
-            const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            done += static_cast<size_t>(n);
-        }
-        return true;
-    }
-    void endSending() { shutdown(m_fd, SHUT_WR); }
-    // Everything until the server ends the connection (at most 10 s).
-    std::string receiveAll()
-    {
-        std::string out;
-        char buffer[4096];
-        for (;;) {
-            pollfd p{m_fd, POLLIN, 0};
-            if (poll(&p, 1, 10000) <= 0)
-                break;
-            const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<size_t>(n));
-        }
-        return out;
-    }
-
-private:
-    int m_fd = -1;
-    bool m_connected = false;
-};
-
-std::string le(int32_t n)
-{
-    std::string s(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        s[i] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
-    return s;
-}
+using trv::test::Client;
+using trv::test::le;
 
 class JobServerTest : public trv::test::SpoolerTest {
 protected:
@@ -276,6 +218,29 @@ TEST_F(JobServerTest, UploadIsStoredQueuedAndCut)
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
+// "Configure spooler" restarts the server: an upload being received goes on
+// and is queued (its file used to be deleted as the server restarted).
+TEST_F(JobServerTest, AnUploadGoesOnWhileTheServerRestarts)
+{
+    FakeTcpCutter cutter;
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    ArchiveSpec spec;
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string bytes = readFile(made.utf8_string());
+    std::filesystem::remove(made.utf8_string());
+    startCore();
+    Client client(port());
+    client.send(bytes.substr(0, 100));
+    ASSERT_TRUE(pump([&] { return !std::filesystem::is_empty(path("data/incoming")); }));
+    m_core->loadConfig();
+    client.send(bytes.substr(100));
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), "");
+    ASSERT_TRUE(pump([&] { return m_recorder.count(spooler::ID_JOB_FINISHED) == 1; }));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutter.received(), spec.data);
+}
+
 TEST_F(JobServerTest, UploadsCutShortAreDropped)
 {
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
@@ -344,12 +309,13 @@ TEST_F(JobServerTest, UploadBeyondTheLimitIsDroppedThere)
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
-// A thousand connections that send nothing: while 64 are served, each further
-// one is closed at once; the 64 go at the idle time-out and not before; then
-// no descriptor of theirs is left open and the server answers again.
-// Connections are opened one at a time once 64 are open, each after the last
-// was closed: a client flooding the listen queue waits for its system's
-// retries (a second each), which tells nothing about the server.
+// A thousand connections that send nothing, from eight addresses: while 64
+// are served, each further one is closed at once; the 64 go at the idle
+// time-out and not before; then no descriptor of theirs is left open and the
+// server answers again. Connections are opened one at a time once 64 are
+// open, each after the last was closed: a client flooding the listen queue
+// waits for its system's retries (a second each), which tells nothing about
+// the server.
 TEST_F(JobServerTest, AThousandIdleConnections)
 {
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
@@ -393,6 +359,9 @@ TEST_F(JobServerTest, AThousandIdleConnections)
         const int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
+        // At most kMaxPerPeer are served from one address.
+        inet_pton(AF_INET, ("127.0.0." + std::to_string(2 + i % 8)).c_str(), &a.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
         a.sin_port = htons(static_cast<uint16_t>(port()));
         inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
         const auto opened = Clock::now();
@@ -426,6 +395,112 @@ TEST_F(JobServerTest, AThousandIdleConnections)
     asking.send("MREQ");
     asking.endSending();
     EXPECT_EQ(asking.receiveAll(), le(0));
+}
+
+// Peers that trickle a byte now and then used to keep their slots for ever
+// and lock every main program out. One machine gets at most kMaxPerPeer of
+// the slots; a connection that has not sent its request's head within the
+// request time-limit is closed however often it sends a byte, and so is an
+// upload slower than the least rate.
+TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kLimit = std::chrono::milliseconds(1500);
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    m_core->getServer()->setRequestTimeout(static_cast<int>(kLimit.count()));
+    // Slow peers, each sending a byte every 100 ms (never idle) until the
+    // server ends its connection; returns when all have ended (or after 20 s).
+    struct slowPeer {
+        int fd;
+        std::string bytes; // sent at the start
+        Clock::time_point opened;
+        Clock::time_point ended{};
+    };
+    std::vector<slowPeer> peers;
+    const auto open = [&](const std::string& from, const std::string& head) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        inet_pton(AF_INET, from.c_str(), &a.sin_addr);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+        a.sin_port = htons(static_cast<uint16_t>(port()));
+        const auto opened = Clock::now();
+        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+        peers.push_back({fd, head, opened});
+    };
+    const auto trickleUntilClosed = [&](const std::function<void()>& meanwhile) {
+        const auto until = Clock::now() + std::chrono::seconds(20);
+        auto nextByte = Clock::now();
+        for (;;) {
+            if (meanwhile)
+                meanwhile();
+            size_t open = 0;
+            for (slowPeer& p : peers) {
+                if (p.ended != Clock::time_point{})
+                    continue;
+                pollfd pf{p.fd, POLLIN, 0};
+                char c;
+                if (poll(&pf, 1, 0) > 0 && recv(p.fd, &c, 1, MSG_DONTWAIT) <= 0) {
+                    p.ended = Clock::now();
+                    close(p.fd);
+                    continue;
+                }
+                ++open;
+                if (Clock::now() >= nextByte)
+                    ::send(p.fd, "x", 1, MSG_NOSIGNAL);
+            }
+            if (Clock::now() >= nextByte)
+                nextByte = Clock::now() + std::chrono::milliseconds(100);
+            if (open == 0 || Clock::now() > until)
+                return open;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    const auto mreqAnswered = [&] {
+        Client asking(port(), "127.0.0.1");
+        asking.send("MREQ");
+        asking.endSending();
+        return asking.receiveAll() == le(2) + "A;";
+    };
+
+    // 64 from one machine: 16 served, the others closed at once; a main
+    // program elsewhere is answered meanwhile.
+    for (int i = 0; i < 64; ++i)
+        open("127.0.0.2", "M");
+    bool answeredMeanwhile = false;
+    EXPECT_EQ(trickleUntilClosed([&] {
+                  if (!answeredMeanwhile && Clock::now() - peers.front().opened > std::chrono::milliseconds(300))
+                      answeredMeanwhile = mreqAnswered();
+              }),
+              0u);
+    EXPECT_TRUE(answeredMeanwhile);
+    size_t servedToTheLimit = 0;
+    for (const slowPeer& p : peers)
+        servedToTheLimit += p.ended - p.opened >= kLimit;
+    EXPECT_EQ(servedToTheLimit, static_cast<size_t>(spooler::jobServer::kMaxPerPeer));
+    for (const slowPeer& p : peers)
+        EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << "closed long after the limit";
+    peers.clear();
+
+    // Every slot taken by slow peers of 64 machines, and uploads that crawl:
+    // all closed soon after the limit, then the shop is served again and
+    // nothing was stored.
+    for (int i = 0; i < 62; ++i)
+        open("127.0.1." + std::to_string(i + 1), "MRE");
+    open("127.0.2.1", "PK\x03\x04");
+    open("127.0.2.2", "POLL" + le(10) + "A#");
+    EXPECT_EQ(trickleUntilClosed({}), 0u);
+    for (const slowPeer& p : peers) {
+        EXPECT_GE(p.ended - p.opened, kLimit - std::chrono::milliseconds(100)) << p.bytes;
+        EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << p.bytes;
+    }
+    EXPECT_TRUE(mreqAnswered());
+    pump([] { return true; });
+    EXPECT_EQ(queuedFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
 TEST_F(JobServerTest, ServesOnlyAllowedPeersWhereItIsTold)

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <string>
@@ -176,7 +177,8 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
             job j;
             j.file = queueDir().string() + "/" + std::to_string(n) + text;
             j.status = text;
-            j.folder = texts[(n + 1) % std::size(texts)];
+            // A queue holds known folder words only (job::settleFolder).
+            j.folder = std::array{"current", "completed", "failed"}[n % 3];
             j.created = numbers[n % std::size(numbers)];
             j.progress = n % 101;
             devices[d]->appendJob(j);
@@ -186,6 +188,7 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
     // values.
     job shared;
     shared.file = queueDir().string() + "/shared.job";
+    shared.folder = "failed";
     shared.status = "first";
     devices[0]->appendJob(shared);
     shared.status = "second";
@@ -284,6 +287,37 @@ TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
     EXPECT_EQ(a.received(), spec.data);
     ASSERT_TRUE(b.waitForBytes(spec.data.size()));
     EXPECT_EQ(b.received(), spec.data);
+}
+
+// A folder word the window has no folder for (an archive's, the list's, a
+// journal's) used to keep its job out of every view and unsent for ever: the
+// job now waits on hold under "current", where the operator sees it.
+TEST_F(SpoolerCoreTest, JobsOfAnUnknownFolderWaitOnHoldInCurrent)
+{
+    writeConfig("", tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.folder = "queued";
+    const wxString fromArchive = makeArchive("1.job", spec);
+    spec.folder = "current";
+    const wxString fromList = makeArchive("2.job", spec);
+    const wxString known = makeArchive("3.job", spec);
+    writeFile(path("data/joblist.xml"), "<config><device name=\"A\"><job name=\"" + fromList.utf8_string() +
+                                            "\"><status>send</status><folder>Current</folder></job></device></config>");
+    restart();
+    for (const wxString& file : {fromArchive, fromList}) {
+        EXPECT_EQ(jobOf("A", file).folder, "current") << file;
+        EXPECT_EQ(jobOf("A", file).status, "On hold") << file;
+    }
+    EXPECT_EQ(m_core->findDevice("A")->countJobs("current"), 3);
+    // Only the job of a known folder is sent (and fails at the dead port).
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(m_recorder.count(spooler::ID_JOB_FINISHED), 1);
+    EXPECT_EQ(jobOf("A", known).folder, "failed");
+    // A move with an unknown word (an edited job record) lands there too.
+    m_core->findDevice("A")->updateJob(known, [](job& j) { j.folder = "elsewhere"; });
+    EXPECT_EQ(jobOf("A", known).folder, "current");
+    EXPECT_EQ(jobOf("A", known).status, "On hold");
 }
 
 TEST_F(SpoolerCoreTest, UnreadableJobListIsKeptAsideAndJobsWait)

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +91,70 @@ int refusedPort()
     getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
     close(fd); // nothing listens there now
     return ntohs(a.sin_port);
+}
+
+Client::Client(int port, const char* from, const char* to)
+{
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    if (from) {
+        inet_pton(AF_INET, from, &a.sin_addr);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    inet_pton(AF_INET, to, &a.sin_addr);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    m_connected = connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+}
+
+Client::~Client()
+{
+    close(m_fd);
+}
+
+void Client::send(const std::string& bytes)
+{
+    ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool Client::sendAll(const std::string& bytes)
+{
+    for (size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void Client::endSending()
+{
+    shutdown(m_fd, SHUT_WR);
+}
+
+std::string Client::receiveAll(int waitMs)
+{
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        pollfd p{m_fd, POLLIN, 0};
+        if (poll(&p, 1, waitMs) <= 0)
+            break;
+        const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+std::string le(int32_t n)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((static_cast<uint32_t>(n) >> (8 * i)) & 0xFF);
+    return s;
 }
 
 } // namespace trv::test

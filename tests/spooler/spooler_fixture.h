@@ -124,4 +124,28 @@ protected:
 // A TCP port on 127.0.0.1 where nothing listens.
 int refusedPort();
 
+// A client socket on loopback, optionally bound to a local address first.
+class Client {
+public:
+    Client(int port, const char* from = nullptr, const char* to = "127.0.0.1");
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+    bool connected() const { return m_connected; }
+    void send(const std::string& bytes);
+    // Everything, or false once the connection broke.
+    bool sendAll(const std::string& bytes);
+    void endSending();
+    // Everything until the server ends the connection (waiting at most
+    // waitMs for each piece).
+    std::string receiveAll(int waitMs = 10000);
+
+private:
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+// A length of the spooler protocol: 4 bytes, little-endian.
+std::string le(int32_t n);
+
 } // namespace trv::test

@@ -4,6 +4,7 @@
 
 #include "spooler/dlg_setupdevice.h"
 #include "spooler/dlg_setupspooler.h"
+#include "spooler/spooler_app.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/plotter_ports.h"
 #include "tests/spooler/spooler_fixture.h"
@@ -23,13 +24,34 @@
 #include <wx/treectrl.h>
 #include <wx/choice.h>
 
+#include <wx/log.h>
+#include <wx/splitter.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <wx/zstream.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+#include <regex>
 #include <set>
+#include <sstream>
+#include <thread>
 
 namespace {
 
 using spooler::TrelvicSpooler;
 using trv::test::DialogScript;
+using trv::test::Client;
 using trv::test::FakeTcpCutter;
+using trv::test::le;
 
 // Answers every message box with `answer` and records what it asked.
 class MessageAnswers : public wxModalDialogHook {
@@ -63,6 +85,120 @@ std::vector<unsigned char> png(int w, int h)
     out.CopyTo(bytes.data(), bytes.size());
     return bytes;
 }
+
+// A PNG header that says w x h pixels of grey, and the zeros of its rows:
+// a small file that unpacks to w * h bytes (and more as a picture).
+std::vector<unsigned char> hugePng(uint32_t w, uint32_t h)
+{
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto crc = [](const unsigned char* p, size_t n) {
+        uint32_t c = 0xFFFFFFFFu;
+        for (size_t i = 0; i < n; ++i) {
+            c ^= p[i];
+            for (int k = 0; k < 8; ++k)
+                c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+        }
+        return c ^ 0xFFFFFFFFu;
+    };
+    const auto big = [](std::vector<unsigned char>& v, uint32_t n) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            v.push_back(static_cast<unsigned char>(n >> shift));
+    };
+    const auto chunk = [&](const char* type, const std::vector<unsigned char>& data) {
+        big(out, static_cast<uint32_t>(data.size()));
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        big(out, crc(body.data(), body.size()));
+    };
+    std::vector<unsigned char> header;
+    big(header, w);
+    big(header, h);
+    header.insert(header.end(), {8, 0, 0, 0, 0}); // 8-bit grey, not interlaced
+    chunk("IHDR", header);
+    wxMemoryOutputStream packed;
+    {
+        wxZlibOutputStream z(packed, 9, wxZLIB_ZLIB);
+        const std::vector<char> row(w + 1, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            z.Write(row.data(), row.size());
+    }
+    std::vector<unsigned char> idat(packed.GetSize());
+    packed.CopyTo(idat.data(), idat.size());
+    chunk("IDAT", idat);
+    chunk("IEND", {});
+    return out;
+}
+
+// The process's resident memory in bytes.
+long residentBytes()
+{
+    long size = 0, resident = 0;
+    std::ifstream("/proc/self/statm") >> size >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A network cutter that takes no connection: its listen queue is full, so a
+// connect waits for an answer that never comes, until close().
+class SilentCutter {
+public:
+    SilentCutter()
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        listen(m_listen, 0);
+        socklen_t len = sizeof a;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            connect(c, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            m_fillers.push_back(c);
+        }
+    }
+    ~SilentCutter() { close(); }
+    int port() const { return m_port; }
+    // From now on a connect is refused.
+    void close()
+    {
+        for (int c : m_fillers)
+            ::close(c);
+        m_fillers.clear();
+        if (m_listen >= 0)
+            ::close(m_listen);
+        m_listen = -1;
+    }
+
+private:
+    int m_listen = -1;
+    int m_port = 0;
+    std::vector<int> m_fillers;
+};
+
+// Standard error into a file while it lives.
+class CapturedStderr {
+public:
+    explicit CapturedStderr(const std::string& file)
+    {
+        std::fflush(stderr);
+        m_saved = dup(2);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, 2);
+        ::close(fd);
+    }
+    ~CapturedStderr()
+    {
+        std::fflush(stderr);
+        dup2(m_saved, 2);
+        ::close(m_saved);
+    }
+
+private:
+    int m_saved = -1;
+};
 
 class SpoolerWindowTest : public trv::test::SpoolerTest {
 protected:
@@ -275,12 +411,27 @@ TEST_F(SpoolerWindowTest, ContextMenusFollowTheItemAndTheJobsStatus)
     for (const char* status : {"Done", "send", "Error: Can't open port"})
         EXPECT_EQ(texts(TrelvicSpooler::jobMenu(status))[0], "Resend job") << status;
 
-    const wxAboutDialogInfo about = TrelvicSpooler::aboutInfo();
+    // The about box links the web site of the setting, and only an https one.
+    writeConfig(kServer, "");
+    open();
+    const wxAboutDialogInfo about = m_window->aboutInfo();
     EXPECT_EQ(about.GetName(), "Trelvic Spooler");
     EXPECT_EQ(about.GetVersion(), "0.17");
     EXPECT_EQ(about.GetLongVersion(), "Version 0.17");
     EXPECT_EQ(about.GetDescription(), "Trelvic Multithreaded vinylcutting spooler.");
     EXPECT_TRUE(about.GetCopyright().Contains(wxString::Format("%d", wxDateTime::Now().GetYear())));
+    EXPECT_FALSE(about.HasWebSite()) << "none by default";
+    const std::pair<const char*, const char*> sites[] = {
+        {" https://trelvic.example/spooler ", "https://trelvic.example/spooler"},
+        {"http://trelvic.example", ""},
+        {"file:///etc/passwd", ""},
+        {"https://", ""},
+    };
+    for (const auto& [setting, shown] : sites) {
+        writeConfig(std::string(kServer) + "<homepageurl>" + setting + "</homepageurl>\n", "");
+        m_window->loadConfig();
+        EXPECT_EQ(m_window->aboutInfo().GetWebSiteURL(), shown) << setting;
+    }
 }
 
 TEST_F(SpoolerWindowTest, JobCommandsResendDeleteAndMove)
@@ -387,11 +538,20 @@ TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
         command(spooler::ID_DELETE_JOB);
         EXPECT_TRUE(yes.asked.empty());
     }
+    // Resent, it used to take "Send" now and lose it to its outcome later.
+    spooler::job beforeResend;
+    ASSERT_TRUE(a->findJob(sending, beforeResend));
+    command(spooler::ID_SEND_JOB);
+    spooler::job afterResend;
+    ASSERT_TRUE(a->findJob(sending, afterResend));
+    EXPECT_EQ(afterResend.status, beforeResend.status);
+    EXPECT_EQ(afterResend.created, beforeResend.created);
     command(spooler::ID_DELETE_ALL_JOBS);
     EXPECT_TRUE(a->hasJob(sending));
     EXPECT_TRUE(wxFileExists(sending));
     EXPECT_FALSE(a->hasJob(next));
-    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText}));
+    EXPECT_EQ(m_told, (std::vector<wxString>{TrelvicSpooler::kBusyText, TrelvicSpooler::kBusyText,
+                                             TrelvicSpooler::kBusyText}));
 
     // Removing or configuring another device, and adding one, are refused
     // while any device sends; no dialog opens.
@@ -501,6 +661,335 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
     EXPECT_EQ(cutter.received(), spec.data);
     EXPECT_TRUE(m_told.empty());
+}
+
+
+// The window program's log: refused peers, uploads that cannot be stored and
+// what goes wrong as the server starts are lines on standard error with a
+// time stamp, never a box; a port that cannot be bound is also told in the
+// status bar. The log target is the program's own (logToStandardError).
+TEST_F(SpoolerWindowTest, LogLinesGoToStandardErrorNeverToABox)
+{
+    wxLog* const testLog = wxLog::GetActiveTarget();
+    const wxLogLevel testLevel = wxLog::GetLogLevel();
+    const wxString testStamp = wxLog::GetTimestamp();
+    wxLog::SetActiveTarget(nullptr); // kept; logToStandardError deletes the target it replaces
+    spooler::logToStandardError();
+    const auto restoreLog = [&] {
+        delete wxLog::SetActiveTarget(testLog);
+        wxLog::SetLogLevel(testLevel);
+        wxLog::SetTimestamp(testStamp);
+    };
+    MessageAnswers boxes(wxID_OK);
+    const std::string logFile = path("stderr.txt").string();
+    std::string log;
+    {
+        CapturedStderr captured(logFile);
+        // A port that is taken, and an entry that is no address.
+        SilentCutter taken;
+        writeConfig("<listenport>" + std::to_string(taken.port()) +
+                        "</listenport><listenaddress>127.0.0.1</listenaddress>"
+                        "<allowedclients>bogus/99, 127.0.0.2</allowedclients>\n",
+                    "");
+        open();
+        EXPECT_TRUE(m_window->GetTitle().EndsWith("(not listening)"));
+        const wxString note = m_window->GetStatusBar()->GetStatusText(1);
+        EXPECT_TRUE(note.StartsWith("Not listening: ")) << note;
+        EXPECT_TRUE(note.Contains(wxString::Format(":%d", taken.port()))) << note;
+        EXPECT_TRUE(m_window->GetStatusBar()->GetStatusText(0).StartsWith("Available memory: "));
+
+        // Listening again (the spooler settings' OK does this): the note goes.
+        writeConfig(std::string(kServer) + "<allowedclients>127.0.0.2</allowedclients>\n", "");
+        m_window->loadConfig();
+        EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(1), "");
+        const int port = m_window->getCore().getServer()->getPort();
+        // A stranger, and an upload whose queue folder has gone.
+        Client(port, "127.0.0.3").receiveAll();
+        std::filesystem::remove_all(queueDir());
+        Client upload(port, "127.0.0.2");
+        upload.send("PK\x03\x04 a job");
+        upload.endSending();
+        upload.receiveAll();
+        // Lines of other threads reach the target when the window is idle.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+            wxTheApp->ProcessPendingEvents();
+            wxTheApp->ProcessIdle();
+            std::fflush(stderr);
+            log = readFile(logFile);
+            if (log.find("cannot store an upload") != std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    restoreLog();
+    const std::regex stamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}: ");
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    for (const char* wanted : {"\"bogus/99\" is not an address", "cannot listen on 127.0.0.1:",
+                               "refused a connection from 127.0.0.3",
+                               "cannot store an upload from 127.0.0.2"}) {
+        const auto found = std::find_if(lines.begin(), lines.end(),
+                                        [&](const std::string& l) { return l.find(wanted) != std::string::npos; });
+        ASSERT_NE(found, lines.end()) << wanted << " in:\n" << log;
+        EXPECT_TRUE(std::regex_search(*found, stamp)) << *found;
+    }
+    EXPECT_TRUE(boxes.asked.empty()) << boxes.asked.front().first;
+}
+
+// The job list as the operator meets it: the columns' widths, the newest job
+// on top (by its time, not by the text of its date), the window's ids, and
+// the free memory kept in the status bar while the mouse is over a tool.
+TEST_F(SpoolerWindowTest, JobListIdsAndStatusBarAsLaidOut)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig(kServer, tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    // In the queue folder's order: January, December before, February; as
+    // text ("01/05/24", "12/01/23", "02/03/24") they sort otherwise.
+    for (const auto& [file, created] : {std::pair{"1.job", 1704448800}, {"2.job", 1701428400}, {"3.job", 1706954400}}) {
+        spec.created = static_cast<uint64_t>(created);
+        makeArchive(file, spec);
+    }
+    open();
+    m_window->Show();
+    m_window->Raise();
+    EXPECT_EQ(m_window->FindWindow(10006), m_window->GetToolBar());
+    EXPECT_NE(dynamic_cast<wxSplitterWindow*>(m_window->FindWindow(10007)), nullptr);
+    EXPECT_EQ(m_window->FindWindow(10011), m_window->GetStatusBar());
+    wxTreeCtrl* tree = m_window->getTree();
+    tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+    for (int i = 0; i < 20; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+
+    wxDataViewListCtrl* list = m_window->getJobList();
+    struct expected {
+        const char* title;
+        int width; // 0: the toolkit's
+        int minWidth;
+        bool sortable;
+        bool hidden;
+    };
+    const expected columns[] = {
+        {"Name", 130, 130, true, false},   {"Progress", 0, 0, false, false}, {"Status", 130, 130, true, false},
+        {"Owner", 150, 150, true, false},  {"Submitted", 130, 130, true, false}, {"Filename", 0, 0, false, true},
+    };
+    ASSERT_EQ(list->GetColumnCount(), 6u);
+    for (unsigned c = 0; c < 6; ++c) {
+        const wxDataViewColumn* column = list->GetColumn(c);
+        const expected& e = columns[c];
+        EXPECT_EQ(column->GetTitle(), e.title);
+        if (e.width > 0 && c != 4) { // the last shown column takes the room left
+            EXPECT_EQ(column->GetWidth(), e.width) << e.title;
+        }
+        if (e.minWidth > 0) {
+            EXPECT_EQ(column->GetMinWidth(), e.minWidth) << e.title;
+        }
+        if (e.sortable) {
+            EXPECT_TRUE(column->IsSortable()) << e.title;
+        }
+        EXPECT_EQ(column->IsReorderable(), !e.hidden) << e.title;
+        EXPECT_EQ(column->IsHidden(), e.hidden) << e.title;
+        EXPECT_TRUE(column->IsResizeable()) << e.title;
+    }
+    EXPECT_GE(list->GetColumn(4)->GetWidth(), 130);
+    ASSERT_EQ(list->GetSortingColumn(), list->GetColumn(4));
+    EXPECT_FALSE(list->GetSortingColumn()->IsSortOrderAscending());
+    // Top to bottom on the screen: February, January, December.
+    ASSERT_EQ(list->GetItemCount(), 3);
+    std::vector<std::pair<int, int64_t>> shown;
+    for (int r = 0; r < 3; ++r) {
+        spooler::job j;
+        ASSERT_TRUE(m_window->getSelectedDevice()->findJob(rowFile(r), j));
+        shown.emplace_back(list->GetItemRect(list->RowToItem(r)).y, j.created);
+    }
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(shown[0].second, 1706954400);
+    EXPECT_EQ(shown[1].second, 1704448800);
+    EXPECT_EQ(shown[2].second, 1701428400);
+
+    // The mouse over the first tool.
+    const wxString memory = m_window->GetStatusBar()->GetStatusText(0);
+    ASSERT_TRUE(memory.StartsWith("Available memory: ")) << memory;
+    wxToolBar* tools = m_window->GetToolBar();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(tools->ClientToScreen(wxPoint(tools->GetToolSize().x / 2 + 4, tools->GetSize().y / 2)));
+    for (int i = 0; i < 30; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(0), memory);
+}
+
+// A job dragged with the mouse from the job list onto a folder of another
+// device moves to that device's queue, into that folder.
+TEST_F(SpoolerWindowTest, AJobDraggedOntoAFolderMovesThere)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    ArchiveSpec spec;
+    const wxString dragged = makeArchive("1.job", spec);
+    open();
+    m_window->Show();
+    m_window->Raise();
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId failedOfB = child(child(tree->GetRootItem(), 1), 2);
+    tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+    const auto settle = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+    };
+    settle(20);
+    wxDataViewListCtrl* list = m_window->getJobList();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    const wxRect row = list->GetItemRect(list->RowToItem(0));
+    const wxPoint from = list->GetMainWindow()->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2));
+    wxRect target;
+    ASSERT_TRUE(tree->GetBoundingRect(failedOfB, target, true));
+    const wxPoint to = tree->ClientToScreen(target.GetPosition() + wxPoint(target.width / 2, target.height / 2));
+
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(from);
+    settle(5);
+    mouse.MouseDown();
+    settle(5);
+    for (int step = 1; step <= 20; ++step) {
+        mouse.MouseMove(from + (to - from) * step / 20);
+        settle(3);
+    }
+    mouse.MouseUp();
+    spooler::device* b = m_window->getCore().findDevice("B");
+    ASSERT_TRUE(pumpUntil([&] {
+        wxTheApp->Yield(true);
+        return b->hasJob(dragged);
+    }));
+    spooler::job moved;
+    ASSERT_TRUE(b->findJob(dragged, moved));
+    EXPECT_EQ(moved.folder, "failed");
+    EXPECT_EQ(moved.status, "send");
+    EXPECT_FALSE(m_window->getCore().findDevice("A")->hasJob(dragged));
+    settle(10);
+    EXPECT_EQ(list->GetItemCount(), 0);
+    EXPECT_EQ(m_window->getSelectedJobRow(), -1);
+    EXPECT_NE(readFile(configPath().parent_path() / "joblist.xml").find("<folder>failed</folder>"), std::string::npos);
+}
+
+// A poll waits for a network cutter that takes no connection (many seconds)
+// on its connection's own thread: meanwhile the window answers at once and
+// another client's upload is cut as fast as without the poll.
+TEST_F(SpoolerWindowTest, APollOfASilentCutterFreezesNeitherTheWindowNorTheQueue)
+{
+    SilentCutter silent;
+    FakeTcpCutter cutter;
+    writeConfig(kServer, tcpDevice("Silent", silent.port()) + tcpDevice("A", cutter.port()));
+    // Two uploads of a job for A, made before anything is timed.
+    std::vector<std::pair<std::string, std::string>> uploads; // archive bytes, cut data
+    for (const char* n : {"1", "2"}) {
+        ArchiveSpec spec;
+        spec.data = std::string("IN;PU0,0;PD") + n + ";";
+        const wxString made = makeArchive(std::string(n) + ".zip", spec);
+        uploads.emplace_back(readFile(made.utf8_string()), spec.data);
+        std::filesystem::remove(made.utf8_string());
+    }
+    open();
+    const int port = m_window->getCore().getServer()->getPort();
+    // The window's answer time: events posted every 10 ms, timed until they run.
+    std::atomic<bool> measuring{true};
+    // Milliseconds each took; shared: it outlives events still queued.
+    auto answers = std::make_shared<std::vector<long>>();
+    std::thread poster([&] {
+        while (measuring) {
+            const auto posted = std::chrono::steady_clock::now();
+            m_window->CallAfter([answers, posted] {
+                answers->push_back(static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                         std::chrono::steady_clock::now() - posted)
+                                                         .count()));
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const auto pumpFor = [&](const std::function<bool()>& done, std::chrono::seconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    // How long until the cutter has the upload's cut data.
+    const auto uploadTime = [&](const std::pair<std::string, std::string>& upload) {
+        const size_t before = cutter.received().size();
+        const auto start = std::chrono::steady_clock::now();
+        Client client(port);
+        client.send(upload.first);
+        client.endSending();
+        EXPECT_TRUE(pumpFor([&] { return cutter.received().size() >= before + upload.second.size(); },
+                            std::chrono::seconds(30)));
+        return std::chrono::steady_clock::now() - start;
+    };
+    const auto alone = uploadTime(uploads[0]);
+
+    const std::string query = "Silent##OI;";
+    Client polling(port);
+    polling.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+    polling.endSending();
+    auto answer = std::async(std::launch::async, [&] { return polling.receiveAll(30000); });
+    pumpFor([] { return false; }, std::chrono::seconds(1)); // the poll is waiting for its cutter
+    const auto withPoll = uploadTime(uploads[1]);
+    EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the poll should still wait for its cutter";
+    EXPECT_LT(withPoll, alone + std::chrono::seconds(2));
+
+    // The cutter refuses from now on: the poll's answer is the empty one.
+    silent.close();
+    ASSERT_TRUE(pumpFor([&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                        std::chrono::seconds(30)));
+    measuring = false;
+    poster.join();
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(answer.get(), le(0));
+    // Held by the poll, the window answered after 15 s. The machine's own
+    // scheduling may delay this thread now and then on a busy machine: the
+    // bound is on nearly all of the events, and on the slowest one loosely.
+    ASSERT_GT(answers->size(), 20u);
+    std::vector<long> ms = *answers;
+    std::sort(ms.begin(), ms.end());
+    EXPECT_LT(ms[ms.size() * 95 / 100], 100) << "ms the window took to answer 95 % of the events";
+    EXPECT_LT(ms.back(), 1000) << "ms the window took to answer an event";
+}
+
+// Job pictures: one of 20,000 x 20,000 pixels (a small file) is read no
+// further than its header and not shown; a picture larger than the preview
+// is shown scaled down to fit it.
+TEST_F(SpoolerWindowTest, JobPicturesAreBoundedAndFitThePreview)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig(kServer, tcpDevice("A", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.preview = hugePng(20000, 20000);
+    ASSERT_LT(spec.preview.size(), 1u << 20);
+    const wxString huge = makeArchive("huge.job", spec);
+    spec.preview = png(1000, 400);
+    const wxString large = makeArchive("large.job", spec);
+    open();
+    m_window->getTree()->SelectItem(child(child(m_window->getTree()->GetRootItem(), 0), 0));
+    const long before = residentBytes();
+    m_window->showPreview(huge);
+    EXPECT_FALSE(m_window->getPreview()->GetBitmap().IsOk());
+    EXPECT_LT(residentBytes() - before, 100l << 20) << "bytes more after the huge picture";
+    m_window->showPreview(large);
+    const wxBitmap shown = m_window->getPreview()->GetBitmap();
+    ASSERT_TRUE(shown.IsOk());
+    EXPECT_EQ(shown.GetWidth(), 322);
+    EXPECT_NEAR(shown.GetHeight(), 129, 1);
+    EXPECT_EQ(m_window->getPreview()->GetSize(), wxSize(322, 258));
 }
 
 } // namespace

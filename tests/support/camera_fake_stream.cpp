@@ -91,6 +91,18 @@ void FakeNetworkCamera::proceed()
     m_changed.notify_all();
 }
 
+void FakeNetworkCamera::setFramesPerSecond(double fps)
+{
+    std::lock_guard lock(m_mutex);
+    m_fps = fps;
+}
+
+int FakeNetworkCamera::framesSent() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_sent;
+}
+
 int FakeNetworkCamera::connections() const
 {
     std::lock_guard lock(m_mutex);
@@ -243,15 +255,32 @@ void FakeNetworkCamera::serve(int fd)
         }
         return;
     }
+    auto due = std::chrono::steady_clock::now();
     for (int index = 0; !stopping(); ++index) {
         PictureMaker maker;
+        double fps;
         {
             std::lock_guard lock(m_mutex);
             maker = m_maker;
+            fps = m_fps;
+        }
+        if (fps > 0) {
+            // A picture is taken when it is due, not when the client asks.
+            due += std::chrono::microseconds(static_cast<long long>(1e6 / fps));
+            while (std::chrono::steady_clock::now() < due && !stopping()) {
+                if (peerClosed(fd, 5)) {
+                    clientClosed();
+                    return;
+                }
+            }
         }
         if (!sendAll(fd, frame(maker(index), m_quality)) || peerClosed(fd, 0)) {
             clientClosed();
             return;
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_sent;
         }
     }
 }

@@ -8,7 +8,8 @@
 //   psd::CameraCapture source; source.open(0, camera.address());
 //
 // Without a script it sends frames made by the picture maker back to back, as
-// fast as the client reads them. A script replaces that with exact writes:
+// fast as the client reads them, or at a steady rate (setFramesPerSecond) as
+// a real camera does, whether or not the client reads them. A script replaces that with exact writes:
 // each step sends its bytes, then waits for the test's proceed() (gate) or ends
 // the connection (close); after the last step the camera stays silent. Frames
 // for scripts come from frame(). Closes by the client are counted.
@@ -47,6 +48,10 @@ public:
 
     // Replaces the picture maker (BGR pictures; index counts the frames sent).
     void setPictureMaker(PictureMaker maker);
+    // Frames a second of the unscripted flow; 0 (the start) for back to back.
+    void setFramesPerSecond(double fps);
+    // Frames sent so far, over all connections.
+    int framesSent() const;
     // Scripted writes for the next connections instead of the frame flow.
     void setScript(std::vector<Step> steps);
     // Lets a gated step go on.
@@ -71,6 +76,8 @@ private:
     mutable std::condition_variable m_changed;
     PictureMaker m_maker;
     int m_quality;
+    double m_fps = 0;
+    int m_sent = 0;
     std::vector<Step> m_script;
     bool m_scripted = false;
     int m_proceeds = 0;

@@ -13,24 +13,40 @@ namespace trv::test {
 
 namespace {
 
-// Every picture carries the number of head moves seen when it was made
-// (modulo 256) as eight blocks along its top edge, most significant first: a
-// grey block is a 1, paper a 0. A wait for fresh pictures then takes only a
-// picture made after the moves it has seen, never one from before them.
+// Every picture carries the number of head moves seen and of marks and codes
+// added when it was made (modulo 256) as eight blocks along its top edge,
+// most significant first: a grey block is a 1, paper a 0. A wait for fresh
+// pictures then takes only a picture made after the changes it has seen,
+// never one from before them.
 constexpr int kStampBits = 8;
 constexpr int kStampRange = 1 << kStampBits;
 constexpr int kStampBlock = 8;   // px square
 constexpr int kStampGrey = 200;  // a 1; paper (255) is a 0
 constexpr int kStampSplit = 228; // grey below: a 1
 
-int readStamp(const cv::Mat& frame)
+// Below them, two rows of sixteen blocks hold the head position the picture
+// was drawn for: x, then y, each in 1/40 mm as a 16-bit two's complement.
+constexpr int kHeadBits = 16;
+constexpr int kHeadBlock = 8;    // px square
+constexpr int kHeadRow = kStampBlock; // y of the first row
+constexpr double kHeadUnitsPerMm = 40;
+
+int readBlocks(const cv::Mat& frame, int y, int block, int bits)
 {
     int value = 0;
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const cv::Rect inner(bit * kStampBlock + 2, 2, kStampBlock - 4, kStampBlock - 4);
+    for (int bit = 0; bit < bits; ++bit) {
+        const cv::Rect inner(bit * block + 2, y + 2, block - 4, block - 4);
         value = (value << 1) | (cv::mean(frame(inner))[0] < kStampSplit ? 1 : 0);
     }
     return value;
+}
+
+void drawBlocks(cv::Mat& frame, int y, int block, int bits, int value)
+{
+    for (int bit = 0; bit < bits; ++bit) {
+        const bool one = (value >> (bits - 1 - bit)) & 1;
+        frame(cv::Rect(bit * block, y, block, block)).setTo(cv::Scalar::all(one ? kStampGrey : 255));
+    }
 }
 
 // Sheet coordinates (picture right, picture down) of a head position.
@@ -52,12 +68,14 @@ void CameraHeadStand::addMark(cv::Point2d headMm, double radiusMm)
 {
     std::lock_guard lock(m_mutex);
     m_sheet.addMark(sheetPoint(headMm), radiusMm);
+    ++m_changes;
 }
 
 void CameraHeadStand::addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text)
 {
     std::lock_guard lock(m_mutex);
     m_sheet.addQrCode(sheetPoint(headMm), sizeMm, text);
+    ++m_changes;
 }
 
 cv::Point2d CameraHeadStand::parse(int* moves) const
@@ -93,16 +111,33 @@ cv::Mat CameraHeadStand::picture()
     int moves = 0;
     const cv::Point2d at = parse(&moves);
     cv::Mat bgr;
+    int changes = 0;
     {
         std::lock_guard lock(m_mutex);
         bgr = m_sheet.view(sheetPoint(at + m_offset), m_size, m_pxPerMm);
+        changes = m_changes;
     }
-    for (int bit = 0; bit < kStampBits; ++bit) {
-        const cv::Rect block(bit * kStampBlock, 0, kStampBlock, kStampBlock);
-        const bool one = (moves >> (kStampBits - 1 - bit)) & 1;
-        bgr(block).setTo(cv::Scalar::all(one ? kStampGrey : 255));
+    drawBlocks(bgr, 0, kStampBlock, kStampBits, (moves + changes) % kStampRange);
+    for (int axis = 0; axis < 2; ++axis) {
+        const long units = std::lround((axis == 0 ? at.x : at.y) * kHeadUnitsPerMm);
+        drawBlocks(bgr, kHeadRow + axis * kHeadBlock, kHeadBlock, kHeadBits, static_cast<int>(units & 0xFFFF));
     }
     return bgr;
+}
+
+bool CameraHeadStand::stampedHead(const cv::Mat& picture, cv::Point2d& head)
+{
+    if (picture.cols < kHeadBits * kHeadBlock || picture.rows < kHeadRow + 2 * kHeadBlock || picture.channels() < 3)
+        return false;
+    double mm[2];
+    for (int axis = 0; axis < 2; ++axis) {
+        int units = readBlocks(picture, kHeadRow + axis * kHeadBlock, kHeadBlock, kHeadBits);
+        if (units >= 0x8000)
+            units -= 0x10000;
+        mm[axis] = units / kHeadUnitsPerMm;
+    }
+    head = {mm[0], mm[1]};
+    return true;
 }
 
 bool CameraHeadStand::waitForHead(double x, double y, std::chrono::milliseconds limit) const
@@ -124,13 +159,21 @@ bool CameraHeadStand::waitForFreshFrames(psd::CameraCapture& capture, std::chron
     // the one before), and pictures made after it carry a higher count.
     int moves = 0;
     parse(&moves);
-    const int stamp = moves % kStampRange;
+    int changes = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        changes = m_changes;
+    }
+    const int stamp = (moves + changes) % kStampRange;
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         cv::Mat* frame = capture.getFrame();
-        if (!capture.isNewFrame() || !frame || frame->cols < kStampBits * kStampBlock || frame->rows < kStampBlock)
+        if (!capture.isNewFrame() || !frame || frame->cols < kStampBits * kStampBlock || frame->rows < kStampBlock) {
+            // The source hands over what its reader has taken: no reason to spin.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             continue;
-        const int ahead = (readStamp(*frame) - stamp + kStampRange) % kStampRange;
+        }
+        const int ahead = (readBlocks(*frame, 0, kStampBlock, kStampBits) - stamp + kStampRange) % kStampRange;
         if (ahead < kStampRange / 2)
             return true;
     }

@@ -11,10 +11,12 @@
 //   ... the dialog opens stand.address() ...
 //   stand.waitForHead(x, y); stand.waitForFreshFrames(capture);
 //
-// Pictures carry the number of head moves seen so far (modulo 256) in faint
+// Pictures carry the number of head moves seen so far and of the marks and
+// codes added (modulo 256) in faint
 // blocks along the top edge, so that waitForFreshFrames takes only a picture
 // made after the last move and skips the ones a socket still holds from before
-// (a real camera's latency, which a test must not race).
+// (a real camera's latency, which a test must not race), and below them the
+// head position they were drawn for (stampedHead).
 //
 // Thread-safe: the camera's thread makes the pictures, the test's thread
 // waits and reads.
@@ -56,8 +58,13 @@ public:
     // Waits until the cutter's last move reached (x, y) within half a unit.
     bool waitForHead(double x, double y, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Reads pictures from capture until one was made after every move the
-    // cutter has received so far (so it shows the head where it now stands).
+    // cutter has received so far and every mark or code added (so it shows
+    // the head where it now stands, over the sheet as it now is).
     bool waitForFreshFrames(psd::CameraCapture& capture, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // The head position (mm, to 1/40) a picture of this stand was drawn for,
+    // read from its stamp (RGB or BGR alike); false for a picture too small
+    // to carry one.
+    static bool stampedHead(const cv::Mat& picture, cv::Point2d& head);
 
 private:
     cv::Mat picture();
@@ -71,6 +78,7 @@ private:
     cv::Size m_size;
     mutable std::mutex m_mutex;
     CameraSheet m_sheet;
+    int m_changes = 0; // marks and codes added
     FakeNetworkCamera m_camera;
 };
 

@@ -1,0 +1,409 @@
+// Every road to the cutter outside the cut itself, taken as a user takes it
+// on a shown frame, with no cutter the program can drive: keys typed through
+// the X server, the side panel's field and buttons clicked, the menus'
+// commands, the buttons of the dialogs they open. The port is a fake cutter
+// on loopback TCP (the staged driver package); it must see no connection,
+// and the only message boxes are the refusal (the cutting job's text) and
+// what a road shows before it talks to the cutter. Such roads used to send
+// bare numbers ("120,120120,...") and then report success.
+
+#include "tests/app/dialog_script.h"
+#include "tests/app/tools_fixture.h"
+
+#include "app/message_box_question.h"
+#include "device/com.h"
+#include "device/driver_plugin_base_list.h"
+#include "dlg/dlg_cut.h"
+#include "dlg/dlg_gcc.h"
+#include "document/document_driver_owner.h"
+#include "document/trelvic.h"
+#include "tests/support/fake_cutter.h"
+#include "tests/support/stub_driver_plugin.h"
+
+#include <wx/choice.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/wizard.h>
+#include <wx/xrc/xmlres.h>
+
+#include <functional>
+
+namespace trv::test {
+namespace {
+
+using dialogs::dlg_cut;
+
+// The texts of a refusal, with the maker put in, after a run of texts
+// without gaps.
+const std::string kRefusalTexts =
+    "<t id=\"1051\">E1051</t><t id=\"1052\">E1052 %s</t><t id=\"1053\">E1053 %s</t>";
+
+class CutterRoads : public ToolsTest {
+protected:
+    void SetUp() override
+    {
+        ToolsTest::SetUp();
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1050, kRefusalTexts));
+        package.add("gui/dlg_setbladeoffset.xrc", readSource("resources/res/gui/dlg_setbladeoffset.xrc"));
+        for (const char* picture :
+             {"bladeoffset_low.png", "bladeoffset_perfect.png", "bladeoffset_high.png", "bladeoffset_wizard.png"})
+            package.add(std::string("gfx/") + picture, readSource(std::string("resources/res/gfx/") + picture));
+        std::filesystem::create_directories(resDir());
+        std::filesystem::copy_file(stageDir() / "share" / "Trelvic2" / "drivers.pkg", resDir() / "drivers.pkg",
+                                   std::filesystem::copy_options::overwrite_existing);
+        cDocumentDriverOwner::setDefaultUserQuestion(&question);
+        // Message boxes are answered OK at once; the other dialogs run.
+        script.answer = [](wxDialog& d) { return dynamic_cast<wxMessageDialog*>(&d) ? wxID_OK : wxID_NONE; };
+    }
+    void TearDown() override
+    {
+        cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
+        ToolsTest::TearDown();
+    }
+
+    // config.xml: the cutter (keys inside Config) on the fake cutter's port,
+    // millimetres, a roll the design fits.
+    void writeCutter(const std::string& cutterKeys)
+    {
+        writeConfigKeys("<ImportFlag>0</ImportFlag><MetricsType>0</MetricsType><SegmSizeX>1000</SegmSizeX>"
+                        "<SegmSizeY>600</SegmSizeY><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
+                        "<ShowFeedDialog>0</ShowFeedDialog><DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp>"
+                        "<TcpPort>"
+                        + std::to_string(cutter.port()) + "</TcpPort>" + cutterKeys);
+    }
+
+    // A driver package whose only definition is the generic HP-GL one
+    // without Tool_Up and Tool_Down, these Config elements added.
+    void writeGenericWithoutMoves(const std::string& config = {})
+    {
+        std::string generic = readSource("resources/drivers/generic_hpgl.xml");
+        for (const char* element : {"<Tool_Up>PU</Tool_Up>", "<Tool_Down>PD</Tool_Down>"})
+            generic.erase(generic.find(element), std::string(element).size());
+        generic.insert(generic.find("</Config>"), config);
+        ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
+    }
+
+    // The frame, shown, with two squares.
+    bool startWithDesign()
+    {
+        gui = start();
+        if (!gui || !openDesign(gui, kTwoSquares))
+            return false;
+        doc = gui->getDocument();
+        area = gui->getWorkArea();
+        return true;
+    }
+
+    // The texts of the message boxes shown so far, in order.
+    std::vector<wxString> boxes() const
+    {
+        std::vector<wxString> out;
+        for (const auto& s : script.shown)
+            if (!s.message.empty())
+                out.push_back(s.message);
+        return out;
+    }
+    bool shownDialog(const wxString& className) const
+    {
+        for (const auto& s : script.shown)
+            if (s.className == className)
+                return true;
+        return false;
+    }
+
+    static bool waitUntil(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 500 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    }
+
+    // The keyboard focus on window w, as a click would put it there.
+    bool focus(wxWindow* w)
+    {
+        gui->Raise();
+        w->SetFocus();
+        return waitUntil([w] { return wxWindow::FindFocus() == w; });
+    }
+
+    // A click of the mouse in the middle of the window (near its left end
+    // for a radio button, where its circle is), through the X server.
+    void click(int id, bool atLeft = false)
+    {
+        wxWindow* w = wxWindow::FindWindowById(id, gui);
+        ASSERT_NE(w, nullptr) << id;
+        ASSERT_TRUE(w->IsShownOnScreen()) << id;
+        const wxRect r = w->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(atLeft ? wxPoint(r.x + 8, r.y + r.height / 2) : wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        wxTheApp->Yield(true);
+        sim.MouseClick();
+    }
+
+    // A button of a dialog, pressed.
+    static void press(wxWindow& parent, int id)
+    {
+        wxWindow* button = parent.FindWindow(id);
+        ASSERT_NE(button, nullptr) << id;
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    }
+
+    // The menu or tool command, as the frame receives it.
+    void run(int id) { ASSERT_TRUE(command(gui, id)); }
+
+    // Head mode through the side panel's radio button.
+    void headModeByClick()
+    {
+        click(ID_HEAD_POSITION_MODE, true);
+        ASSERT_TRUE(waitUntil([this] { return gui->isHeadMode(); }));
+    }
+
+    FakeTcpCutter cutter;
+    cMessageBoxQuestion question;
+    DialogScript script;
+    cGui* gui = nullptr;
+    cTrelvic* doc = nullptr;
+    tvWorkArea* area = nullptr;
+};
+
+// --- The roads -----------------------------------------------------------------------------------
+
+enum class Road {
+    headKeys,      // Ctrl+0, then an arrow key in the work area
+    headField,     // head mode by its radio button, a position typed into the tile field, Enter
+    headJog,       // head mode, then the jog button 1596
+    laserOffset,   // Cut › Calibrate laser offset
+    centreCut,     // Cut › Centre cut
+    cutDialog,     // the cut dialog's test cut, test feed, then OK
+    bladeWizard,   // the blade-offset wizard's test pattern
+    gccContourCut, // the GCC contour cut's Cut button
+};
+
+struct RoadCase {
+    const char* name;
+    Road road;
+    std::vector<wxString> boxes; // every message box the road shows, in order
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoCutterRoad : public CutterRoads, public ::testing::WithParamInterface<RoadCase> {
+protected:
+    void travel(Road road)
+    {
+        wxUIActionSimulator sim;
+        switch (road) {
+        case Road::headKeys:
+            ASSERT_TRUE(focus(area));
+            sim.Char('0', wxMOD_CONTROL);
+            ASSERT_TRUE(waitUntil([this] { return gui->isHeadMode(); }));
+            sim.Char(WXK_RIGHT);
+            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            break;
+        case Road::headField: {
+            headModeByClick();
+            auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(ID_TILE_FIELD_X, gui));
+            ASSERT_NE(field, nullptr);
+            ASSERT_TRUE(focus(field));
+            field->SelectAll();
+            sim.Text("40");
+            sim.Char(WXK_RETURN);
+            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            break;
+        }
+        case Road::headJog:
+            headModeByClick();
+            click(ID_TILE_BUTTON);
+            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            break;
+        case Road::laserOffset: run(ID_LASER_OFFSET); break;
+        case Road::centreCut: run(ID_CENTER_CUT); break;
+        case Road::cutDialog:
+            script.act = [](wxDialog& d) {
+                ASSERT_NE(dynamic_cast<dlg_cut*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
+                press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+                press(d, dlg_cut::ID_TEST_FEED_BUTTON);
+                press(d, wxID_OK);
+            };
+            run(ID_CUT_DESIGN);
+            break;
+        case Road::bladeWizard:
+            script.act = [](wxDialog& d) {
+                auto* wizard = dynamic_cast<wxWizard*>(&d);
+                ASSERT_NE(wizard, nullptr) << d.GetClassInfo()->GetClassName();
+                // Next until the page with the test cut.
+                for (int i = 0; i < 5 && !wizard->GetCurrentPage()->FindWindow(XRCID("ID_TESTCUT")); ++i)
+                    press(*wizard, wxID_FORWARD);
+                press(*wizard->GetCurrentPage(), XRCID("ID_TESTCUT"));
+                press(*wizard, wxID_CANCEL);
+            };
+            run(ID_BLADE_OFFSET_WIZARD);
+            break;
+        case Road::gccContourCut:
+            script.act = [](wxDialog& d) {
+                press(d, dialogs::dlg_gcc::ID_CUT);
+                press(d, dialogs::dlg_gcc::ID_CANCEL);
+            };
+            run(ID_GCC_CONTOUR_CUT);
+            break;
+        }
+    }
+};
+
+TEST_P(NoCutterRoad, SendsNothingAndSaysWhy)
+{
+    const RoadCase& c = GetParam();
+    writeCutter("");
+    ASSERT_TRUE(startWithDesign());
+    travel(c.road);
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(boxes(), c.boxes);
+    EXPECT_FALSE(shownDialog("dlg_jog")) << "no jogging without a cutter";
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, NoCutterRoad,
+    ::testing::Values(RoadCase{"ArrowKeyInHeadMode", Road::headKeys, {"E1051"}},
+                      RoadCase{"HeadPositionTypedIntoTheTileField", Road::headField, {"E1051"}},
+                      RoadCase{"JogButtonInHeadMode", Road::headJog, {"E1051"}},
+                      // Its instructions come first; no "the cross has been cut" follows.
+                      RoadCase{"LaserOffsetCalibration", Road::laserOffset, {"E44", "E1051"}},
+                      RoadCase{"CentreCut", Road::centreCut, {"E1051"}},
+                      // Test cut, test feed, and the cut that OK starts.
+                      RoadCase{"CutDialogTestCutTestFeedAndOk", Road::cutDialog, {"E1051", "E1051", "E1051"}},
+                      RoadCase{"BladeOffsetWizardTestPattern", Road::bladeWizard, {"E1051"}},
+                      RoadCase{"GccContourCut", Road::gccContourCut, {"E1051"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- What counts as no cutter ------------------------------------------------------------------
+
+struct CutterSetup {
+    const char* name;
+    std::string keys;    // config.xml
+    std::string presets; // cutter_presets.xml, when given
+    bool muteDefinition; // the generic definition without its move commands
+    const char* told;
+};
+
+void PrintTo(const CutterSetup& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+class MissingCutter : public CutterRoads, public ::testing::WithParamInterface<CutterSetup> {};
+
+// The cut dialog's test cut, for every way of having no cutter to drive.
+TEST_P(MissingCutter, TheTestCutIsRefusedWithItsReason)
+{
+    const CutterSetup& s = GetParam();
+    if (s.muteDefinition)
+        writeGenericWithoutMoves();
+    if (!s.presets.empty())
+        writeFile(userDir() / "cutter_presets.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets>" + s.presets + "</presets>\n");
+    writeCutter(s.keys);
+    ASSERT_TRUE(startWithDesign());
+    script.act = [](wxDialog& d) {
+        press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+        press(d, wxID_CANCEL);
+    };
+    run(ID_CUT_DESIGN);
+    EXPECT_EQ(boxes(), std::vector<wxString>{s.told});
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
+const std::string kGeneric =
+    "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Setups, MissingCutter,
+    ::testing::Values(
+        CutterSetup{"NoneChosen", "", "", false, "E1051"},
+        CutterSetup{"MakerWithoutDefinition", "<Manufacturer>Nobody</Manufacturer><PlotterName>N-1</PlotterName>", "",
+              false, "E1052 Nobody"},
+        CutterSetup{"PresetWhoseMakerHasNoDefinition", kGeneric + "<CutterPreset>Shop</CutterPreset>",
+              "<preset name=\"Shop\"><Manufacturer>Nobody</Manufacturer><PlotterName>N-1</PlotterName></preset>",
+              false, "E1052 Nobody"},
+        CutterSetup{"DefinitionWithoutMoveCommands", kGeneric, "", true, "E1053 Generic HP-GL"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Roads that start with a cutter ------------------------------------------------------------
+
+// A test cut on the cutter, then a cutter preset whose maker has no
+// definition, then Apply: the feed past the test cuts is refused. It used to
+// go out as bare numbers on the first cutter's port.
+TEST_F(CutterRoads, TheFeedPastTheTestCutsIsRefusedOnceThePresetHasNoCutter)
+{
+    writeFile(userDir() / "cutter_presets.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets><preset name=\"Shop\">"
+              "<Manufacturer>Nobody</Manufacturer><PlotterName>N-1</PlotterName></preset></presets>\n");
+    writeCutter(kGeneric);
+    ASSERT_TRUE(startWithDesign());
+    std::string testCut;
+    script.act = [&](wxDialog& d) {
+        press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+        ASSERT_TRUE(cutter.waitForHostClose());
+        testCut = cutter.received();
+        auto* presets = dynamic_cast<wxChoice*>(d.FindWindow(dlg_cut::ID_CUTTER_PRESET));
+        ASSERT_NE(presets, nullptr);
+        ASSERT_TRUE(presets->SetStringSelection("Shop"));
+        wxCommandEvent pick(wxEVT_CHOICE, dlg_cut::ID_CUTTER_PRESET);
+        pick.SetEventObject(presets);
+        pick.SetInt(presets->GetSelection());
+        pick.SetString("Shop");
+        presets->ProcessWindowEvent(pick);
+        press(d, dlg_cut::ID_APPLY);
+        press(d, wxID_CANCEL);
+    };
+    run(ID_CUT_DESIGN);
+    EXPECT_NE(testCut.find("PD"), std::string::npos) << testCut;
+    EXPECT_EQ(boxes(), std::vector<wxString>{"E1052 Nobody"});
+    wxMilliSleep(100);
+    EXPECT_EQ(cutter.received(), testCut) << "nothing after the test cut";
+    EXPECT_EQ(cutter.connections(), 1);
+}
+
+// A cutter-driver plug-in's page sends its settings through the cut
+// dialog's driver: with a definition that names the plug-in but cannot move
+// the tool, that send is refused too.
+class PagePlugin : public StubDriverPlugin {
+public:
+    PagePlugin() : StubDriverPlugin("Blade") {}
+    bool hasAttributesPanel() override { return true; }
+    wxPanel* createAttributesPanel(wxWindow* parent) override { return new wxPanel(parent); }
+    wxString getAttributesParameters(unsigned long) override { return "!RC15;"; }
+};
+
+TEST_F(CutterRoads, ThePluginPagesSendIsRefusedWithoutMoveCommands)
+{
+    writeGenericWithoutMoves("<PluginDriver>Blade</PluginDriver>");
+    writeCutter(kGeneric);
+    ASSERT_TRUE(startWithDesign());
+    PagePlugin plugin;
+    auto& plugins = const_cast<driverPluginBaseList&>(doc->getDriverPlugins());
+    plugins.Append(&plugin);
+    script.act = [](wxDialog& d) {
+        // What the page's slider tells the dialog when the user moves it.
+        wxCommandEvent slide(wxEVT_SLIDER, dlg_cut::ID_PLUGIN_SLIDER);
+        d.ProcessWindowEvent(slide);
+        press(d, wxID_CANCEL);
+    };
+    run(ID_CUT_DESIGN);
+    plugins.DeleteObject(&plugin);
+    EXPECT_EQ(boxes(), std::vector<wxString>{"E1053 Generic HP-GL"});
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
+} // namespace
+} // namespace trv::test
