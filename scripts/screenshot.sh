@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Makes the README's picture of the main frame: starts the staged program under
-# a virtual display with a fresh settings folder, opens the design when one is
-# given, grabs the screen and writes a half-size PNG.
-#   scripts/screenshot.sh [build folder] [output png] [design file]
-# SCREENSHOT_DISPLAY=<n> uses that display number instead of a free one.
+# a virtual display of the given number with a fresh settings folder, opens the
+# design when one is given, grabs the screen and writes a half-size PNG.
+#   scripts/screenshot.sh <display number> [build folder] [output png] [design file]
+# The display number is the caller's (one no other X server uses), so that
+# programs sharing the machine never pick the same one.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build}
-out=${2:-docs/screenshot.png}
-design=${3:-}
+usage="usage: scripts/screenshot.sh <display number> [build folder] [output png] [design file]"
+[ $# -ge 1 ] && [[ $1 =~ ^[0-9]+$ ]] || { echo "$usage" >&2; exit 2; }
+display=$1
+build=${2:-build}
+out=${3:-docs/screenshot.png}
+design=${4:-}
 [ -z "$design" ] || [ -f "$design" ] || { echo "screenshot.sh: $design is no file" >&2; exit 1; }
 [ -z "$design" ] || design=$(realpath "$design")
-display_args=(-a)
-[ -z "${SCREENSHOT_DISPLAY:-}" ] || display_args=(-n "$SCREENSHOT_DISPLAY")
 program="$build/stage/bin/Trelvic2"
 [ -x "$program" ] || { echo "screenshot.sh: $program is not built" >&2; exit 1; }
 
@@ -25,7 +27,7 @@ cat > "$home/.Trelvic2/config.xml" <<'EOF'
 <Config><FirstTime>0</FirstTime><XPos>0</XPos><YPos>0</YPos><XSize>1200</XSize><YSize>760</YSize></Config>
 EOF
 
-xvfb-run "${display_args[@]}" -s "-screen 0 1200x760x24" bash -c '
+xvfb-run -n "$display" -s "-screen 0 1200x760x24" bash -c '
   file=()
   [ -z "$5" ] || file=(-FILE "$5")
   HOME="$1" "$2" "${file[@]}" &
