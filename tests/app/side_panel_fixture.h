@@ -62,8 +62,15 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        package = panelPackage(defaultConfig());
+        ASSERT_TRUE(ZipBuilder().add("testa.xml", laserDriver()).write(resDir() / "drivers.pkg"));
+    }
+
+    // The panel's resource package with the given default_config.xml.
+    static ZipBuilder panelPackage(const std::string& defaults)
+    {
         ZipBuilder zip;
-        zip.add("default_config.xml", defaultConfig())
+        zip.add("default_config.xml", defaults)
             .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1049))
             .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1049))
             .add("gfx/axis.png", pngOfWidth(1))
@@ -71,8 +78,7 @@ protected:
             .add("gfx/colorbuttonoverlay.png", pngOf(swatchOverlay()));
         for (const auto& [name, width] : kCutterPictures)
             zip.add(std::string("gfx/") + name, pngOfWidth(width));
-        package = zip;
-        ASSERT_TRUE(ZipBuilder().add("testa.xml", laserDriver()).write(resDir() / "drivers.pkg"));
+        return zip;
     }
 
     // Config keys for the tests: the extra keys first (the store reads the

@@ -598,6 +598,9 @@ TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
     std::stringstream packaged;
     packaged << in.rdbuf();
     ASSERT_FALSE(packaged.str().empty());
+    // The program's own defaults stand in: RollSizeX runs along the roll
+    // (25 m), RollSizeY across it (600 mm), as the cutter setup stores them.
+    package = panelPackage(packaged.str());
     const std::regex number(R"(>(-?[0-9]+(\.[0-9]+)?)</)");
     for (const char* value : {"1e300", "-3", "nan", "abc"}) {
         SCOPED_TRACE(value);
@@ -606,16 +609,16 @@ TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
         writeConfig(config);
         ASSERT_NE(startWithDesign(), nullptr);
 
-        // The fixture package's defaults: RollSize 610 x 5000, SegmSize
-        // 600 x 1000, TileOverlap 10 x 12, ScaleFactor 100.
-        EXPECT_EQ(doc->getRollSize().x, 610);
-        EXPECT_EQ(doc->getRollSize().y, 5000);
-        EXPECT_EQ(doc->getSegmSize().x, 600);
-        EXPECT_EQ(doc->getSegmSize().y, 1000);
+        // The packaged defaults: RollSize and SegmSize 25000 x 600,
+        // TileOverlap 10 x 10, ScaleFactor 100.
+        EXPECT_EQ(doc->getRollSize().x, 25000);
+        EXPECT_EQ(doc->getRollSize().y, 600);
+        EXPECT_EQ(doc->getSegmSize().x, 25000);
+        EXPECT_EQ(doc->getSegmSize().y, 600);
         // "nan" and "abc" read as 0, an overlap a file may hold.
         const bool zero = std::string(value) == "nan" || std::string(value) == "abc";
         EXPECT_EQ(doc->getTileOverlap().x, zero ? 0 : 10);
-        EXPECT_EQ(doc->getTileOverlap().y, zero ? 0 : 12);
+        EXPECT_EQ(doc->getTileOverlap().y, zero ? 0 : 10);
         EXPECT_EQ(doc->getScaleFactor().x, 100);
         EXPECT_EQ(doc->getScaleFactor().y, 100);
         const auto length = [&](double mm) {
@@ -623,10 +626,10 @@ TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
         };
         // ViewUpward reads as set for "1e300" and "-3": the pairs swap.
         const bool upward = gui->isViewUpward();
-        EXPECT_EQ(text(ID_MEDIA_SIZE_Y), length(upward ? 610 : 5000));
-        EXPECT_EQ(text(ID_MEDIA_SIZE_X), length(upward ? 5000 : 610));
-        EXPECT_EQ(text(ID_TILE_FIELD_X), length(upward ? 600 : 1000));
-        EXPECT_EQ(text(ID_TILE_FIELD_Y), length(upward ? 1000 : 600));
+        EXPECT_EQ(text(ID_MEDIA_SIZE_Y), length(upward ? 25000 : 600));
+        EXPECT_EQ(text(ID_MEDIA_SIZE_X), length(upward ? 600 : 25000));
+        EXPECT_EQ(text(ID_TILE_FIELD_X), length(upward ? 25000 : 600));
+        EXPECT_EQ(text(ID_TILE_FIELD_Y), length(upward ? 600 : 25000));
         EXPECT_EQ(doc->getSelection()->getMarkSize(), 5.0);
         const tvPoint minimum = doc->getTileMinimum();
         EXPECT_TRUE(std::isfinite(minimum.x) && minimum.x >= 0 && minimum.x < 100) << minimum.x;
@@ -642,7 +645,7 @@ TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
         EXPECT_EQ(slider->GetValue(), 5);
         press(ID_TILE_FIELD_X, WXK_TAB);
         press(ID_MEDIA_SIZE_Y, WXK_TAB);
-        EXPECT_EQ(doc->getRollSize().y, 5000);
+        EXPECT_EQ(doc->getRollSize().y, 600);
         DialogScript script;
         script.act = [](wxDialog& d) {
             wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
@@ -650,7 +653,7 @@ TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
         };
         wxCommandEvent settings(wxEVT_MENU, ID_SETTINGS);
         gui->ProcessWindowEvent(settings);
-        EXPECT_EQ(doc->getRollSize().x, 610);
+        EXPECT_EQ(doc->getRollSize().x, 25000);
         gui->Destroy();
         wxTheApp->ProcessIdle();
     }
