@@ -481,7 +481,9 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     // Key 2 keeps the tile size too, as the Read-media button does (it set
     // the tile size from the roll size that nothing had been read into).
     messages.clear();
-    gui->getWorkArea()->handleKey('2');
+    ASSERT_TRUE(focusOn(gui->getWorkArea()));
+    wxUIActionSimulator().Char('2');
+    EXPECT_TRUE(waitFor([&] { return !messages.empty(); }));
     EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 1000);
     EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 1000);
     ASSERT_EQ(messages.size(), 1u);
@@ -540,6 +542,21 @@ TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
         EXPECT_EQ(doc->getRollSize().y, roll.y);
         EXPECT_EQ(text(c.field), shown) << "the field shows the value in effect again";
     }
+    // Typed through the X server into the height field, then Return.
+    const tvPoint design = doc->getImageSize();
+    const wxString shown = text(ID_DESIGN_SIZE_X);
+    auto* height = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_X));
+    ASSERT_TRUE(focusOn(height));
+    height->SelectAll();
+    messages.clear();
+    wxUIActionSimulator sim;
+    sim.Text(huge.c_str());
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0], "E783");
+    EXPECT_EQ(doc->getImageSize().y, design.y);
+    EXPECT_EQ(text(ID_DESIGN_SIZE_X), shown);
+
     // The percentage that would make the design that large.
     doc->setPercentEntry(true);
     gui->refreshSizePanel();

@@ -11,6 +11,8 @@
 
 #include <wx/uiaction.h>
 
+#include <functional>
+
 namespace trv::test {
 namespace {
 
@@ -45,6 +47,20 @@ protected:
             wxMilliSleep(10);
         }
         return wxWindow::FindFocus() == area;
+    }
+    // A key typed through the X server into the work area; true once done()
+    // holds (waiting up to 3 s for the key to be handled).
+    bool typeKey(int code, const std::function<bool()>& done)
+    {
+        if (!focusWorkArea())
+            return false;
+        wxUIActionSimulator sim;
+        sim.Char(code);
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
     }
 
     cGui* gui = nullptr;
@@ -189,6 +205,15 @@ TEST_F(KeysTest, CommandKeysReachTheFrame)
         area->SetFocus(); // a dialog gone leaves the focus where it was
         wxTheApp->Yield(true);
     }
+    // With the design selected (the object tools' Ctrl+A), 8 takes the same
+    // road: the measuring tools drop the selection before 1579 runs.
+    key('U');
+    key('A', false, true);
+    ASSERT_TRUE(doc->hasSelection());
+    script.shown.clear();
+    ASSERT_TRUE(typeKey('8', [&] { return !script.shown.empty(); }));
+    EXPECT_EQ(script.shown[0].className, "dlg_signsize");
+    EXPECT_EQ(group(), 3);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -247,8 +272,10 @@ TEST_F(KeysTest, KeyFivePlacesTheFourCornerMarks)
             ASSERT_FALSE(doc->getWeedlines()->getPaths().empty()) << "the weed line is there";
         }
         const tvRange image = cTrelvic::normalizeRange(doc->getImageRange());
-        key('5');
         const auto& marks = doc->getSelection()->getRegmarks();
+        ASSERT_TRUE(marks.empty());
+        EXPECT_TRUE(typeKey('5', [&] { return !marks.empty(); }));
+        EXPECT_FALSE(doc->getLayerFitArea());
         ASSERT_EQ(marks.size(), 4u);
         constexpr double slack = 0.02;
         for (const tvPoint corner : {image.min, tvPoint(image.max.x, image.min.y), image.max,
@@ -268,15 +295,14 @@ TEST_F(KeysTest, KeyFivePlacesTheFourCornerMarks)
                 << "a corner mark lies inside the design";
             EXPECT_EQ(m.getNodes().size(), 4u) << "a corner triangle";
         }
-        EXPECT_FALSE(doc->getLayerFitArea());
-        // Again: the four marks are replaced, not added to.
-        key('5');
+        // Again: the four marks are replaced (new ones), not added to.
+        const std::uint64_t first = marks.front().getID();
+        ASSERT_TRUE(typeKey('5', [&] { return marks.empty() || marks.front().getID() != first; }));
         EXPECT_EQ(marks.size(), 4u);
 
         // Key 6: fit area on, the first and the third mark used.
         doc->getSelection()->useNoRegmarks();
-        key('6');
-        EXPECT_TRUE(doc->getLayerFitArea());
+        ASSERT_TRUE(typeKey('6', [&] { return doc->getLayerFitArea(); }));
         const std::vector<bool> used{doc->getSelection()->isRegmarkUsed(0), doc->getSelection()->isRegmarkUsed(1),
                                      doc->getSelection()->isRegmarkUsed(2), doc->getSelection()->isRegmarkUsed(3)};
         EXPECT_EQ(used, (std::vector<bool>{true, false, true, false}));
