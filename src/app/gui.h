@@ -390,16 +390,14 @@ public:
     // Texts of the side panel's own messages.
     static constexpr long TEXT_PORT_FAILED = 33;
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
-    // "%s": the largest length a size may have, in the display unit.
-    static constexpr long TEXT_SIZE_REFUSED = 783;
 
     // Value entry: the typed values into the document (lengths in the
     // display unit, read as millimetres). A design size (or the size a
     // percentage gives) that is not finite, not positive or beyond the
-    // document's largest length is refused with TEXT_SIZE_REFUSED, as is a
-    // tile size, head position or media size beyond it; the fields show the
-    // values in effect again. Tile and media sizes of 0 are raised above
-    // their minimum.
+    // document's largest length is refused with a message (tellSizeRefused
+    // of document/lengths.h), as is a tile size, head position or media size
+    // beyond it; the fields show the values in effect again. Tile and media
+    // sizes of 0 are raised above their minimum.
     // The whole design's size or scale; nothing while a selection exists.
     void applyDesignSizeEntry();
     // The selection's new size scales the design (x by the selection's x
@@ -663,8 +661,6 @@ private:
     // until a grid is laid out again, and only while the frame is shown
     // (file_commands.cpp).
     void tellRefusedTileGrid();
-    // Tells the user that a typed size was not taken (TEXT_SIZE_REFUSED).
-    void tellSizeRefused();
     // Whether the two length fields (tile size, head position or media
     // size) hold values the rest can take: no number beyond the document's
     // largest length or too large for a double. A field without a number

@@ -9,6 +9,7 @@
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/dlg_jog.h"
+#include "document/lengths.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/path.h"
@@ -209,7 +210,7 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
     if (!document->hasPaths())
         return;
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
-        tellSizeRefused();
+        tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }

@@ -423,7 +423,7 @@ void cGui::applyDesignSizeEntry()
         if (!(percent.x > 0.0) || !(percent.y > 0.0)
             || !(unscaled.x * percent.x / 100.0 <= kLargestLength)
             || !(unscaled.y * percent.y / 100.0 <= kLargestLength)) {
-            tellSizeRefused();
+            tellSizeRefused(*document);
             refreshSizePanel();
             return;
         }
@@ -438,7 +438,7 @@ void cGui::applyDesignSizeEntry()
     }
     const tvPoint size = readPair(*document, sizePair(), READ_REAL);
     if (!isUsableLength(size.x) || !isUsableLength(size.y)) {
-        tellSizeRefused();
+        tellSizeRefused(*document);
         refreshSizePanel();
         return;
     }
@@ -473,7 +473,7 @@ void cGui::applySelectionSizeEntry()
     const tvPoint design(image.x * wanted.x / old.x, image.y * wanted.y / old.y);
     if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)
         || !isUsableLength(design.x) || !isUsableLength(design.y)) {
-        tellSizeRefused();
+        tellSizeRefused(*document);
         refreshSizePanel();
         return;
     }
@@ -526,7 +526,7 @@ void cGui::applyTileFieldEntry()
     if (!document->hasPaths())
         return;
     if (!takesTypedLengths(ID_TILE_FIELD_X, ID_TILE_FIELD_Y)) {
-        tellSizeRefused();
+        tellSizeRefused(*document);
         refreshTilePanel();
         return;
     }
@@ -548,7 +548,7 @@ void cGui::applyMediaSizeEntry()
     if (!document->hasPaths())
         return;
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
-        tellSizeRefused();
+        tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }
@@ -571,16 +571,6 @@ bool cGui::takesTypedLengths(long firstId, long secondId) const
             return false;
     }
     return true;
-}
-
-void cGui::tellSizeRefused()
-{
-    wxString text = document->_TR(TEXT_SIZE_REFUSED);
-    text.Replace(wxS("%s"),
-                 wxString::Format("%.*f %s", document->getDecimals(), document->convertToUnit(kLargestLength),
-                                  document->getUnitString()),
-                 false);
-    document->notifyUser(text);
 }
 
 void cGui::focusField(long id)

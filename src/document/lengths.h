@@ -4,6 +4,8 @@
 
 namespace trv {
 
+class cTrelvic;
+
 // The largest length in millimetres a size may have: in device units (40
 // per millimetre) it stays well within the 32-bit coordinates that cutters
 // take. Sizes typed or read beyond it are refused.
@@ -15,5 +17,9 @@ inline bool isUsableLength(double mm)
 {
     return mm > 0.0 && mm <= kLargestLength;
 }
+
+// Tells the user that a typed size was not taken (text 783, naming
+// kLargestLength in the display unit).
+void tellSizeRefused(const cTrelvic& doc);
 
 } // namespace trv

@@ -646,4 +646,15 @@ void cTrelvic::debugShowAllObjects() const
     }
 }
 
+void tellSizeRefused(const cTrelvic& doc)
+{
+    constexpr long kTextSizeRefused = 783;
+    wxString text = doc._TR(kTextSizeRefused);
+    text.Replace(wxS("%s"),
+                 wxString::Format("%.*f %s", doc.getDecimals(), doc.convertToUnit(kLargestLength),
+                                  doc.getUnitString()),
+                 false);
+    doc.notifyUser(text);
+}
+
 } // namespace trv
