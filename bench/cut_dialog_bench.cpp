@@ -25,7 +25,12 @@
 //   (the dialog shown, its canvas painted); target under 50 ms at 10k;
 // - a stop request to a running preview of 100k paths (the worker asked to
 //   stop and joined, as a change does); target within 50 ms;
-// - opening the dialog up to the first preview shown, one tile or 64.
+// - opening the dialog up to the first preview shown, one tile or 64;
+// - copies of Debian's GDAL logo (gdal-data; some 2,400 moves each): 1,
+//   10,000 and 100,000 copies typed into the field, from the change to the
+//   new preview painted whole; then back to 1 copy. Target at 100,000:
+//   under 5 s and a peak under 1 GB (run the case alone to see its own
+//   peak), and the memory given back at 1 copy.
 // Each case reports its parts in milliseconds as counters.
 //
 // Run: xvfb-run -a build/bench/cut_dialog_bench
@@ -35,6 +40,7 @@
 #include "bench/support/staged_home.h"
 #include "dlg/dlg_cut.h"
 #include "document/trelvic.h"
+#include "import/design_readers_impl.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 
@@ -45,6 +51,7 @@
 #include <wx/app.h>
 #include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/spinctrl.h>
 #include <wx/timer.h>
@@ -55,6 +62,8 @@
 #include <functional>
 #include <memory>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -473,6 +482,114 @@ void BM_OpenToFirstPreview(benchmark::State& state)
 BENCHMARK(BM_OpenToFirstPreview)
     ->ArgNames({"paths", "tiles"})
     ->ArgsProduct({{1000, 10000, 100000}, {1, 64}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// --- copies ---------------------------------------------------------------------
+
+const char* const kGdalLogo = "/usr/share/gdal/GDALLogoColor.svg";
+
+// The resident memory now (MiB).
+double residentMiB()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The number of copies as the user types it: the field's value and its
+// text event; then the preview's tick at once.
+void setCopies(trv::dialogs::dlg_cut& d, int copies)
+{
+    auto* field = dynamic_cast<wxSpinCtrl*>(d.FindWindow(trv::dialogs::dlg_cut::ID_COPIES));
+    if (!field)
+        return;
+    field->SetValue(copies);
+    wxCommandEvent typed(wxEVT_TEXT, trv::dialogs::dlg_cut::ID_COPIES);
+    typed.SetEventObject(field);
+    d.ProcessWindowEvent(typed);
+    tick(d);
+}
+
+// Until the new preview is shown and its picture painted whole by the
+// paint handler's way (ms); -1 when it did not come.
+double toPaintedPreview(trv::dialogs::dlg_cut& d)
+{
+    const auto start = Clock::now();
+    if (!pumpUntil([&] { return settled(d); }))
+        return -1;
+    paintCanvas(d);
+    return msBetween(start, Clock::now());
+}
+
+void BM_CopiesToPaintedPreview(benchmark::State& state)
+{
+    if (!trv::bench::haveDisplay()) {
+        state.SkipWithError("needs a display");
+        return;
+    }
+    if (!wxFileExists(kGdalLogo)) {
+        state.SkipWithError("needs the GDAL logo (gdal-data)");
+        return;
+    }
+    prepareSettings();
+    auto doc = std::make_unique<trv::cTrelvic>();
+    doc->setDesignReaders(trv::makeDesignReaders());
+    doc->setMessageSink([](const wxString& text) { std::fprintf(stderr, "%s\n", text.utf8_str().data()); });
+    if (!doc->init(false) || !doc->openFile(kGdalLogo, false)) {
+        state.SkipWithError("the logo did not open");
+        return;
+    }
+    wxFrame* parent = new wxFrame(nullptr, wxID_ANY, "bench");
+    auto* d = openDialog(parent, doc.get());
+    const int copies = static_cast<int>(state.range(0));
+    double painted = 0, moves = 0, withCopies = 0, backToOne = 0;
+    bool shortened = false;
+    if (!pumpUntil([&] { return d->getShownRun() >= 1 && settled(*d); })) {
+        state.SkipWithError("the first preview did not come");
+    } else {
+        paintCanvas(*d);
+        const double oneCopy = residentMiB();
+        for (auto _ : state) {
+            setCopies(*d, copies);
+            const double ms = toPaintedPreview(*d);
+            if (ms < 0) {
+                state.SkipWithError("the preview did not come");
+                break;
+            }
+            painted += ms;
+            moves = static_cast<double>(d->getPreviewPanel()->getPoints().size());
+            shortened = d->getPreviewPanel()->isShortened();
+            withCopies = residentMiB();
+            state.SetIterationTime(ms / 1000.0);
+            setCopies(*d, 1);
+            toPaintedPreview(*d);
+            backToOne = residentMiB();
+        }
+        const double n = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+        state.counters["painted_ms"] = painted / n;
+        state.counters["moves"] = moves;
+        state.counters["shortened"] = shortened ? 1 : 0;
+        state.counters["rss_one_copy_MiB"] = oneCopy;
+        state.counters["rss_copies_MiB"] = withCopies;
+        state.counters["rss_back_to_one_MiB"] = backToOne;
+    }
+    d->Destroy();
+    parent->Destroy();
+    wxTheApp->ProcessIdle();
+    state.counters["copies"] = copies;
+    trv::bench::reportPeakMemory(state);
+}
+BENCHMARK(BM_CopiesToPaintedPreview)
+    ->ArgNames({"copies"})
+    ->Arg(1)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 

@@ -3,29 +3,32 @@
 # (fixed seed) cut to an HP-GL plot file by the cut benchmark (counting pass,
 # cut routine, driver, file), and the same design exported as EPS by the
 # document and turned into HP-GL by pstoedit (Ghostscript reads it, pstoedit
-# flattens the curves and writes PU/PD). Both in this one run, so the figure
-# that counts is the ratio. Not a test; it never fails a build.
+# flattens the curves and writes PU/PD). REPS pairs (default 5) in
+# alternating order in this one run, so the figure that counts is the median
+# ratio. Not a test; it never fails a build, but it stops with an error when
+# pstoedit fails or writes no HP-GL.
 #
-#   bench/cut_vs_pstoedit.sh [build folder]     (default: build)
+#   bench/cut_vs_pstoedit.sh [build folder]     (default: build; REPS=n, PIN=cpus)
 set -euo pipefail
 
+script=cut_vs_pstoedit
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 bench=$build/bench/cut_bench
-[ -x "$bench" ] || { echo "cut_vs_pstoedit: $bench not built (cmake --build $build --target cut_bench)" >&2; exit 1; }
-command -v pstoedit >/dev/null || { echo "cut_vs_pstoedit: pstoedit is not installed" >&2; exit 1; }
+[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target cut_bench)" >&2; exit 1; }
+command -v pstoedit >/dev/null || { echo "$script: pstoedit is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/compare.sh
+. "$here/compare.sh"
 exported=$work/exported.eps
 file=$work/design.eps
 
-# Trelvic: the cut benchmark, which also writes the design as EPS.
-json=$(TRV_BENCH_EPS_OUT="$exported" "$bench" --benchmark_filter='^BM_CutToPlotFile' --benchmark_format=json 2>/dev/null)
-field() { echo "$json" | awk -F: -v key="\"$1\"" '$1 ~ key {gsub(/[ ,]/, "", $2); print $2; exit}'; }
-ours_ms=$(field real_time)
-ours=$(awk -v ms="$ours_ms" 'BEGIN { print ms / 1000 }')
-[ -s "$exported" ] || { echo "cut_vs_pstoedit: the benchmark wrote no EPS" >&2; exit 1; }
+# The design as EPS, written by the cut benchmark's document.
+ours "the cut benchmark" TRV_BENCH_EPS_OUT="$exported" -- "$bench" --benchmark_filter='^BM_CutToPlotFile(/|$)'
+[ -s "$exported" ] || { echo "$script: the benchmark wrote no EPS" >&2; exit 1; }
+cut_length=$(json_field cut_length_m)
 
 # The export carries the Illustrator painting operators with an empty
 # prolog, in millimetres: give them PostScript meanings and scale to points.
@@ -41,19 +44,15 @@ awk '
   /^%%BeginSetup/ { print "72 25.4 div dup scale" }
 ' "$exported" > "$file"
 
-# pstoedit: the best of three runs, wall clock.
-best=""
-for _ in 1 2 3; do
-  start=$(date +%s.%N)
-  pstoedit -q -f hpgl "$file" "$work/pstoedit.hpgl" >/dev/null 2>&1 || true
-  end=$(date +%s.%N)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-done
-[ -s "$work/pstoedit.hpgl" ] || { echo "cut_vs_pstoedit: pstoedit wrote nothing" >&2; exit 1; }
-
-printf 'design: 20000 curved shapes, %.1f m of cut, EPS %d bytes\n' "$(field cut_length_m)" "$(stat -c %s "$file")"
-printf 'trelvic cut:        %.3f s, %.0f moves, %.0f bytes (%.2f bytes per mm of cut)\n' \
-  "$ours" "$(field moves)" "$(field bytes)" "$(field bytes_per_mm)"
-printf 'pstoedit -f hpgl:   %.3f s, %d bytes\n' "$best" "$(stat -c %s "$work/pstoedit.hpgl")"
-printf 'ratio trelvic / pstoedit: %.2f\n' "$(awk -v a="$ours" -v b="$best" 'BEGIN { print a / b }')"
+printf 'design: 20000 curved shapes, %.1f m of cut, EPS %d bytes\n' "$cut_length" "$(stat -c %s "$file")"
+run_anchor() {
+  anchor "pstoedit -f hpgl" "$work/pstoedit.hpgl" pstoedit -q -f hpgl "$file" "$work/pstoedit.hpgl"
+  grep -q 'PD' "$work/pstoedit.hpgl" || { echo "$script: pstoedit wrote no pen-down move" >&2; exit 1; }
+}
+run_ours() {
+  ours "the cut" -- "$bench" --benchmark_filter='^BM_CutToPlotFile(/|$)'
+}
+pairs "trelvic cut" "pstoedit" "none"
+printf 'last cut: %.0f moves, %.0f bytes (%.2f bytes per mm of cut); counting pass %.1f ms, cut %.1f ms; pstoedit %d bytes\n' \
+  "$(json_field moves)" "$(json_field bytes)" "$(json_field bytes_per_mm)" "$(json_field counting_ms)" \
+  "$(json_field cutting_ms)" "$(stat -c %s "$work/pstoedit.hpgl")"

@@ -2,20 +2,25 @@
 # The PostScript import beside Ghostscript on the same file: an 11 MB EPS of
 # 20,000 closed curved shapes (fixed seed), imported by Trelvic's importer
 # (worker, interpreter, document) and measured by Ghostscript's bounding-box
-# pass (gs -sDEVICE=bbox), both in this one run, so the figure that counts is
-# the ratio. Not a test; it never fails a build.
+# pass (gs -sDEVICE=bbox). REPS pairs (default 5) in alternating order in
+# this one run, so the figure that counts is the median ratio. Target:
+# Trelvic / gs at most 0.7. Not a test; it never fails a build, but it stops
+# with an error when Ghostscript fails or finds no bounding box.
 #
-#   bench/eps_vs_gs.sh [build folder]     (default: build)
+#   bench/eps_vs_gs.sh [build folder]     (default: build; REPS=n, PIN=cpus)
 set -euo pipefail
 
+script=eps_vs_gs
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:-$here/../build}
 bench=$build/bench/eps_import_bench
-[ -x "$bench" ] || { echo "eps_vs_gs: $bench not built (cmake --build $build --target eps_import_bench)" >&2; exit 1; }
-command -v gs >/dev/null || { echo "eps_vs_gs: Ghostscript (gs) is not installed" >&2; exit 1; }
+[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target eps_import_bench)" >&2; exit 1; }
+command -v gs >/dev/null || { echo "$script: Ghostscript (gs) is not installed" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/compare.sh
+. "$here/compare.sh"
 file=$work/design.eps
 
 # 20,000 shapes, each a CMYK colour and nine curves around a centre.
@@ -44,27 +49,13 @@ awk -v shapes=20000 'BEGIN {
   print "%%Trailer"
   print "%%EOF"
 }' > "$file"
-size=$(stat -c %s "$file")
 
-# Ghostscript: the best of three runs, wall clock.
-best_gs=""
-for _ in 1 2 3; do
-  start=$(date +%s.%N)
-  gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox "$file" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  t=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  if [ -z "$best_gs" ] || awk -v t="$t" -v b="$best_gs" 'BEGIN { exit !(t < b) }'; then best_gs=$t; fi
-done
-
-# Trelvic: the import benchmark on the same file (real time, best of three).
-json=$(TRV_BENCH_EPS="$file" "$bench" --benchmark_filter='^BM_ImportFile' --benchmark_repetitions=3 \
-       --benchmark_min_time=0.01 --benchmark_format=json 2>/dev/null)
-ours_ms=$(echo "$json" | awk -F: '/"run_type": "iteration"/ {it=1} it && /"real_time"/ {gsub(/[ ,]/, "", $2); print $2; it=0}' \
-          | sort -g | head -1)
-peak=$(echo "$json" | awk -F: '/process_peak_rss_MiB/ {gsub(/[ ,]/, "", $2); print $2; exit}')
-ours=$(awk -v ms="$ours_ms" 'BEGIN { print ms / 1000 }')
-
-printf 'file: %d bytes, 20000 curved shapes\n' "$size"
-printf 'trelvic import:      %.3f s (peak memory %.1f MiB)\n' "$ours" "$peak"
-printf 'ghostscript bbox:    %.3f s\n' "$best_gs"
-printf 'ratio trelvic / gs:  %.2f\n' "$(awk -v a="$ours" -v b="$best_gs" 'BEGIN { print a / b }')"
+printf 'file: %d bytes, 20000 curved shapes\n' "$(stat -c %s "$file")"
+run_anchor() {
+  anchor "gs -sDEVICE=bbox" - gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox "$file"
+  grep -q '%%BoundingBox: [0-9]' "$A_LOG" || { echo "$script: Ghostscript found no bounding box" >&2; cat "$A_LOG" >&2; exit 1; }
+}
+run_ours() {
+  ours "the EPS import" TRV_BENCH_EPS="$file" -- "$bench" --benchmark_filter='^BM_ImportFile(/|$)' --benchmark_min_time=0.01
+}
+pairs "trelvic import" "gs bbox" "<= 0.7"

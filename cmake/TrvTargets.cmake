@@ -213,3 +213,20 @@ function(trv_bench)
   target_link_libraries(${A_NAME} PRIVATE ${A_LINK} trv_bench_support benchmark::benchmark)
   set_target_properties(${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
 endfunction()
+
+# trv_module(NAME target SOURCES ... [LINK libs...]) — a part of the main
+# program that the program loads when first used (src/platform/modules.h): a
+# MODULE library in the staged lib/Trelvic2/ that exports only what it marks.
+function(trv_module)
+  cmake_parse_arguments(A "" "NAME" "SOURCES;LINK" ${ARGN})
+  add_library(${A_NAME} MODULE ${A_SOURCES})
+  trv_common_flags(${A_NAME})
+  target_link_libraries(${A_NAME} PRIVATE ${A_LINK})
+  set_target_properties(${A_NAME} PROPERTIES
+    PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${TRV_STAGE_MODULES}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT TRV_FUZZ_INSTRUMENT)
+    # clang leaves the sanitizer runtime to the program that loads the module.
+    target_link_options(${A_NAME} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()

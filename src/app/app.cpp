@@ -35,6 +35,7 @@
 #include <wx/socket.h>
 #include <wx/sysopt.h>
 #include <wx/timer.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #ifndef TRV_VERSION_STRING
 #define TRV_VERSION_STRING "0.0.0"
@@ -612,6 +614,21 @@ void TrelvicApp::installSignalHandlers()
     SetSignalHandler(SIGINT, &TrelvicApp::onTerminateSignal);
 }
 
+bool TrelvicApp::closeGrabbingWindows()
+{
+    std::vector<wxTopLevelWindow*> grabbing;
+#ifdef __WXGTK__
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* top = dynamic_cast<wxTopLevelWindow*>(window); top && top->IsGrabbed())
+            grabbing.push_back(top);
+    for (wxTopLevelWindow* top : grabbing) {
+        top->RemoveGrab();
+        top->Close(true);
+    }
+#endif
+    return !grabbing.empty();
+}
+
 void TrelvicApp::onTerminateSignal(int)
 {
     if (TrelvicApp* app = get())
@@ -620,16 +637,22 @@ void TrelvicApp::onTerminateSignal(int)
 
 void TrelvicApp::quitOnSignal()
 {
-    // Every dialog still open is answered "cancel"; the frame closes once
-    // their loops have ended. A dialog that the code after one of them opens
-    // is ended at the next look, a tenth of a second later.
-    if (modalDialogs && !modalDialogs->open.empty()) {
-        for (wxDialog* dialog : modalDialogs->open) {
-            if (dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
-            else
-                platform::closeNativeDialog(dialog->GetHandle()); // a message box in GTK's own loop
-        }
+    // Only the innermost event loop can be ended (the toolkit ignores the
+    // end of a loop that runs below another). A window that holds the input
+    // in a loop of its own is closed first (the help viewer does so when a
+    // modal dialog opens it); then the innermost dialog still open is
+    // answered "cancel", one at each look, a tenth of a second apart, until
+    // none is left and the frame can close.
+    bool ended = closeGrabbingWindows();
+    if (!ended && modalDialogs && !modalDialogs->open.empty()) {
+        wxDialog* dialog = modalDialogs->open.back();
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            platform::closeNativeDialog(dialog->GetHandle()); // a message box in GTK's own loop
+        ended = true;
+    }
+    if (ended) {
         if (!quitTimer) {
             quitTimer = std::make_unique<wxTimer>();
             quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });

@@ -145,6 +145,9 @@ private:
     void installSignalHandlers();
     static void onTerminateSignal(int signal);
     void quitOnSignal();
+    // Closes the top-level windows that hold the input in an event loop of
+    // their own (GTK's grab); false when there was none.
+    static bool closeGrabbingWindows();
 
     wxString serviceName;
     cTrelvic* document = nullptr;

@@ -1,21 +1,16 @@
 #include "app/help_panel.h"
 
 #include "model/xml.h"
-#include "platform/web_scheme.h"
+#include "platform/startup_probe.h"
+#include "platform/web_engine.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
 #include <wx/filename.h>
-#include <wx/filesys.h>
 #include <wx/image.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/utils.h>
 #include <wx/webview.h>
-#include <wx/webviewarchivehandler.h>
-#include <wx/webviewfshandler.h>
-
-#include <memory>
 
 namespace trv {
 
@@ -23,42 +18,10 @@ wxBEGIN_EVENT_TABLE(HelpPanel, wxPanel)
     EVT_MENU_RANGE(HelpPanel::ID_HOME, HelpPanel::ID_FORWARD, HelpPanel::OnTool)
 wxEND_EVENT_TABLE()
 
-namespace {
-
-// What handler finds at uri, whole, with its MIME type.
-platform::WebSchemeReply readThrough(wxWebViewHandler& handler, const std::string& uri)
-{
-    platform::WebSchemeReply reply;
-    wxLogNull quiet; // a missing page is the web view's error page, not a log line
-    std::unique_ptr<wxFSFile> file(handler.GetFile(wxString::FromUTF8(uri)));
-    wxInputStream* in = file ? file->GetStream() : nullptr;
-    if (!in)
-        return reply;
-    wxMemoryOutputStream whole;
-    in->Read(whole);
-    reply.data.resize(whole.GetSize());
-    whole.CopyTo(reply.data.data(), reply.data.size());
-    reply.found = true;
-    // The desktop's type list may call ".htm" XHTML, which the web engine
-    // then parses as XML: a help page that is plain HTML would show nothing.
-    const wxString path = wxString::FromUTF8(uri).BeforeFirst('#').Lower();
-    reply.mimeType = path.EndsWith(wxS(".htm")) || path.EndsWith(wxS(".html")) ? std::string("text/html")
-                                                                               : file->GetMimeType().utf8_string();
-    return reply;
-}
-
-} // namespace
-
 void HelpPanel::serveSchemes()
 {
-    static bool served = false;
-    if (served)
-        return;
-    served = true;
-    auto archive = std::make_shared<wxWebViewArchiveHandler>(wxS("wxfs"));
-    auto memory = std::make_shared<wxWebViewFSHandler>(wxS("memory"));
-    platform::serveWebScheme("wxfs", [archive](const std::string& uri) { return readThrough(*archive, uri); });
-    platform::serveWebScheme("memory", [memory](const std::string& uri) { return readThrough(*memory, uri); });
+    if (platform::WebEngine* engine = platform::webEngine())
+        engine->serveToolkitSchemes();
 }
 
 HelpPanel::HelpPanel(wxWindow* parent)
@@ -73,16 +36,13 @@ HelpPanel::HelpPanel(wxWindow* parent)
     toolBar->AddTool(ID_FORWARD, wxString(), getBitmapResource(wxString(), wxS("help_right.png")), wxString());
     toolBar->Realize();
 
-    if (wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) {
-        serveSchemes();
-        webView = wxWebView::New(this, ID_WEBVIEW, wxString(), wxDefaultPosition, wxDefaultSize,
-                                 wxWebViewBackendDefault, wxBORDER_SUNKEN);
-    }
-    if (webView) {
-        webView->EnableContextMenu(false);
-        Bind(wxEVT_WEBVIEW_NAVIGATING, &HelpPanel::OnNavigating, this, ID_WEBVIEW);
-        Bind(wxEVT_WEBVIEW_NAVIGATED, &HelpPanel::OnNavigated, this, ID_WEBVIEW);
-    }
+    // The pane's first paint: the bar is its only window until the page
+    // display exists (the panel's own paint belongs to its layout manager).
+    toolBar->Bind(wxEVT_PAINT, [this](wxPaintEvent& event) {
+        painted = true;
+        event.Skip();
+    });
+    Bind(wxEVT_IDLE, &HelpPanel::OnIdle, this);
 
     const wxSize barSize(320, 24);
     auiManager->AddPane(toolBar, wxAuiPaneInfo()
@@ -95,15 +55,6 @@ HelpPanel::HelpPanel(wxWindow* parent)
                                      .MaxSize(barSize)
                                      .Floatable(false)
                                      .Gripper(false));
-    if (webView)
-        auiManager->AddPane(webView, wxAuiPaneInfo()
-                                         .Name(wxS("helphtml"))
-                                         .CenterPane()
-                                         .PaneBorder(false)
-                                         .CaptionVisible(false)
-                                         .Floatable(false)
-                                         .Gripper(false));
-
     homePage = wxS("index.html");
     enableTool(ID_BACK, false);
     enableTool(ID_FORWARD, false);
@@ -122,11 +73,48 @@ void HelpPanel::enableTool(int id, bool enable)
     toolBar->Refresh(false);
 }
 
+void HelpPanel::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (painted && IsShownOnScreen())
+        makeWebView();
+}
+
+void HelpPanel::makeWebView()
+{
+    if (engineAsked)
+        return;
+    engineAsked = true;
+    Unbind(wxEVT_IDLE, &HelpPanel::OnIdle, this);
+    platform::WebEngine* engine = platform::webEngine();
+    if (!engine)
+        return;
+    engine->serveToolkitSchemes();
+    webView = engine->makeView(this, ID_WEBVIEW, wxDefaultSize, wxBORDER_SUNKEN);
+    if (!webView)
+        return;
+    webView->EnableContextMenu(false);
+    const platform::WebViewEvents& events = engine->events();
+    Bind(wxEventTypeTag<wxWebViewEvent>(events.navigating), &HelpPanel::OnNavigating, this, ID_WEBVIEW);
+    Bind(wxEventTypeTag<wxWebViewEvent>(events.navigated), &HelpPanel::OnNavigated, this, ID_WEBVIEW);
+    auiManager->AddPane(webView, wxAuiPaneInfo()
+                                     .Name(wxS("helphtml"))
+                                     .CenterPane()
+                                     .PaneBorder(false)
+                                     .CaptionVisible(false)
+                                     .Floatable(false)
+                                     .Gripper(false));
+    auiManager->Update();
+    platform::reportStartupMoment("webview");
+    if (!page.empty())
+        loadPage(page);
+}
+
 void HelpPanel::loadPage(const wxString& address)
 {
     page = address;
     if (!webView)
-        return;
+        return; // loaded when the view is made
     webView->ClearHistory();
     backSteps = 0;
     forwardSteps = 0;

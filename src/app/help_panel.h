@@ -8,6 +8,12 @@
 // arrival at the home page clears it. Web addresses (http, https) open in
 // the desktop's browser instead of the pane.
 //
+// The web view is made when the pane is first on screen: at the first idle
+// time after the pane's first paint, so that a window that shows the pane
+// is painted before the web engine starts, and a pane that stays hidden
+// never starts it (the engine is a module of its own, platform/web_engine.h).
+// Until then loadPage only remembers the address, which the new view loads.
+//
 // The "wxfs" and "memory" schemes are served for the whole process by
 // serveSchemes (platform/web_scheme.h says why the toolkit's per-view
 // registration cannot be used); every web view of the program that shows
@@ -48,7 +54,8 @@ public:
     void setHomePage(const wxString& address) { homePage = address; }
     wxString getHomePage() const { return homePage; }
     void setBrowserOpener(BrowserOpener opener) { openBrowser = std::move(opener); }
-    // The page display; null where the system has no web engine.
+    // The page display; null until the pane has been on screen, and where
+    // the system has no web engine.
     wxWebView* getWebView() const { return webView; }
     wxAuiToolBar* getToolBar() const { return toolBar; }
     // A PNG of res.pkg's "gfx" folder (in folder when not empty); the null
@@ -75,8 +82,13 @@ private:
     enum class Step { Link, Load, Back, Forward };
 
     void enableTool(int id, bool enable);
+    // Makes the web view (once) and loads the page asked for meanwhile.
+    void makeWebView();
+    void OnIdle(wxIdleEvent& event);
 
     wxWebView* webView = nullptr;
+    bool painted = false;      // the pane has been painted on screen
+    bool engineAsked = false;  // makeWebView ran (with or without an engine)
     wxAuiToolBar* toolBar = nullptr;
     wxAuiManager* auiManager = nullptr;
     wxString homePage = wxS("index.html");

@@ -1,6 +1,7 @@
 #include "app/message_box_question.h"
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/msgdlg.h>
 
 namespace trv {
@@ -13,8 +14,17 @@ wxString captionOf(const wxString& caption)
     return caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption;
 }
 
+// The box belongs to the modal dialog the user is working in (the cut
+// dialog's test cut, a wizard's test pattern): over the main frame it would
+// raise the frame above that dialog and leave the dialog hidden behind it.
+// Without one, the main frame.
 wxWindow* frame()
 {
+    for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
+        auto* dialog = wxDynamicCast(node->GetData(), wxDialog);
+        if (dialog && dialog->IsModal() && dialog->IsShown())
+            return dialog;
+    }
     return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
 }
 

@@ -1,9 +1,9 @@
 #include "camera/camera_capture.h"
 
+#include "camera/jpeg_decode.h"
 #include "device/com.h"
 #include "platform/tcpclient.h"
 
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <wx/log.h>
@@ -246,17 +246,9 @@ bool decodeStreamPicture(const unsigned char* data, size_t n, cv::Mat& rgb)
     if (std::search(data, data + n, end, end + 2) == data + n)
         return false;
     cv::Mat decoded;
-    try {
-        const cv::Mat bytes(1, static_cast<int>(n), CV_8UC1, const_cast<unsigned char*>(data));
-        cv::imdecode(bytes, cv::IMREAD_COLOR, &decoded);
-        if (decoded.empty() || decoded.type() != CV_8UC3)
-            return false;
-        cv::Mat converted;
-        cv::cvtColor(decoded, converted, cv::COLOR_BGR2RGB);
-        rgb = converted;
-    } catch (const cv::Exception&) {
+    if (!decodeJpeg(data, n, CameraCapture::maxPictureSide, decoded))
         return false;
-    }
+    rgb = decoded;
     return true;
 }
 

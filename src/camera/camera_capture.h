@@ -22,9 +22,9 @@
 // the reader thread only hands over pictures under a lock.
 
 #include "camera/frame_stream_parser.h"
+#include "camera/video_capture.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/videoio.hpp>
 
 #include <atomic>
 #include <chrono>
@@ -104,7 +104,7 @@ private:
     std::unique_ptr<unsigned char[]> m_receive;
     FrameStreamParser m_parser;
     std::vector<unsigned char> m_jpeg;
-    cv::VideoCapture m_capture;
+    VideoCapture m_capture;
     cv::Mat m_frame;
     cv::Mat m_deviceFrame;
     Clock::time_point m_frameTime{};

@@ -216,7 +216,9 @@ void dlg_cut::showPreviewRun(cPreviewRun& run)
 
 bool dlg_cut::isCancelRequested()
 {
-    return !wxIsMainThread() && stopRequested.load();
+    // A run whose preview is full ends there: the moves after it would only
+    // be dropped (the worker alone fills its run).
+    return !wxIsMainThread() && (stopRequested.load() || workerRun.isShortened());
 }
 
 bool dlg_cut::stopWorker()
@@ -283,8 +285,8 @@ std::size_t dlg_cut::expectedMoves(std::size_t shown) const
     // large would be refused, and the list then grows as it goes.
     constexpr double kMostGrowth = 4.0;
     const double growth = std::clamp(runWork / shownWork, 1.0, kMostGrowth);
-    const double guess = std::max(static_cast<double>(largestRun), static_cast<double>(shown) * growth);
-    return static_cast<std::size_t>(guess + guess / 8);
+    const double guess = std::max(static_cast<double>(lastRun), static_cast<double>(shown) * growth);
+    return std::min(cPreviewRun::kMostMoves, static_cast<std::size_t>(guess + guess / 8));
 }
 
 wxThread::ExitCode dlg_cut::Entry()
@@ -318,13 +320,17 @@ void dlg_cut::OnPreviewReady(wxCommandEvent& event)
     stopWorker();
     runActive = false;
     shownRun = event.GetInt();
-    largestRun = std::max(largestRun, workerRun.points.size());
+    lastRun = workerRun.points.size();
     shownWork = runWork;
     if (copiesChanged && document)
         updateCopyFields();
     showPreviewRun(workerRun);
+    // A shortened preview lacks the end of the job: the length of material
+    // comes from the measuring job then, which places every copy.
     if (document)
-        document->set(ID_JOB_LENGTH, wxAny(previewPanel->getImageLength()), WRITE_LENGTH, true);
+        document->set(ID_JOB_LENGTH,
+                      wxAny(previewPanel->isShortened() ? calculateJobLength(copies) : previewPanel->getImageLength()),
+                      WRITE_LENGTH, true);
     previewPanel->Enable();
     previewPanel->Refresh();
     shownTimes = runTimes;

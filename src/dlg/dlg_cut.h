@@ -237,8 +237,10 @@ public:
     void refreshPreview() override;
 
     // --- cancel flag of the jobs ---------------------------------------------------
-    // True on the preview worker once it was asked to stop; always false on
-    // the main thread, whose measuring runs are never stopped.
+    // True on the preview worker once it was asked to stop or its preview
+    // holds as many moves as a preview keeps (cPreviewRun::kMostMoves);
+    // always false on the main thread, whose measuring runs are never
+    // stopped.
     bool isCancelRequested() override;
 
     // --- the live preview ------------------------------------------------------------
@@ -481,9 +483,9 @@ private:
     bool workerLive = false;
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> runFinished{false};
-    // For the room a run's moves need: the most moves a run gave, and the
-    // laps × copies of the run shown and of the run computing.
-    std::size_t largestRun = 0;
+    // For the room a run's moves need: the moves of the run shown last, and
+    // the laps × copies of the run shown and of the run computing.
+    std::size_t lastRun = 0;
     double shownWork = 1;
     double runWork = 1;
     bool tilesLent = false;

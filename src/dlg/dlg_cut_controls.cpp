@@ -155,7 +155,12 @@ void dlg_cut::CreateControls()
         addControl(row, withTip(countSpin(page1, ID_COPIES, 1, kMaxCopies), tr(396)));
 
         row = standardRow(page1, frame, tr(66), 50);
-        addControl(row, withTip(lengthSpin(page1, ID_TILE_DISTANCE, 0, 100, 0.1), tr(397)));
+        wxWindow* spacing = lengthSpin(page1, ID_TILE_DISTANCE, 0, kMaxTileDistance, 0.1);
+        // A larger spacing typed in stays as typed: the commit refuses it
+        // and says why, instead of cutting with the maximum unseen.
+        if (auto* field = dynamic_cast<tvUnitSpinCtrl*>(spacing))
+            field->setHoldsTypedAboveMax(true);
+        addControl(row, withTip(spacing, tr(397)));
 
         row = standardRow(page1, frame, tr(137), 50);
         addControl(row, new wxStaticText(page1, wxID_STATIC, tr(65)));

@@ -38,6 +38,8 @@ constexpr double kStepWidthBeyondRoll = 100.0;
 constexpr double kMinStep = 200.0;
 // What a changed blade offset adds for the overcut (mm).
 constexpr double kOvercutBeyondOffset = 0.25;
+// "The spacing may be at most %s", the largest spacing with its unit.
+constexpr long kTextSpacingTooLarge = 1197;
 
 long anyToLong(const wxAny& value)
 {
@@ -504,6 +506,14 @@ bool dlg_cut::applyControls(bool save)
     s.TileDistance = readLength(ID_TILE_DISTANCE);
     if (s.TileDistance > kMaxTileDistance) {
         focusWindow(ID_TILE_DISTANCE);
+        // OK and Apply say why nothing was cut or saved; the preview's
+        // commits stay silent.
+        if (save) {
+            wxString text = tr(kTextSpacingTooLarge);
+            text.Replace(wxS("%s"), wxString::Format("%.*f %s", document->getDecimals(), toUnit(kMaxTileDistance),
+                                                     document->getUnitString()));
+            document->notifyUser(text);
+        }
         return false;
     }
     if (s.NumLaps == 0)

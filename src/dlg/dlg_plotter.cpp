@@ -1,6 +1,5 @@
 #include "dlg/dlg_plotter.h"
 
-#include "app/help_panel.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/driver_catalog.h"
@@ -13,6 +12,7 @@
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
+#include "platform/web_engine.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/window_values.h"
 
@@ -232,13 +232,15 @@ void dlg_plotter::CreateControls()
     pickRow(kTextModel, ID_MODEL);
     pickRow(kTextPort, ID_PORT);
     pickRow(kTextBaud, ID_BAUD, items({"600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
-    HelpPanel::serveSchemes(); // before the view: its pages are "wxfs:" addresses
-    information = wxWebView::New(first, ID_INFORMATION, wxString(), wxDefaultPosition, wxSize(400, 256),
-                                 wxWebViewBackendDefault, wxBORDER_SUNKEN);
-    if (information) {
-        information->EnableContextMenu(false);
-        information->Bind(wxEVT_WEBVIEW_NEWWINDOW, &dlg_plotter::OnNewWindow, this);
-        firstRow->Add(information, 1, wxEXPAND | wxALL, 5);
+    if (platform::WebEngine* engine = platform::webEngine()) {
+        engine->serveToolkitSchemes(); // before the view: its pages are "wxfs:" addresses
+        information = engine->makeView(first, ID_INFORMATION, wxSize(400, 256), wxBORDER_SUNKEN);
+        if (information) {
+            information->EnableContextMenu(false);
+            information->Bind(wxEventTypeTag<wxWebViewEvent>(engine->events().newWindow), &dlg_plotter::OnNewWindow,
+                              this);
+            firstRow->Add(information, 1, wxEXPAND | wxALL, 5);
+        }
     }
 
     // --- Second page: line settings and options ---

@@ -45,6 +45,8 @@ constexpr long kTextZoomOut = 181;
 constexpr long kTextZoomWidth = 464;
 constexpr long kTextAutozoom = 465;
 constexpr long kTextBlack = 466;
+// The preview shortened to its first %s moves (the number kept).
+constexpr long kTextShortened = 1199;
 
 // Margin around the media when zooming to its width (mm).
 constexpr double kMediaMargin = 16.0;
@@ -118,6 +120,8 @@ dlg_preview::dlg_preview(wxWindow* parent, cPreviewOwner* owner, const wxPoint& 
     addText(ID_MEDIA_TEXT2, wxS("Media Length (X): 24995.0 mm"));
     countText = addText(wxID_ANY, wxS("Number of points: 100.0"));
     coordinatesText = addText(wxID_ANY, wxEmptyString);
+    shortenedText = addText(wxID_ANY, wxEmptyString);
+    shortenedText->Hide();
 
     auto* animation = new wxStaticBoxSizer(wxVERTICAL, this, tr(kTextAnimation));
     bottomRow->Add(animation, 50, wxEXPAND);
@@ -175,6 +179,7 @@ void dlg_preview::reset()
     points.clear();
     timeTable.clear();
     takenTable = false;
+    shortened = false;
     points.push_back(originPoint());
     ++pointsChanges;
 }
@@ -204,6 +209,7 @@ void dlg_preview::takeRun(cPreviewRun& run)
 {
     TRV_MAIN_THREAD_ONLY();
     ++pointsChanges;
+    shortened = shortened || run.isShortened();
     if (run.hasMediaSize)
         setMediaSize(run.mediaWidth, run.mediaLength);
     const std::size_t own = std::min(run.seeded, run.points.size());
@@ -221,6 +227,12 @@ void dlg_preview::takeRun(cPreviewRun& run)
         points.insert(points.end(), run.points.begin() + static_cast<std::ptrdiff_t>(own), run.points.end());
     }
     run.clear();
+    // A playback step or two for each move.
+    const std::size_t steps = 2 * points.size();
+    trimLarge(points, points.size());
+    trimLarge(run.points, points.size());
+    trimLarge(timeTable, steps);
+    trimLarge(run.timeTable, steps);
 }
 
 void dlg_preview::seedRun(cPreviewRun& run, std::size_t capacity)
@@ -259,6 +271,22 @@ void dlg_preview::recalculate()
     if (countText)
         countText->SetLabel(wxString::Format("%s %ld", document ? document->_TR(kTextPointCount) : wxString("-"),
                                              static_cast<long>(cutCount)));
+    if (shortenedText) {
+        wxString note = document ? document->_TR(kTextShortened) : wxString("%s");
+        note.Replace(wxS("%s"), wxString::Format("%zu", points.size()));
+        shortenedText->SetLabel(note);
+        // As wide as the widest line above it: a longer line would widen the
+        // job details and push the animation box out of the dialog.
+        int width = 0;
+        for (int id : {ID_JOB_TEXT1, ID_JOB_TEXT2, ID_MEDIA_TEXT1, ID_MEDIA_TEXT2})
+            if (wxWindow* line = FindWindowById(id, this))
+                width = std::max(width, line->GetBestSize().x);
+        if (countText)
+            width = std::max(width, countText->GetBestSize().x);
+        if (width > 0)
+            shortenedText->Wrap(width);
+        shortenedText->Show(shortened);
+    }
 
     currentVector = 0;
     playing = false;

@@ -94,7 +94,9 @@ public:
     // A run seeded from the panel that has not changed since is taken whole:
     // the panel keeps the run's storage and the run gets the panel's old one
     // (no copy; the next run reuses the storage), and what the run measured
-    // (cPreviewRun::measure) stands for the panel's own measuring.
+    // (cPreviewRun::measure) stands for the panel's own measuring. Storage
+    // far beyond what the moves taken need (after a preview of many copies)
+    // is given back. A shortened run makes the preview shortened.
     void takeRun(cPreviewRun& run);
     // Starts the run with the panel's points (after reset: the origin),
     // room reserved for capacity points. An empty time table of the panel
@@ -139,6 +141,9 @@ public:
     std::int64_t getNumSegments() const { return numSegments; }
     std::int64_t getUpdateCount() const { return updateCount; }
     bool isPlaying() const { return playing; }
+    // The preview holds only the first cPreviewRun::kMostMoves moves of the
+    // job; the job details say so.
+    bool isShortened() const { return shortened; }
     double getSpeed() const { return speed; }
     const std::vector<tvPoint>& getTimeTable() const { return timeTable; }
     const std::vector<previewPoint>& getPoints() const { return points; }
@@ -218,6 +223,8 @@ private:
     wxStaticText* coordinatesText = nullptr;
     CMYK_color selectedCol;
     wxStaticText* countText = nullptr;
+    wxStaticText* shortenedText = nullptr;
+    bool shortened = false;
 
     wxDECLARE_EVENT_TABLE();
 };

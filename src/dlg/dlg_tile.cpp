@@ -39,6 +39,7 @@ constexpr long kTextWeedFrameDistance = 138;
 constexpr long kTextMountingFrame = 139;
 constexpr long kTextMountingFrameDistance = 141;
 constexpr long kTextHelpPage = 380;
+constexpr long kTextOverlapTooLarge = 1198;
 // Buttons that keep their grid cells but are never shown.
 constexpr int kUnusedWeedButtonA = 3515;
 constexpr int kUnusedWeedButtonB = 3516;
@@ -161,9 +162,17 @@ bool dlg_tile::saveSettings()
         FindWindow(tile.x > 0.0 ? ID_TILE_Y : ID_TILE_X)->SetFocus();
         return false;
     }
+    const tvPoint typedOverlap(readLength(*document, ID_OVERLAP_X), readLength(*document, ID_OVERLAP_Y));
+    // An overlap as large as the tile leaves no tile: the grid and every
+    // cut would be refused later, without a word.
+    if (!(typedOverlap.x < tile.x) || !(typedOverlap.y < tile.y)) {
+        FindWindow(typedOverlap.x < tile.x ? ID_OVERLAP_Y : ID_OVERLAP_X)->SetFocus();
+        document->notifyUser(document->_TR(kTextOverlapTooLarge));
+        return false;
+    }
     document->setSegmSize(tile);
-    overlap.x = readLength(*document, ID_OVERLAP_X);
-    overlap.y = readLength(*document, ID_OVERLAP_Y);
+    overlap.x = typedOverlap.x;
+    overlap.y = typedOverlap.y;
     maxWeedFrameDistance = std::max(0.0, readLength(*document, ID_WEED_FRAME_DISTANCE));
     mountingFrameDistance = std::max(0.0, readLength(*document, ID_MOUNTING_FRAME_DISTANCE));
 

@@ -7,6 +7,7 @@
 #include "app/help_panel.h"
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
+#include "camera/video_capture.h"
 #include "cut/cut.h"
 #include "cut/cut_registration.h"
 #include "device/driver.h"
@@ -26,8 +27,6 @@
 #include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
-
-#include <opencv2/videoio.hpp>
 
 namespace trv::dialogs {
 
@@ -50,7 +49,7 @@ dlg_zolp_vulcan::CameraProbe& probeSlot()
 // The V4L2 device with that index opens.
 bool probeDevice(int index)
 {
-    cv::VideoCapture capture;
+    psd::VideoCapture capture;
     const bool ok = capture.open(index, cv::CAP_V4L2) && capture.isOpened();
     capture.release();
     return ok;

@@ -726,6 +726,12 @@ void PreviewCanvas::paintAfresh(wxDC& dc)
     draw(dc, false, Clock::time_point::max());
 }
 
+bool PreviewCanvas::pictureUpToDate() const
+{
+    return layers && layers->look && layers->walk && layers->walk->complete && owner && IsEnabled()
+           && Layers::lookOf(*this, layers->look->shown) == *layers->look;
+}
+
 bool PreviewCanvas::stepPending() const
 {
     return layers && layers->look && layers->walk && !layers->walk->complete && owner && IsEnabled()
@@ -775,6 +781,10 @@ bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
     if (keep) {
         if (kept.geometry != look.geometry) {
             kept.screen.clear();
+            // After a preview of many more points, the room goes back.
+            constexpr std::size_t kKeptAnyway = std::size_t{1} << 19;
+            if (kept.screen.capacity() > 2 * points.size() + kKeptAnyway)
+                std::vector<wxPoint>().swap(kept.screen);
             kept.screen.reserve(points.size());
             kept.geometry = look.geometry;
         }
@@ -880,18 +890,43 @@ bool PreviewCanvas::draw(wxDC& dc, bool keep, Clock::time_point deadline)
 void PreviewCanvas::OnPaint(wxPaintEvent&)
 {
     TRV_MAIN_THREAD_ONLY();
-    wxAutoBufferedPaintDC dc(this);
-    DoPrepareDC(dc);
-    paintWithin(dc, kStepTime);
+    const bool drawsAnew = !pictureUpToDate();
+    bool complete = true;
+    {
+        wxAutoBufferedPaintDC dc(this);
+        DoPrepareDC(dc);
+        complete = paintWithin(dc, kStepTime);
+    }
     shownAt = Clock::now();
+    // Idle time draws the rest. A paint is no event that brings idle time
+    // back (GTK sends none after it): without asking, the picture would
+    // stay as far as this paint drew it whenever the idle time after the
+    // last event had already passed.
+    if (!complete)
+        wxWakeUpIdle();
+    // The toolkit shows only the part of the canvas the paint was asked
+    // for (a caret or a label nearby asks for small parts): a paint that
+    // took the picture further is followed by one of the whole canvas, or
+    // the rest would keep the part drawn before.
+    if (drawsAnew && GetUpdateRegion().Contains(wxRect(GetClientSize())) != wxInRegion)
+        Refresh(false);
 }
 
 void PreviewCanvas::OnIdle(wxIdleEvent& event)
 {
     TRV_MAIN_THREAD_ONLY();
     event.Skip();
-    if (!stepPending())
+    if (!stepPending()) {
+        // A picture left unfinished that no longer shows what the panel
+        // holds (a new preview, a zoom, another look) is drawn anew by the
+        // next paint; one is asked for in case nothing else asks.
+        if (layers && layers->look && layers->walk && !layers->walk->complete && owner && IsEnabled()
+            && IsShownOnScreen()) {
+            layers->look.reset();
+            Refresh(false);
+        }
         return;
+    }
     const bool more = continueDrawing(kStepTime);
     // A repaint costs the toolkit a frame of the whole window, far more
     // than a step: the picture in progress is shown now and then, and the

@@ -130,6 +130,8 @@ private:
     void addScreenPositions(std::vector<wxPoint>& screen, std::size_t end) const;
     // A static picture is in progress and still shows what the panel holds.
     bool stepPending() const;
+    // The static picture is complete and shows what the panel holds.
+    bool pictureUpToDate() const;
     // True when dc got the complete picture (always, without a deadline).
     bool draw(wxDC& dc, bool keep, Clock::time_point deadline);
     // The cleared background and the media.

@@ -41,7 +41,33 @@ void reserveAdvised(std::vector<T>& list, std::size_t count)
     list.swap(room);
 }
 
+template <typename T>
+void trimAdvised(std::vector<T>& list, std::size_t keep)
+{
+    // Lists of a few megabytes are left alone: trimming them gains little
+    // and costs the next run's faults.
+    constexpr std::size_t kLeftAlone = std::size_t{4} << 20;
+    if (list.capacity() * sizeof(T) <= kLeftAlone || list.capacity() <= 2 * std::max(keep, list.size()))
+        return;
+    std::vector<T> fitted;
+    if (!list.empty()) {
+        reserveAdvised(fitted, list.size());
+        fitted.insert(fitted.end(), list.begin(), list.end());
+    }
+    list.swap(fitted);
+}
+
 } // namespace
+
+void trimLarge(std::vector<previewPoint>& list, std::size_t keep)
+{
+    trimAdvised(list, keep);
+}
+
+void trimLarge(std::vector<tvPoint>& list, std::size_t keep)
+{
+    trimAdvised(list, keep);
+}
 
 void reserveLarge(std::vector<previewPoint>& list, std::size_t count)
 {
@@ -188,12 +214,13 @@ void cPreviewRun::clear()
     measured = false;
     measures = PreviewMeasures();
     timeTable.clear();
+    shortened = false;
 }
 
 void cPreviewRun::grow()
 {
     constexpr std::size_t kFirstRoom = std::size_t{1} << 16;
-    reserveLarge(points, std::max(kFirstRoom, 2 * points.capacity()));
+    reserveLarge(points, std::min(kMostMoves, std::max(kFirstRoom, 2 * points.capacity())));
 }
 
 bool cPreviewRun::measure(const PreviewStop& stopped)

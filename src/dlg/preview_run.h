@@ -72,10 +72,22 @@ double tableSqrt(double x);
 void reserveLarge(std::vector<previewPoint>& list, std::size_t count);
 void reserveLarge(std::vector<tvPoint>& list, std::size_t count);
 
+// Takes back what a list holds beyond about twice what it must keep (and
+// beyond a few megabytes): a preview of many copies must not leave its
+// storage behind once a smaller one follows.
+void trimLarge(std::vector<previewPoint>& list, std::size_t keep);
+void trimLarge(std::vector<tvPoint>& list, std::size_t keep);
+
 // One run's moves (the panel's seeded ones first) and media size; the last
-// media size given wins.
+// media size given wins. A run keeps at most kMostMoves moves: the moves
+// after them are dropped and the run is shortened (the preview of many
+// copies of a design would otherwise need gigabytes; the cut itself is
+// not affected).
 class cPreviewRun : public cPreviewSink {
 public:
+    // About 250 MB for the moves and their playback steps.
+    static constexpr std::size_t kMostMoves = 2'000'000;
+
     void addMovePoint(const previewPoint& point) override { add(point); }
     void addCutPoint(const previewPoint& point) override { add(point); }
     void setMediaSize(double width, double length) override
@@ -85,9 +97,11 @@ public:
         hasMediaSize = true;
     }
 
-    // Empty again; the storage of the points and the time table is kept for
-    // the next run.
+    // Empty again, not shortened; the storage of the points and the time
+    // table is kept for the next run.
     void clear();
+    // The run reached kMostMoves and dropped the moves after them.
+    bool isShortened() const { return shortened; }
 
     // Measures the points as the panel would, for the speed choice the
     // panel had when it seeded the run: the figures, the speed and the time
@@ -113,13 +127,19 @@ public:
 private:
     void add(const previewPoint& point)
     {
+        if (points.size() >= kMostMoves) {
+            shortened = true;
+            return;
+        }
         if (points.size() == points.capacity())
             grow();
         points.push_back(point);
     }
-    // Twice the room, advised as reserveLarge does (a run longer than its
-    // seeding foresaw, or one not seeded).
+    // Twice the room (at most kMostMoves), advised as reserveLarge does (a
+    // run longer than its seeding foresaw, or one not seeded).
     void grow();
+
+    bool shortened = false;
 };
 
 } // namespace trv::dialogs

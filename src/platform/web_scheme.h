@@ -12,6 +12,7 @@
 // be used for that scheme.
 //
 // Main thread only (the web engine calls the server on the main loop).
+// Loads the web engine (web_engine.h).
 
 #include <functional>
 #include <string>
@@ -30,7 +31,8 @@ using WebSchemeServer = std::function<WebSchemeReply(const std::string& uri)>;
 // Serves scheme through server from now on, for the rest of the process
 // (a later call for the same scheme replaces the server). A resource the
 // server does not find fails the load with "not found", so that the web
-// view shows its error page. False when the web engine refused the scheme.
+// view shows its error page. False when the web engine refused the scheme
+// or cannot be loaded.
 bool serveWebScheme(const std::string& scheme, WebSchemeServer server);
 
 } // namespace trv::platform

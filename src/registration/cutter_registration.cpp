@@ -467,6 +467,10 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
 {
     if (cancelled || !job)
         return;
+    // Without a cutter to drive the user is told why before being asked to
+    // set the knife, and nothing goes to the port or the spooler.
+    if (!driver->checkCutterChosen())
+        return;
     if (toPlotFile)
         driver->setDeviceType(Com::deviceFile);
     if (!driver->getCom()->isFile()) {

@@ -109,6 +109,13 @@ double tvUnitSpinCtrl::clampAndRound(double v) const
     return readLeadingNumber(formatFixed(v, digits), DecimalMark::PointOnly).value_or(v);
 }
 
+double tvUnitSpinCtrl::typedValue(double v) const
+{
+    if (holdsTypedAboveMax && v > maximum)
+        return readLeadingNumber(formatFixed(v, digits), DecimalMark::PointOnly).value_or(v);
+    return clampAndRound(v);
+}
+
 bool tvUnitSpinCtrl::setValue(double newValue)
 {
     if (!std::isfinite(newValue))
@@ -182,7 +189,7 @@ bool tvUnitSpinCtrl::commitText()
     const std::optional<double> typed = parseText(getText());
     const double before = value;
     if (typed)
-        value = clampAndRound(*typed);
+        value = typedValue(*typed);
     // Also for text without a number: the field shows the held value again.
     showValue();
     if (value == before)

@@ -62,6 +62,11 @@ public:
     // Ignored unless finite and > 0.
     void setIncrement(double step);
     double getIncrement() const { return increment; }
+    // A typed value above the maximum is held as typed instead of lowered
+    // to it (the arrows and setValue still stop at the maximum): for a
+    // field whose dialog refuses such a value when it takes it over and
+    // tells the user why, rather than going on with one never shown.
+    void setHoldsTypedAboveMax(bool hold) { holdsTypedAboveMax = hold; }
     // Clamped to 0..10; the value is rounded again.
     void setDigits(int count);
     int getDigits() const { return digits; }
@@ -96,6 +101,8 @@ private:
     wxWindowList GetCompositeWindowParts() const override;
 
     double clampAndRound(double v) const;
+    // A typed value as the field holds it.
+    double typedValue(double v) const;
     void showValue();
     // Commits the typed text, then moves by steps increments; sends the
     // change event when the value changed.
@@ -116,6 +123,7 @@ private:
     double maximum = 100.0;
     double increment = 1.0;
     int digits = 2;
+    bool holdsTypedAboveMax = false;
 };
 
 } // namespace trv

@@ -6,6 +6,7 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
+#include "platform/startup_probe.h"
 #include "workarea/drawing_threads.h"
 #include "workarea/path_sink.h"
 #include "workarea/tile_painter.h"
@@ -15,17 +16,11 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
-#include <sstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -821,39 +816,6 @@ void tvWorkArea::paintWindow(wxDC& dc)
     }
 }
 
-namespace {
-
-// Start-up measurement (bench/startup_time.sh): with TRV_STARTUP_PROBE set
-// in the environment, the first paint that shows a design writes the time
-// since the process started to stderr, once.
-void reportStartupProbe()
-{
-    static bool reported = false;
-    if (reported || !std::getenv("TRV_STARTUP_PROBE"))
-        return;
-    reported = true;
-    // The process's start in clock ticks since boot (field 22 of its stat
-    // line, after the parenthesised command name).
-    std::ifstream stat("/proc/self/stat");
-    std::string line;
-    std::getline(stat, line);
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos)
-        return;
-    std::istringstream fields(line.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i) {
-    }
-    timespec now{};
-    clock_gettime(CLOCK_BOOTTIME, &now);
-    const double started = std::strtod(field.c_str(), nullptr) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    const double elapsed = static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9 - started;
-    std::fprintf(stderr, "TRV_STARTUP_PROBE painted %.3f s\n", elapsed);
-    std::fflush(stderr);
-}
-
-} // namespace
-
 void tvWorkArea::OnPaint(wxPaintEvent& event)
 {
     wxAutoBufferedPaintDC dc(this);
@@ -861,7 +823,7 @@ void tvWorkArea::OnPaint(wxPaintEvent& event)
         return;
     paintWindow(dc);
     if (doc && doc->hasPaths())
-        reportStartupProbe();
+        platform::reportStartupMoment("painted");
     event.Skip();
 }
 

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -485,6 +486,19 @@ protected:
         return false;
     }
 
+    // What a command prints (its standard output).
+    static std::string output(const std::string& command)
+    {
+        std::string out;
+        if (FILE* pipe = popen(command.c_str(), "r")) {
+            char line[256];
+            while (fgets(line, sizeof line, pipe))
+                out += line;
+            pclose(pipe);
+        }
+        return out;
+    }
+
     // True while the process shows a dialog window on the display (a
     // viewable top-level window of the dialog type whose _NET_WM_PID is
     // the process): the message boxes of GTK carry no title to look for.
@@ -495,14 +509,23 @@ protected:
             " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
             " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
             " && xwininfo -id $w | grep -q IsViewable && echo shown; done 2>/dev/null";
-        std::string out;
-        if (FILE* pipe = popen(script.c_str(), "r")) {
-            char line[64];
-            while (fgets(line, sizeof line, pipe))
-                out += line;
-            pclose(pipe);
+        return output(script).find("shown") != std::string::npos;
+    }
+
+    // A shown window of the process whose title begins with title, waited
+    // for up to ten seconds; empty when none came. (xdotool's own name
+    // search also gives windows of other names.)
+    static std::string shownWindow(pid_t pid, const std::string& title)
+    {
+        for (int i = 0; i < 200; ++i) {
+            std::istringstream found(
+                output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null"));
+            for (std::string window; found >> window;)
+                if (output("xdotool getwindowname " + window).rfind(title, 0) == 0)
+                    return window;
+            std::this_thread::sleep_for(50ms);
         }
-        return out.find("shown") != std::string::npos;
+        return {};
     }
 
     // Sends the signal and expects the quit path: a normal end, and the
@@ -574,6 +597,44 @@ TEST_F(Program, TerminationWhileAMessageBoxIsOpenStillQuitsAndSaves)
         }
         expectQuitPathOn(pid, signal);
     }
+}
+
+// The cut dialog's Help opens the help viewer, which holds the input in an
+// event loop of its own above the dialog's. SIGTERM then kept the program
+// alive until someone closed the viewer (minutes, or the session's end
+// killed it) and config.xml went unsaved. Driven through the display as a
+// user would: the cut key, then a click on Help.
+TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
+{
+    writeFile(config(),
+              configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                         "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                         "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>10</DeviceType>"
+                         "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY><ShowFeedDialog>0</ShowFeedDialog>"));
+    const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()});
+    ASSERT_GT(pid, 0);
+    struct Ender {
+        pid_t pid;
+        ~Ender() { waitFor(pid, 0ms); } // killed when a step below fails
+    } ender{pid};
+    for (int i = 0; i < 500 && !catchesTerm(pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(shownWindow(pid, "Trelvic").empty()) << "the frame never showed";
+    output("xdotool mousemove 600 450 key i");
+    const std::string cutDialog = shownWindow(pid, "Cut design\n");
+    ASSERT_FALSE(cutDialog.empty()) << "the cut dialog never showed";
+    // Help is the fourth of the six buttons along the dialog's foot.
+    const std::string shell = output("xdotool getwindowgeometry --shell " + cutDialog);
+    auto value = [&](const std::string& key) {
+        const auto at = shell.find(key + "=");
+        return at == std::string::npos ? -1 : std::stoi(shell.substr(at + key.size() + 1));
+    };
+    const int x = value("X") + value("WIDTH") * 7 / 12;
+    const int y = value("Y") + value("HEIGHT") - 26;
+    output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    ASSERT_FALSE(shownWindow(pid, "Help").empty()) << "the help viewer never showed";
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
 }
 
 } // namespace

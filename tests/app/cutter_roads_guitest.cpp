@@ -54,7 +54,12 @@ protected:
                                    std::filesystem::copy_options::overwrite_existing);
         cDocumentDriverOwner::setDefaultUserQuestion(&question);
         // Message boxes are answered OK at once; the other dialogs run.
-        script.answer = [](wxDialog& d) { return dynamic_cast<wxMessageDialog*>(&d) ? wxID_OK : wxID_NONE; };
+        script.answer = [this](wxDialog& d) {
+            if (!dynamic_cast<wxMessageDialog*>(&d))
+                return wxID_NONE;
+            boxOwners.push_back(ownerOf(d.GetParent()));
+            return wxID_OK;
+        };
     }
     void TearDown() override
     {
@@ -136,9 +141,14 @@ protected:
         wxWindow* w = wxWindow::FindWindowById(id, gui);
         ASSERT_NE(w, nullptr) << id;
         ASSERT_TRUE(w->IsShownOnScreen()) << id;
+        gui->Raise();
+        wxTheApp->ProcessIdle();
         const wxRect r = w->GetScreenRect();
+        const wxPoint at = atLeft ? wxPoint(r.x + 8, r.y + r.height / 2) : wxPoint(r.x + r.width / 2, r.y + r.height / 2);
         wxUIActionSimulator sim;
-        sim.MouseMove(atLeft ? wxPoint(r.x + 8, r.y + r.height / 2) : wxPoint(r.x + r.width / 2, r.y + r.height / 2));
+        sim.MouseMove(at);
+        // The click goes where the pointer is once the X server has moved it.
+        ASSERT_TRUE(waitUntil([at] { return wxGetMousePosition() == at; }));
         wxTheApp->Yield(true);
         sim.MouseClick();
     }
@@ -163,7 +173,22 @@ protected:
         ASSERT_TRUE(waitUntil([this] { return gui->isHeadMode(); }));
     }
 
+    // The window a message box was shown over.
+    static std::string ownerOf(wxWindow* parent)
+    {
+        if (dynamic_cast<cGui*>(parent))
+            return "frame";
+        if (dynamic_cast<dlg_cut*>(parent))
+            return "cut dialog";
+        if (dynamic_cast<wxWizard*>(parent))
+            return "wizard";
+        if (dynamic_cast<dialogs::dlg_gcc*>(parent))
+            return "GCC dialog";
+        return parent ? "another window" : "no window";
+    }
+
     FakeTcpCutter cutter;
+    std::vector<std::string> boxOwners; // of each message box, in order
     cMessageBoxQuestion question;
     DialogScript script;
     cGui* gui = nullptr;
@@ -188,6 +213,9 @@ struct RoadCase {
     const char* name;
     Road road;
     std::vector<wxString> boxes; // every message box the road shows, in order
+    // The window each is shown over: the dialog the road runs in, so that
+    // the box does not raise the frame above that dialog and hide it.
+    std::vector<std::string> owners;
 };
 
 void PrintTo(const RoadCase& c, std::ostream* os)
@@ -266,6 +294,7 @@ TEST_P(NoCutterRoad, SendsNothingAndSaysWhy)
     travel(c.road);
     wxTheApp->ProcessIdle();
     EXPECT_EQ(boxes(), c.boxes);
+    EXPECT_EQ(boxOwners, c.owners);
     EXPECT_FALSE(shownDialog("dlg_jog")) << "no jogging without a cutter";
     EXPECT_EQ(cutter.connections(), 0);
     EXPECT_EQ(cutter.received(), "");
@@ -274,16 +303,18 @@ TEST_P(NoCutterRoad, SendsNothingAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, NoCutterRoad,
-    ::testing::Values(RoadCase{"ArrowKeyInHeadMode", Road::headKeys, {"E1051"}},
-                      RoadCase{"HeadPositionTypedIntoTheTileField", Road::headField, {"E1051"}},
-                      RoadCase{"JogButtonInHeadMode", Road::headJog, {"E1051"}},
+    ::testing::Values(RoadCase{"ArrowKeyInHeadMode", Road::headKeys, {"E1051"}, {"frame"}},
+                      RoadCase{"HeadPositionTypedIntoTheTileField", Road::headField, {"E1051"}, {"frame"}},
+                      RoadCase{"JogButtonInHeadMode", Road::headJog, {"E1051"}, {"frame"}},
                       // Its instructions come first; no "the cross has been cut" follows.
-                      RoadCase{"LaserOffsetCalibration", Road::laserOffset, {"E44", "E1051"}},
-                      RoadCase{"CentreCut", Road::centreCut, {"E1051"}},
-                      // Test cut, test feed, and the cut that OK starts.
-                      RoadCase{"CutDialogTestCutTestFeedAndOk", Road::cutDialog, {"E1051", "E1051", "E1051"}},
-                      RoadCase{"BladeOffsetWizardTestPattern", Road::bladeWizard, {"E1051"}},
-                      RoadCase{"GccContourCut", Road::gccContourCut, {"E1051"}}),
+                      RoadCase{"LaserOffsetCalibration", Road::laserOffset, {"E44", "E1051"}, {"frame", "frame"}},
+                      RoadCase{"CentreCut", Road::centreCut, {"E1051"}, {"frame"}},
+                      // Test cut and test feed in the dialog, then the cut that
+                      // OK starts once the dialog has gone.
+                      RoadCase{"CutDialogTestCutTestFeedAndOk", Road::cutDialog, {"E1051", "E1051", "E1051"},
+                               {"cut dialog", "cut dialog", "frame"}},
+                      RoadCase{"BladeOffsetWizardTestPattern", Road::bladeWizard, {"E1051"}, {"wizard"}},
+                      RoadCase{"GccContourCut", Road::gccContourCut, {"E1051"}, {"GCC dialog"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- What counts as no cutter ------------------------------------------------------------------

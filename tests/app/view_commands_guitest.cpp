@@ -20,12 +20,22 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
+#include <wx/dcclient.h>
+#include <wx/filesys.h>
+#include <wx/fs_arc.h>
 #include <wx/menu.h>
+#include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/time.h>
 #include <wx/webview.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 
 namespace trv::test {
 namespace {
@@ -334,6 +344,36 @@ protected:
         }
         return true;
     }
+    // The pane's web view, made once the pane has been on screen (null
+    // after 20 s without one).
+    static wxWebView* webView(HelpPanel& pane)
+    {
+        waitFor([&] { return pane.getWebView() != nullptr; });
+        return pane.getWebView();
+    }
+    // Processes of the web engine (WebKit's helpers) this one has started.
+    static int webEngineProcesses()
+    {
+        int count = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks.
+            const std::size_t open = line.find('('), close = line.rfind(')');
+            if (open == std::string::npos || close == std::string::npos || close < open)
+                continue;
+            std::istringstream rest(line.substr(close + 1));
+            std::string state;
+            long parent = 0;
+            rest >> state >> parent;
+            if (parent == getpid() && line.substr(open + 1, close - open - 1).find("WebKit") != std::string::npos)
+                ++count;
+        }
+        return count;
+    }
     // The text of the shown page. Through a script: the toolkit's page
     // text needs its web extension, which Debian installs where the
     // toolkit does not look.
@@ -346,7 +386,9 @@ protected:
     // Whether pane shows address, loaded, with text in it.
     static ::testing::AssertionResult shows(HelpPanel& pane, const wxString& address, const wxString& text)
     {
-        wxWebView* view = pane.getWebView();
+        wxWebView* view = webView(pane);
+        if (!view)
+            return ::testing::AssertionFailure() << "no web view";
         if (waitFor([&] { return view->GetCurrentURL() == address && !view->IsBusy() && pageText(pane).Contains(text); }))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "shown: " << view->GetCurrentURL() << (view->IsBusy() ? " (busy)" : "")
@@ -435,7 +477,7 @@ TEST_F(HelpPane, ShowsThePagesAndKeepsTheHistoryFromTheHomePageOn)
     recordLaunches();
     gui->showHelp(true);
     HelpPanel& pane = help();
-    ASSERT_NE(pane.getWebView(), nullptr) << "no web engine";
+    ASSERT_NE(webView(pane), nullptr) << "no web engine";
     const wxString folder = gui->inlineHelpFolder();
     EXPECT_EQ(pane.getHomePage(), folder + "index.htm");
 
@@ -499,7 +541,7 @@ TEST_F(HelpPane, AMissingPageShowsTheErrorPage)
     configure();
     ASSERT_NE(startWithDesign(), nullptr);
     HelpPanel& pane = help();
-    ASSERT_NE(pane.getWebView(), nullptr) << "no web engine";
+    ASSERT_NE(webView(pane), nullptr) << "no web engine";
     wxString error;
     pane.getWebView()->Bind(wxEVT_WEBVIEW_ERROR, [&](wxWebViewEvent& event) { error = event.GetString(); });
     gui->loadInlineHelpPage("no_such_page.htm");
@@ -508,6 +550,61 @@ TEST_F(HelpPane, AMissingPageShowsTheErrorPage)
     // The pane goes on working.
     gui->loadInlineHelpPage("index.htm");
     EXPECT_TRUE(shows(pane, gui->inlineHelpFolder() + "index.htm", "english index"));
+}
+
+// The web engine (a hundred libraries and two helper processes) used to
+// start with every pane, hidden or not, before the window around it was
+// painted: it starts now only for a pane on screen, once the window is.
+TEST_F(HelpPane, AHiddenPaneStartsNoWebEngineUntilItIsShown)
+{
+    helpPackage(false);
+    configure("<showInlineHelp>0</showInlineHelp>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->loadInlineHelpPage("common_tools.htm");
+    const wxLongLong until = wxGetLocalTimeMillis() + 1500;
+    waitFor([&] { return wxGetLocalTimeMillis() > until; });
+    EXPECT_EQ(help().getWebView(), nullptr);
+    EXPECT_EQ(webEngineProcesses(), 0);
+    // Shown by the menu: the view comes and shows the page asked for meanwhile.
+    command(ID_VIEW_INLINE_HELP);
+    ASSERT_NE(webView(help()), nullptr) << "no web engine";
+    EXPECT_TRUE(shows(help(), gui->inlineHelpFolder() + "common_tools.htm", "english tools"));
+    EXPECT_GT(webEngineProcesses(), 0);
+}
+
+TEST_F(HelpPane, APaneOnScreenMakesItsWebViewAfterTheWindowIsPainted)
+{
+    helpPackage(false);
+    configure();
+    const wxString folder = "wxfs://" + cTrelvic::getResourcePackagePath() + ";protocol=zip/help/english/inline/";
+    // Without the program's frame: the package written and archives readable as the program makes them at start.
+    writePackage();
+    if (!wxFileSystem::HasHandlerForPath(wxS("file:///help.pkg#zip:index.htm")))
+        wxFileSystem::AddHandler(new wxArchiveFSHandler);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "help", wxDefaultPosition, wxSize(600, 300));
+    auto* design = new wxWindow(frame, wxID_ANY);
+    auto* pane = new HelpPanel(frame);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(design, 1, wxEXPAND);
+    row->Add(pane, 1, wxEXPAND);
+    frame->SetSizer(row);
+    bool painted = false;
+    bool viewBeforePaint = false;
+    design->Bind(wxEVT_PAINT, [&](wxPaintEvent&) {
+        wxPaintDC dc(design);
+        if (!painted)
+            viewBeforePaint = pane->getWebView() != nullptr;
+        painted = true;
+    });
+    pane->loadPage(folder + "color_toolbar.htm");
+    EXPECT_EQ(pane->getWebView(), nullptr) << "not made with the pane";
+    frame->Show();
+    ASSERT_NE(webView(*pane), nullptr) << "no web engine";
+    EXPECT_TRUE(painted);
+    EXPECT_FALSE(viewBeforePaint);
+    EXPECT_TRUE(shows(*pane, folder + "color_toolbar.htm", "english colours"));
+    frame->Destroy();
+    wxTheApp->ProcessIdle();
 }
 
 // The first web view of the process (the frame's pane) goes first; every
@@ -528,7 +625,7 @@ TEST_F(HelpPane, PanesOneAfterAnotherEachShowTheirPage)
         auto* frame = new wxFrame(nullptr, wxID_ANY, "help", wxDefaultPosition, wxSize(400, 300));
         auto* pane = new HelpPanel(frame);
         frame->Show();
-        ASSERT_NE(pane->getWebView(), nullptr);
+        ASSERT_NE(webView(*pane), nullptr);
         pane->loadPage(folder + (round % 2 ? "common_tools.htm" : "color_toolbar.htm"));
         EXPECT_TRUE(shows(*pane, pane->getPage(), round % 2 ? "english tools" : "english colours"));
         frame->Destroy();

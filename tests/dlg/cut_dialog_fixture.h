@@ -28,6 +28,7 @@
 #include <wx/xml/xml.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +37,21 @@
 #include <vector>
 
 namespace trv::test {
+
+// Pixels that differ between two pictures of one size, outside a box; -1
+// for pictures of different sizes.
+inline int differingPixels(const wxImage& a, const wxImage& b, const wxRect& skip = wxRect())
+{
+    if (a.GetSize() != b.GetSize())
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x)
+            if (!skip.Contains(x, y) && std::memcmp(a.GetData() + 3 * (y * a.GetWidth() + x),
+                                                    b.GetData() + 3 * (y * a.GetWidth() + x), 3) != 0)
+                ++differing;
+    return differing;
+}
 
 // A canvas double: records the lending of the tiles and counts the
 // refits asked of it off the main thread.
@@ -88,12 +104,12 @@ protected:
         DocumentTest::SetUp();
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
             wxImage::AddHandler(new wxPNGHandler);
-        // Texts up to 1119 (the dialog's reach beyond the document's), and the
+        // Texts up to 1199 (the dialog's reach beyond the document's), and the
         // knife picture.
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1119))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1119))
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1199))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1199))
                       .add("gfx/knife.png", readFile(sourceDir() / "resources" / "res" / "gfx" / "knife.png"));
         writePackage();
         ASSERT_TRUE(ZipBuilder()

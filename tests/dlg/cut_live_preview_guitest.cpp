@@ -4,14 +4,23 @@
 
 #include "cut/cut.h"
 #include "dlg/dlg_cut.h"
+#include "dlg/preview_canvas.h"
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
+#include "tests/dlg/user_input.h"
 
 #include <wx/app.h>
+#include <wx/dcmemory.h>
+#include <wx/spinctrl.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/timer.h>
 
 #include <chrono>
+#include <functional>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -83,6 +92,42 @@ protected:
         d.Hide();
     }
 
+    // What the X server shows of the window's client area (the toolkit's
+    // screen context can give back a stale picture). Taken without letting
+    // the toolkit run meanwhile.
+    wxImage clientOnScreen(wxWindow& window) const
+    {
+        const wxSize size = window.GetClientSize();
+        const wxPoint at = window.ClientToScreen(wxPoint(0, 0));
+        const std::string file = (dir() / "screen.png").string();
+        std::vector<std::string> args = {"python3",
+                                         (sourceDir() / "scripts" / "grab_window.py").string(),
+                                         std::to_string(at.x),
+                                         std::to_string(at.y),
+                                         std::to_string(size.x),
+                                         std::to_string(size.y),
+                                         file};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (wxExecute(argv.data(), wxEXEC_SYNC | wxEXEC_NOEVENTS | wxEXEC_NODISABLE) != 0)
+            return wxImage();
+        return wxImage(wxString::FromUTF8(file), wxBITMAP_TYPE_PNG);
+    }
+
+    // The canvas's whole picture of the part it shows, painted at once.
+    static wxImage paintedAfresh(dialogs::PreviewCanvas& canvas)
+    {
+        wxBitmap bitmap(canvas.GetClientSize(), 24);
+        {
+            wxMemoryDC dc(bitmap);
+            canvas.DoPrepareDC(dc);
+            canvas.paintAfresh(dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
     static bool settled(const dlg_cut& d) { return !d.isPreviewRunning() && d.getShownRun() == d.getPreviewRuns(); }
 
     void click(int id)
@@ -108,6 +153,101 @@ TEST_F(CutLivePreview, OpeningShowsTheFirstPreview)
     EXPECT_EQ(d.getNumCopies(), 1);
     EXPECT_FALSE(d.isError());
     takeScreenshot(d);
+}
+
+// The shown dialog in the toolkit's own loop: a picture too large for one
+// paint is drawn in steps, by the paint handler and in idle time, and the
+// screen comes to hold the whole of it, the knife included, with no event
+// from outside: after the first preview; after the point marks go on and
+// one paint of the whole canvas is all that follows; and after they go off
+// again and paints of a small part of the canvas (as a caret or a label
+// nearby asks for) draw the rest. The first preview of the program stayed
+// at the part one paint drew (13 of 16 openings): a paint is no event that
+// brings idle time back and nothing asked for it, and a paint of a small
+// part that finished the picture showed only that part. (A timer's tick
+// brings idle time back: the timers here end a wait.)
+TEST_F(CutLivePreview, TheShownDialogDrawsTheWholePicture)
+{
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
+    // 20,000 small squares in 100 rows: some 120,000 moves.
+    for (int i = 0; i < 20000; ++i) {
+        const double x = 10 + (i % 200) * 2.0;
+        const double y = (i / 200) * 1.0;
+        doc->getImagePaths().push_back(activeSquare(x, y, x + 0.6, y + 0.6));
+    }
+    gridAlongX({600});
+    dlg_cut& d = openLive();
+    dialogs::PreviewCanvas& canvas = *d.getPreviewPanel()->getCanvas();
+
+    // Pixels of the screen that are not the whole picture painted at once
+    // (the screen blends the knife a shade apart).
+    std::vector<int> differing;
+    auto look = [&] {
+        const wxImage onScreen = clientOnScreen(canvas);
+        const wxImage whole = paintedAfresh(canvas);
+        if (!onScreen.IsOk() || onScreen.GetSize() != whole.GetSize())
+            return -1;
+        int count = 0;
+        const unsigned char* a = onScreen.GetData();
+        const unsigned char* b = whole.GetData();
+        for (int i = 0; i < whole.GetWidth() * whole.GetHeight(); ++i, a += 3, b += 3)
+            count += std::abs(a[0] - b[0]) > 2 || std::abs(a[1] - b[1]) > 2 || std::abs(a[2] - b[2]) > 2;
+        return count;
+    };
+    // The new pictures after the first preview: its first paint made at
+    // once, in idle time after the canvas's own idle handler has run (a
+    // window made after the dialog gets its idle event after the canvas's),
+    // once whatever the last look left to lay out is done.
+    const std::function<void()> changes[] = {
+        [&] {
+            d.getPreviewPanel()->setShowPoints(true);
+            canvas.Refresh(false);
+            canvas.Update();
+        },
+        [&] {
+            d.getPreviewPanel()->setShowPoints(false);
+            canvas.Refresh(false);
+            canvas.Update();
+            for (int i = 0; i < 200; ++i) {
+                canvas.RefreshRect(wxRect(0, 0, 8, 8), false);
+                canvas.Update();
+            }
+        },
+    };
+    wxTimer end;
+    std::optional<Clock::time_point> changeAt;
+    end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        differing.push_back(look());
+        if (differing.size() > std::size(changes) || d.getShownRun() == 0)
+            d.EndModal(wxID_CANCEL);
+        else
+            changeAt = Clock::now() + std::chrono::milliseconds(500);
+    });
+    wxFrame* late = new wxFrame(nullptr, wxID_ANY, wxS("late"));
+    late->Bind(wxEVT_IDLE, [&](wxIdleEvent& event) {
+        event.Skip();
+        if (!changeAt)
+            return;
+        if (Clock::now() < *changeAt) {
+            event.RequestMore();
+            return;
+        }
+        changeAt.reset();
+        changes[differing.size() - 1]();
+        end.StartOnce(3000);
+    });
+    d.Bind(
+        wxEVT_BUTTON,
+        [&](wxCommandEvent& event) {
+            event.Skip();
+            end.StartOnce(3000);
+        },
+        dlg_cut::ID_PREVIEW_READY);
+    end.StartOnce(120000); // no preview at all
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    late->Destroy();
+    ASSERT_EQ(d.getShownRun(), 1) << "one run only";
+    EXPECT_EQ(differing, std::vector<int>({0, 0, 0}));
 }
 
 // Three changes 200 ms apart give one run, after the third.
@@ -221,6 +361,152 @@ TEST_F(CutLivePreview, EndingWithOkCancelAndClose)
     EXPECT_NE(atOk, before);
     EXPECT_NE(atOk.find("<NumLaps>3</NumLaps>"), std::string::npos);
     EXPECT_NE(atOk.find("<PluginKey>1</PluginKey>"), std::string::npos);
+}
+
+// Typed in and clicked as a user does: a spacing of 150 mm (the most is
+// 100) and Cut. The field used to hold 100 once the focus left it and the
+// cut went ahead with a spacing the user never saw. Now the field keeps
+// 150 mm and the dialog stays open with the focus on it and says why;
+// Apply refuses it the same way; nothing is saved.
+TEST_F(CutLivePreview, ASpacingAboveTheMostIsRefusedAndSaid)
+{
+    startDoc();
+    design(10);
+    dlg_cut& d = openLive();
+    const std::string before = config();
+    struct Seen {
+        bool open = false;
+        wxString spacing;
+        bool focused = false;
+        std::size_t told = 0;
+    };
+    Seen afterCut, afterApply;
+    auto* spacing = as<tvUnitSpinCtrl>(dlg_cut::ID_TILE_DISTANCE);
+    ASSERT_NE(spacing, nullptr);
+    auto seen = [&] {
+        return Seen{d.IsModal(), text(dlg_cut::ID_TILE_DISTANCE),
+                    wxWindow::FindFocus() == spacing->getTextCtrl(), messages.size()};
+    };
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(typeInto(*spacing->getTextCtrl(), "150"));
+            ASSERT_TRUE(clickOn(*find(wxID_OK)));
+            afterCut = seen();
+            ASSERT_TRUE(clickOn(*find(dlg_cut::ID_APPLY)));
+            afterApply = seen();
+        }();
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(afterCut.open);
+    EXPECT_EQ(afterCut.spacing, "150.00 mm");
+    EXPECT_TRUE(afterCut.focused);
+    EXPECT_EQ(afterCut.told, 1u);
+    EXPECT_EQ(messages, std::vector<wxString>(2, doc->_TR(1197)));
+    EXPECT_TRUE(afterApply.open);
+    EXPECT_EQ(afterApply.told, 2u);
+    EXPECT_EQ(config(), before);
+}
+
+// 100,000 copies typed into the copies field, then 1 again. The preview
+// of many copies used to keep every move of every copy (2.9 GB for 10,000
+// copies of a logo) and kept that memory after going back to 1 copy. Now
+// the run stops once the preview holds as many moves as a preview keeps,
+// the panel says so, the job length still comes from all the copies, and
+// going back to 1 copy gives a whole preview and the room back.
+TEST_F(CutLivePreview, ManyCopiesGiveAShortenedPreviewThatSaysSo)
+{
+    startDoc("<RollSizeX>5000</RollSizeX><RollSizeY>600</RollSizeY><PreviewBlack>1</PreviewBlack>");
+    design(40);
+    dlg_cut& d = openLive();
+    dlg_preview& panel = *d.getPreviewPanel();
+    struct Seen {
+        std::size_t moves = 0;
+        std::size_t room = 0;
+        std::int64_t runMoves = 0;
+        bool shortened = false;
+        bool said = false;
+        wxString length;
+        double imageLength = 0;
+    };
+    Seen one, many, backToOne;
+    auto* copiesField = as<wxSpinCtrl>(dlg_cut::ID_COPIES);
+    ASSERT_NE(copiesField, nullptr);
+    // Typed as a user does; the field goes through the values on the way
+    // (each may start a run of its own).
+    auto typeCopies = [&](const char* value) {
+        ASSERT_TRUE(clickOn(*copiesField));
+        wxUIActionSimulator hands;
+        hands.Char(WXK_END);
+        for (int i = 0; i < 8; ++i)
+            hands.Char(WXK_BACK);
+        for (const char* c = value; *c; ++c)
+            hands.Char(*c);
+        settle();
+    };
+    auto seen = [&] {
+        // The panel's note, found by the words it begins with.
+        const wxString words = doc->_TR(1199).BeforeFirst('%');
+        wxWindow* note = nullptr;
+        const std::function<void(wxWindow&)> look = [&](wxWindow& w) {
+            for (wxWindow* child : w.GetChildren()) {
+                if (child->GetLabel().StartsWith(words))
+                    note = child;
+                look(*child);
+            }
+        };
+        look(panel);
+        return Seen{panel.getPoints().size(),
+                    panel.getPoints().capacity(),
+                    d.getPreviewJob()->getStepsDone(),
+                    panel.isShortened(),
+                    note && note->IsShown(),
+                    text(dlg_cut::ID_JOB_LENGTH),
+                    panel.getImageLength()};
+    };
+    // Until the preview shown is that of the copies typed last.
+    auto previewOf = [&](int copies, Seen& into) {
+        ASSERT_TRUE(pumpUntil(
+            [&] { return d.getNumCopies() == copies && settled(d) && d.getPreviewJob()->getNumCopies() == copies; },
+            std::chrono::seconds(120)));
+        into = seen();
+    };
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() >= 1 && settled(d); }));
+            one = seen();
+            typeCopies("100000");
+            previewOf(100000, many);
+            typeCopies("1");
+            previewOf(1, backToOne);
+        }();
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    ASSERT_EQ(d.getNumCopies(), 1);
+
+    const std::size_t kept = dialogs::cPreviewRun::kMostMoves;
+    EXPECT_FALSE(one.shortened);
+    EXPECT_FALSE(one.said);
+    const std::size_t perCopy = one.moves;
+    ASSERT_GT(perCopy, 200u);
+
+    EXPECT_TRUE(many.shortened);
+    EXPECT_TRUE(many.said);
+    EXPECT_GE(many.moves, kept - perCopy);
+    EXPECT_LE(many.moves, kept + 1);
+    // The run ended near the cap, not after 100,000 copies of moves.
+    EXPECT_LT(many.runMoves, static_cast<std::int64_t>(2 * kept));
+    // The length of all the copies, not of those shown.
+    EXPECT_EQ(many.length, wxString::Format("%.2f mm", d.calculateJobLength(100000)));
+    EXPECT_GT(d.calculateJobLength(100000), 5 * many.imageLength);
+
+    EXPECT_FALSE(backToOne.shortened);
+    EXPECT_FALSE(backToOne.said);
+    EXPECT_EQ(backToOne.moves, one.moves);
+    EXPECT_EQ(backToOne.length, one.length);
+    EXPECT_LT(backToOne.room, kept / 4);
 }
 
 // A run that replaces the current layer's tile grid (cut by colour, or a

@@ -1169,20 +1169,6 @@ std::vector<previewPoint> denseJob()
     return pts;
 }
 
-// Pixels that differ between two pictures of one size, outside a box.
-int differingPixels(const wxImage& a, const wxImage& b, const wxRect& skip = wxRect())
-{
-    if (a.GetSize() != b.GetSize())
-        return -1;
-    int differing = 0;
-    for (int y = 0; y < a.GetHeight(); ++y)
-        for (int x = 0; x < a.GetWidth(); ++x)
-            if (!skip.Contains(x, y) && std::memcmp(a.GetData() + 3 * (y * a.GetWidth() + x),
-                                                    b.GetData() + 3 * (y * a.GetWidth() + x), 3) != 0)
-                ++differing;
-    return differing;
-}
-
 // A dense preview holds several points to a pixel; the canvas leaves out a
 // point on the pixel of the one before it. Its picture must be the one the
 // lines through every point give, pixel for pixel: at three zooms, in the

@@ -3,9 +3,11 @@
 
 #include "dlg/dlg_tile.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/dlg/user_input.h"
 #include "widgets/spin_ctrl_double.h"
 
 #include <string>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -132,6 +134,52 @@ TEST_F(TileDialog, OkWithATileSizeOfZeroOrLessStaysOpen)
         EXPECT_TRUE(stayed);
         EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
         EXPECT_EQ(configValue("MaxWeedFrameDistance"), "7.500000");
+    }
+}
+
+// Typed in and clicked as a user does. An overlap as large as the tile or
+// larger used to be taken, after which "Create tiles" and the cut did
+// nothing, without a word. Now OK keeps the dialog open with the focus on
+// that overlap and says why; one just smaller is taken.
+TEST_F(TileDialog, AnOverlapAsLargeAsTheTileIsRefusedAndSaid)
+{
+    struct Case {
+        const char* name;
+        const char* x;
+        const char* y;
+        int refusedAt; // 0: taken
+    };
+    for (const Case& c : {Case{"x as large as the tile", "600", "5", dlg_tile::ID_OVERLAP_X},
+                          Case{"y larger than the tile", "5", "1200", dlg_tile::ID_OVERLAP_Y},
+                          Case{"just smaller", "599.9", "999.9", 0}}) {
+        SCOPED_TRACE(c.name);
+        cTrelvic& doc = startDocument(kTileKeys);
+        messages.clear();
+        bool stayed = false;
+        int focused = 0;
+        const int result = run(doc, [&](wxDialog& d) {
+            [&] {
+                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_X), c.x));
+                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_Y), c.y));
+                ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
+            }();
+            stayed = d.IsModal();
+            focused = wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0;
+            if (stayed)
+                click(d, wxID_CANCEL);
+        });
+        if (c.refusedAt) {
+            EXPECT_TRUE(stayed);
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(focused, c.refusedAt);
+            EXPECT_EQ(messages, std::vector<wxString>({doc._TR(1198)}));
+            EXPECT_EQ(doc.getTileOverlap(), tvPoint(10, 12));
+            EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_TRUE(messages.empty());
+            EXPECT_EQ(doc.getTileOverlap(), tvPoint(599.9, 999.9));
+        }
     }
 }
 

@@ -678,6 +678,26 @@ TEST_F(CutterRegistration, TheSpoolerGetsOneArchiveOrTheJobIsKept)
     EXPECT_TRUE(std::filesystem::exists(kept)) << kept;
 }
 
+// Without a cutter the user is told why once, is not asked to set the
+// knife, and no job goes to the spooler (the run used to go on and hand
+// over a job of nothing).
+TEST_F(CutterRegistration, WithoutACutterNothingGoesToTheSpooler)
+{
+    FakeSpooler spooler;
+    doc = &startDocument("<DeviceType>5</DeviceType><SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>"
+                         + spooler.portText() + "</SpoolerPort>");
+    sheet({10, 110});
+    {
+        SkyCut skycut(doc);
+        ASSERT_FALSE(skycut.isCancelled());
+        skycut.doContourcut(false);
+    }
+    EXPECT_EQ(answers.told, std::vector<wxString>{doc->_TR(1051)});
+    EXPECT_TRUE(answers.asked.empty());
+    wxMilliSleep(200);
+    EXPECT_TRUE(spooler.requests().empty());
+}
+
 // A layer turned by 33 degrees whose paths lie turned back by as much: the
 // run finds the marks in the turned (printed) coordinates, and afterwards
 // every node, the rotation and the bits are as before.

@@ -149,6 +149,27 @@ TEST_F(UnitSpin, AStepStartsFromTheTypedNumber)
     EXPECT_EQ(changes, std::vector<double>{41.0});
 }
 
+// A field whose dialog refuses a value above the maximum on its commit
+// (and says why) holds such a typed value; the arrows and the program's
+// own values still stop at the maximum, and below the minimum nothing
+// changes.
+TEST_F(UnitSpin, HoldsATypedValueAboveTheMaximumWhenAsked)
+{
+    spin->setHoldsTypedAboveMax(true);
+    type(wxS("5000,126"));
+    EXPECT_TRUE(spin->commitText());
+    EXPECT_EQ(spin->getValue(), 5000.13);
+    EXPECT_EQ(spin->getText(), "5000.13 mm");
+    arrow(true);
+    EXPECT_EQ(spin->getValue(), 1000.0);
+    type(wxS("-3"));
+    spin->commitText();
+    EXPECT_EQ(spin->getValue(), 0.0);
+    spin->setValue(2000);
+    EXPECT_EQ(spin->getValue(), 1000.0);
+    EXPECT_EQ(changes, (std::vector<double>{5000.13, 1000.0, 0.0}));
+}
+
 TEST_F(UnitSpin, OtherKeysAreTyping)
 {
     wxKeyEvent e(wxEVT_KEY_DOWN);

@@ -1,0 +1,69 @@
+#pragma once
+// A user's hands on the display (XTEST through the toolkit's simulator): the
+// mouse clicks into a window and keys are typed into what holds the focus.
+// Each step lets the toolkit take in what the display reports before the
+// next one.
+
+#include <wx/app.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
+#include <wx/window.h>
+
+#include <string>
+
+namespace trv::test {
+
+// Lets the toolkit run for about ms milliseconds.
+inline void settle(int ms = 100)
+{
+    for (int i = 0; i < ms / 5; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+}
+
+// A left click in the middle of the window; false when the pointer never
+// got there.
+inline bool clickOn(wxWindow& window)
+{
+    wxUIActionSimulator hands;
+    const wxRect r = window.GetScreenRect();
+    const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+    hands.MouseMove(middle);
+    for (int i = 0; i < 100 && wxGetMousePosition() != middle; ++i)
+        settle(10);
+    if (wxGetMousePosition() != middle)
+        return false;
+    hands.MouseClick();
+    settle();
+    return true;
+}
+
+// Clicks into the text field, takes out what it holds (Delete and
+// Backspace: number fields let no other editing key through) and types
+// text; false when the field never held the focus.
+inline bool typeInto(wxTextCtrl& field, const std::string& text)
+{
+    if (!clickOn(field))
+        return false;
+    for (int i = 0; i < 50 && wxWindow::FindFocus() != &field; ++i)
+        settle(10);
+    if (wxWindow::FindFocus() != &field)
+        return false;
+    wxUIActionSimulator hands;
+    const long held = field.GetLastPosition();
+    for (long i = 0; i < held; ++i) {
+        hands.Char(WXK_DELETE);
+        hands.Char(WXK_BACK);
+        settle(10);
+    }
+    for (char c : text) {
+        hands.Char(c);
+        settle(20);
+    }
+    settle();
+    return true;
+}
+
+} // namespace trv::test
