@@ -4,21 +4,57 @@
 
 #include <wx/ffile.h>
 #include <wx/filename.h>
-#include <wx/stdpaths.h>
+#include <wx/log.h>
+#include <wx/textfile.h>
+#include <wx/utils.h>
 #include <wx/tokenzr.h>
 
 #include <string>
 
 namespace trv {
 
+wxString cCrashReport::getDesktopFolder()
+{
+    const wxString home = wxFileName::GetHomeDir();
+    wxString desktop = home + wxS("/Desktop"); // when user-dirs.dirs names none
+    wxString configHome;
+    if (!wxGetEnv(wxS("XDG_CONFIG_HOME"), &configHome) || !configHome.StartsWith(wxS("/")))
+        configHome = home + wxS("/.config");
+    const wxString list = configHome + wxS("/user-dirs.dirs");
+    wxTextFile dirs;
+    bool listed = false;
+    if (wxFileName::FileExists(list)) {
+        wxLogNull quiet; // an unreadable list: the default stands
+        listed = dirs.Open(list);
+    }
+    for (size_t i = 0; listed && i < dirs.GetLineCount(); ++i) {
+        // XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path; the last line
+        // that names it counts, as for the shell that reads the file.
+        wxString line = dirs[i];
+        line.Trim(false);
+        if (!line.StartsWith(wxS("XDG_DESKTOP_DIR="), &line))
+            continue;
+        line.Trim();
+        if (line.length() >= 2 && line.StartsWith(wxS("\"")) && line.EndsWith(wxS("\"")))
+            line = line.Mid(1, line.length() - 2);
+        if (line == wxS("$HOME") || line.StartsWith(wxS("$HOME/")))
+            desktop = home + line.Mid(5);
+        else if (line.StartsWith(wxS("/")))
+            desktop = line;
+        // Anything else is no path the list may hold: the default stands.
+    }
+    // A desktop set to the home folder means there is none.
+    if (!wxFileName::DirExists(desktop) || wxFileName::DirName(desktop).SameAs(wxFileName::DirName(home)))
+        return wxString();
+    wxFileName name = wxFileName::DirName(desktop);
+    name.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE);
+    return name.GetPath();
+}
+
 wxString cCrashReport::getFolder()
 {
-    wxString desktop = wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop);
-    // Without the desktop's folder list the toolkit names the home folder;
-    // the usual "Desktop" inside it then counts when it exists.
-    if (!isDesktopFolder(desktop))
-        desktop = wxFileName::GetHomeDir() + wxFileName::GetPathSeparator() + wxS("Desktop");
-    if (isDesktopFolder(desktop))
+    const wxString desktop = getDesktopFolder();
+    if (!desktop.empty())
         return desktop;
     const wxString user = xml::getUserDir();
     if (!wxFileName::DirExists(user))
@@ -28,11 +64,8 @@ wxString cCrashReport::getFolder()
 
 bool cCrashReport::isDesktopFolder(const wxString& folder)
 {
-    // Without a desktop the toolkit names the home folder itself, which is
-    // no place to leave archives in.
-    if (folder.empty() || !wxFileName::DirExists(folder))
-        return false;
-    return !wxFileName::DirName(folder).SameAs(wxFileName::DirName(wxFileName::GetHomeDir()));
+    const wxString desktop = getDesktopFolder();
+    return !folder.empty() && !desktop.empty() && wxFileName::DirName(folder).SameAs(wxFileName::DirName(desktop));
 }
 
 wxString cCrashReport::getPendingListPath()

@@ -9,7 +9,9 @@
 // (takePending()).
 //
 // Folder: the user's desktop when it exists, the per-user data folder
-// otherwise.
+// otherwise. The desktop is the one the XDG user-dirs list names
+// ($XDG_CONFIG_HOME/user-dirs.dirs, ~/.config by default), ~/Desktop when
+// the list names none; a desktop set to the home folder means none.
 
 #include <wx/debugrpt.h>
 #include <wx/string.h>
@@ -29,6 +31,10 @@ public:
 
     // The folder the archive goes to (without a trailing separator).
     static wxString getFolder();
+    // The user's desktop folder; empty when there is none (not listed as
+    // another folder, missing, or the home folder itself).
+    static wxString getDesktopFolder();
+    // Whether folder is the user's desktop (so that the notice may say so).
     static bool isDesktopFolder(const wxString& folder);
 
     // Writes the archive for context ctx at time now and records it for the

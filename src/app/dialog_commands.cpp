@@ -12,7 +12,9 @@
 #include "dlg/dlg_settings.h"
 #include "dlg/dlg_signsize.h"
 #include "dlg/dlg_tile.h"
+#include "document/selection.h"
 #include "document/trelvic.h"
+#include "widgets/window_values.h"
 
 #include <wx/aui/auibar.h>
 #include <wx/aui/framemanager.h>
@@ -102,11 +104,18 @@ void cGui::OnSettings(wxCommandEvent&)
     if (result >= 1) {
         document->loadConfig();
         loadConfig();
+        refreshUnitButton();
         refreshSizeFields();
         refreshSizePanel();
         refreshTilePanel();
         refreshCutterPanel();
         toolsToolBar = createToolsToolBar();
+        // The rebuilt bar presses the group shown again (it showed none);
+        // the registration-mark group's size field shows the unit now set.
+        toggleToolGroupButton(toolGroup);
+        if (markSizeField)
+            if (const cSelection* selection = document->getSelection())
+                document->set(markSizeField->GetId(), selection->getMarkSize(), WRITE_LENGTH, true);
         showHelp(showInlineHelp);
         if (result == 2)
             calibrateLaserOffset();

@@ -1,7 +1,5 @@
-// The main frame's command handlers that stand today: the quit path, the
-// file commands the document already serves, the frame's own size and key
-// events, and the pre-cut check. Every other command of the table tells the
-// user plainly that it is not available yet.
+// The main frame's own size and key events and the pre-cut check that every
+// cut command runs first.
 
 #include "app/gui.h"
 
@@ -56,6 +54,14 @@ bool cGui::canCut()
         return false;
     if (!tiles || !tiles->getTileStates())
         return true;
+    // A grid the tile engine refused stands for the design as one excluded
+    // tile: the user learns why nothing is cut (the notice came once).
+    if (tiles->isGridRefused()) {
+        document->notifyUser(document->_TR(tiles->getGridRefusal() == GridRefusal::SegmentTooSmall
+                                               ? cTiles::TEXT_SEGMENT_TOO_SMALL
+                                               : cTiles::TEXT_TOO_MANY_TILES));
+        return false;
+    }
     // Something is left to cut when a usable tile is not switched off; a
     // layer whose tiles are all excluded has nothing to cut either.
     const std::int64_t* states = tiles->getTileStates();

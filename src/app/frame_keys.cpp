@@ -13,7 +13,16 @@ void cGui::cutFromKey()
 
 void cGui::runFrameCommand(int id)
 {
-    ProcessCommand(id);
+    // The toolkit's ProcessCommand delivers only ids of menu items (and
+    // respects their enabled and check state); the others (the scaling
+    // command 1579) go to the table as the same menu event.
+    if (FindItemInMenuBar(id)) {
+        ProcessCommand(id);
+        return;
+    }
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(this);
+    ProcessWindowEvent(event);
 }
 
 void cGui::toggleSnap()

@@ -88,8 +88,11 @@ void cGui::loadConfig()
     store.get(wxS("XSize"), &xSize);
     store.get(wxS("YSize"), &ySize);
     store.get(wxS("UseZOLP"), &useZOLP);
-    double markSize = 5.0; // mm
+    double markSize = kDefaultMarkSize;
     store.get(wxS("PassMarkSize"), &markSize);
+    // The slider's range; anything else (a hand-edited file) is the default.
+    if (!(markSize >= kSmallestMarkSize && markSize <= kLargestMarkSize))
+        markSize = kDefaultMarkSize;
     if (cSelection* selection = document->getSelection())
         selection->setMarkSize(markSize);
     store.close();
@@ -301,10 +304,15 @@ wxAuiToolBar* cGui::createToolsToolBar()
 
 // --- Refresh family --------------------------------------------------------------
 
-void cGui::refreshPanels()
+void cGui::refreshUnitButton()
 {
     if (auto* unit = wxDynamicCast(FindWindowById(ID_TOGGLE_UNIT, this), wxButton))
         unit->SetLabel(document->getUnitName());
+}
+
+void cGui::refreshPanels()
+{
+    refreshUnitButton();
     refreshSizePanel();
     refreshTilePanel();
     refreshCutterPanel();
@@ -321,6 +329,9 @@ void cGui::refreshLayout()
     Refresh(true);
     if (workArea)
         workArea->SetFocus();
+    // Every command that changed the design, its size or its tiles ends
+    // here: a grid the tile engine refused is told at once.
+    tellRefusedTileGrid();
 }
 
 void cGui::refreshColorToolBar()
@@ -351,6 +362,7 @@ void cGui::rebuildFromTexts()
     selectCommonTools();
     toolGroup = -1;
     selectCommonTools();
+    refreshUnitButton();
     refreshTilePanel();
     refreshCutterPanel();
     refreshSizeFields();

@@ -163,9 +163,14 @@ public:
     // --- Settings (config.xml, element "Config") --------------------------
     // Reads the frame's keys; the geometry starts from 0, 0, 1080 x 640 at
     // every call, the other fields keep their value where a key is missing.
-    // PassMarkSize (default 5.0) goes into the document's registration marks.
-    // Nothing but the geometry changes when config.xml cannot be read.
+    // PassMarkSize (default 5.0, the mark-size slider's range 5 to 50 mm;
+    // any other number is the default) goes into the document's
+    // registration marks. Nothing but the geometry changes when config.xml
+    // cannot be read.
     void loadConfig();
+    static constexpr int kSmallestMarkSize = 5; // mm
+    static constexpr int kLargestMarkSize = 50; // mm
+    static constexpr double kDefaultMarkSize = 5.0;
     // Writes the view flags, the geometry, MetricsType and PassMarkSize
     // (atomically, keeping every other key); nothing when config.xml is
     // missing or unreadable.
@@ -183,6 +188,8 @@ public:
     // --- Refresh family -----------------------------------------------------
     // Unit label, size, tile and cutter panels, colour bar, help pane, layout.
     void refreshPanels();
+    // The unit button's label: the display unit's translated name.
+    void refreshUnitButton();
     // Applies pending pane changes, repaints and focuses the work area.
     void refreshLayout() override;
     // Reloads configuration and texts and rebuilds everything translated or
@@ -385,8 +392,12 @@ public:
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
 
     // Value entry: the typed values into the document (lengths in the
-    // display unit, read as millimetres). A size or percentage that reads 0
-    // or less is not applied; the fields show the design's values again.
+    // display unit, read as millimetres). A design size (or the size a
+    // percentage gives) that is not finite, not positive or beyond the
+    // document's largest length is refused with a message (tellSizeRefused
+    // of document/lengths.h), as is a tile size, head position or media size
+    // beyond it; the fields show the values in effect again. Tile and media
+    // sizes of 0 are raised above their minimum.
     // The whole design's size or scale; nothing while a selection exists.
     void applyDesignSizeEntry();
     // The selection's new size scales the design (x by the selection's x
@@ -424,7 +435,7 @@ public:
     // told why).
     tvPoint pollMaterialSize() override;
     // The same; true when the cutter reported a size and it was stored.
-    bool pollRollSize();
+    bool pollRollSize() override;
     // Cuts a cross at (100, 100) mm, lets the user jog the laser point onto
     // it and stores LaserXOffset/LaserYOffset. Ends with the laser off and
     // the port closed on every road.
@@ -479,7 +490,8 @@ public:
 
     // --- Pre-cut check ----------------------------------------------------------
     // False, silently, when nothing can be cut: free tiles wanted but none
-    // drawn, a tile size of 1 mm or less, every usable tile switched off.
+    // drawn, a tile size of 1 mm or less, every usable tile switched off;
+    // false with the reason told when the tile engine refused the grid.
     bool canCut();
 
     // --- Cut commands (cut_commands.cpp) ---------------------------------------
@@ -641,10 +653,6 @@ public:
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
 
-    // Tells the user (through the document's message sink) that the command
-    // is not available yet, naming its menu entry when it has one, and puts
-    // a View menu check mark the toolkit toggled back to the frame's flag.
-
     // The product name in the window title.
     static constexpr const char* kProductName = "Trelvic Workbench 2";
 
@@ -653,6 +661,11 @@ private:
     // until a grid is laid out again, and only while the frame is shown
     // (file_commands.cpp).
     void tellRefusedTileGrid();
+    // Whether the two length fields (tile size, head position or media
+    // size) hold values the rest can take: no number beyond the document's
+    // largest length or too large for a double. A field without a number
+    // reads as 0, which the entry raises to its minimum.
+    bool takesTypedLengths(long firstId, long secondId) const;
     // Sets the View menu's check marks from the frame's flags.
     void syncViewMenu();
     // The recent file n (1..5) of config.xml; empty when not set.

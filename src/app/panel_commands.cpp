@@ -9,6 +9,7 @@
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/dlg_jog.h"
+#include "document/lengths.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/path.h"
@@ -158,7 +159,7 @@ void cGui::OnToggleUnit(wxCommandEvent&)
 {
     const int next = document->getMetricsType() + 1;
     document->setMetricsType(next > 2 ? 0 : next);
-    document->set(ID_TOGGLE_UNIT, document->getUnitName(), WRITE_INDEX, false);
+    refreshUnitButton();
     saveConfig();
     refreshSizeFields();
     refreshSizePanel();
@@ -208,6 +209,11 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
 {
     if (!document->hasPaths())
         return;
+    if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
+        tellSizeRefused(*document);
+        refreshCutterPanel();
+        return;
+    }
     const double first = readLength(*document, ID_MEDIA_SIZE_Y);  // 1598
     const double second = readLength(*document, ID_MEDIA_SIZE_X); // 1599
     tvPoint roll = viewUpward ? tvPoint(first, second) : tvPoint(second, first);

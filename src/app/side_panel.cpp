@@ -13,10 +13,12 @@
 #include "dlg/dlg_jog.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
+#include "document/lengths.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/xml.h"
+#include "widgets/number_text.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/window_values.h"
 #include "workarea/work_area.h"
@@ -415,8 +417,13 @@ void cGui::applyDesignSizeEntry()
         return;
     if (document->isPercentEntry()) {
         const tvPoint percent = readPair(*document, sizePair(), READ_PERCENT);
-        // A zero scale would collapse the design: show its values again.
-        if (!(percent.x > 0.0) || !(percent.y > 0.0)) {
+        // A zero scale would collapse the design, a huge one make it larger
+        // than any cut: show its values again.
+        const tvPoint unscaled = document->getUnscaledImageSize(false);
+        if (!(percent.x > 0.0) || !(percent.y > 0.0)
+            || !(unscaled.x * percent.x / 100.0 <= kLargestLength)
+            || !(unscaled.y * percent.y / 100.0 <= kLargestLength)) {
+            tellSizeRefused(*document);
             refreshSizePanel();
             return;
         }
@@ -430,7 +437,13 @@ void cGui::applyDesignSizeEntry()
         return;
     }
     const tvPoint size = readPair(*document, sizePair(), READ_REAL);
-    if (!(size.x > 0.0) || !(size.y > 0.0) || !document->setImageDimensions(size.x, size.y)) {
+    if (!isUsableLength(size.x) || !isUsableLength(size.y)) {
+        tellSizeRefused(*document);
+        refreshSizePanel();
+        return;
+    }
+    // A design without an extent on an axis cannot be resized.
+    if (!document->setImageDimensions(size.x, size.y)) {
         refreshSizePanel();
         return;
     }
@@ -456,13 +469,16 @@ void cGui::applySelectionSizeEntry()
     if (old.y == 0.0)
         old.y = 0.00001;
     const tvPoint wanted = readPair(*document, sizePair(), READ_REAL);
-    if (!(wanted.x > 0.0) || !(wanted.y > 0.0)) {
+    const tvPoint image = document->getImageSize();
+    const tvPoint design(image.x * wanted.x / old.x, image.y * wanted.y / old.y);
+    if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)
+        || !isUsableLength(design.x) || !isUsableLength(design.y)) {
+        tellSizeRefused(*document);
         refreshSizePanel();
         return;
     }
     document->setSelectionSize(wanted);
-    const tvPoint image = document->getImageSize();
-    document->setImageDimensions(image.x * wanted.x / old.x, image.y * wanted.y / old.y);
+    document->setImageDimensions(design.x, design.y);
     document->applyLayerRotation(document->isResizeProportionally());
     refreshSizeFields();
     refreshSizePanel();
@@ -509,6 +525,11 @@ void cGui::applyTileFieldEntry()
 {
     if (!document->hasPaths())
         return;
+    if (!takesTypedLengths(ID_TILE_FIELD_X, ID_TILE_FIELD_Y)) {
+        tellSizeRefused(*document);
+        refreshTilePanel();
+        return;
+    }
     if (!document->isHeadMode()) {
         document->setSegmSize(
             raisedToMinimum(readPair(*document, tilePair(viewUpward), READ_REAL), document->getTileMinimum()));
@@ -526,11 +547,30 @@ void cGui::applyMediaSizeEntry()
 {
     if (!document->hasPaths())
         return;
+    if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
+        tellSizeRefused(*document);
+        refreshCutterPanel();
+        return;
+    }
     document->setRollSize(
         raisedToMinimum(readPair(*document, mediaPair(viewUpward), READ_REAL), document->getTileMinimum()));
     document->updateImageRange(true);
     document->updateAllLayers();
     refreshCutterPanel();
+    tellRefusedTileGrid();
+}
+
+bool cGui::takesTypedLengths(long firstId, long secondId) const
+{
+    for (long id : {firstId, secondId}) {
+        const wxString typed = document->get(id, READ_TEXT, false).As<wxString>();
+        // Digits that no double holds (hundreds of them) read as no number.
+        if (!readLeadingNumber(typed) && typed.find_first_of(wxS("0123456789")) != wxString::npos)
+            return false;
+        if (!(asDouble(document->get(id, READ_REAL, true)) <= kLargestLength))
+            return false;
+    }
+    return true;
 }
 
 void cGui::focusField(long id)

@@ -25,8 +25,6 @@ constexpr int kTilingGroup = 1;
 constexpr int kMarkSizeSliderIndex = 6;
 constexpr int kMarkSizeFieldIndex = 7;
 constexpr long kTextMarkSize = 370;
-constexpr int kMarkSizeMin = 5;  // mm
-constexpr int kMarkSizeMax = 50; // mm
 
 // One tool of a group bar, in the order the bar shows it.
 struct GroupTool {
@@ -259,9 +257,13 @@ void cGui::createToolGroupBars(int group)
     if (group == kRegmarkGroup) {
         groupBar->AddSeparator();
         const cSelection* selection = document->getSelection();
-        const double size = selection ? selection->getMarkSize() : kMarkSizeMin;
-        markSizeSlider = new wxSlider(groupBar, ID_GROUP_BAR_FIRST + kMarkSizeSliderIndex, static_cast<int>(size),
-                                      kMarkSizeMin, kMarkSizeMax, wxDefaultPosition, wxDefaultSize, wxSL_HORIZONTAL);
+        const double size = selection ? selection->getMarkSize() : kDefaultMarkSize;
+        // Within the slider's range before it becomes a whole number.
+        const int position = size >= kSmallestMarkSize && size <= kLargestMarkSize ? static_cast<int>(size)
+                                                                                    : kSmallestMarkSize;
+        markSizeSlider = new wxSlider(groupBar, ID_GROUP_BAR_FIRST + kMarkSizeSliderIndex, position,
+                                      kSmallestMarkSize, kLargestMarkSize, wxDefaultPosition, wxDefaultSize,
+                                      wxSL_HORIZONTAL);
         markSizeSlider->SetToolTip(document->_TR(kTextMarkSize));
         markSizeSlider->Bind(wxEVT_SLIDER, &cGui::OnMarkSizeSlider, this, ID_GROUP_BAR_FIRST + kMarkSizeSliderIndex);
         groupBar->AddControl(markSizeSlider, wxEmptyString);

@@ -161,8 +161,10 @@ void dlg_edittranslation::OnCommand(wxCommandEvent& event)
     case ID_APPLY: apply(); break;
     case ID_SAVE:
         apply();
-        saveTranslation();
-        EndModal(RESULT_SAVED);
+        // A save that failed has told the user why; the dialog stays open
+        // with the edits, which a reload of the packaged texts would lose.
+        if (saveTranslation())
+            EndModal(RESULT_SAVED);
         break;
     case ID_CANCEL: EndModal(RESULT_CANCELLED); break;
     default: event.Skip(); break;

@@ -23,6 +23,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace trv::dialogs {
@@ -108,6 +109,7 @@ bool dlg_settings::Create(wxWindow* parent, wxWindowID id, const wxString& title
 {
     unitAtOpen = document->getMetricsType();
     loadConfig();
+    languageAtOpen = language;
     SetExtraStyle(wxWS_EX_BLOCK_EVENTS);
     if (!wxDialog::Create(parent, id, title, pos, size, style))
         return false;
@@ -147,6 +149,10 @@ void dlg_settings::loadConfig()
     }
     if (metricsType < 0 || metricsType > 2)
         metricsType = 0;
+    // An offset the field cannot show (a hand-edited file) is the default.
+    for (double* offset : {&laserXOffset, &laserYOffset})
+        if (!(std::fabs(*offset) <= kMaxLaserOffset))
+            *offset = 0.0;
 }
 
 void dlg_settings::CreateControls()
@@ -434,11 +440,12 @@ void dlg_settings::OnButton(wxCommandEvent& event)
             end->SetColour(kDefaultEnd);
         break;
     case wxID_OK: {
-        const wxString before = language;
+        // A unit change has read the controls already: the language counts
+        // as changed against the one the dialog opened with.
         readControls();
         if (!saveConfig())
             break; // the user was told; the dialog stays open with the entries
-        if (language != before && rebuildInterface)
+        if (language != languageAtOpen && rebuildInterface)
             rebuildInterface();
         EndModal(RESULT_SAVED);
         break;

@@ -116,6 +116,7 @@ private:
     bool useZOLP = false;
     std::uint64_t importFlag = 0;
     int unitAtOpen = 0;
+    wxString languageAtOpen;
     std::function<void()> rebuildInterface;
 
     wxDECLARE_CLASS(dlg_settings);

@@ -2,6 +2,7 @@
 
 #include "dlg/dlg_buttons.h"
 #include "dlg/dlg_values.h"
+#include "document/lengths.h"
 #include "document/trelvic.h"
 #include "widgets/window_values.h"
 
@@ -188,9 +189,11 @@ bool dlg_signsize::applySize()
     const int widthId = colours ? ID_COLOURS_WIDTH : ID_WIDTH;
     const int heightId = colours ? ID_COLOURS_HEIGHT : ID_HEIGHT;
     const tvPoint wanted(readLength(*document, widthId), readLength(*document, heightId));
-    // The document refuses a size of 0; the dialog stays open on that field.
-    if (wanted.x == 0.0 || wanted.y == 0.0) {
-        FindWindow(wanted.x == 0.0 ? widthId : heightId)->SetFocus();
+    // A size no cut can take (0, an empty field, beyond the largest length)
+    // is told; the dialog stays open on that field.
+    if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)) {
+        tellSizeRefused(*document);
+        FindWindow(isUsableLength(wanted.x) ? heightId : widthId)->SetFocus();
         return false;
     }
     document->setResizeProportionally(keepProportions);

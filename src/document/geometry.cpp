@@ -8,6 +8,7 @@
 
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
+#include "document/lengths.h"
 #include "document/node_box.h"
 #include "document/selection.h"
 #include "model/tiles.h"
@@ -307,7 +308,9 @@ void cTrelvic::applyScaleFactor()
 
 bool cTrelvic::setImageSize(const tvPoint& size)
 {
-    if (!isFinitePoint(size) || size.x == 0.0 || size.y == 0.0)
+    // A size no cut can take (the side panel, the sign-size and scaling
+    // dialogs and stored documents all come here).
+    if (!isUsableLength(std::fabs(size.x)) || !isUsableLength(std::fabs(size.y)))
         return false;
     const tvPoint u = getUnscaledImageSize(false);
     if (!isFinitePoint(u) || u.x == 0.0 || u.y == 0.0)

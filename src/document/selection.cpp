@@ -283,22 +283,28 @@ bool cSelection::updateHighlight(std::int64_t x, std::int64_t y)
 
 void cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
 {
-    cTrelvic& d = document();
     // A mask has no bit for a mark past the 256th: such a mark could never
     // be used, so it is not placed.
     if (marks.size() >= 256)
         return;
-    const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
-
     tvRange r;
     hitTile(r, x, y);
     hitWeedline(r, x, y);
-    // The square around the snapped point, taken back to the design from
-    // the model (its window corners count rows downward, which the way back
-    // from the window would mirror).
+    placeRegmark(picked, forced);
+}
+
+void cSelection::placeRegmark(const tvPoint& at, bool forced)
+{
+    cTrelvic& d = document();
+    if (marks.size() >= 256)
+        return;
+    const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+    // The square around the point, taken back to the design from the model
+    // (its window corners count rows downward, which the way back from the
+    // window would mirror).
     const tvPoint m = getPickMargin(true);
-    r = cTrelvic::normalizeRange(tvRange(d.inverseTransformPoint(tvPoint(picked.x - m.x, picked.y - m.y)),
-                                         d.inverseTransformPoint(tvPoint(picked.x + m.x, picked.y + m.y))));
+    const tvRange r = cTrelvic::normalizeRange(tvRange(d.inverseTransformPoint(tvPoint(at.x - m.x, at.y - m.y)),
+                                                       d.inverseTransformPoint(tvPoint(at.x + m.x, at.y + m.y))));
     const tvPoint c((r.min.x + r.max.x) / 2.0, (r.min.y + r.max.y) / 2.0);
     const double hx = r.max.x - c.x;
     const double hy = r.max.y - c.y;
@@ -371,9 +377,17 @@ void cSelection::clickCorners(bool forced, const tvRange& window)
     const std::int64_t x1 = truncated(window.max.x);
     const std::int64_t y1 = truncated(window.max.y);
     const std::array<std::array<std::int64_t, 2>, 4> corners{{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    // The image range before any mark widens it. A window corner lies a
+    // pixel's rounding away from its image corner: the corner itself is
+    // taken, so that the mark is a corner mark inside the range. Snapping
+    // it to a weed line or tile border just inside the edge gave an edge
+    // mark reaching past the range, which was refused.
+    const tvRange image = cTrelvic::normalizeRange(document().getImageRange());
+    const auto nearer = [](double v, double lo, double hi) { return std::fabs(v - lo) <= std::fabs(v - hi) ? lo : hi; };
     for (const auto& corner : corners) {
         clickRegmark(corner[0], corner[1], true);
-        addRegmark(corner[0], corner[1], forced);
+        const tvPoint p = screenToModel(static_cast<double>(corner[0]), static_cast<double>(corner[1]));
+        placeRegmark(tvPoint(nearer(p.x, image.min.x, image.max.x), nearer(p.y, image.min.y, image.max.y)), forced);
     }
 }
 

@@ -119,7 +119,10 @@ public:
     // false when no mark is there.
     bool toggleRegmarkAt(std::int64_t x, std::int64_t y);
     bool isRegmarkAt(std::int64_t x, std::int64_t y);
-    // Replaces the marks at the four corners of a window range.
+    // Replaces the marks at the four corners of a window range (the image
+    // range as the window shows it): each corner's mark is removed and a
+    // new one placed on the image range's corner nearest to it. Corners do
+    // not snap to tile borders or weed lines, which lie inside the design.
     void clickCorners(bool forced, const tvRange& window);
 
     // --- Used state (index = position in the list) ---------------------------
@@ -162,6 +165,9 @@ private:
     // Refreshes the image range, with tiles when the unscaled size moved
     // away from before.
     void updateRangeAfterChange(const tvPoint& before);
+    // Places a mark around the model point as addRegmark does after its
+    // snapping.
+    void placeRegmark(const tvPoint& at, bool forced);
 
     int pickSize = 24;
     // The constructor leaves the pair consistent (half = size / 2) until the

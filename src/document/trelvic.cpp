@@ -4,6 +4,7 @@
 #include "document/design_readers.h"
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
+#include "document/lengths.h"
 #include "document/translations.h"
 #include "document/selection.h"
 #include "model/xml.h"
@@ -50,6 +51,26 @@ bool makeFolder(const wxString& path)
 {
     wxLogNull quiet; // failures show up where the folder is needed
     return wxFileName::Mkdir(path, 0777, wxPATH_MKDIR_FULL);
+}
+
+// value stays when usable; otherwise it becomes the key's value in the
+// packaged default_config.xml (0 when that is not usable either).
+template <typename Usable>
+void keepUsable(double& value, const wxString& key, Usable usable)
+{
+    if (usable(value))
+        return;
+    double fallback = 0.0;
+    xml defaults;
+    defaults.openArchive(cTrelvic::getResourcePackagePath(), wxS("*.xml"));
+    if (wxInputStream* in = defaults.openArchiveFile(wxS("default_config.xml")); in && defaults.open(in)) {
+        defaults.traverse(wxS("Config"), wxS(""), wxS(""));
+        defaults.get(key, &fallback);
+    }
+    defaults.closeArchiveFile();
+    defaults.closeArchive();
+    defaults.close();
+    value = usable(fallback) ? fallback : 0.0;
 }
 
 const driverPluginBaseList& noPlugins()
@@ -284,6 +305,20 @@ void cTrelvic::loadConfig()
     if (!haveFile)
         language = chooseLanguage();
 
+    // A hand-edited or damaged file: numbers that no such setting can be
+    // are shown and used as the packaged defaults.
+    const auto usableOverlap = [](double v) { return v >= 0.0 && v <= kLargestLength; };
+    // A scale that leaves a millimetre within the largest length.
+    const auto usablePercent = [](double v) { return v > 0.0 && v <= 100.0 * kLargestLength; };
+    keepUsable(segmSize.x, wxS("SegmSizeX"), isUsableLength);
+    keepUsable(segmSize.y, wxS("SegmSizeY"), isUsableLength);
+    keepUsable(rollSize.x, wxS("RollSizeX"), isUsableLength);
+    keepUsable(rollSize.y, wxS("RollSizeY"), isUsableLength);
+    keepUsable(scaleFactor.x, wxS("ScaleFactorX"), usablePercent);
+    keepUsable(scaleFactor.y, wxS("ScaleFactorY"), usablePercent);
+    keepUsable(tileOverlap.x, wxS("TileOverlapX"), usableOverlap);
+    keepUsable(tileOverlap.y, wxS("TileOverlapY"), usableOverlap);
+
     metricsType = normalizeMetricsType(metricsType);
     decimals = metricsDecimals(metricsType);
 
@@ -392,7 +427,9 @@ wxString cTrelvic::getPluginDriver()
 }
 
 namespace {
-double readConfigDouble(const wxString& path, const wxString& key)
+// A distance of config.xml in millimetres; read at each use, so a number no
+// distance can be (negative, beyond the largest length) counts as none.
+double readConfigDistance(const wxString& path, const wxString& key)
 {
     double value = 0.0;
     xml store;
@@ -400,18 +437,18 @@ double readConfigDouble(const wxString& path, const wxString& key)
     store.traverse(wxS("Config"), wxS(""), wxS(""));
     store.get(key, &value);
     store.close();
-    return value;
+    return value >= 0.0 && value <= kLargestLength ? value : 0.0;
 }
 } // namespace
 
 double cTrelvic::getMaxWeedFrameDistance() const
 {
-    return readConfigDouble(getConfigPath(), wxS("MaxWeedFrameDistance"));
+    return readConfigDistance(getConfigPath(), wxS("MaxWeedFrameDistance"));
 }
 
 double cTrelvic::getMountingFrameDistance() const
 {
-    return readConfigDouble(getConfigPath(), wxS("MountingFrameDistance"));
+    return readConfigDistance(getConfigPath(), wxS("MountingFrameDistance"));
 }
 
 void cTrelvic::addRecentFile()
@@ -607,6 +644,17 @@ void cTrelvic::debugShowAllObjects() const
             wxLogMessage("     <-+");
         }
     }
+}
+
+void tellSizeRefused(const cTrelvic& doc)
+{
+    constexpr long kTextSizeRefused = 783;
+    wxString text = doc._TR(kTextSizeRefused);
+    text.Replace(wxS("%s"),
+                 wxString::Format("%.*f %s", doc.getDecimals(), doc.convertToUnit(kLargestLength),
+                                  doc.getUnitString()),
+                 false);
+    doc.notifyUser(text);
 }
 
 } // namespace trv

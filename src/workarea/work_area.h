@@ -107,6 +107,8 @@ public:
     virtual void moveCutterHead() {}
     // Reads the media size from the cutter; the roll size afterwards.
     virtual tvPoint pollMaterialSize() { return {}; }
+    // The same; true when the cutter reported a size and it was stored.
+    virtual bool pollRollSize() { return false; }
     virtual bool isRotate90() const { return true; }
 
 protected:

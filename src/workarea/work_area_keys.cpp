@@ -199,8 +199,9 @@ void tvWorkArea::handleKey(long code)
         break;
     case '2':
         if (doc->hasPaths()) {
-            f->pollMaterialSize();
-            if (!doc->isLockedTilesize())
+            // A cutter that read nothing (the user has been told) leaves the
+            // tile size as it was.
+            if (f->pollRollSize() && !doc->isLockedTilesize())
                 doc->setSegmSize(doc->getTileSize());
             doc->updateImageRange(true);
             f->refreshTilePanel();

@@ -7,10 +7,13 @@
 #include "model/xml.h"
 #include "tests/support/test_env.h"
 
+#include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <set>
 
 #include <sys/wait.h>
@@ -25,12 +28,18 @@ protected:
     {
         TempDirTest::SetUp();
         m_oldName = wxAppConsole::GetInstance()->GetAppName();
+        // The user-dirs list is looked for under the test's home.
+        if (const char* configHome = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfigHome = configHome;
+        unsetenv("XDG_CONFIG_HOME");
         wxAppConsole::GetInstance()->SetAppName("Trelvic2");
         writeFile(userDir() / "config.xml", "<?xml version=\"1.0\"?>\n<Config><FirstTime>0</FirstTime></Config>\n");
     }
     void TearDown() override
     {
         wxAppConsole::GetInstance()->SetAppName(m_oldName);
+        if (m_oldConfigHome)
+            setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
         TempDirTest::TearDown();
     }
 
@@ -81,6 +90,7 @@ protected:
 
 private:
     wxString m_oldName;
+    std::optional<std::string> m_oldConfigHome;
 };
 
 TEST_F(CrashReport, CrashLeavesTheArchiveOnTheDesktop)
@@ -106,6 +116,51 @@ TEST_F(CrashReport, WithoutADesktopTheDataFolderTakesIt)
     crashChild();
     EXPECT_TRUE(archivesIn(dir() / "home").empty()) << "the home folder itself is no desktop";
     EXPECT_EQ(archivesIn(userDir()).size(), 1u);
+    // The next start's notice must not say "on the desktop" (it did: any
+    // folder but home counted as the desktop).
+    const auto pending = cCrashReport::takePending();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_FALSE(cCrashReport::isDesktopFolder(wxFileName(pending[0]).GetPath()));
+    EXPECT_TRUE(cCrashReport::getDesktopFolder().empty());
+}
+
+// The desktop is the folder the XDG user-dirs list names, ~/Desktop when it
+// names none; a list entry of the home folder means no desktop.
+TEST_F(CrashReport, TheDesktopIsTheOneTheUserDirsListNames)
+{
+    const std::filesystem::path home = dir() / "home";
+    const std::filesystem::path elsewhere = dir() / "elsewhere";
+    struct Case {
+        const char* name;
+        std::string list; // empty: no user-dirs.dirs
+        std::filesystem::path expected; // empty: the data folder
+    };
+    const Case cases[] = {
+        {"no list", "", home / "Desktop"},
+        {"a translated desktop", "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n", home / "Schreibtisch"},
+        {"an absolute path", "# comment\nXDG_DESKTOP_DIR=\"" + elsewhere.string() + "\"\n", elsewhere},
+        {"the home folder", "XDG_DESKTOP_DIR=\"$HOME/\"\n", {}},
+        {"a listed folder that is missing", "XDG_DESKTOP_DIR=\"$HOME/Gone\"\n", {}},
+        {"the last entry counts",
+         "XDG_DESKTOP_DIR=\"$HOME/Gone\"\nXDG_MUSIC_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n",
+         home / "Schreibtisch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& folder : {home / "Desktop", home / "Schreibtisch", elsewhere})
+            std::filesystem::create_directories(folder);
+        std::filesystem::remove(home / ".config" / "user-dirs.dirs");
+        if (!c.list.empty())
+            writeFile(home / ".config" / "user-dirs.dirs", c.list);
+        const std::filesystem::path folder(cCrashReport::getFolder().utf8_string());
+        EXPECT_EQ(folder, c.expected.empty() ? userDir() : c.expected);
+        EXPECT_EQ(cCrashReport::isDesktopFolder(wxString::FromUTF8(folder.string())), !c.expected.empty());
+        EXPECT_FALSE(cCrashReport::isDesktopFolder(wxString::FromUTF8(userDir().string())));
+    }
+    // XDG_CONFIG_HOME moves the list.
+    writeFile(dir() / "config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"" + elsewhere.string() + "\"\n");
+    setenv("XDG_CONFIG_HOME", (dir() / "config").c_str(), 1);
+    EXPECT_EQ(std::filesystem::path(cCrashReport::getFolder().utf8_string()), elsewhere);
 }
 
 TEST_F(CrashReport, ReportsOfDifferentSecondsNeverReplaceEachOther)

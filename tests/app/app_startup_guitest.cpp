@@ -18,6 +18,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -279,11 +280,28 @@ TEST_F(Startup, AReportOfAnEarlierCrashIsShownOnce)
     writeConfig(configWith("<FirstTime>0</FirstTime>"));
     const std::filesystem::path desktop = dir() / "home" / "Desktop";
     std::filesystem::create_directories(desktop);
+    // No user-dirs list: ~/Desktop is the desktop.
+    const char* configHome = std::getenv("XDG_CONFIG_HOME");
+    const std::string oldConfigHome = configHome ? configHome : "";
+    unsetenv("XDG_CONFIG_HOME");
+    struct Restore {
+        std::string value;
+        ~Restore()
+        {
+            if (!value.empty())
+                setenv("XDG_CONFIG_HOME", value.c_str(), 1);
+        }
+    } restore{oldConfigHome};
     const std::string archive = (desktop / "TrelvicPro2-1700000000.zip").string();
-    writeFile(userDir() / "crash_reports.txt", archive + "\n");
+    // A report that went to the data folder is not said to lie on the desktop.
+    const std::string kept = (userDir() / "TrelvicPro2-1700000001.zip").string();
+    writeFile(userDir() / "crash_reports.txt", archive + "\n" + kept + "\n");
     ASSERT_TRUE(start({}));
-    ASSERT_EQ(messages.size(), 1u);
+    ASSERT_EQ(messages.size(), 2u);
     EXPECT_TRUE(messages[0].StartsWith("Report saved on the desktop as \"" + archive + "\"")) << messages[0];
+    EXPECT_TRUE(messages[1].StartsWith("The program ended unexpectedly the last time it ran. Report saved as \"" + kept
+                                       + "\""))
+        << messages[1];
     EXPECT_FALSE(std::filesystem::exists(userDir() / "crash_reports.txt"));
 }
 

@@ -74,6 +74,61 @@ TEST_F(SettingsCommands, AnotherLanguageRebuildsTheMenus)
     EXPECT_EQ(gui->GetMenuBar()->GetMenuLabelText(0), "D55");
 }
 
+// German and inches chosen in one visit, in either order. The unit's choice
+// read the controls, so OK saw no new language and the frame stayed English
+// until the next start; the unit button kept the old unit's name, and the
+// rebuilt tools bar showed no group pressed.
+TEST_F(SettingsCommands, LanguageAndUnitInOneVisitRebuildTheFrameAtOnce)
+{
+    enum class Order { LanguageFirst, UnitFirst, UnitOnly };
+    for (const Order order : {Order::LanguageFirst, Order::UnitFirst, Order::UnitOnly}) {
+        SCOPED_TRACE(static_cast<int>(order));
+        writeConfigKeys("<MetricsType>0</MetricsType>");
+        cGui* gui = startFrame();
+        ASSERT_NE(gui, nullptr);
+        ASSERT_EQ(gui->FindWindow(ID_TOGGLE_UNIT)->GetLabel(), "E450");
+        gui->activateTool(1485); // the registration-mark group, with its mark-size field
+        DialogScript script;
+        script.act = [&](wxDialog& d) {
+            auto* languages = dynamic_cast<wxListBox*>(d.FindWindow(dlg_settings::ID_LANGUAGE));
+            auto* units = dynamic_cast<wxListBox*>(d.FindWindow(dlg_settings::ID_UNIT));
+            ASSERT_NE(languages, nullptr);
+            ASSERT_NE(units, nullptr);
+            const auto choose = [](wxListBox* list, int index) {
+                list->SetSelection(index);
+                wxCommandEvent event(wxEVT_LISTBOX, list->GetId());
+                event.SetEventObject(list);
+                event.SetInt(index);
+                list->ProcessWindowEvent(event);
+            };
+            if (order != Order::LanguageFirst)
+                choose(units, 2);
+            if (order != Order::UnitOnly)
+                choose(languages, languages->FindString("German"));
+            if (order == Order::LanguageFirst)
+                choose(units, 2);
+            click(d, wxID_OK);
+        };
+        command(gui, ID_SETTINGS);
+        ASSERT_EQ(script.shown.size(), 1u);
+        const bool german = order != Order::UnitOnly;
+        EXPECT_EQ(gui->GetMenuBar()->GetMenuLabelText(0), german ? "D55" : "E55");
+        EXPECT_EQ(gui->getDocument()->getMetricsType(), 2);
+        EXPECT_EQ(gui->FindWindow(ID_TOGGLE_UNIT)->GetLabel(), german ? "D452" : "E452");
+        EXPECT_TRUE(gui->getToolsToolBar()->GetToolToggled(ID_COMMON_TOOLS + gui->getToolGroup()));
+        if (!german) {
+            // 5 mm with four decimals and the inch sign.
+            const wxWindow* field = gui->FindWindow(ID_GROUP_BAR_FIRST + 7);
+            ASSERT_NE(field, nullptr);
+            EXPECT_TRUE(dynamic_cast<const wxTextCtrl*>(field)->GetValue().StartsWith("0.1969")) << "in inches";
+        }
+        EXPECT_TRUE(messages.empty());
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+        docs.clear();
+    }
+}
+
 TEST_F(SettingsCommands, AppliedTextsShowAtOnceAndSaveBringsThePackagedWordingBack)
 {
     writeConfigKeys("");

@@ -12,6 +12,7 @@
 
 #include <wx/mstream.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -62,8 +63,15 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        package = panelPackage(defaultConfig());
+        ASSERT_TRUE(ZipBuilder().add("testa.xml", laserDriver()).write(resDir() / "drivers.pkg"));
+    }
+
+    // The panel's resource package with the given default_config.xml.
+    static ZipBuilder panelPackage(const std::string& defaults)
+    {
         ZipBuilder zip;
-        zip.add("default_config.xml", defaultConfig())
+        zip.add("default_config.xml", defaults)
             .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1049))
             .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1049))
             .add("gfx/axis.png", pngOfWidth(1))
@@ -71,8 +79,7 @@ protected:
             .add("gfx/colorbuttonoverlay.png", pngOf(swatchOverlay()));
         for (const auto& [name, width] : kCutterPictures)
             zip.add(std::string("gfx/") + name, pngOfWidth(width));
-        package = zip;
-        ASSERT_TRUE(ZipBuilder().add("testa.xml", laserDriver()).write(resDir() / "drivers.pkg"));
+        return zip;
     }
 
     // Config keys for the tests: the extra keys first (the store reads the
@@ -128,6 +135,28 @@ protected:
     wxString text(long id) const { return doc->get(id, READ_TEXT, false).As<wxString>(); }
     void type(long id, const wxString& value) const { doc->set(id, value, WRITE_TEXT, false); }
     wxWindow* window(long id) const { return wxWindow::FindWindowById(id, gui); }
+
+    // The window with the keyboard focus, for keys typed through the X
+    // server; false when the focus did not arrive.
+    bool focusOn(wxWindow* w) const
+    {
+        gui->Raise();
+        w->SetFocus();
+        for (int i = 0; i < 50 && wxWindow::FindFocus() != w; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return wxWindow::FindFocus() == w;
+    }
+    // Lets the typed events arrive until done() holds (at most 3 s).
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    }
 
     // A key-down in a window as the toolkit delivers it.
     void press(long id, int code) const

@@ -4,6 +4,7 @@
 // cutters.
 
 #include "dlg/dlg_jog.h"
+#include "document/selection.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
@@ -16,12 +17,16 @@
 #include <wx/generic/statbmpg.h>
 #include <wx/mstream.h>
 #include <wx/radiobut.h>
+#include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
 #include <wx/uiaction.h>
 
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 
 namespace trv::test {
 namespace {
@@ -472,6 +477,203 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     EXPECT_DOUBLE_EQ(size.y, 555);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E1000");
+
+    // Key 2 keeps the tile size too, as the Read-media button does (it set
+    // the tile size from the roll size that nothing had been read into).
+    messages.clear();
+    ASSERT_TRUE(focusOn(gui->getWorkArea()));
+    wxUIActionSimulator().Char('2');
+    EXPECT_TRUE(waitFor([&] { return !messages.empty(); }));
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 1000);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 1000);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E1000");
+}
+
+// A size no cut can take was taken: a design 10^20 mm high made the job
+// sheet show "Material used: -2.00 x 600.00 mm". Each field refuses it with
+// a message and shows the values in effect again.
+TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    const std::string huge = "100000000000000000000"; // 10^20
+    const std::string endless(400, '9');              // not finite once read
+    struct Case {
+        const char* name;
+        long field;
+        long other;
+        std::string typed;
+        bool enter; // else Tab
+    };
+    const Case cases[] = {
+        {"design height", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, huge, true},
+        {"design width, Tab", ID_DESIGN_SIZE_Y, ID_DESIGN_SIZE_X, huge, false},
+        {"design not finite", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, endless, true},
+        {"design zero", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "0", true},
+        {"design just beyond", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "10000000,01", true},
+        {"tile", ID_TILE_FIELD_X, ID_TILE_FIELD_Y, huge, true},
+        {"tile not finite, Tab", ID_TILE_FIELD_Y, ID_TILE_FIELD_X, endless, false},
+        {"media", ID_MEDIA_SIZE_Y, ID_MEDIA_SIZE_X, huge, true},
+        {"media, Tab", ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y, huge, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const tvPoint design = doc->getImageSize();
+        const tvPoint tiles = doc->getSegmSize();
+        const tvPoint roll = doc->getRollSize();
+        const wxString shown = text(c.field);
+        messages.clear();
+        type(c.field, c.typed);
+        if (c.enter) {
+            wxCommandEvent enter(wxEVT_TEXT_ENTER, c.field);
+            enter.SetEventObject(window(c.field));
+            window(c.field)->ProcessWindowEvent(enter);
+        } else {
+            press(c.field, WXK_TAB);
+        }
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "E783");
+        EXPECT_EQ(doc->getImageSize().x, design.x);
+        EXPECT_EQ(doc->getImageSize().y, design.y);
+        EXPECT_EQ(doc->getSegmSize().x, tiles.x);
+        EXPECT_EQ(doc->getSegmSize().y, tiles.y);
+        EXPECT_EQ(doc->getRollSize().x, roll.x);
+        EXPECT_EQ(doc->getRollSize().y, roll.y);
+        EXPECT_EQ(text(c.field), shown) << "the field shows the value in effect again";
+    }
+    // Typed through the X server into the height field, then Return.
+    const tvPoint design = doc->getImageSize();
+    const wxString shown = text(ID_DESIGN_SIZE_X);
+    auto* height = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_X));
+    ASSERT_TRUE(focusOn(height));
+    height->SelectAll();
+    messages.clear();
+    wxUIActionSimulator sim;
+    sim.Text(huge.c_str());
+    sim.Char(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] { return !messages.empty(); }));
+    EXPECT_EQ(messages[0], "E783");
+    EXPECT_EQ(doc->getImageSize().y, design.y);
+    EXPECT_EQ(text(ID_DESIGN_SIZE_X), shown);
+
+    // The percentage that would make the design that large.
+    doc->setPercentEntry(true);
+    gui->refreshSizePanel();
+    messages.clear();
+    type(ID_DESIGN_SIZE_X, huge);
+    press(ID_DESIGN_SIZE_X, WXK_TAB);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E783");
+    EXPECT_DOUBLE_EQ(doc->getImageScale().y, 1.0);
+}
+
+// An 80 m wide design with 100 mm tiles needs more than 1,023 tiles: the
+// tile engine refuses the grid. The user heard of it only after a later
+// entry in a tile field, and the cut then did nothing without a word.
+TEST_F(SidePanel, ARefusedTileGridIsToldAtOnceAndTheCutSaysWhy)
+{
+    configure("<SegmSizeX>100</SegmSizeX><SegmSizeY>100</SegmSizeY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
+              "<TileOverlapX>0</TileOverlapX><TileOverlapY>0</TileOverlapY><ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(150, 80), nullptr);
+    DialogScript script; // the weed-frame question and the cut dialog: cancelled
+    type(ID_DESIGN_SIZE_X, "200");     // high: 2 rows
+    type(ID_DESIGN_SIZE_Y, "80000");   // wide: 800 columns
+    press(ID_DESIGN_SIZE_Y, WXK_TAB);
+    EXPECT_NEAR(doc->getImageSize().x, 80000, 1);
+    ASSERT_EQ(messages.size(), 1u) << "told at once";
+    EXPECT_EQ(messages[0], "E551");
+
+    messages.clear();
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN); // Ctrl+P's command
+    gui->ProcessWindowEvent(cut);
+    ASSERT_EQ(messages.size(), 1u) << "the cut says why it does nothing";
+    EXPECT_EQ(messages[0], "E551");
+    EXPECT_TRUE(script.shown.empty()) << "no cut dialog for a refused grid";
+
+    // Create tiles (1596) after the tile size changed behind the panel's back.
+    type(ID_DESIGN_SIZE_X, "80");
+    type(ID_DESIGN_SIZE_Y, "150");
+    press(ID_DESIGN_SIZE_Y, WXK_TAB);
+    messages.clear();
+    doc->setSegmSize(tvPoint(0.1, 0.1));
+    wxCommandEvent create(wxEVT_BUTTON, ID_TILE_BUTTON);
+    create.SetEventObject(window(ID_TILE_BUTTON));
+    window(ID_TILE_BUTTON)->ProcessWindowEvent(create);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E551");
+}
+
+// Every number of a hand-edited config.xml set to something no setting can
+// be. PassMarkSize 1e300 was cast to int for the mark-size slider
+// (undefined behaviour), and RollSizeX/Y showed as "-3.00 mm". The sizes
+// are shown and used as the packaged defaults; the mark size is 5 mm.
+// Also run under the asan preset.
+TEST_F(SidePanel, ConfigNumbersNoSettingCanBeAreShownAsTheDefaults)
+{
+    std::ifstream in(sourceDir() / "resources" / "res" / "default_config.xml", std::ios::binary);
+    std::stringstream packaged;
+    packaged << in.rdbuf();
+    ASSERT_FALSE(packaged.str().empty());
+    // The program's own defaults stand in: RollSizeX runs along the roll
+    // (25 m), RollSizeY across it (600 mm), as the cutter setup stores them.
+    package = panelPackage(packaged.str());
+    const std::regex number(R"(>(-?[0-9]+(\.[0-9]+)?)</)");
+    for (const char* value : {"1e300", "-3", "nan", "abc"}) {
+        SCOPED_TRACE(value);
+        const std::string config = std::regex_replace(packaged.str(), number, std::string(">") + value + "</");
+        ASSERT_NE(config.find(std::string("<RollSizeX>") + value + "</RollSizeX>"), std::string::npos);
+        writeConfig(config);
+        ASSERT_NE(startWithDesign(), nullptr);
+
+        // The packaged defaults: RollSize and SegmSize 25000 x 600,
+        // TileOverlap 10 x 10, ScaleFactor 100.
+        EXPECT_EQ(doc->getRollSize().x, 25000);
+        EXPECT_EQ(doc->getRollSize().y, 600);
+        EXPECT_EQ(doc->getSegmSize().x, 25000);
+        EXPECT_EQ(doc->getSegmSize().y, 600);
+        // "nan" and "abc" read as 0, an overlap a file may hold.
+        const bool zero = std::string(value) == "nan" || std::string(value) == "abc";
+        EXPECT_EQ(doc->getTileOverlap().x, zero ? 0 : 10);
+        EXPECT_EQ(doc->getTileOverlap().y, zero ? 0 : 10);
+        EXPECT_EQ(doc->getScaleFactor().x, 100);
+        EXPECT_EQ(doc->getScaleFactor().y, 100);
+        const auto length = [&](double mm) {
+            return wxString::Format("%.*f %s", doc->getDecimals(), doc->convertToUnit(mm), doc->getUnitString());
+        };
+        // ViewUpward reads as set for "1e300" and "-3": the pairs swap.
+        const bool upward = gui->isViewUpward();
+        EXPECT_EQ(text(ID_MEDIA_SIZE_Y), length(upward ? 25000 : 600));
+        EXPECT_EQ(text(ID_MEDIA_SIZE_X), length(upward ? 600 : 25000));
+        EXPECT_EQ(text(ID_TILE_FIELD_X), length(upward ? 25000 : 600));
+        EXPECT_EQ(text(ID_TILE_FIELD_Y), length(upward ? 600 : 25000));
+        EXPECT_EQ(doc->getSelection()->getMarkSize(), 5.0);
+        const tvPoint minimum = doc->getTileMinimum();
+        EXPECT_TRUE(std::isfinite(minimum.x) && minimum.x >= 0 && minimum.x < 100) << minimum.x;
+
+        // What the frame does with them: every tool group (the mark-size
+        // slider of group 5), the tile and media fields committed, the
+        // preferences opened and cancelled.
+        for (int group = 0; group < 7; ++group)
+            gui->activateTool(1480 + group);
+        gui->activateTool(1480 + 5);
+        auto* slider = dynamic_cast<wxSlider*>(window(ID_GROUP_BAR_FIRST + 6));
+        ASSERT_NE(slider, nullptr);
+        EXPECT_EQ(slider->GetValue(), 5);
+        press(ID_TILE_FIELD_X, WXK_TAB);
+        press(ID_MEDIA_SIZE_Y, WXK_TAB);
+        EXPECT_EQ(doc->getRollSize().y, 600);
+        DialogScript script;
+        script.act = [](wxDialog& d) {
+            wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+            d.FindWindow(wxID_CANCEL)->ProcessWindowEvent(cancel);
+        };
+        wxCommandEvent settings(wxEVT_MENU, ID_SETTINGS);
+        gui->ProcessWindowEvent(settings);
+        EXPECT_EQ(doc->getRollSize().x, 25000);
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
 }
 
 class LaserCalibration : public SidePanel {

@@ -4,11 +4,14 @@
 
 #include "document/selection.h"
 #include "model/layer.h"
+#include "model/tiles.h"
 #include "model/weedlines.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/tools_fixture.h"
 
 #include <wx/uiaction.h>
+
+#include <functional>
 
 namespace trv::test {
 namespace {
@@ -33,6 +36,32 @@ protected:
         area->handleKey(code);
     }
     int group() const { return gui->getToolGroup(); }
+    // The frame raised and the work area focused, for keys typed through
+    // the X server; false when the focus did not arrive.
+    bool focusWorkArea()
+    {
+        gui->Raise();
+        area->SetFocus();
+        for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return wxWindow::FindFocus() == area;
+    }
+    // A key typed through the X server into the work area; true once done()
+    // holds (waiting up to 3 s for the key to be handled).
+    bool typeKey(int code, const std::function<bool()>& done)
+    {
+        if (!focusWorkArea())
+            return false;
+        wxUIActionSimulator sim;
+        sim.Char(code);
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    }
 
     cGui* gui = nullptr;
     cTrelvic* doc = nullptr;
@@ -143,14 +172,49 @@ TEST_F(KeysTest, CommandKeysReachTheFrame)
     ASSERT_EQ(script.shown.size(), 1u) << "Ctrl+O opens";
     key('S', false, true);
     ASSERT_EQ(script.shown.size(), 2u) << "Ctrl+S saves as";
+    holdKeys(area, false, false);
     messages.clear();
     script.shown.clear();
-    for (long code : {long('7'), long('9'), long('0'), long(WXK_F11)})
-        key(code);
-    // Each opens its dialog, or says that it is not available yet.
-    EXPECT_EQ(messages.size() + script.shown.size(), 4u) << "7, 9, 0 and F11 reach their commands";
-    key('8');
-    EXPECT_EQ(group(), 3) << "8: the measuring tools (then 1579, disabled without a selection)";
+
+    // Typed through the X server into the work area, each key opens its
+    // dialog. 8 sends 1579, which has no menu item: the toolkit's
+    // ProcessCommand dropped it, so 8 opened nothing.
+    ASSERT_TRUE(focusWorkArea());
+    const struct {
+        int key;
+        const char* dialog;
+    } cases[] = {{'7', "dlg_signsize"}, {'8', "dlg_signsize"}, {'9', "dlg_tile"}, {'0', "dlg_plotter"},
+                 {WXK_F11, "dlg_settings"}};
+    wxUIActionSimulator sim;
+    for (const auto& c : cases) {
+        script.shown.clear();
+        sim.Char(c.key);
+        for (int i = 0; i < 300 && script.shown.empty(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        for (int i = 0; i < 10; ++i) { // a second run of the command would show by now
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        ASSERT_EQ(script.shown.size(), 1u) << c.dialog;
+        EXPECT_EQ(script.shown[0].className, c.dialog);
+        if (c.key == '8') {
+            EXPECT_EQ(group(), 3) << "8 chose the measuring tools first";
+        }
+        area->SetFocus(); // a dialog gone leaves the focus where it was
+        wxTheApp->Yield(true);
+    }
+    // With the design selected (the object tools' Ctrl+A), 8 takes the same
+    // road: the measuring tools drop the selection before 1579 runs.
+    key('U');
+    key('A', false, true);
+    ASSERT_TRUE(doc->hasSelection());
+    script.shown.clear();
+    ASSERT_TRUE(typeKey('8', [&] { return !script.shown.empty(); }));
+    EXPECT_EQ(script.shown[0].className, "dlg_signsize");
+    EXPECT_EQ(group(), 3);
+    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(KeysTest, CtrlASelectsWithTheObjectToolsOnly)
@@ -174,8 +238,91 @@ TEST_F(KeysTest, KeySixSwitchesFitAreaOnWithOneMark)
     doc->getSelection()->addRegmark(20, 20, true);
     key('6');
     EXPECT_TRUE(doc->getLayerFitArea());
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(0)) << "one mark is left as it was";
     key('5');
     EXPECT_FALSE(doc->getLayerFitArea());
+}
+
+// Key 5 puts one corner mark, inside the design, on each of its four
+// corners. With a horizontal weed line just inside the top edge the top
+// corners snapped onto the line, became edge marks reaching past the top
+// and were refused: two marks. A tile split did the same.
+TEST_F(KeysTest, KeyFivePlacesTheFourCornerMarks)
+{
+    struct Case {
+        const char* name;
+        bool weedLine;  // horizontal, 1 mm below the top edge
+        bool tileSplit; // vertical, at x = 30
+    };
+    for (const Case& c : {Case{"the design alone", false, false}, Case{"a weed line at the top", true, false},
+                          Case{"a tile split and a weed line", true, true}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(startWithDesign(), nullptr);
+        if (c.tileSplit) {
+            key('W');
+            key('X'); // the vertical split tool
+            const wxPoint at = view(area, 30.0, 10.0);
+            click(area, at.x, at.y);
+            ASSERT_GT(doc->getCurrentLayer()->getTiles()->getTileCount(), 1) << "the split is there";
+        }
+        if (c.weedLine) {
+            key('T'); // the weeding tools: a horizontal line
+            const wxPoint at = view(area, 20.0, 19.0);
+            click(area, at.x, at.y);
+            ASSERT_FALSE(doc->getWeedlines()->getPaths().empty()) << "the weed line is there";
+        }
+        const tvRange image = cTrelvic::normalizeRange(doc->getImageRange());
+        const auto& marks = doc->getSelection()->getRegmarks();
+        ASSERT_TRUE(marks.empty());
+        EXPECT_TRUE(typeKey('5', [&] { return !marks.empty(); }));
+        EXPECT_FALSE(doc->getLayerFitArea());
+        ASSERT_EQ(marks.size(), 4u);
+        constexpr double slack = 0.02;
+        for (const tvPoint corner : {image.min, tvPoint(image.max.x, image.min.y), image.max,
+                                     tvPoint(image.min.x, image.max.y)}) {
+            int holding = 0;
+            for (const cPath& m : marks) {
+                const tvRange r = m.getRange();
+                holding += corner.x >= r.min.x - slack && corner.x <= r.max.x + slack && corner.y >= r.min.y - slack
+                           && corner.y <= r.max.y + slack;
+            }
+            EXPECT_EQ(holding, 1) << "one mark on the corner " << corner.x << ", " << corner.y;
+        }
+        for (const cPath& m : marks) {
+            const tvRange r = m.getRange();
+            EXPECT_TRUE(r.min.x >= image.min.x - slack && r.max.x <= image.max.x + slack
+                        && r.min.y >= image.min.y - slack && r.max.y <= image.max.y + slack)
+                << "a corner mark lies inside the design";
+            EXPECT_EQ(m.getNodes().size(), 4u) << "a corner triangle";
+        }
+        // Again: the four marks are replaced (new ones), not added to.
+        const std::uint64_t first = marks.front().getID();
+        ASSERT_TRUE(typeKey('5', [&] { return marks.empty() || marks.front().getID() != first; }));
+        EXPECT_EQ(marks.size(), 4u);
+
+        // Key 6: fit area on, the first and the third mark used.
+        doc->getSelection()->useNoRegmarks();
+        ASSERT_TRUE(typeKey('6', [&] { return doc->getLayerFitArea(); }));
+        const std::vector<bool> used{doc->getSelection()->isRegmarkUsed(0), doc->getSelection()->isRegmarkUsed(1),
+                                     doc->getSelection()->isRegmarkUsed(2), doc->getSelection()->isRegmarkUsed(3)};
+        EXPECT_EQ(used, (std::vector<bool>{true, false, true, false}));
+        gui->Destroy();
+        wxTheApp->ProcessIdle();
+    }
+}
+
+TEST_F(KeysTest, KeySixUsesBothOfTwoMarks)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setFitArea(false);
+    key('U'); // no mark tool under the keys' marks
+    doc->getSelection()->addRegmark(10, 10, true);
+    doc->getSelection()->addRegmark(30, 10, true);
+    doc->getSelection()->useNoRegmarks();
+    key('6');
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(0));
+    EXPECT_TRUE(doc->getSelection()->isRegmarkUsed(1));
+    EXPECT_TRUE(doc->getLayerFitArea());
 }
 
 TEST_F(KeysTest, OtherKeysChangeNothing)
@@ -200,12 +347,7 @@ TEST_F(KeysTest, OtherKeysChangeNothing)
 TEST_F(KeysTest, TypedLettersPressTheGroupButtons)
 {
     ASSERT_NE(startWithDesign(), nullptr);
-    gui->Raise();
-    area->SetFocus();
-    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
+    focusWorkArea();
     wxUIActionSimulator sim;
     const char* letters = "qwertyu";
     for (int g = 0; g < 7; ++g) {
@@ -234,13 +376,7 @@ TEST_F(KeysTest, OneTypedCtrlPRunsTheCutOnce)
     messages.clear();
     script.shown.clear();
 
-    gui->Raise();
-    area->SetFocus();
-    for (int i = 0; i < 50 && wxWindow::FindFocus() != area; ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    ASSERT_EQ(wxWindow::FindFocus(), area);
+    ASSERT_TRUE(focusWorkArea());
     wxUIActionSimulator sim;
     sim.Char('p', wxMOD_CONTROL);
     sim.Char('w');

@@ -216,8 +216,20 @@ TEST_F(TranslationEditor, SavesThatCannotBeDoneAreToldAndLeaveNoFile)
         for (long n : {780, 781, 782})
             doc.getTranslations()[static_cast<size_t>(n)] = wxString::Format("E%ld %%s %%s", n);
         c.prepare(doc);
-        const int result = run(doc, [&](wxDialog& d) { click(d, dlg_edittranslation::ID_SAVE); });
-        EXPECT_EQ(result, dlg_edittranslation::RESULT_SAVED);
+        // The dialog ended with Save's result, so the frame reloaded the
+        // packaged texts and the edits were gone: it stays open instead.
+        bool stayedOpen = false;
+        const int result = run(doc, [&](wxDialog& d) {
+            choose(d, 6);
+            type(d, dlg_edittranslation::ID_EDITOR, "Seven, reworded");
+            click(d, dlg_edittranslation::ID_SAVE);
+            stayedOpen = d.IsModal();
+            EXPECT_EQ(shown(d, dlg_edittranslation::ID_EDITOR), "Seven, reworded");
+            click(d, dlg_edittranslation::ID_CANCEL);
+        });
+        EXPECT_TRUE(stayedOpen);
+        EXPECT_EQ(result, dlg_edittranslation::RESULT_CANCELLED);
+        EXPECT_EQ(doc._TR(7), "Seven, reworded") << "the edit is applied";
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_TRUE(messages[0].StartsWith(c.told)) << messages[0];
         EXPECT_FALSE(std::filesystem::is_regular_file(savedFile()));

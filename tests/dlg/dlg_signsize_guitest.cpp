@@ -173,19 +173,37 @@ TEST_F(SignSizeDialog, OkStoresTheChoiceEvenWithTheSizeUnchangedAndCancelKeepsBo
     EXPECT_NEAR(doc.getImageScale().y, 1.0, 1e-9);
 }
 
-// Regression: OK with an empty field scaled the design by 0 on that axis.
-TEST_F(SignSizeDialog, OkWithASizeThatReadsZeroStaysOpen)
+// Regression: OK with an empty field scaled the design by 0 on that axis,
+// and a width of 10^20 mm stayed open without a word.
+TEST_F(SignSizeDialog, OkWithASizeNoCutCanTakeIsToldAndStaysOpen)
 {
-    cTrelvic& doc = signDocument(false);
-    bool stayed = false;
-    run(doc, [&](wxDialog& d) {
-        type(d, dlg_signsize::ID_HEIGHT, "abc");
-        click(d, wxID_OK);
-        stayed = d.IsModal();
-        click(d, wxID_CANCEL);
-    });
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(doc.getImageScale(), tvPoint(1, 1));
+    const struct {
+        int field;
+        const char* typed;
+    } cases[] = {{dlg_signsize::ID_HEIGHT, "abc"},
+                 {dlg_signsize::ID_WIDTH, "0"},
+                 {dlg_signsize::ID_WIDTH, "100000000000000000000"},
+                 {dlg_signsize::ID_HEIGHT, "10000000,01"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        cTrelvic& doc = signDocument(false);
+        doc.getTranslations().resize(800); // the text lies beyond the fixture's
+        doc.getTranslations()[783] = "E783 %s";
+        messages.clear();
+        bool stayed = false;
+        run(doc, [&](wxDialog& d) {
+            type(d, c.field, c.typed);
+            click(d, wxID_OK);
+            stayed = d.IsModal();
+            EXPECT_EQ(wxWindow::FindFocus(), d.FindWindow(c.field)) << "on the refused field";
+            click(d, wxID_CANCEL);
+        });
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(doc.getImageScale(), tvPoint(1, 1));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], wxString::Format("E783 %.*f %s", doc.getDecimals(), doc.convertToUnit(1e7),
+                                                doc.getUnitString()));
+    }
 }
 
 // Regression: a design without height made the link show "inf mm".
