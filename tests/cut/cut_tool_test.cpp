@@ -314,7 +314,9 @@ TEST_F(CutTool, ValuesNoCutterTakesAreRefusedBeforeAnythingIsSent)
          "<?xml version=\"1.0\"?>\n<presets><preset name=\"Knife\"><KnifeCompValue>1e308</KnifeCompValue>"
          "</preset></presets>\n",
          fixture("cut/rectangle_attributes.tvpro2").string(), "tool preset \"Knife\" has a blade offset of 1e+308 mm"},
-        {"segment without room", withKey(config, "SegmSizeX", "0"), "", design(),
+        // A size of 0 is no size at all and falls back to the default where
+        // it is read; 5 mm is a size, but 10 mm overlaps leave no room.
+        {"segment without room", withKey(withKey(config, "SegmSizeX", "5"), "TileOverlapX", "10"), "", design(),
          "The segment size leaves no room for a tile"},
         {"lap count of the design", config, "", path("laps.tvpro2").string(),
          "\"attrib_numlaps\" of <Path> is 2147483647, not a number of laps from 1 to 100"},
@@ -322,6 +324,7 @@ TEST_F(CutTool, ValuesNoCutterTakesAreRefusedBeforeAnythingIsSent)
     const std::string out = path("out.plt").string();
     for (const Case& c : cases) {
         fs::remove_all(path("refused"));
+        fs::remove(out);
         writeFile(path("refused/config.xml"), c.config);
         if (!c.toolPresets.empty())
             writeFile(path("refused/tool_presets.xml"), c.toolPresets);
