@@ -557,6 +557,9 @@ TEST_F(HelpPane, AMissingPageShowsTheErrorPage)
 // painted: it starts now only for a pane on screen, once the window is.
 TEST_F(HelpPane, AHiddenPaneStartsNoWebEngineUntilItIsShown)
 {
+    // The web engine's helpers of an earlier test in this process may live
+    // on: the pane must start none of its own.
+    const int before = webEngineProcesses();
     helpPackage(false);
     configure("<showInlineHelp>0</showInlineHelp>");
     ASSERT_NE(startWithDesign(), nullptr);
@@ -564,7 +567,7 @@ TEST_F(HelpPane, AHiddenPaneStartsNoWebEngineUntilItIsShown)
     const wxLongLong until = wxGetLocalTimeMillis() + 1500;
     waitFor([&] { return wxGetLocalTimeMillis() > until; });
     EXPECT_EQ(help().getWebView(), nullptr);
-    EXPECT_EQ(webEngineProcesses(), 0);
+    EXPECT_LE(webEngineProcesses(), before);
     // Shown by the menu: the view comes and shows the page asked for meanwhile.
     command(ID_VIEW_INLINE_HELP);
     ASSERT_NE(webView(help()), nullptr) << "no web engine";
