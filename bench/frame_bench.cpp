@@ -267,7 +267,7 @@ struct MoveScene {
             const trv::tvPoint db = doc.toDocumentPoint(b);
             line.moveTo(da.x, da.y);
             line.lineTo(db.x, db.y);
-            for (trv::cNode& n : line.getNodes())
+            for (auto&& n : line.getNodes())
                 n.getStatus() += trv::cWeedlines::kLineNodeMark;
             line.setStatus(trv::PathTightRange
                            | (horizontal ? trv::cWeedlines::kLineHorizontal : trv::cWeedlines::kLineVertical));

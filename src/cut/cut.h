@@ -487,6 +487,36 @@ private:
     std::vector<tvPoint> m_outlineA;
     std::vector<tvPoint> m_outlineB;
     std::vector<double> m_startCosts;
+
+    // Outlines a counting run made, for the run after it (the cut that
+    // startCutting runs next): cutPath makes the same outline from the same
+    // path and settings, so it takes the counted one instead of flattening,
+    // offsetting and choosing the start again. Everything an outline
+    // depends on is in its key; the next run takes them in the order they
+    // were made and stops taking at the first that differs. Dropped after
+    // that run.
+    struct OutlineKey {
+        std::uint64_t nodes = 0; // the path's nodes, open and tight bits (a hash)
+        std::size_t count = 0;   // and their number
+        double frame[9] = {};
+        bool framed = false;
+        double bladeOffset = 0, pathOverlap = 0, dashDown = 0, dashUp = 0, mainDirection = 0;
+        bool dashed = false, perfectCut = false, overcut = false, backwards = false;
+        bool operator==(const OutlineKey&) const = default;
+    };
+    struct KeptOutline {
+        OutlineKey key;
+        std::vector<tvPoint> points;
+        bool dashed = false; // cut in dashes
+    };
+    // frame: the job frame's matrix (nine values) when framed.
+    OutlineKey outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap, bool backwards) const;
+    // Starts a run's use of the kept outlines: a counting run keeps anew,
+    // any other run takes what the counting run before it kept.
+    void startKeptOutlines();
+    std::vector<KeptOutline> m_keptOutlines;
+    std::size_t m_keptNext = 0; // the next to take; past the end: none
+    bool m_keepingOutlines = false;
     // === end of steps and path output =========================================
 
     // === Path ordering and the job frame (path_order.cpp) ====================
@@ -561,6 +591,15 @@ private:
         }
     };
     JobFrame getJobFrame() const;
+
+private:
+    // cutPath's two halves. The point list of one lap of the path (false
+    // when the run was cancelled meanwhile; dashed: whether it is cut in
+    // dashes), and its way through the clipper (false when cancelled).
+    bool makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool closed, bool tight, bool backwards,
+                     std::vector<tvPoint>& points, bool& dashed);
+    bool cutOutline(const cPath& p, const std::vector<tvPoint>& points, const tvRange& range, std::int64_t lap,
+                    bool tight, bool dashed, bool backwards);
     // === end of path ordering =================================================
 
     // === Tile output (tile_output.cpp) ======================================

@@ -318,6 +318,19 @@ void cCut::simulateSlowFeed(double feedEnd, double& position)
 
 void cCut::doCut()
 {
+    // A counting run keeps its outlines for the run after it, which takes
+    // them and drops what is left, however it ends.
+    startKeptOutlines();
+    struct DropKeptOutlines {
+        cCut& job;
+        ~DropKeptOutlines()
+        {
+            job.m_keepingOutlines = false;
+            if (!job.m_counting)
+                std::vector<KeptOutline>().swap(job.m_keptOutlines);
+        }
+    } dropKeptOutlines{*this};
+
     m_cancel.store(false);
     m_dryRunStopped = false;
     m_stoppedPaths.clear();

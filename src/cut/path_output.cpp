@@ -222,11 +222,61 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
 
 } // namespace
 
+// --- outlines kept from the counting run ------------------------------------------------
+
+cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap,
+                                  bool backwards) const
+{
+    OutlineKey key;
+    // FNV-1a over the bits of every node.
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](const void* data, std::size_t n) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < n; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    const std::uint64_t bits = path.getStatus() & (PathOpen | PathTightRange);
+    mix(&bits, sizeof bits);
+    for (const cNode& n : path.getNodes()) {
+        const std::int64_t status = n.getStatus();
+        const tvPoint points[3] = {n.getPoint(), n.getBez1(), n.getBez2()};
+        mix(&status, sizeof status);
+        for (const tvPoint& q : points) {
+            mix(&q.x, sizeof q.x);
+            mix(&q.y, sizeof q.y);
+            mix(&q.flags, sizeof q.flags);
+        }
+    }
+    key.nodes = h;
+    key.count = path.getNodes().size();
+    key.framed = framed;
+    if (framed)
+        std::copy(frame, frame + 9, key.frame);
+    key.bladeOffset = m_bladeOffset;
+    key.pathOverlap = m_pathOverlap;
+    key.dashDown = m_dashDown;
+    key.dashUp = m_dashUp;
+    key.mainDirection = m_mainDirection;
+    key.dashed = m_dashed;
+    key.perfectCut = m_usePerfectCut;
+    key.overcut = lap == 1;
+    key.backwards = backwards;
+    return key;
+}
+
+void cCut::startKeptOutlines()
+{
+    m_keepingOutlines = m_counting;
+    m_keptNext = 0;
+    if (m_counting)
+        m_keptOutlines.clear();
+}
+
+// --- one path ---------------------------------------------------------------------------
+
 void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int64_t lap)
 {
     cPath& p = *path;
-    recursivebezier flattener;
-    flattener.approximation_scale(kApproximationScale);
     const JobFrame frame = getJobFrame();
 
     if (lap == m_laps || !m_switchOpenPathsLap) {
@@ -235,18 +285,58 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     }
     const bool closed = !p.isStatus(PathOpen);
     const bool tight = p.isStatus(PathTightRange);
+    const bool backwards = m_switchOpenPathsLap && m_lapBackwards;
+
+    // The counting run before this one may have made this outline already.
+    const bool taking = !m_keepingOutlines && m_keptNext < m_keptOutlines.size();
+    const OutlineKey key =
+        m_keepingOutlines || taking ? outlineKey(p, frame.on, frame.m, lap, backwards) : OutlineKey();
+    std::vector<tvPoint> taken;
+    bool reused = false;
+    bool dashed = false;
+    if (taking) {
+        KeptOutline& next = m_keptOutlines[m_keptNext];
+        if (next.key == key) {
+            taken = std::move(next.points);
+            dashed = next.dashed;
+            reused = true;
+            ++m_keptNext;
+            // The job's copy ends in the orientation making the outline
+            // leaves it in.
+            p.setDirection(true);
+            p.setDirection(false);
+        } else {
+            m_keptNext = m_keptOutlines.size(); // out of step: none further
+        }
+    }
+    std::vector<tvPoint>& b = reused ? taken : m_outlineB;
+    if (!reused && !makeOutline(p, frame, lap, closed, tight, backwards, b, dashed))
+        return;
+    if (m_keepingOutlines)
+        m_keptOutlines.push_back({key, std::vector<tvPoint>(b.begin(), b.end()), dashed});
+
+    if (!cutOutline(p, b, range, lap, tight, dashed, backwards))
+        return;
+    if (!closed && m_switchOpenPathsLap)
+        m_lapBackwards = !m_lapBackwards;
+}
+
+bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool closed, bool tight, bool backwards,
+                       std::vector<tvPoint>& b, bool& dashed)
+{
+    recursivebezier flattener;
+    flattener.approximation_scale(kApproximationScale);
 
     // Both orientations of a closed path; an open path is the same in both.
     std::vector<tvPoint>& a = m_outlineA;
-    std::vector<tvPoint>& b = m_outlineB;
     p.setDirection(true);
     if (!buildPoints(*this, frame, p, flattener, closed, a))
-        return;
+        return false;
     if (!m_dashed && m_bladeOffset != 0)
         cGeometry::bladeOffset(a, m_bladeOffset, closed, kCornerThreshold);
     p.setDirection(false);
     if (!buildPoints(*this, frame, p, flattener, closed, b))
-        return;
+        return false;
     if (!m_dashed && m_bladeOffset != 0)
         cGeometry::bladeOffset(b, m_bladeOffset, closed, kCornerThreshold);
 
@@ -272,8 +362,7 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
         cGeometry::overcut(b, m_pathOverlap);
     // Dashes go straight to the clipper, a segment at a time; a lap cut
     // backwards has them all first, to walk them from the end.
-    const bool dashed = m_dashed && cGeometry::canDash(b, m_dashDown, m_dashUp);
-    const bool backwards = m_switchOpenPathsLap && m_lapBackwards;
+    dashed = m_dashed && cGeometry::canDash(b, m_dashDown, m_dashUp);
     if (dashed && backwards)
         cGeometry::dash(b, m_dashDown, m_dashUp);
     if (backwards)
@@ -285,7 +374,12 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
             b[i].flags = b[i - 1].flags;
         b.front().flags = PointMove;
     }
+    return true;
+}
 
+bool cCut::cutOutline(const cPath& p, const std::vector<tvPoint>& b, const tvRange& range, std::int64_t lap,
+                      bool tight, bool dashed, bool backwards)
+{
     // The perfect cut comes in from below the start point on its first lap.
     if (lap == m_laps && m_usePerfectCut && !tight && !b.empty()) {
         tvPoint to(b.front().x, b.front().y);
@@ -299,19 +393,14 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
         color.c = 255;
         color.m = color.y = color.k = 0;
     }
-    if (dashed && !backwards) {
-        if (!cutDashes(b, range, color))
-            return;
-    } else {
-        for (std::size_t i = 1; i < b.size(); ++i) {
-            if (i % kCancelCheckPoints == 0 && isCancelled())
-                return;
-            clipPiece(b[i - 1], b[i], range, color);
-        }
+    if (dashed && !backwards)
+        return cutDashes(b, range, color);
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        if (i % kCancelCheckPoints == 0 && isCancelled())
+            return false;
+        clipPiece(b[i - 1], b[i], range, color);
     }
-
-    if (!closed && m_switchOpenPathsLap)
-        m_lapBackwards = !m_lapBackwards;
+    return true;
 }
 
 void cCut::clipPiece(const tvPoint& from, const tvPoint& to, const tvRange& range, const CMYK_color& color)

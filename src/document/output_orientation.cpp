@@ -37,7 +37,7 @@ struct Turn {
 
 void turnPath(cPath& path, const Turn& turn)
 {
-    for (cNode& n : path.getNodes()) {
+    for (auto&& n : path.getNodes()) {
         // All three are read before any is stored: for move and line nodes
         // the control-point getters give the end point.
         const tvPoint end = n.getPoint();

@@ -518,8 +518,9 @@ void cEPSParser::commitPath()
     }
     m_path.calculateRange();
     m_pendingIds.push_back(m_path.getID());
-    // Moved, not copied: the nodes are allocated once per import.
-    m_out->push_back(std::move(m_path));
+    // Copied at its size; the path being read keeps its room for the next
+    // one, so that the nodes are not grown again for every path.
+    m_out->push_back(m_path);
     m_pathOpen = false;
     m_path.clear();
 }

@@ -6,6 +6,7 @@
 #include "document/progress_sink.h"
 #include "document/trelvic.h"
 #include "import/pdf_decode.h"
+#include "model/node_memory.h"
 #include "widgets/progress.h"
 
 #include <wx/evtloop.h>
@@ -328,6 +329,8 @@ bool cEPSParser::parse(const wxString& path)
         worker = std::thread([this, path, start = go.get_future(), &mutex, &finished, &done]() mutable {
             if (start.get()) {
                 try {
+                    // The paths' nodes come from one arena (node_memory.h).
+                    const NodeArena nodes;
                     runWorker(path);
                 } catch (...) {
                     m_workerFailure = std::current_exception();

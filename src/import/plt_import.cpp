@@ -5,6 +5,7 @@
 #include "document/progress_sink.h"
 #include "document/trelvic.h"
 #include "import/plt_parser.h"
+#include "model/node_memory.h"
 #include "widgets/progress.h"
 
 #include <wx/log.h>
@@ -16,6 +17,8 @@ namespace trv {
 bool readPlotDesign(cTrelvic& doc, const wxString& path, double unitsPerMM, ProgressSink* progress)
 {
     ImportNumbering numbering;
+    // The paths' nodes come from one arena (node_memory.h).
+    const NodeArena nodes;
     cPLTParser parser;
     parser.setResolution(unitsPerMM);
 

@@ -1,6 +1,7 @@
 #include "import/plt_parser.h"
 
 #include "import/eps_parser.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,8 +102,12 @@ bool cPLTParser::readFile(const wxString& path, std::string& bytes)
         length = std::ftell(f);
     std::rewind(f);
     bool tooLarge = length > 0 && static_cast<unsigned long long>(length) > m_limits.fileBytes;
-    if (length > 0 && !tooLarge)
+    if (length > 0 && !tooLarge) {
         bytes.reserve(static_cast<std::size_t>(length));
+        // A large file is written into the buffer once: huge pages fault in
+        // far fewer times than small ones.
+        platform::adviseHugePages(bytes.data(), bytes.capacity());
+    }
     std::vector<char> chunk(1 << 16);
     while (!tooLarge) {
         const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
@@ -176,7 +181,8 @@ bool cPLTParser::parseBytes(std::string_view bytes)
 
 void cPLTParser::newPath()
 {
-    m_path = cPath();
+    // A fresh path that keeps the room of its nodes.
+    m_path.clear();
 }
 
 bool cPLTParser::countNode()
@@ -420,9 +426,9 @@ void cPLTParser::endPath()
         m_path.setStroke(getPenColor(m_penIndex));
     else
         m_path.setFill(getPenColor(m_penIndex));
-    // Every caller starts a new path next, so the finished one can move.
-    m_paths.push_back(std::move(m_path));
-    m_path = cPath();
+    // Copied at its size; the path being read keeps its room for the next
+    // one (every caller starts a new path next).
+    m_paths.push_back(m_path);
 }
 
 } // namespace trv

@@ -5,6 +5,7 @@
 
 #include "document/trelvic.h"
 #include "import/svg_parser.h"
+#include "model/node_memory.h"
 
 #include <wx/log.h>
 
@@ -42,6 +43,8 @@ void tellNotImported(cTrelvic& doc, const wxString& path, long textId, const wxS
 int readSvgDesign(cTrelvic& doc, const wxString& path)
 {
     ImportNumbering numbering;
+    // The paths' nodes come from one arena (node_memory.h).
+    const NodeArena nodes;
     cSVGParser parser;
     parser.import(path);
     if (parser.getOutcome() != cSVGParser::Outcome::Read || parser.getPaths().empty()) {

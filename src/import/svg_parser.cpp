@@ -1,5 +1,7 @@
 #include "import/svg_parser.h"
 
+#include "platform/huge_pages.h"
+
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/zstream.h>
@@ -40,6 +42,9 @@ int readWhole(std::FILE* f, std::size_t limit, std::string& bytes)
         if (static_cast<unsigned long>(length) > limit)
             return 2;
         bytes.reserve(static_cast<std::size_t>(length));
+        // A large file is written into the buffer once: huge pages fault in
+        // far fewer times than small ones.
+        platform::adviseHugePages(bytes.data(), bytes.capacity());
     }
     std::vector<char> chunk(1 << 16);
     while (true) {
@@ -205,6 +210,7 @@ void cSVGParser::convert(const svgImage& image)
             if (n < 1)
                 continue;
             cPath path;
+            path.getNodes().reserve(1 + (n - 1) / 3);
             const float* p = sp.pts.data();
             bool ok = true;
             path.moveTo(p[0], p[1]);
@@ -289,7 +295,7 @@ void cSVGParser::turnUpright()
         return p;
     };
     for (cPath& path : m_paths) {
-        for (cNode& n : path.getNodes()) {
+        for (auto&& n : path.getNodes()) {
             const tvPoint b1 = n.getBez1();
             const tvPoint b2 = n.getBez2();
             n.setPoint(flip(n.getPoint()));

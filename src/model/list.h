@@ -4,6 +4,7 @@
 // step that goes round the end sets the wrapped flag, which only an
 // assignment (or copy) from a list with a clear flag clears again. Everything
 // else (iteration, insertion, removal, size, front, back) is std::list.
+// The nodes of a path have a list of their own make (node_list.h).
 //
 // The flag is bookkeeping of the walk, not of the elements, so a walk over a
 // const list may set it (it is mutable). Not thread-safe, like std::list.

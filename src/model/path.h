@@ -12,10 +12,12 @@
 #include "model/cmyk_color.h"
 #include "model/list.h"
 #include "model/node.h"
+#include "model/node_list.h"
 #include "model/path_attribute.h"
 #include "model/point.h"
 #include "model/range.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -187,8 +189,9 @@ public:
     // Rotates the start to the node whose end point is nearest to p.
     void setStartNearest(const tvPoint& p);
     // Moves the start on by one segment: the path then starts at the second
-    // node's end point and runs through the same points.
-    void rotateNodes();
+    // node's end point and runs through the same points. With steps, as
+    // that many single steps would (in one pass over the nodes).
+    void rotateNodes(std::size_t steps = 1);
     // A point of the cubic from node's end point to the next node's end point
     // (the leading move node skipped, going round the end); exact at t = 0
     // and t = 1. node must be a valid node of this path.

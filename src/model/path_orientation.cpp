@@ -247,7 +247,7 @@ void cPath::setDirection(bool clockwise)
 
     std::vector<tvPoint> ends;
     ends.reserve(nodes.size());
-    for (cNode& n : nodes) {
+    for (auto&& n : nodes) {
         ends.push_back(n.getPoint());
         // A segment run backwards meets its control points in the other
         // order; for move and line nodes both become the end point.
@@ -259,7 +259,7 @@ void cPath::setDirection(bool clockwise)
     // Each node now ends where its predecessor in the old order ended.
     std::rotate(ends.begin(), ends.begin() + 1, ends.end());
     auto end = ends.begin();
-    for (cNode& n : nodes)
+    for (auto&& n : nodes)
         n.setPoint(*end++);
     nodes.back().setPoint(moveNode.getPoint());
 
@@ -274,27 +274,34 @@ void cPath::setStartNearest(const tvPoint& p)
     double nearest = 99999999.0;
     for (const cNode& n : nodes)
         nearest = std::fmin(nearest, distance(p, n.getPoint()));
-    // Bounded by the node count: a NaN point matches no node and must not
-    // rotate forever.
+    // The start the rotations one by one would reach: the first of the
+    // start's point and the end points of the nodes after it, in order,
+    // that lies at the nearest distance. Bounded by the node count: a NaN
+    // point matches no node and must not rotate forever.
     const std::size_t count = nodes.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (distance(p, nodes.front().getPoint()) == nearest)
+    std::size_t steps = 0;
+    for (auto it = nodes.cbegin(); steps < count; ++steps) {
+        const tvPoint start = steps == 0 ? it->getPoint() : std::next(it, static_cast<std::ptrdiff_t>((steps - 1) % (count - 1)) + 1)->getPoint();
+        if (distance(p, start) == nearest)
             break;
-        rotateNodes();
     }
+    rotateNodes(steps);
 }
 
-void cPath::rotateNodes()
+void cPath::rotateNodes(std::size_t steps)
 {
-    if (nodes.size() < 2)
+    if (nodes.size() < 2 || steps == 0)
         return;
-    cNode moveNode = nodes.front();
-    nodes.pop_front();
-    cNode second = nodes.front();
-    nodes.pop_front();
-    nodes.push_back(second);
-    moveNode.setPoint(second.getPoint());
-    nodes.push_front(moveNode);
+    // Each step takes the segment after the start to the end and puts the
+    // start where that segment ended (the path is closed, so the segment
+    // now runs from the old last point): the segments turn as a ring and
+    // the start follows the last one moved.
+    const std::size_t segments = nodes.size() - 1;
+    const std::size_t last = (steps - 1) % segments + 1;
+    const tvPoint start = std::next(nodes.cbegin(), static_cast<std::ptrdiff_t>(last))->getPoint();
+    nodes.rotate(std::next(nodes.cbegin()), std::next(nodes.cbegin(), static_cast<std::ptrdiff_t>(steps % segments) + 1),
+                 nodes.cend());
+    nodes.front().setPoint(start);
 }
 
 } // namespace trv

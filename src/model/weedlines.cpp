@@ -455,7 +455,7 @@ void cWeedlines::appendLine(bool horizontal, double value, double from, double t
     cPath line;
     line.moveTo(a.x, a.y);
     line.lineTo(b.x, b.y);
-    for (cNode& n : line.getNodes())
+    for (auto&& n : line.getNodes())
         n.getStatus() += kLineNodeMark;
     std::uint64_t status = PathTightRange | (horizontal ? kLineHorizontal : kLineVertical);
     if (firstOption)

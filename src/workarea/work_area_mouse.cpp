@@ -52,9 +52,8 @@ void fetchPath(const cPath& path)
 
 void fetchFirstNode(const cPath& path)
 {
-    const auto first = path.getNodes().begin();
-    if (first != path.getNodes().end())
-        __builtin_prefetch(&*first);
+    if (const void* first = path.getNodes().storage())
+        __builtin_prefetch(first);
 }
 
 Frame ordered(const Frame& f)

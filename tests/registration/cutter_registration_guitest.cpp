@@ -708,7 +708,7 @@ TEST_F(CutterRegistration, ATurnedLayerIsBackAfterTheRun)
     sheet({10, 60, 110});
     const double back = -33.0 / 57.29577951308232;
     for (cPath& p : doc->getImagePaths()) {
-        for (cNode& n : p.getNodes())
+        for (auto&& n : p.getNodes())
             n.setPoint(cTrelvic::rotatePoint(back, n.getPoint()));
         p.calculateRange();
     }

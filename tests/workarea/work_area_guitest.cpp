@@ -574,7 +574,7 @@ TEST_F(WorkArea, SceneIsDrawnAgainOnlyWhenWhatItShowsChanged)
     // kept: the picture used to stay as it was.
     cPath& square = doc->getImagePaths().back();
     const tvRange before = square.getRange();
-    cNode& interior = *std::next(square.getNodes().begin(), 2);
+    auto interior = *std::next(square.getNodes().begin(), 2);
     interior.setPoint(tvPoint(interior.getPoint().x - 10, interior.getPoint().y - 10));
     square.calculateRange();
     ASSERT_EQ(square.getRange().min.x, before.min.x);
