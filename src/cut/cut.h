@@ -55,6 +55,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace trv {
@@ -411,7 +412,7 @@ public:
     void clipPiece(const tvPoint& from, const tvPoint& to, const tvRange& range, const CMYK_color& color);
     // The pieces of a dashed path, dashed on the way (cGeometry::dash), only
     // those near the tile one by one. False when the run was cancelled.
-    bool cutDashes(const std::vector<tvPoint>& points, const tvRange& range, const CMYK_color& color);
+    bool cutDashes(std::span<const tvPoint> points, const tvRange& range, const CMYK_color& color);
     // Pen up: the next visible segment starts with a tool-up move.
     void clipSegment();
     // Cuts the segment from b to a, clipped to range: what lies outside is
@@ -506,7 +507,8 @@ private:
     };
     struct KeptOutline {
         OutlineKey key;
-        std::vector<tvPoint> points;
+        const tvPoint* points = nullptr; // in m_keptBlocks
+        std::size_t count = 0;
         bool dashed = false; // cut in dashes
     };
     // frame: the job frame's matrix (nine values) when framed.
@@ -514,9 +516,22 @@ private:
     // Starts a run's use of the kept outlines: a counting run keeps anew,
     // any other run takes what the counting run before it kept.
     void startKeptOutlines();
+    // Keeps a copy of points for the next run (a counting run's).
+    void keepOutline(const OutlineKey& key, std::span<const tvPoint> points, bool dashed);
+    // Drops every kept outline and its memory.
+    void dropKeptOutlines();
     std::vector<KeptOutline> m_keptOutlines;
+    // The kept points, outline after outline, in blocks that are filled
+    // once and never grow (so the outlines' pointers stay), on huge pages
+    // where the system gives them.
+    std::vector<std::vector<tvPoint>> m_keptBlocks;
+    static constexpr std::size_t kKeptBlockPoints = (std::size_t{8} << 20) / sizeof(tvPoint);
     std::size_t m_keptNext = 0; // the next to take; past the end: none
     bool m_keepingOutlines = false;
+    // Points kept at most (24 bytes each): a design of many copies or laps
+    // keeps the first outlines and makes the others again.
+    static constexpr std::size_t kKeptOutlinePoints = 2'000'000;
+    std::size_t m_keptPoints = 0;
     // === end of steps and path output =========================================
 
     // === Path ordering and the job frame (path_order.cpp) ====================
@@ -598,7 +613,7 @@ private:
     // dashes), and its way through the clipper (false when cancelled).
     bool makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool closed, bool tight, bool backwards,
                      std::vector<tvPoint>& points, bool& dashed);
-    bool cutOutline(const cPath& p, const std::vector<tvPoint>& points, const tvRange& range, std::int64_t lap,
+    bool cutOutline(const cPath& p, std::span<const tvPoint> points, const tvRange& range, std::int64_t lap,
                     bool tight, bool dashed, bool backwards);
     // === end of path ordering =================================================
 

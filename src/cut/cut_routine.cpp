@@ -327,7 +327,7 @@ void cCut::doCut()
         {
             job.m_keepingOutlines = false;
             if (!job.m_counting)
-                std::vector<KeptOutline>().swap(job.m_keptOutlines);
+                job.dropKeptOutlines();
         }
     } dropKeptOutlines{*this};
 

@@ -11,8 +11,10 @@
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
+#include "platform/huge_pages.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -228,23 +230,24 @@ cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* 
                                   bool backwards) const
 {
     OutlineKey key;
-    // FNV-1a over the bits of every node.
+    // A hash over the bits of every node, a 64-bit word at a time.
     std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](const void* data, std::size_t n) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < n; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x100000001b3ull;
+        h ^= h >> 29;
     };
-    const std::uint64_t bits = path.getStatus() & (PathOpen | PathTightRange);
-    mix(&bits, sizeof bits);
+    auto mixPoint = [&mix](const tvPoint& q) {
+        mix(std::bit_cast<std::uint64_t>(q.x));
+        mix(std::bit_cast<std::uint64_t>(q.y));
+        mix(static_cast<std::uint64_t>(q.flags));
+    };
+    mix(path.getStatus() & (PathOpen | PathTightRange));
     for (const cNode& n : path.getNodes()) {
-        const std::int64_t status = n.getStatus();
-        const tvPoint points[3] = {n.getPoint(), n.getBez1(), n.getBez2()};
-        mix(&status, sizeof status);
-        for (const tvPoint& q : points) {
-            mix(&q.x, sizeof q.x);
-            mix(&q.y, sizeof q.y);
-            mix(&q.flags, sizeof q.flags);
+        mix(static_cast<std::uint64_t>(n.getStatus()));
+        mixPoint(n.getPoint());
+        if (n.isCurve()) {
+            mixPoint(n.getBez1());
+            mixPoint(n.getBez2());
         }
     }
     key.nodes = h;
@@ -269,7 +272,35 @@ void cCut::startKeptOutlines()
     m_keepingOutlines = m_counting;
     m_keptNext = 0;
     if (m_counting)
-        m_keptOutlines.clear();
+        dropKeptOutlines();
+}
+
+void cCut::dropKeptOutlines()
+{
+    std::vector<KeptOutline>().swap(m_keptOutlines);
+    std::vector<std::vector<tvPoint>>().swap(m_keptBlocks);
+    m_keptPoints = 0;
+}
+
+void cCut::keepOutline(const OutlineKey& key, std::span<const tvPoint> points, bool dashed)
+{
+    // Past the budget the counting run keeps nothing more: the cut makes
+    // the rest itself, as it would without a counting run.
+    m_keptPoints += points.size();
+    if (m_keptPoints > kKeptOutlinePoints) {
+        m_keepingOutlines = false;
+        return;
+    }
+    if (m_keptBlocks.empty() || m_keptBlocks.back().capacity() - m_keptBlocks.back().size() < points.size()) {
+        std::vector<tvPoint> block;
+        block.reserve(std::max(kKeptBlockPoints, points.size()));
+        platform::adviseHugePages(block.data(), block.capacity() * sizeof(tvPoint));
+        m_keptBlocks.push_back(std::move(block));
+    }
+    std::vector<tvPoint>& block = m_keptBlocks.back();
+    const tvPoint* start = block.data() + block.size();
+    block.insert(block.end(), points.begin(), points.end());
+    m_keptOutlines.push_back({key, start, points.size(), dashed});
 }
 
 // --- one path ---------------------------------------------------------------------------
@@ -288,16 +319,16 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     const bool backwards = m_switchOpenPathsLap && m_lapBackwards;
 
     // The counting run before this one may have made this outline already.
-    const bool taking = !m_keepingOutlines && m_keptNext < m_keptOutlines.size();
+    const bool taking = !m_counting && m_keptNext < m_keptOutlines.size();
     const OutlineKey key =
         m_keepingOutlines || taking ? outlineKey(p, frame.on, frame.m, lap, backwards) : OutlineKey();
-    std::vector<tvPoint> taken;
+    std::span<const tvPoint> taken;
     bool reused = false;
     bool dashed = false;
     if (taking) {
-        KeptOutline& next = m_keptOutlines[m_keptNext];
+        const KeptOutline& next = m_keptOutlines[m_keptNext];
         if (next.key == key) {
-            taken = std::move(next.points);
+            taken = std::span<const tvPoint>(next.points, next.count);
             dashed = next.dashed;
             reused = true;
             ++m_keptNext;
@@ -309,11 +340,11 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
             m_keptNext = m_keptOutlines.size(); // out of step: none further
         }
     }
-    std::vector<tvPoint>& b = reused ? taken : m_outlineB;
-    if (!reused && !makeOutline(p, frame, lap, closed, tight, backwards, b, dashed))
+    if (!reused && !makeOutline(p, frame, lap, closed, tight, backwards, m_outlineB, dashed))
         return;
+    const std::span<const tvPoint> b = reused ? taken : std::span<const tvPoint>(m_outlineB);
     if (m_keepingOutlines)
-        m_keptOutlines.push_back({key, std::vector<tvPoint>(b.begin(), b.end()), dashed});
+        keepOutline(key, b, dashed);
 
     if (!cutOutline(p, b, range, lap, tight, dashed, backwards))
         return;
@@ -377,7 +408,7 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
     return true;
 }
 
-bool cCut::cutOutline(const cPath& p, const std::vector<tvPoint>& b, const tvRange& range, std::int64_t lap,
+bool cCut::cutOutline(const cPath& p, std::span<const tvPoint> b, const tvRange& range, std::int64_t lap,
                       bool tight, bool dashed, bool backwards)
 {
     // The perfect cut comes in from below the start point on its first lap.
@@ -419,7 +450,7 @@ void cCut::clipPiece(const tvPoint& from, const tvPoint& to, const tvRange& rang
     clipSegment(a, b, range);
 }
 
-bool cCut::cutDashes(const std::vector<tvPoint>& points, const tvRange& range, const CMYK_color& color)
+bool cCut::cutDashes(std::span<const tvPoint> points, const tvRange& range, const CMYK_color& color)
 {
     // A segment clear of the tile (with room for blade-offset corners and
     // rounding) has no piece in it: its dashes are only counted through.

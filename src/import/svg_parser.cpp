@@ -302,7 +302,13 @@ void cSVGParser::turnUpright()
             n.setBez1(flip(b1));
             n.setBez2(flip(b2));
         }
-        path.calculateRange();
+        // The mirror of the measured range is the range of the mirrored
+        // path: its open bit stays, its lowest point becomes its highest.
+        tvRange range = path.getRange();
+        const double low = range.min.y;
+        range.min.y = sum - range.max.y;
+        range.max.y = sum - low;
+        path.setRange(range);
     }
 }
 

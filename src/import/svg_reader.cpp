@@ -388,6 +388,18 @@ public:
     }
 
     void parseXML(char* text);
+    // Room for as many drawn shapes as the text has elements (at most the
+    // shape limit), so that a large drawing's shapes are not moved again
+    // and again as the list grows. Room never written costs no memory.
+    void reserveFor(const char* text)
+    {
+        std::size_t elements = 0;
+        for (const char* s = std::strchr(text, '<'); s; s = std::strchr(s + 1, '<'))
+            ++elements;
+        elements = std::min(elements, m_limits.shapes);
+        m_image->shapes.reserve(elements);
+        m_shapeXforms.reserve(elements);
+    }
     void scaleToViewBox();
     std::unique_ptr<svgImage> takeImage() { return std::move(m_image); }
 
@@ -2135,8 +2147,10 @@ std::unique_ptr<svgImage> svgReader::parse(char* text, std::string_view units, f
 std::unique_ptr<svgImage> svgReader::parse(char* text, std::string_view units, float dpi, const Limits& limits)
 {
     Reader reader(units, dpi, limits);
-    if (text)
+    if (text) {
+        reader.reserveFor(text);
         reader.parseXML(text);
+    }
     reader.scaleToViewBox();
     return reader.takeImage();
 }

@@ -748,6 +748,92 @@ TEST_F(CutRoutineTest, ViewFlagsTurnTheOutput)
     EXPECT_NEAR(std::fabs(got[1][0].dx), 40, 0.05);
 }
 
+// --- the cut after its counting run ------------------------------------------------------------
+
+struct RerunCase {
+    const char* name;
+    std::function<void(RoutineProbe&)> set;
+};
+
+void PrintTo(const RerunCase& c, std::ostream* os) { *os << c.name; }
+
+class CutAfterCounting : public CutRoutineTest, public ::testing::WithParamInterface<RerunCase> {
+protected:
+    // Curved closed shapes, open lines and a dashed shape over two tiles.
+    static std::vector<cPath> design()
+    {
+        std::vector<cPath> paths;
+        for (int i = 0; i < 4; ++i) {
+            cPath p;
+            const double x = 20.0 + 45.0 * i;
+            p.moveTo(x, 10);
+            p.curveTo(x + 15, 5, x + 25, 20, x + 20, 30);
+            p.curveTo(x + 10, 40, x - 5, 25, x, 10);
+            p.calculateRange();
+            p.getStatus() |= PathActive;
+            if (i == 2)
+                p.setDashed(1.2, 2);
+            paths.push_back(p);
+        }
+        paths.push_back(line(30, 40, 170, 45));
+        paths.push_back(line(160, 5, 120, 35));
+        return paths;
+    }
+    static std::vector<tvRange> tiles()
+    {
+        return {tvRange(tvPoint(0, 0), tvPoint(100, 50)), tvRange(tvPoint(100, 0), tvPoint(200, 50))};
+    }
+    std::string cutOnce(bool countFirst)
+    {
+        RoutineProbe& j = makeJob(design(), tiles());
+        GetParam().set(j);
+        if (countFirst)
+            j.countSteps();
+        j.doCut();
+        if (job->getDriver()->isOpen())
+            job->getDriver()->close();
+        const std::string text = readFile(path("out.plt"));
+        std::filesystem::remove(path("out.plt"));
+        return text;
+    }
+};
+
+// The cut takes the outlines its counting run made: what it sends is what
+// a cut without the counting run sends, byte for byte.
+TEST_P(CutAfterCounting, SendsWhatACutAloneSends)
+{
+    const std::string alone = cutOnce(false);
+    const std::string afterCounting = cutOnce(true);
+    EXPECT_GT(count(parse(alone), "PD"), 20);
+    EXPECT_EQ(afterCounting, alone);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, CutAfterCounting,
+    ::testing::Values(RerunCase{"Plain", [](RoutineProbe&) {}},
+                      RerunCase{"BladeOffsetAndOvercut",
+                                [](RoutineProbe& j) {
+                                    j.setBladeOffset(0.25);
+                                    j.setPathOverlap(1.0);
+                                }},
+                      RerunCase{"LapsSwitchingOpenPaths",
+                                [](RoutineProbe& j) {
+                                    j.setNumLaps(3);
+                                    j.setOpenPathLapSwitch(true);
+                                    j.setPathOverlap(0.5);
+                                }},
+                      RerunCase{"PerfectCutAndCopies",
+                                [](RoutineProbe& j) {
+                                    j.setPerfectCut(true);
+                                    j.setPerfectCutLength(2);
+                                    j.setNumCopies(2);
+                                }},
+                      RerunCase{"SortedPathsInnerFirst", [](RoutineProbe& j) {
+                                    j.setSortPaths(true);
+                                    j.setSortInnerObjectsFirst(true);
+                                    j.setBladeOffset(0.3);
+                                }}));
+
 // --- the spooler ----------------------------------------------------------------------------------
 
 // A spooler that cannot be reached: the job is kept in the user's Spool
