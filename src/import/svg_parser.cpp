@@ -6,6 +6,7 @@
 #include <wx/mstream.h>
 #include <wx/zstream.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -13,11 +14,6 @@
 namespace trv {
 
 namespace {
-
-bool finite(const tvPoint& p)
-{
-    return std::isfinite(p.x) && std::isfinite(p.y);
-}
 
 // The colour a paint gives a path: its own for colour paints; for a
 // gradient the colour of its first stop (the cutter needs one colour).
@@ -209,22 +205,18 @@ void cSVGParser::convert(const svgImage& image)
             const std::size_t n = sp.pointCount();
             if (n < 1)
                 continue;
+            // A coordinate that overflowed (huge numbers times huge scales)
+            // has no place on the media: the path is left out.
+            if (!std::all_of(sp.pts.begin(), sp.pts.end(), [](float v) { return std::isfinite(v); }))
+                continue;
             cPath path;
             path.getNodes().reserve(1 + (n - 1) / 3);
             const float* p = sp.pts.data();
-            bool ok = true;
             path.moveTo(p[0], p[1]);
             for (std::size_t i = 1; i + 2 < n; i += 3) {
                 const float* c = p + i * 2;
                 path.curveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
             }
-            // A coordinate that overflowed (huge numbers times huge scales)
-            // has no place on the media: the path is left out.
-            for (const cNode& node : path.getNodes())
-                if (!finite(node.getPoint()) || !finite(node.getBez1()) || !finite(node.getBez2()))
-                    ok = false;
-            if (!ok)
-                continue;
 
             if (shape.fill.kind != svgPaintNone)
                 path.setFill(paintColor(shape.fill));

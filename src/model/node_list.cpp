@@ -8,26 +8,6 @@ namespace trv {
 
 using NodeList = tvList<cNode>;
 
-cNode NodeList::load(size_type i) const
-{
-    cNode n;
-    const Base& b = m_base[i];
-    n.setStatus(b.status);
-    n.setPoint(point(i));
-    if (!m_controls.empty()) {
-        const Controls& c = m_controls[i];
-        tvPoint b1(c.x1, c.y1);
-        tvPoint b2(c.x2, c.y2);
-        if (!m_controlFlags.empty()) {
-            b1.flags = m_controlFlags[i].first;
-            b2.flags = m_controlFlags[i].second;
-        }
-        n.setBez1(b1);
-        n.setBez2(b2);
-    }
-    return n;
-}
-
 void NodeList::store(size_type i, const cNode& node)
 {
     m_base[i].status = node.getStatus();

@@ -245,7 +245,25 @@ public:
 private:
     friend class NodeRef;
 
-    cNode load(size_type i) const;
+    // Inline: every walk over a path's nodes reads them through here.
+    cNode load(size_type i) const
+    {
+        cNode n;
+        n.setStatus(m_base[i].status);
+        n.setPoint(point(i));
+        if (!m_controls.empty()) {
+            const Controls& c = m_controls[i];
+            tvPoint b1(c.x1, c.y1);
+            tvPoint b2(c.x2, c.y2);
+            if (!m_controlFlags.empty()) {
+                b1.flags = m_controlFlags[i].first;
+                b2.flags = m_controlFlags[i].second;
+            }
+            n.setBez1(b1);
+            n.setBez2(b2);
+        }
+        return n;
+    }
     tvPoint point(size_type i) const
     {
         tvPoint p(m_base[i].x, m_base[i].y);

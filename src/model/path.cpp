@@ -9,14 +9,25 @@ std::uint64_t cPath::counter = 1;
 
 namespace {
 
+// std::fmin and std::fmax (a NaN on one side gives the other side), written
+// out so that the compiler keeps them inline.
+double lower(double a, double b)
+{
+    return (b < a || a != a) ? b : a;
+}
+double higher(double a, double b)
+{
+    return (b > a || a != a) ? b : a;
+}
+
 // Widening that ignores a NaN in the new value and replaces a NaN already in
-// the range (C fmin/fmax semantics).
+// the range.
 void widen(tvRange& r, double x, double y)
 {
-    r.min.x = std::fmin(r.min.x, x);
-    r.min.y = std::fmin(r.min.y, y);
-    r.max.x = std::fmax(r.max.x, x);
-    r.max.y = std::fmax(r.max.y, y);
+    r.min.x = lower(r.min.x, x);
+    r.min.y = lower(r.min.y, y);
+    r.max.x = higher(r.max.x, x);
+    r.max.y = higher(r.max.y, y);
 }
 
 } // namespace
@@ -149,8 +160,11 @@ void cPath::extendRangeByCurve(tvRange& r, const tvPoint& p0, const tvPoint& p1,
     box.max.x = std::fmax(p0.x, p3.x);
     box.max.y = std::fmax(p0.y, p3.y);
     // With both control points inside the end points' box the whole segment
-    // is, and the caller has covered the end points already.
+    // is, and the caller has covered the end points already. The same holds
+    // for the range so far once it covers the end points.
     if (isPointInRange(p1, box) && isPointInRange(p2, box))
+        return;
+    if (isPointInRange(p0, r) && isPointInRange(p3, r) && isPointInRange(p1, r) && isPointInRange(p2, r))
         return;
 
     constexpr double eps = 1e-12;
