@@ -992,21 +992,30 @@ bool Reader::parseAttribute(const char* name, const char* value)
     if (std::strcmp(name, "inkscape:version") == 0) {
         a.drawingProgram = true;
     } else if (std::strcmp(name, "class") == 0) {
-        a.fillKind = levelPaintNone;
-        a.strokeKind = levelPaintNone;
+        // The first two names. Names the sheet does not define (drawing
+        // programs and generators also use classes for their own marks)
+        // leave the element's inherited paint alone.
         std::string_view names(value);
-        for (int i = 0; i < 2; ++i) {
+        std::string_view used[2];
+        bool known = false;
+        for (std::string_view& n : used) {
             names = trim(names);
-            if (names.empty())
-                break;
             std::size_t blank = 0;
             while (blank < names.size() && !isBlank(names[blank]))
                 ++blank;
-            applyClass(names.substr(0, std::min(blank, kMaxClassName)));
+            n = names.substr(0, std::min(blank, kMaxClassName));
             names.remove_prefix(blank);
+            known = known || (!n.empty() && m_classes.count(std::string(n)) != 0);
         }
-        if (a.fillKind == levelPaintColor && a.strokeKind == levelPaintColor)
+        if (known) {
+            a.fillKind = levelPaintNone;
             a.strokeKind = levelPaintNone;
+            for (std::string_view n : used)
+                if (!n.empty())
+                    applyClass(n);
+            if (a.fillKind == levelPaintColor && a.strokeKind == levelPaintColor)
+                a.strokeKind = levelPaintNone;
+        }
     } else if (std::strcmp(name, "id") == 0) {
         a.id = value;
         a.idBase = m_elementBase;

@@ -350,11 +350,18 @@ const ClassCase kClasses[] = {
     // A decimal point in an earlier rule used to shift every later rule.
     {"rule_after_a_decimal_point", "<rect class=\"st2\" width=\"1\" height=\"1\"/>", "fill=0,255,0 stroke=none"},
     {"rule_with_spaces", "<rect class=\"st6\" width=\"1\" height=\"1\"/>", "fill=none stroke=0,0,255"},
-    {"unknown_class_clears_the_default_fill", "<rect class=\"nothing\" width=\"1\" height=\"1\"/>",
+    {"class_with_neither_clears_the_default_fill", "<rect class=\"dash\" width=\"1\" height=\"1\"/>",
      "fill=none stroke=none"},
-    {"third_class_name_is_ignored", "<rect class=\"a b st0\" width=\"1\" height=\"1\"/>", "fill=none stroke=none"},
+    // Names no rule defines (a generator's own marks) leave the paint as
+    // inherited: the element is drawn as every viewer draws it.
+    {"unknown_class_keeps_the_default_fill", "<rect class=\"nothing\" width=\"1\" height=\"1\"/>",
+     "fill=0,0,0 stroke=none"},
+    {"unknown_classes_keep_the_inherited_paint",
+     "<g style=\"stroke:#7f7f7f;fill:none\"><rect class=\"B Button\" width=\"1\" height=\"1\"/></g>",
+     "fill=none stroke=127,127,127"},
+    {"third_class_name_is_ignored", "<rect class=\"a b st0\" width=\"1\" height=\"1\"/>", "fill=0,0,0 stroke=none"},
     {"fill_opacity_alone_makes_no_class", "<rect class=\"st3\" width=\"1\" height=\"1\"/>",
-     "fill=none stroke=none"},
+     "fill=0,0,0 stroke=none"},
     {"fill_opacity_keeps_the_fill_colour", "<rect class=\"st5\" width=\"1\" height=\"1\"/>",
      "fill=255,0,0 stroke=none"},
     {"attribute_order_fill_then_stroke", "<rect fill=\"red\" stroke=\"blue\" width=\"1\" height=\"1\"/>",
@@ -395,7 +402,7 @@ TEST(SvgClasses, SecondParseDoesNotSeeTheFirstOnesClasses)
                          ->shapes.at(0)),
               "fill=255,0,0 stroke=none");
     const auto second = readSvg("<svg><rect class=\"st0\" width=\"1\" height=\"1\"/></svg>");
-    EXPECT_EQ(paints(second->shapes.at(0)), "fill=none stroke=none");
+    EXPECT_EQ(paints(second->shapes.at(0)), "fill=0,0,0 stroke=none");
 }
 
 // --- dashes --------------------------------------------------------------------------
