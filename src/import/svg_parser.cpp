@@ -198,9 +198,9 @@ int cSVGParser::importBytes(std::string bytes, const wxString& name)
     return 1;
 }
 
-void cSVGParser::convert(const svgImage& image)
+void cSVGParser::convert(svgImage& image)
 {
-    for (const svgShape& shape : image.shapes) {
+    for (svgShape& shape : image.shapes) {
         for (const svgPath& sp : shape.paths) {
             const std::size_t n = sp.pointCount();
             if (n < 1)
@@ -231,6 +231,7 @@ void cSVGParser::convert(const svgImage& image)
             path.calculateRange();
             m_paths.push_back(std::move(path));
         }
+        std::vector<svgPath>().swap(shape.paths);
     }
 }
 

@@ -94,7 +94,10 @@ public:
 
 private:
     int fail(Outcome outcome, const wxString& message);
-    void convert(const svgImage& image);
+    // Takes the shapes' points as it goes: each shape's are released once
+    // its paths are made, so that the image and the paths are not held
+    // whole at the same time.
+    void convert(svgImage& image);
     void removeDegenerate();
     void turnUpright();
 
