@@ -63,12 +63,6 @@ wxBitmap listPicture(const cTrelvic& doc, const wxString& name)
     return b;
 }
 
-// Whether a path goes with a colour when the paths are regrouped: its set
-// stroke or else its set fill has the colour's c, m, y and k.
-bool sameInk(const CMYK_color& a, const CMYK_color& b)
-{
-    return a.c == b.c && a.m == b.m && a.y == b.y && a.k == b.k;
-}
 } // namespace
 
 objectmgr::objectmgr() = default;
@@ -269,7 +263,7 @@ void objectmgr::syncSelection()
     paths.reserve(document->getImagePaths().size());
     for (cPath& p : document->getImagePaths())
         paths.emplace(static_cast<long>(p.getID()), &p);
-    for (const wxTreeItemId& item : selected) {
+    for (const wxTreeItemId item : selected) {
         const pathTreeItemData* data = dataOf(tree, item);
         if (!data || data->isColor())
             continue;
@@ -295,7 +289,7 @@ void objectmgr::OnToolButton(wxCommandEvent& event)
     }
     wxArrayTreeItemIds selected;
     tree->GetSelections(selected);
-    for (const wxTreeItemId& item : selected) {
+    for (const wxTreeItemId item : selected) {
         const pathTreeItemData* data = dataOf(tree, item);
         if (!data || data->isColor())
             continue;

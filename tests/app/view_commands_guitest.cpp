@@ -160,8 +160,9 @@ TEST_F(ViewCommands, DialogsOpenAtTheDialogPositionWithTheirTitles)
         ASSERT_EQ(script.shown.size(), 1u);
         EXPECT_EQ(script.shown[0].title, row.title);
         // The about box centres itself on the frame.
-        if (row.id != ID_ABOUT && row.id != wxID_ABOUT)
+        if (row.id != ID_ABOUT && row.id != wxID_ABOUT) {
             EXPECT_EQ(script.shown[0].position, gui->getDialogPosition());
+        }
         EXPECT_EQ(script.shown[0].parent, gui);
     }
     // The tiling dialog leaves the tile group in tile-size mode.

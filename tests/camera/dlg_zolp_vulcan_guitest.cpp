@@ -416,8 +416,9 @@ TEST_F(CameraClosedLoop, CentreOnMarkMeasuresAPictureTakenAfterTheHeadStopped)
     cv::Point2d measuredAt(-1, -1);
     // The dialog waits on the clock; its first wait follows the measurement.
     onSleep = [&](int ms) {
-        if (measuredAt.x < 0)
+        if (measuredAt.x < 0) {
             ASSERT_TRUE(CameraHeadStand::stampedHead(dialog->getDetector()->picture(), measuredAt));
+        }
         wxMilliSleep(static_cast<unsigned long>(ms));
     };
     dialog->moveHead(100, 50);
@@ -527,8 +528,9 @@ TEST_P(CameraStatusTable, TheIdleTestOfTheStatusReply)
     open(GetParam().reply);
     std::chrono::milliseconds took{};
     EXPECT_EQ(timedWait(0, &took), GetParam().idle);
-    if (!GetParam().idle)
+    if (!GetParam().idle) {
         EXPECT_GE(took, std::chrono::seconds(1));
+    }
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(dialog->isCancelled());
     EXPECT_NE(cutter.received().find("ST;"), std::string::npos);
@@ -693,8 +695,8 @@ TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)
     EXPECT_NEAR(dialog->getHeadPosition().x, 50, 1e-9);
     wxMilliSleep(50);
     EXPECT_EQ(cutter.received().size(), before);
-    wxTimerEvent tick;
-    tick.SetId(dlg_zolp_vulcan::ID_JOGTIMER);
+    wxTimer timer(dialog.get(), dlg_zolp_vulcan::ID_JOGTIMER);
+    wxTimerEvent tick(timer);
     dialog->OnTimer(tick);
     EXPECT_TRUE(stand->waitForHead(50, 0));
 }

@@ -569,8 +569,9 @@ TEST_P(FreeTileOrientation, CutsThePathsOfTheGridTileItCovers)
         for (const Cut& c : cuts(stream()))
             lengths[free].push_back(std::round(c.length * 100) / 100);
     }
-    if (GetParam().gridCutsItsLine)
+    if (GetParam().gridCutsItsLine) {
         EXPECT_EQ(lengths[0], std::vector<double>{10});
+    }
     EXPECT_EQ(lengths[1], lengths[0]);
 }
 

@@ -220,9 +220,10 @@ TEST_F(PathAttributesDialog, LayoutFollowsTheDefinition)
                 EXPECT_EQ(choice(d, dlg_setpathattributes::ID_PEN)->GetCount(), static_cast<unsigned>(c.choicePens));
                 EXPECT_EQ(choice(d, dlg_setpathattributes::ID_PEN)->IsEnabled(), c.choicePens > 0);
                 EXPECT_EQ(d.FindWindow(dlg_setpathattributes::ID_TOOL_1), nullptr);
-                if (c.choicePens == 4)
+                if (c.choicePens == 4) {
                     EXPECT_EQ(entries(d, dlg_setpathattributes::ID_PEN),
                               (std::vector<wxString>{"Pen 1", "Pen 2", "Pen 3", "Pen 4"}));
+                }
             } else {
                 EXPECT_EQ(choice(d, dlg_setpathattributes::ID_PEN), nullptr);
                 for (int id = 5005; id <= 5008; ++id)
@@ -237,8 +238,9 @@ TEST_F(PathAttributesDialog, LayoutFollowsTheDefinition)
             EXPECT_EQ(d.FindWindow(dlg_setpathattributes::ID_FORCE_LABEL)->IsEnabled(), c.forceEnabled);
             EXPECT_EQ(spin(d, dlg_setpathattributes::ID_SPEED)->IsEnabled(), c.speedEnabled);
             EXPECT_FALSE(spin(d, dlg_setpathattributes::ID_UP_SPEED)->IsEnabled()) << "no UpSpeed command";
-            if (c.choicePens == 4)
+            if (c.choicePens == 4) {
                 EXPECT_EQ(rangeLabel(d, dlg_setpathattributes::ID_SPEED), "mm/s (2 - 80)");
+            }
             d.EndModal(dlg_setpathattributes::RESULT_CANCEL);
         });
     }
@@ -510,8 +512,9 @@ TEST_F(PathAttributesDialog, ThePluginPageAndItsSetsPerPath)
         const bool marked = i++ < 3;
         EXPECT_EQ(plugin.sets.count(p.getID()), marked ? 1u : 0u) << "a set under each written path's id";
         EXPECT_EQ((p.getStatus() & PathPerforated) != 0, marked) << "the first set already marks the path";
-        if (marked)
+        if (marked) {
             EXPECT_EQ(p.getAttributes().getPen(), 3);
+        }
     }
     doc.setDriverPlugins(nullptr);
 }
