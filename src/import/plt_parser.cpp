@@ -1,7 +1,7 @@
 #include "import/plt_parser.h"
 
 #include "import/eps_parser.h"
-#include "platform/huge_pages.h"
+#include "import/whole_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,39 +95,15 @@ bool cPLTParser::readFile(const wxString& path, std::string& bytes)
         m_outcome = Outcome::CannotOpen;
         return false;
     }
-    // Sized once from the file's length; the loop also copes with files
-    // whose length cannot be asked.
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        length = std::ftell(f);
-    std::rewind(f);
-    bool tooLarge = length > 0 && static_cast<unsigned long long>(length) > m_limits.fileBytes;
-    if (length > 0 && !tooLarge) {
-        bytes.reserve(static_cast<std::size_t>(length));
-        // A large file is written into the buffer once: huge pages fault in
-        // far fewer times than small ones.
-        platform::adviseHugePages(bytes.data(), bytes.capacity());
-    }
-    std::vector<char> chunk(1 << 16);
-    while (!tooLarge) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > m_limits.fileBytes) {
-            tooLarge = true;
-            break;
-        }
-        bytes.append(chunk.data(), got);
-    }
-    const bool failed = std::ferror(f) != 0;
+    const WholeFile state = readWholeFile(f, m_limits.fileBytes, bytes);
     std::fclose(f);
-    if (tooLarge) {
+    if (state == WholeFile::TooLarge) {
         m_error = wxString::Format("The file is larger than %llu MB.",
                                    static_cast<unsigned long long>(m_limits.fileBytes >> 20));
         m_outcome = Outcome::TooLarge;
         return false;
     }
-    if (failed) {
+    if (state == WholeFile::Failed) {
         m_error = "The file cannot be read: " + path;
         m_outcome = Outcome::CannotOpen;
         return false;

@@ -1,6 +1,6 @@
 #include "import/svg_parser.h"
 
-#include "platform/huge_pages.h"
+#include "import/whole_file.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -23,35 +23,6 @@ CMYK_color paintColor(const svgPaint& paint)
     if (paint.gradient && !paint.gradient->stops.empty())
         c = paint.gradient->stops.front().color;
     return CMYK_color(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff, 0, true, false);
-}
-
-// Reads an open file whole into bytes: 0 done, 1 a read failed, 2 it holds
-// more than limit bytes. The buffer is sized once from the file's length.
-int readWhole(std::FILE* f, std::size_t limit, std::string& bytes)
-{
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        length = std::ftell(f);
-    if (std::fseek(f, 0, SEEK_SET) != 0)
-        return 1;
-    if (length > 0) {
-        if (static_cast<unsigned long>(length) > limit)
-            return 2;
-        bytes.reserve(static_cast<std::size_t>(length));
-        // A large file is written into the buffer once: huge pages fault in
-        // far fewer times than small ones.
-        platform::adviseHugePages(bytes.data(), bytes.capacity());
-    }
-    std::vector<char> chunk(1 << 16);
-    while (true) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > limit)
-            return 2;
-        bytes.append(chunk.data(), got);
-    }
-    return std::ferror(f) ? 1 : 0;
 }
 
 bool endsWithSvgz(const wxString& name)
@@ -140,12 +111,12 @@ int cSVGParser::import(const wxString& path)
     if (!f)
         return fail(Outcome::CannotOpen, "The file cannot be opened: " + path);
     std::string bytes;
-    const int state = readWhole(f, m_limits.fileBytes, bytes);
+    const WholeFile state = readWholeFile(f, m_limits.fileBytes, bytes);
     std::fclose(f);
-    if (state == 2)
+    if (state == WholeFile::TooLarge)
         return fail(Outcome::TooLarge,
                     wxString::Format("The file is larger than %zu MB.", m_limits.fileBytes >> 20));
-    if (state == 1)
+    if (state == WholeFile::Failed)
         return fail(Outcome::CannotOpen, "The file cannot be read: " + path);
     return importBytes(std::move(bytes), path);
 }

@@ -1,5 +1,7 @@
 #include "import/vec_transfer.h"
 
+#include "import/whole_file.h"
+
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -216,31 +218,13 @@ int cVecTransfer::read(const wxString& path)
         return ReadCannotOpen;
     }
     std::string bytes;
-    long length = -1;
-    if (std::fseek(f, 0, SEEK_END) == 0)
-        length = std::ftell(f);
-    std::rewind(f);
-    if (length > 0 && static_cast<unsigned long long>(length) <= m_limits.fileBytes)
-        bytes.reserve(static_cast<std::size_t>(length));
-    std::string chunk(1 << 16, '\0');
-    bool tooLarge = false;
-    while (true) {
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f);
-        if (got == 0)
-            break;
-        if (bytes.size() + got > m_limits.fileBytes) {
-            tooLarge = true;
-            break;
-        }
-        bytes.append(chunk.data(), got);
-    }
-    const bool failed = std::ferror(f) != 0;
+    const WholeFile state = readWholeFile(f, m_limits.fileBytes, bytes);
     std::fclose(f);
-    if (failed) {
+    if (state == WholeFile::Failed) {
         m_error = "The transfer file cannot be read: " + path;
         return ReadCannotOpen;
     }
-    if (tooLarge) {
+    if (state == WholeFile::TooLarge) {
         // Still tell a foreign file from a transfer file by its head.
         Cursor head(bytes);
         std::int64_t magic = 0, version = 0;
