@@ -784,12 +784,16 @@ protected:
     {
         return {tvRange(tvPoint(0, 0), tvPoint(100, 50)), tvRange(tvPoint(100, 0), tvPoint(200, 50))};
     }
-    std::string cutOnce(bool countFirst)
+    // changeAfterCounting: applied after the counting run (or before a cut
+    // alone), as if the settings had changed in between.
+    std::string cutOnce(bool countFirst, const std::function<void(RoutineProbe&)>& changeAfterCounting = {})
     {
         RoutineProbe& j = makeJob(design(), tiles());
         GetParam().set(j);
         if (countFirst)
             j.countSteps();
+        if (changeAfterCounting)
+            changeAfterCounting(j);
         j.doCut();
         if (job->getDriver()->isOpen())
             job->getDriver()->close();
@@ -807,6 +811,18 @@ TEST_P(CutAfterCounting, SendsWhatACutAloneSends)
     const std::string afterCounting = cutOnce(true);
     EXPECT_GT(count(parse(alone), "PD"), 20);
     EXPECT_EQ(afterCounting, alone);
+}
+
+// Outlines counted with other settings are not taken: the cut sends what a
+// cut alone with its own settings sends.
+TEST_P(CutAfterCounting, OutlinesOfOtherSettingsAreNotTaken)
+{
+    const auto change = [](RoutineProbe& j) {
+        j.setBladeOffset(0.4);
+        j.setPathOverlap(0.7);
+    };
+    const std::string alone = cutOnce(false, change);
+    EXPECT_EQ(cutOnce(true, change), alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
