@@ -1,4 +1,4 @@
-# shellcheck shell=bash disable=SC2154  # script and work come from the caller
+# shellcheck shell=bash disable=SC2154  # script and here come from the caller
 # What the side-by-side scripts share (sourced, not run): each repetition
 # runs the reference tool (the anchor) and Trelvic's benchmark one after the
 # other, in alternating order, so that both see the same load; the figures
@@ -6,10 +6,21 @@
 # run is checked: an anchor that fails, or writes nothing, stops the script
 # with an error, since a ratio against a crash compares nothing.
 #
-# The caller sets `script` (its name, for messages) and `work` (a scratch
-# folder it removes at the end) before sourcing.
+# The caller sets `script` (its name, for messages) and `here` (the bench
+# folder), and sources this file with four words:
+#   . compare.sh BUILD_FOLDER BENCHMARK TOOL "TOOL'S NAME FOR MESSAGES"
+# (an empty build folder means build/). This checks that the benchmark is
+# built and the tool installed, and sets `build`, `bench` (the benchmark
+# program) and `work` (a scratch folder, removed at the end).
 #   REPS=n   pairs to run (default 5)
 #   PIN=cpus run every measured process on these processors (taskset -c)
+
+build=${1:-$here/../build}
+bench=$build/bench/$2
+[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target $2)" >&2; exit 1; }
+command -v "$3" >/dev/null || { echo "$script: $4 is not installed" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
 reps=${REPS:-5}
 pin=()

@@ -13,15 +13,8 @@ set -euo pipefail
 
 script=cut_vs_pstoedit
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-bench=$build/bench/cut_bench
-[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target cut_bench)" >&2; exit 1; }
-command -v pstoedit >/dev/null || { echo "$script: pstoedit is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare.sh
-. "$here/compare.sh"
+. "$here/compare.sh" "${1:-}" cut_bench pstoedit "pstoedit"
 exported=$work/exported.eps
 file=$work/design.eps
 

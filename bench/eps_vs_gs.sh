@@ -12,15 +12,8 @@ set -euo pipefail
 
 script=eps_vs_gs
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-bench=$build/bench/eps_import_bench
-[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target eps_import_bench)" >&2; exit 1; }
-command -v gs >/dev/null || { echo "$script: Ghostscript (gs) is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare.sh
-. "$here/compare.sh"
+. "$here/compare.sh" "${1:-}" eps_import_bench gs "Ghostscript (gs)"
 file=$work/design.eps
 
 # 20,000 shapes, each a CMYK colour and nine curves around a centre.

@@ -12,15 +12,8 @@ set -euo pipefail
 
 script=plt_vs_hp2xx
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-bench=$build/bench/plt_import_bench
-[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target plt_import_bench)" >&2; exit 1; }
-command -v hp2xx >/dev/null || { echo "$script: hp2xx is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare.sh
-. "$here/compare.sh"
+. "$here/compare.sh" "${1:-}" plt_import_bench hp2xx "hp2xx"
 plt=$work/design.plt
 
 awk -v points=1000000 'BEGIN {

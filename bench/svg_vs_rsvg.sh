@@ -12,15 +12,8 @@ set -euo pipefail
 
 script=svg_vs_rsvg
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
-bench=$build/bench/svg_import_bench
-[ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target svg_import_bench)" >&2; exit 1; }
-command -v rsvg-convert >/dev/null || { echo "$script: rsvg-convert (librsvg2-bin) is not installed" >&2; exit 1; }
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/compare.sh
-. "$here/compare.sh"
+. "$here/compare.sh" "${1:-}" svg_import_bench rsvg-convert "rsvg-convert (librsvg2-bin)"
 svg=$work/design.svg
 
 # 20,000 shapes, each a fill and nine curves around a centre, on a 2 x 1 m sheet.
