@@ -126,6 +126,11 @@ void dlg_zolp_vulcan::startRegistration()
     if (detector)
         detector->setSymbolRadius(markDiameter / 2);
     moveAndDetect(start);
+    // Escape while the head went back to the first mark.
+    if (cancelled) {
+        fail(kTextRunCancelled);
+        return;
+    }
     if (detector)
         detector->enableDetection(true);
     if (cameraPanel)
@@ -300,9 +305,10 @@ void dlg_zolp_vulcan::runSequence()
         step = Step::fourth;
         break;
     default:
+        // A new run: Start has cleared cancelled before the first mark was
+        // centred; an Escape since then stops this run.
         copyIndexX = 0;
         copyIndexY = 0;
-        cancelled = false;
         copyCount = 0;
         step = Step::nextCopy;
         break;

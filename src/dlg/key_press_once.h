@@ -8,12 +8,19 @@
 // between. When the handler of the first delivery runs an event loop (a
 // registration run yields while the head moves), the parent's delivery after
 // it returns arrives as a key-down of its own, with the same time stamp and
-// key: acting on it would start a second run. A filter asks here before it
-// acts.
+// key, also when other keys were pressed meanwhile: acting on it would start
+// a second run. A filter asks here before it acts.
+//
+// Each press is known by its time stamp and key. The presses seen last are
+// remembered; a press older than all of them has been seen before too,
+// since the display hands out presses in the order of their time stamps.
 //
 // Main thread only.
 
 #include <wx/event.h>
+
+#include <cstdint>
+#include <deque>
 
 namespace trv::dialogs {
 
@@ -24,12 +31,23 @@ public:
     // typed) are always new; a held key repeats with new time stamps.
     bool isNew(const wxKeyEvent& key);
 
+    // How many presses are remembered one by one.
+    static constexpr size_t remembered = 64;
+
 private:
-    long m_time = 0;
-    int m_code = 0;
-    wxUint32 m_rawCode = 0;
-    wxUint32 m_rawFlags = 0;
-    int m_modifiers = 0;
+    struct Press {
+        std::uint32_t time;
+        int code;
+        wxUint32 rawCode;
+        wxUint32 rawFlags;
+        int modifiers;
+        bool operator==(const Press&) const = default;
+    };
+    std::deque<Press> m_seen;
+    // The newest time stamp among the presses no longer remembered; one at
+    // or before it is a further delivery.
+    std::uint32_t m_forgottenUpTo = 0;
+    bool m_forgotten = false;
 };
 
 } // namespace trv::dialogs

@@ -15,6 +15,7 @@
 #include "tests/camera/camera_dialog_fixture.h"
 
 #include <wx/msgdlg.h>
+#include <wx/uiaction.h>
 #include <wx/stdpaths.h>
 
 #include <wx/filename.h>
@@ -364,24 +365,75 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     EXPECT_NEAR(tiles.front().max.x, design.width, 1e-9);
 }
 
-// One Return typed through the X server starts one run. Under GTK the key
-// press came back from the parent windows once the run (which yields) had
-// ended, and started a second run from the mark the first left the head at.
-TEST_F(CameraRun, ATypedReturnStartsOneRun)
+// What the operator types while the run that Return started is under way.
+struct KeyDuringRun {
+    const char* name;
+    int key; // 0: nothing
+    bool stops;
+};
+
+void PrintTo(const KeyDuringRun& c, std::ostream* out)
 {
+    *out << c.name;
+}
+
+class CameraRunKeys : public CameraRun, public ::testing::WithParamInterface<KeyDuringRun> {};
+
+// Return typed through the display, then, while the first mark is centred,
+// nothing, an arrow (which a run ignores) or Escape: one run, or none when
+// Escape stopped it. The arrow made the toolkit's late delivery of the
+// Return count as a new press, and a second run started by itself; Escape
+// was forgotten when the run began and the design was cut.
+TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
+{
+    const KeyDuringRun& c = GetParam();
     openRun(design, placement);
     printMarks();
     cameraNear(design.bottomMarks()[0]);
     boxes.clear();
     const size_t before = cutter.received().size();
-    auto ends = [&] { return std::count(boxes.begin(), boxes.end(), wxString("E543")); };
-    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return ends() > 0; });
+    size_t typedAt = 0;
+    onSleep = [&](int) {
+        settle();
+        if (c.key && !typedAt) {
+            typedAt = cutter.received().size();
+            wxUIActionSimulator().Char(c.key);
+        }
+    };
+    auto ends = [&] {
+        return std::count_if(boxes.begin(), boxes.end(),
+                             [](const wxString& b) { return b == "E541" || b == "E542" || b == "E543"; });
+    };
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return ends() > 0 && !dialog->isBusy(); });
+    // A further delivery of the Return would have started a run by now.
+    for (int i = 0; i < 100; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
     EXPECT_EQ(ends(), 1);
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes.back(), "E543");
-    expectCutOnThePrint(cutter.received().substr(before));
+    EXPECT_FALSE(dialog->isBusy());
     EXPECT_EQ(dialog->getSequenceStep(), 4);
+    if (c.key) {
+        ASSERT_NE(typedAt, 0u);
+    }
+    const std::string sent = cutter.received().substr(before);
+    if (!c.stops) {
+        EXPECT_EQ(boxes.back(), "E543");
+        expectCutOnThePrint(sent);
+        return;
+    }
+    EXPECT_TRUE(boxes.back() == "E541" || boxes.back() == "E542") << boxes.back();
+    EXPECT_TRUE(penDownPoints(sent).empty()) << sent;
+    // After the Escape only the way home: no further centring, no mark.
+    for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
+        EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
+    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, CameraRunKeys,
+                         ::testing::Values(KeyDuringRun{"Nothing", 0, false}, KeyDuringRun{"Left", WXK_LEFT, false},
+                                           KeyDuringRun{"Escape", WXK_ESCAPE, true}),
+                         [](const ::testing::TestParamInfo<KeyDuringRun>& info) { return info.param.name; });
 
 // Three bottom marks: two columns, each registered from its own marks; the
 // right marks of the first are the left marks of the second (six centred).
@@ -502,6 +554,10 @@ TEST_F(CameraRun, ACutterThatDropsItsConnectionMidRunEndsTheRunAndCutsNothingMor
             settle();
             return;
         }
+        // What the run wrote before it waits here is still on its way: the
+        // drop comes once it has all arrived (the head stands where the run
+        // sent it last), so whatever comes after it the run wrote later.
+        settle();
         droppedAt = cutter.received().size();
         cutter.disconnect(true);
     };
