@@ -274,7 +274,9 @@ void dlg_zolp_vulcan::OnTimer(wxTimerEvent&)
         return;
     cameraPanel->showTimeIcon(true);
     driver->initialise();
+    const tvPoint from = driver->getLastMovePoint();
     driver->moveTo(headPosition.x, headPosition.y);
+    headMoveSent(from, headPosition);
     cameraPanel->showTimeIcon(false);
 }
 

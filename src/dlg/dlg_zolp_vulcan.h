@@ -37,6 +37,7 @@
 #include <wx/thread.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <list>
 #include <string>
@@ -140,8 +141,13 @@ public:
 
     // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
     void moveHead(double x, double y);
-    // Processes a frame that the camera sent after this call began, waiting
-    // for it (yielding) at most two seconds; false when none came (the
+    // Notes a move sent to the cutter by other means than moveHead.
+    void headMoveSent(const tvPoint& from, const tvPoint& to);
+    // Processes a picture of the head at rest: waits (yielding) until the
+    // cutter has finished the moves sent (its status where the definition
+    // has a Status command, else their length at the cutter's speed), then
+    // for a frame that arrived a settling time after that (and after this
+    // call began), at most two seconds longer; false when none came (the
     // camera is gone or silent).
     bool processFreshFrame();
     // Offset (mm) of the mark nearest the picture centre; seen is false when
@@ -354,6 +360,12 @@ private:
     cPathMarks markedPaths;
     // An operation (run, centring, calibration step) is under way.
     bool busy = false;
+    // When the head will have finished the moves sent so far (reckoned), and
+    // whether the cutter has yet to confirm them (Status command).
+    std::chrono::steady_clock::time_point headAtRest{};
+    bool moveUnconfirmed = false;
+    // Waits until the head stands; returns the moment it stopped.
+    std::chrono::steady_clock::time_point waitForRest();
     // The camera choice whose failure to open was told last (told once).
     wxString cameraToldFor;
     // The refresh thread stops at its next check.

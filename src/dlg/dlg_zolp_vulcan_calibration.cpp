@@ -144,7 +144,9 @@ void dlg_zolp_vulcan::startCalibration()
         driver->initialise();
     }
     const tvPoint park = pen ? tvPoint(kPenParkX, kPenParkY) : tvPoint(kKnifeParkX, kKnifeParkY);
+    const tvPoint from = driver->getLastMovePoint();
     driver->moveTo(park.x, park.y);
+    headMoveSent(from, park);
     headPosition = park;
     tell(*guiHelper, 547);
 

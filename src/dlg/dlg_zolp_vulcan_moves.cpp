@@ -5,6 +5,7 @@
 
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
+#include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "document/trelvic.h"
@@ -31,6 +32,18 @@ constexpr long kLongWaitSeconds = 86400;
 // (a camera of one frame a second still gives one), and how often it looks.
 constexpr long kFreshFrameWaitMs = 2000;
 constexpr unsigned long kFreshFramePollMs = 10;
+// A picture shows the head at rest only when the camera took it after the
+// head stopped: network cameras send their pictures some tenths of a second
+// late, and the head itself shakes a little after it stops. Pictures that
+// arrive this long after the end of the move show it standing.
+constexpr long kRestSettleMs = 500;
+// Without a Status command the end of a move is reckoned from its length at
+// the cutter's pen-up speed (cm/s, 10 when the settings give none), with
+// time for speeding up and slowing down.
+constexpr double kDefaultSpeedCmPerS = 10;
+constexpr long kAccelerationMs = 100;
+// How long a cutter with a Status command may take to report a move done.
+constexpr long kMoveIdleLimitSeconds = 60;
 
 bool near(const tvPoint& a, const tvPoint& b)
 {
@@ -48,7 +61,39 @@ void dlg_zolp_vulcan::moveHead(double x, double y)
     driver->initialise();
     if (driver->isError())
         cancelled = true;
+    const tvPoint from = driver->getLastMovePoint();
     driver->moveTo(x, y);
+    headMoveSent(from, tvPoint(x, y));
+}
+
+void dlg_zolp_vulcan::headMoveSent(const tvPoint& from, const tvPoint& to)
+{
+    double speed = kDefaultSpeedCmPerS;
+    if (cutJob && cutJob->getCutUpSpeed() > 0)
+        speed = cutJob->getCutUpSpeed();
+    else if (cutJob && cutJob->getCutSpeed() > 0)
+        speed = cutJob->getCutSpeed();
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const double ms = std::isfinite(length) ? length / (speed * 10) * 1000 : 0;
+    const auto ends = std::chrono::steady_clock::now()
+                      + std::chrono::milliseconds(kAccelerationMs + static_cast<long>(std::min(ms, 600000.0)));
+    headAtRest = std::max(headAtRest, ends);
+    moveUnconfirmed = true;
+}
+
+std::chrono::steady_clock::time_point dlg_zolp_vulcan::waitForRest()
+{
+    if (moveUnconfirmed && driver && driver->hasStatus() && !cancelled) {
+        // The cutter says when it is done; waitUntilIdle notes the moment.
+        waitUntilIdle(kMoveIdleLimitSeconds);
+        return headAtRest;
+    }
+    while (!cancelled && std::chrono::steady_clock::now() < headAtRest) {
+        wxMilliSleep(kFreshFramePollMs);
+        if (GetHandle())
+            wxSafeYield(this);
+    }
+    return headAtRest;
 }
 
 bool dlg_zolp_vulcan::processFreshFrame()
@@ -56,12 +101,13 @@ bool dlg_zolp_vulcan::processFreshFrame()
     if (!detector)
         return false;
     const psd::CameraCapture* capture = detector->getCapture();
-    const auto since = std::chrono::steady_clock::now();
-    wxStopWatch watch;
+    const auto asked = std::chrono::steady_clock::now();
+    const auto since = std::max(asked, waitForRest() + std::chrono::milliseconds(kRestSettleMs));
+    const auto giveUp = since + std::chrono::milliseconds(kFreshFrameWaitMs);
     while (!detector->processFrameSince(since)) {
         // A camera that is gone sends nothing more: no reason to wait for it.
         if (!detector->isCameraReady() || (capture && capture->isStream() && !capture->isConnected())
-            || watch.Time() > kFreshFrameWaitMs)
+            || std::chrono::steady_clock::now() > giveUp)
             return false;
         wxMilliSleep(kFreshFramePollMs);
         if (GetHandle())
@@ -261,8 +307,12 @@ bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
     while (!cancelled) {
         sleep(10);
         const wxString reply = driver->readStatus().Lower();
-        if (!reply.empty() && (reply.Contains("free") || reply.Contains("rcmd") || reply.Contains("0")))
+        if (!reply.empty() && (reply.Contains("free") || reply.Contains("rcmd") || reply.Contains("0"))) {
+            // The head stands from now on.
+            headAtRest = std::chrono::steady_clock::now();
+            moveUnconfirmed = false;
             return true;
+        }
         // A connection that is gone never says idle: what waits on it ends.
         if (driver->isError()) {
             cancelled = true;
@@ -297,15 +347,25 @@ void dlg_zolp_vulcan::detectCentre()
         cameraPanel->showMagnifierIcon(true);
     if (detector)
         detector->enableDetection(true);
-    const tvPoint offset = measureOffset();
-    tvPoint target(remembered.x + std::min(kFirstCorrectionCap, offset.x),
-                   remembered.y + std::min(kFirstCorrectionCap, offset.y));
-    moveHead(target.x, target.y);
-    sleep(kSettleMs);
-    if (GetHandle())
-        wxSafeYield(this);
-    target.flags = remembered.flags;
-    headPosition = target;
+    bool seen = false;
+    measureOffset(&seen);
+    if (seen) {
+        // One click puts the camera on the mark as closely as a run does:
+        // a single measurement is off by the mark's measured size (a few
+        // per cent of the distance). An Escape pressed before is no reason
+        // to stop this centring; one pressed during it stops it and stays.
+        const bool stopped = cancelled;
+        cancelled = false;
+        int result = 0;
+        centreOnMark(remembered, result);
+        cancelled = cancelled || stopped;
+    } else {
+        moveHead(remembered.x, remembered.y);
+        sleep(kSettleMs);
+        if (GetHandle())
+            wxSafeYield(this);
+    }
+    headPosition.flags = remembered.flags;
     if (cameraPanel)
         cameraPanel->showMagnifierIcon(false);
     if (detector)

@@ -387,6 +387,8 @@ TEST_F(CameraClosedLoop, AMarkNeverSeenIsNotCentredAndTheHeadStays)
     EXPECT_EQ(offset.x, 0);
 }
 
+// The first correction of "Centre on mark" is capped at +100 mm (none
+// downward); the centring then walks on onto the mark.
 TEST_F(CameraClosedLoop, CentreOnMarkCapsTheCorrectionAtOneHundredOnlyUpward)
 {
     // A large mark seen far off: 150 mm up (+x) and 150 mm right (-y) at 1 px
@@ -396,9 +398,14 @@ TEST_F(CameraClosedLoop, CentreOnMarkCapsTheCorrectionAtOneHundredOnlyUpward)
     // A contour is traced on the paper around a disc: about 1 px wider than drawn.
     stand->addMark({150, -150}, 39);
     settle(); // a picture with the mark on it
+    const size_t before = cutter.received().size();
     wxCommandEvent click(wxEVT_BUTTON, XRCID("ID_DETECTCENTER"));
     dialog->ProcessWindowEvent(click);
-    EXPECT_NEAR(dialog->getHeadPosition().x, 100, 1e-9);
+    const auto moves = hpglMoves(cutter.received().substr(before), "PU");
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.front().first, 100 * 40);
+    EXPECT_NEAR(moves.front().second / 40.0, -150, 1.0);
+    EXPECT_NEAR(dialog->getHeadPosition().x, 150, 1.0);
     EXPECT_NEAR(dialog->getHeadPosition().y, -150, 1.0);
     EXPECT_TRUE(stand->waitForHead(dialog->getHeadPosition().x, dialog->getHeadPosition().y));
     EXPECT_NE(std::find(sleeps.begin(), sleeps.end(), 250), sleeps.end());
@@ -434,6 +441,52 @@ TEST_F(CameraClosedLoop, CentreOnMarkMeasuresAPictureTakenAfterTheHeadStopped)
     EXPECT_NEAR(dialog->getHeadPosition().x, 100, 0.3);
     EXPECT_NEAR(dialog->getHeadPosition().y, 50, 0.3);
     EXPECT_TRUE(stand->waitForHead(dialog->getHeadPosition().x, dialog->getHeadPosition().y));
+}
+
+// "Centre on mark" right after the operator jogged 20 mm off the mark, with
+// a head that travels at 100 mm/s and a camera whose pictures come 0.3 s
+// late: the measurements wait for pictures of the head at rest, and one
+// click puts the camera on the mark as closely as a run centres. The click
+// used to measure a picture of the moving head and stopped 10 mm short.
+TEST_F(CameraClosedLoop, CentreOnMarkRightAfterAJogWithALateCameraCentresInOneClick)
+{
+    // 10 px per mm and a mark of 10 mm: 20 mm off, the mark is still in the
+    // picture.
+    open({0, 0}, 10, "<CutSpeed>10</CutSpeed>\n<CutUpSpeed>10</CutUpSpeed>\n");
+    dialog->getDetector()->setSymbolRadius(5);
+    stand->setMotion(100, std::chrono::milliseconds(300));
+    // Real waits from here: the head and the camera take their time.
+    onSleep = [](int ms) { wxMilliSleep(static_cast<unsigned long>(ms)); };
+    stand->addMark({100, 50}, 5);
+    dialog->moveHead(100, 50);
+    wxMilliSleep(2000); // 112 mm at 100 mm/s, then the camera's delay
+    cv::Point2d seen;
+    ASSERT_TRUE(CameraHeadStand::stampedHead(*dialog->getDetector()->getCapture()->getFrame(), seen));
+    ASSERT_NEAR(seen.y, 50, 0.05);
+
+    // The operator jogs 20 mm (four presses of Left through the display) and
+    // clicks at once.
+    dialog->Show();
+    dialog->getCameraPanel()->SetFocus();
+    for (int i = 0; i < 200 && wxWindow::FindFocus() != dialog->getCameraPanel(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), dialog->getCameraPanel());
+    for (int i = 0; i < 4; ++i)
+        wxUIActionSimulator().Char(WXK_LEFT);
+    for (int i = 0; i < 500 && dialog->getHeadPosition().y < 70 - 1e-9; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(2);
+    }
+    ASSERT_NEAR(dialog->getHeadPosition().y, 70, 1e-9);
+    click(*dialog, XRCID("ID_DETECTCENTER"));
+
+    // Within the run's tolerance of the mark (and the cutter's step).
+    const tvPoint head = dialog->getHeadPosition();
+    EXPECT_NEAR(head.x, 100, 0.075);
+    EXPECT_NEAR(head.y, 50, 0.075);
+    EXPECT_TRUE(stand->waitForHead(head.x, head.y));
 }
 
 TEST_F(CameraClosedLoop, MovesWaitsAndPredictions)
@@ -681,6 +734,39 @@ TEST_F(CameraKeys, OnlyTheDialogsOwnWindowsThatTakeNoTextJog)
     press(WXK_RETURN);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "E68");
+}
+
+// A press is known by its time stamp and key, not only as the last one
+// seen: the toolkit's late delivery of a Return (after the run it started)
+// is no new press, however many other keys came between, also after a held
+// arrow repeated hundreds of times and across the wrap of the time stamps.
+TEST(KeyPressOnce, EachPressIsKnownByItselfWhateverComesBetween)
+{
+    auto key = [](unsigned long time, int code) {
+        wxKeyEvent event(wxEVT_KEY_DOWN);
+        event.m_keyCode = code;
+        event.SetTimestamp(static_cast<long>(time));
+        return event;
+    };
+    dialogs::KeyPressOnce once;
+    EXPECT_TRUE(once.isNew(key(1000, WXK_RETURN)));
+    EXPECT_TRUE(once.isNew(key(2500, WXK_LEFT)));
+    EXPECT_TRUE(once.isNew(key(2500, WXK_SHIFT))); // another key in the same millisecond
+    EXPECT_FALSE(once.isNew(key(1000, WXK_RETURN)));
+    EXPECT_FALSE(once.isNew(key(2500, WXK_LEFT)));
+    for (unsigned long i = 0; i < 500; ++i)
+        ASSERT_TRUE(once.isNew(key(3000 + i * 30, WXK_LEFT))) << i;
+    EXPECT_FALSE(once.isNew(key(1000, WXK_RETURN)));
+    EXPECT_FALSE(once.isNew(key(3000 + 499 * 30, WXK_LEFT)));
+    // Made by the program itself: no time stamp, always new.
+    EXPECT_TRUE(once.isNew(key(0, WXK_RETURN)));
+    EXPECT_TRUE(once.isNew(key(0, WXK_RETURN)));
+
+    dialogs::KeyPressOnce wrapping;
+    for (unsigned long i = 0; i < 100; ++i)
+        ASSERT_TRUE(wrapping.isNew(key(0xFFFFF000UL + i, 'W')));
+    EXPECT_TRUE(wrapping.isNew(key(5, WXK_RETURN)));
+    EXPECT_FALSE(wrapping.isNew(key(0xFFFFF000UL, 'W')));
 }
 
 TEST_F(CameraKeys, WithTheJogTimerKeysOnlyMoveTheTarget)

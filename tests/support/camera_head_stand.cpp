@@ -5,6 +5,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -78,11 +79,10 @@ void CameraHeadStand::addQrCode(cv::Point2d headMm, double sizeMm, const std::st
     ++m_changes;
 }
 
-cv::Point2d CameraHeadStand::parse(int* moves) const
+std::vector<CameraHeadStand::Move> CameraHeadStand::moves() const
 {
     const std::string bytes = m_cutter.received();
-    cv::Point2d head(0, 0);
-    int count = 0;
+    std::vector<Move> found;
     for (size_t at = bytes.find("PU"); at != std::string::npos; at = bytes.find("PU", at + 2)) {
         const char* p = bytes.c_str() + at + 2;
         char* end = nullptr;
@@ -93,11 +93,56 @@ cv::Point2d CameraHeadStand::parse(int* moves) const
         const double b = std::strtod(q, &end);
         if (end == q || *end != ';')
             continue;
-        head = cv::Point2d(a / m_units, b / m_units);
-        ++count;
+        found.push_back({cv::Point2d(a / m_units, b / m_units), static_cast<size_t>(end - bytes.c_str())});
     }
+    return found;
+}
+
+cv::Point2d CameraHeadStand::parse(int* moves) const
+{
+    const std::vector<Move> found = this->moves();
     if (moves)
-        *moves = count;
+        *moves = static_cast<int>(found.size());
+    return found.empty() ? cv::Point2d(0, 0) : found.back().to;
+}
+
+void CameraHeadStand::setMotion(double mmPerSecond, std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(m_mutex);
+    m_speed = mmPerSecond;
+    m_delay = delay;
+}
+
+cv::Point2d CameraHeadStand::headAt(std::chrono::steady_clock::time_point at, int* count) const
+{
+    double speed = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        speed = m_speed;
+    }
+    using Clock = std::chrono::steady_clock;
+    cv::Point2d head(0, 0);
+    Clock::time_point free{}; // when the head finished the moves before
+    int seen = 0;
+    for (const Move& move : moves()) {
+        const Clock::time_point arrived = m_cutter.arrivalOf(move.offset);
+        if (arrived == Clock::time_point{} || arrived > at)
+            break;
+        ++seen;
+        const Clock::time_point begins = std::max(arrived, free);
+        const double length = cv::norm(move.to - head);
+        const auto takes = std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(speed > 0 && seen > 1 ? length / speed : 0));
+        free = begins + takes;
+        if (at < free) {
+            const double part = std::chrono::duration<double>(at - begins).count() / std::chrono::duration<double>(takes).count();
+            head += (move.to - head) * std::clamp(part, 0.0, 1.0);
+            break;
+        }
+        head = move.to;
+    }
+    if (count)
+        *count = seen;
     return head;
 }
 
@@ -109,7 +154,14 @@ cv::Point2d CameraHeadStand::head() const
 cv::Mat CameraHeadStand::picture()
 {
     int moves = 0;
-    const cv::Point2d at = parse(&moves);
+    std::chrono::milliseconds delay{0};
+    bool moving = false;
+    {
+        std::lock_guard lock(m_mutex);
+        delay = m_delay;
+        moving = m_speed > 0 || m_delay.count() > 0;
+    }
+    const cv::Point2d at = moving ? headAt(std::chrono::steady_clock::now() - delay, &moves) : parse(&moves);
     cv::Mat bgr;
     int changes = 0;
     {

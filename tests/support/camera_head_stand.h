@@ -29,6 +29,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace psd {
 class CameraCapture;
@@ -51,6 +52,11 @@ public:
     // headMm would be.
     void addQrCode(cv::Point2d headMm, double sizeMm, const std::string& text);
     std::string address() const { return m_camera.address(); }
+    // A head that travels at mmPerSecond instead of jumping (0: jumps), seen
+    // by a camera whose pictures show the head as it stood delay earlier.
+    // Moves queue in the cutter one after the other, each starting when its
+    // bytes arrived or the move before ended.
+    void setMotion(double mmPerSecond, std::chrono::milliseconds delay);
     FakeNetworkCamera& camera() { return m_camera; }
 
     // The head position of the last tool-up move the cutter received (mm).
@@ -70,6 +76,13 @@ private:
     cv::Mat picture();
     // Parses the cutter's bytes; returns the head and the number of moves.
     cv::Point2d parse(int* moves) const;
+    struct Move {
+        cv::Point2d to;
+        size_t offset; // of its bytes in what the cutter received
+    };
+    std::vector<Move> moves() const;
+    // Where the moving head stood at time at, and how many moves had come.
+    cv::Point2d headAt(std::chrono::steady_clock::time_point at, int* moves) const;
 
     const FakeCutter& m_cutter;
     cv::Point2d m_offset;
@@ -79,6 +92,8 @@ private:
     mutable std::mutex m_mutex;
     CameraSheet m_sheet;
     int m_changes = 0; // marks and codes added
+    double m_speed = 0; // mm/s; 0 jumps
+    std::chrono::milliseconds m_delay{0};
     FakeNetworkCamera m_camera;
 };
 

@@ -1,5 +1,7 @@
 #include "tests/support/fake_cutter.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -121,6 +123,14 @@ std::string FakeCutter::received() const
     return m_received;
 }
 
+std::chrono::steady_clock::time_point FakeCutter::arrivalOf(size_t offset) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), offset,
+                               [](size_t at, const auto& read) { return at < read.first; });
+    return it == m_arrivals.end() ? std::chrono::steady_clock::time_point{} : it->second;
+}
+
 bool FakeCutter::waitForBytes(size_t count, std::chrono::milliseconds limit) const
 {
     std::unique_lock lock(m_mutex);
@@ -143,6 +153,7 @@ int FakeCutter::connections() const
 void FakeCutter::handleInput(const char* data, size_t n)
 {
     m_received.append(data, n);
+    m_arrivals.emplace_back(m_received.size(), std::chrono::steady_clock::now());
     m_pending.append(data, n);
     for (;;) {
         size_t best = std::string::npos;

@@ -57,6 +57,8 @@ public:
 
     // Everything received so far, over all connections.
     std::string received() const;
+    // When the byte at offset arrived (the clock's epoch past the end).
+    std::chrono::steady_clock::time_point arrivalOf(size_t offset) const;
     // Waits up to limit for at least count bytes; true when they came.
     bool waitForBytes(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(10)) const;
     // Waits up to limit until the host has closed its TCP connection (a pty never
@@ -92,6 +94,8 @@ private:
     mutable std::condition_variable m_changed;
     std::vector<std::pair<std::string, std::string>> m_rules;
     std::string m_received;
+    // The received size after each read, and when that read came.
+    std::vector<std::pair<size_t, std::chrono::steady_clock::time_point>> m_arrivals;
     std::string m_pending;
     std::string m_outgoing;
     Fault m_fault = Fault::none;
