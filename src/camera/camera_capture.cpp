@@ -192,6 +192,12 @@ bool CameraCapture::hasNewFrame() const
     return m_latestNumber != m_takenNumber;
 }
 
+CameraCapture::Clock::time_point CameraCapture::latestFrameTime() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_latestTime;
+}
+
 cv::Mat* CameraCapture::getFrame()
 {
     m_newFrame = false;

@@ -79,6 +79,11 @@ public:
     Clock::time_point frameTime() const { return m_frameTime; }
     // Whether a live source holds a picture that getFrame has not handed out yet.
     bool hasNewFrame() const;
+    // A live source: a frame stream or a device by index, read by the reader.
+    bool isLive() const { return m_stream || m_reader.joinable(); }
+    // When the newest picture of a live source arrived, whether or not
+    // getFrame has handed it out; the clock's epoch before the first.
+    Clock::time_point latestFrameTime() const;
 
     // Scans n bytes as the whole of one connection's stream and decodes the
     // newest frame they complete; true when that gave a new picture. For a

@@ -1,14 +1,20 @@
 #include "dlg/camera_panel.h"
 
+#include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "model/xml.h"
+#include "widgets/gui_helper.h"
 
+#include <wx/arrstr.h>
 #include <wx/dcbuffer.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
+#include <wx/time.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace trv {
@@ -35,6 +41,7 @@ CameraPanel::CameraPanel(wxWindow* parent)
     m_blinkTimer->Start(1000);
     m_frameTimer = new wxTimer(this, frameTimerId);
     m_frameTimer->Start(frameCheckMs);
+    m_openedAt = wxGetLocalTimeMillis();
 }
 
 CameraPanel::~CameraPanel()
@@ -50,6 +57,21 @@ void CameraPanel::openCamera(int device, const wxString& address)
 {
     if (m_detector)
         m_detector->openCamera(device, address);
+    m_openedAt = wxGetLocalTimeMillis();
+}
+
+bool CameraPanel::isCameraSilent() const
+{
+    const psd::CameraCapture* capture = m_detector ? m_detector->getCapture() : nullptr;
+    if (!capture || !capture->isLive())
+        return false;
+    if (capture->isStream() && !capture->isConnected())
+        return true;
+    using Clock = psd::CameraCapture::Clock;
+    const auto sinceFrame = std::chrono::duration_cast<std::chrono::milliseconds>(
+        Clock::now() - capture->latestFrameTime());
+    const wxLongLong sinceOpen = wxGetLocalTimeMillis() - m_openedAt;
+    return sinceFrame.count() > silentAfterMs && sinceOpen > silentAfterMs;
 }
 
 void CameraPanel::showTimeIcon(bool on)
@@ -116,10 +138,13 @@ wxSize CameraPanel::render(wxDC& dc)
     if (!m_detector)
         return wxSize();
     m_detector->processFrame();
+    m_silentShown = isCameraSilent();
     const cv::Mat& result = m_detector->result();
     // No picture yet (no camera since the panel was made): nothing to scale.
-    if (result.empty() || result.type() != CV_8UC3 || !result.isContinuous())
+    if (result.empty() || result.type() != CV_8UC3 || !result.isContinuous()) {
+        drawSilence(dc, GetClientSize());
         return wxSize();
+    }
     wxImage image(result.cols, result.rows, result.data, true);
     double s = 640.0 / image.GetWidth();
     const double t = 480.0 / image.GetHeight();
@@ -177,7 +202,40 @@ wxSize CameraPanel::render(wxDC& dc)
         draw(m_pictQr, W - 58, 8);
     if (m_showSeconds)
         dc.DrawText(wxString::Format("%d", static_cast<int>(m_stopwatch.Time() / 1000)), W - 42, 54);
+    drawSilence(dc, shown);
     return shown;
+}
+
+void CameraPanel::drawSilence(wxDC& dc, const wxSize& area)
+{
+    if (!m_silentShown)
+        return;
+    // The last picture stays for orientation, but nobody may take it for
+    // the head's view now.
+    if (m_silentText.empty())
+        m_silentText = cGuiHelper()._TR(TEXT_CAMERA_SILENT);
+    const int margin = 8;
+    const int width = std::max(area.x - 2 * margin, 40);
+    wxString text;
+    // Broken into lines that fit the picture.
+    wxString line;
+    for (const wxString& word : wxSplit(m_silentText, ' ')) {
+        const wxString longer = line.empty() ? word : line + " " + word;
+        if (!line.empty() && dc.GetTextExtent(longer).x > width - 2 * margin) {
+            text += line + "\n";
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    text += line;
+    const wxSize extent = dc.GetMultiLineTextExtent(text);
+    const wxRect box(margin, std::max(margin, area.y - extent.y - 3 * margin), width, extent.y + 2 * margin);
+    dc.SetBrush(wxBrush(wxColour(160, 0, 0)));
+    dc.SetPen(*wxTRANSPARENT_PEN);
+    dc.DrawRectangle(box);
+    dc.SetTextForeground(*wxWHITE);
+    dc.DrawText(text, box.x + margin, box.y + margin);
 }
 
 void CameraPanel::OnTimer(wxTimerEvent&)
@@ -189,7 +247,10 @@ void CameraPanel::OnFrameTimer(wxTimerEvent&)
 {
     // The shown picture follows the camera, not the dialog's slower
     // repaints: it is never older than the camera's delay and this check.
-    if (m_detector && m_detector->hasNewFrame() && IsShownOnScreen())
+    if (!IsShownOnScreen())
+        return;
+    // A camera that stops sending is told at once, not at some later paint.
+    if ((m_detector && m_detector->hasNewFrame()) || isCameraSilent() != m_silentShown)
         Refresh(false);
 }
 

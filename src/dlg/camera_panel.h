@@ -59,10 +59,18 @@ public:
     wxSize render(wxDC& dc);
 
     bool isShowingSeconds() const { return m_showSeconds; }
+    // A live camera has sent no picture for silentAfterMs (or its connection
+    // ended): the panel says so over the last picture.
+    bool isCameraSilent() const;
+    static constexpr long silentAfterMs = 2000;
+    // The text the panel shows then.
+    static constexpr long TEXT_CAMERA_SILENT = 1188;
     long elapsedSeconds() const { return m_stopwatch.Time() / 1000; }
     int getBlinkState() const { return m_blinkState; }
 
     void OnPaint(wxPaintEvent& event);
+    // Says over the picture (area) that the camera sends nothing, when so.
+    void drawSilence(wxDC& dc, const wxSize& area);
     void OnTimer(wxTimerEvent& event);
     void OnFrameTimer(wxTimerEvent& event);
 
@@ -86,6 +94,11 @@ private:
     bool m_magnifierIcon = false;
     bool m_calibratingIcon = false;
     bool m_qrIcon = false;
+    // Whether the last paint said that the camera sends nothing.
+    bool m_silentShown = false;
+    // Since when the panel waits for the camera.
+    wxLongLong m_openedAt;
+    wxString m_silentText;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,7 @@
 // The camera panel under Xvfb, its detector reading an image sequence: the
 // picture fitted, turned and mirrored, the parent re-centred on size changes,
 // and the pictograms from a resource package of solid-colour squares.
+#include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "dlg/camera_panel.h"
 #include "model/xml.h"
@@ -20,6 +21,7 @@
 #include <wx/utils.h>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -307,6 +309,59 @@ TEST_F(Panel, ANewPictureOfALiveCameraIsShownAtOnce)
     EXPECT_TRUE(waitFor(255, 0, 0));
     camera.proceed();
     EXPECT_TRUE(waitFor(0, 0, 255));
+}
+
+// A camera that stops sending: the panel says so over its last picture
+// instead of showing it as the live view, and stops saying so when pictures
+// come again; a connection the camera ends is told at once.
+TEST_F(Panel, ACameraThatStopsSendingIsToldOverItsLastPicture)
+{
+    using trv::test::FakeNetworkCamera;
+    FakeNetworkCamera camera;
+    const cv::Mat blue(480, 640, CV_8UC3, cv::Scalar(255, 0, 0));
+    camera.setScript({{FakeNetworkCamera::frame(blue), true}, {FakeNetworkCamera::frame(blue), true},
+                      {std::string(), false, true}});
+    panel->openCamera(0, wxString::FromUTF8(camera.address()));
+    ASSERT_TRUE(panel->getDetector()->isCameraReady());
+    panel->getDetector()->setContrast(1);
+    panel->getDetector()->setBrightness(0);
+    auto waitUntil = [&](const std::function<bool()>& done, int seconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return done();
+    };
+    // The bottom left of the shown picture: the note's box, or the picture.
+    const wxColour note(160, 0, 0), picture(0, 0, 255);
+    auto corner = [&] {
+        wxSize shown;
+        const wxImage image = render(&shown);
+        const wxColour c = shown.y > 30 ? at(image, 12, shown.y - 20) : wxColour(255, 255, 255);
+        // JPEG moves a colour a little.
+        for (const wxColour& known : {note, picture})
+            if (std::abs(c.Red() - known.Red()) + std::abs(c.Green() - known.Green())
+                    + std::abs(c.Blue() - known.Blue()) < 40)
+                return known;
+        return c;
+    };
+    ASSERT_TRUE(waitUntil([&] { return !panel->getDetector()->result().empty(); }, 10));
+    EXPECT_FALSE(panel->isCameraSilent());
+    EXPECT_EQ(corner(), picture);
+    // Silent for longer than the panel waits: the note, over the picture.
+    ASSERT_TRUE(waitUntil([&] { return panel->isCameraSilent(); }, 10));
+    EXPECT_GE(std::chrono::steady_clock::now() - panel->getDetector()->getCapture()->latestFrameTime(),
+              std::chrono::milliseconds(CameraPanel::silentAfterMs));
+    EXPECT_EQ(corner(), note);
+    // A picture again: the live view, without the note.
+    camera.proceed();
+    ASSERT_TRUE(waitUntil([&] { return !panel->isCameraSilent(); }, 10));
+    EXPECT_EQ(corner(), picture);
+    // The camera ends the connection: told at once.
+    camera.proceed();
+    ASSERT_TRUE(waitUntil([&] { return panel->isCameraSilent(); }, 1));
+    EXPECT_EQ(corner(), note);
 }
 
 } // namespace
