@@ -336,7 +336,25 @@ std::unique_ptr<wxInputStream> cPackage::open(const wxString& name) const
     return std::make_unique<EntryStream>(std::move(bytes));
 }
 
-std::vector<wxString> cPackage::find(const wxString& wildcard) const
+std::shared_ptr<const std::vector<wxString>> cPackage::matches(const wxString& wildcard) const
+{
+    // Wildcards are few and fixed in the code; a bound keeps a caller with
+    // ever new ones from growing the package without end.
+    constexpr std::size_t kMaxSearches = 64;
+    const std::string search = wildcard.utf8_string();
+    {
+        std::lock_guard<std::mutex> hold(searchesLock);
+        if (const auto it = searches.find(search); it != searches.end())
+            return it->second;
+    }
+    auto found = std::make_shared<const std::vector<wxString>>(walk(wildcard));
+    std::lock_guard<std::mutex> hold(searchesLock);
+    if (searches.size() < kMaxSearches)
+        searches.emplace(search, found);
+    return found;
+}
+
+std::vector<wxString> cPackage::walk(const wxString& wildcard) const
 {
     const wxString folder = wildcard.Contains(wxS("/")) ? plainName(wildcard.BeforeLast('/')) : wxString();
     const wxString pattern = wildcard.AfterLast('/');

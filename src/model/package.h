@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,7 +62,10 @@ public:
     // matches the wildcard `pattern`, in the directory's order; a folder
     // named only by the paths below it counts too, where its first file is.
     // "languages/*.xml" is folder "languages", pattern "*.xml".
-    std::vector<wxString> find(const wxString& wildcard) const;
+    std::vector<wxString> find(const wxString& wildcard) const { return *matches(wildcard); }
+    // The same, kept with the package for the next asker (a store that
+    // walks the matches one call at a time asks once per match).
+    std::shared_ptr<const std::vector<wxString>> matches(const wxString& wildcard) const;
 
     // Made by get(); a package read elsewhere is the same index anew.
     explicit cPackage(const wxString& path);
@@ -78,11 +82,15 @@ private:
 
     const Entry* lookup(const wxString& name) const;
     void readDirectory();
+    std::vector<wxString> walk(const wxString& wildcard) const;
 
     wxString path;
     std::vector<Entry> entries;           // in the directory's order
     std::vector<wxString> entryNames;     // beside entries
     std::unordered_map<std::string, std::size_t> byName; // UTF-8 name to index
+    // Searches made so far, by wildcard (UTF-8); behind their own lock.
+    mutable std::mutex searchesLock;
+    mutable std::unordered_map<std::string, std::shared_ptr<const std::vector<wxString>>> searches;
 };
 
 } // namespace trv

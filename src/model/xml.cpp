@@ -813,11 +813,10 @@ wxString xml::findNextArchiveFile()
     ++m_searchCount;
     if (m_archivePath.empty())
         return wxString();
-    // The matches anew on every call: the index is shared and cheap to walk,
-    // and the store keeps no cursor of its own.
-    const std::vector<wxString> matches = cPackage::get(m_archivePath)->find(m_pattern);
+    // The package keeps its searches: the store needs no cursor of its own.
+    const auto matches = cPackage::get(m_archivePath)->matches(m_pattern);
     const auto index = static_cast<std::size_t>(m_searchCount - 1);
-    return index < matches.size() ? packageLocation(m_archivePath) + matches[index] : wxString();
+    return index < matches->size() ? packageLocation(m_archivePath) + (*matches)[index] : wxString();
 }
 
 void xml::closeArchive()
