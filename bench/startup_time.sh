@@ -1,23 +1,30 @@
 #!/usr/bin/env bash
-# Start-up of the main program, three ways side by side in one run:
-#   shown   - the inline help pane shown (the default settings);
+# Start-up of the main program, four ways side by side in one run:
+#   first   - the very first start: an empty home folder, so the default
+#             settings (help pane shown) and the cutter setup dialog, which
+#             the script leaves open;
+#   shown   - a later start with the inline help pane shown (the default
+#             settings past the first start);
 #   hidden  - the pane hidden (showInlineHelp 0);
 #   no web  - the pane shown, but the program without its web engine (a copy
 #             of the staged tree without lib/Trelvic2/trv_web_engine.so).
 # Each run starts the staged program once per way, in rotating order, with
-# an empty home folder that holds only a settings file past its first start.
+# an empty home folder that holds only a settings file past its first start
+# (nothing at all for the first start).
 # The program measures itself (TRV_STARTUP_PROBE, platform/startup_probe.h):
 # the time from the process's start to the work area's first paint of the
-# start design, the shared libraries mapped then, and when the help pane
-# made its web view. After the paint (and the web view's page) have
-# settled, the script reads the peak memory of the program and of the
-# helper processes it started (WebKit's), then ends them.
+# start design, the shared libraries mapped then, when the web engine was
+# loaded and when the help pane made its web view. After the paint (and the
+# web view's page) have settled, the script reads the peak memory of the
+# program and of the helper processes it started (WebKit's), then ends them.
 #
-# Reports per way the median and range of the start-up time, the libraries
-# at the paint, the peak memory; the ratios hidden / no web (target: within
-# 10 %) and shown / no web; and, for the shown pane, whether the design was
-# painted before the web view was made in every run. Not a test; it never
-# fails a build, but it stops with an error when the program does not paint.
+# Reports the load, per way the median and range of the start-up time, the
+# libraries at the paint, the peak memory; the ratios first / shown (target:
+# at most 1.2), hidden / no web (target: within 10 %) and shown / no web;
+# and, for the first start and the shown pane, in how many runs the design
+# was painted before the web engine was loaded (target: every run). Not a
+# test; it never fails a build, but it stops with an error when the program
+# does not paint.
 #
 #   bench/startup_time.sh [build folder]     (default: build; RUNS=n runs, default 5; SETTLE=s, default 2)
 set -euo pipefail
@@ -57,7 +64,7 @@ for help in 1 0; do
 done
 
 # The program without its web engine.
-ways=(shown hidden)
+ways=(first shown hidden)
 if [ -f "$stage/lib/Trelvic2/trv_web_engine.so" ]; then
   cp -a "$stage" "$work/noweb"
   rm "$work/noweb/lib/Trelvic2/trv_web_engine.so"
@@ -76,15 +83,33 @@ descendants() {
 }
 peak_kib() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status" 2>/dev/null || echo 0; }
 
-# start WAY RUN: one start; appends "way painted libraries webview main_kib helpers_kib helpers maps" to $work/results.
+# moment LOG NAME SECONDS: the time of the probe's moment NAME, waiting up
+# to SECONDS (wall clock) for it; "-" when it did not come.
+moment() {
+  local line until=$((SECONDS + $3))
+  while ((SECONDS < until)); do
+    if line=$(grep -m1 "^TRV_STARTUP_PROBE $2 " "$1" 2>/dev/null); then
+      echo "$line" | awk '{print $3}'
+      return
+    fi
+    sleep 0.01
+  done
+  echo -
+}
+
+# start WAY RUN: one start; appends "way painted libraries webview main_kib helpers_kib helpers maps webengine"
+# to $work/results.
 start() {
-  local way=$1 run=$2 bin=$program config=$work/config1.xml home log pid line painted libs webview
+  local way=$1 run=$2 bin=$program config=$work/config1.xml home log pid line painted libs webview webengine
   [ "$way" = noweb ] && bin=$work/noweb/bin/Trelvic2
   [ "$way" = hidden ] && config=$work/config0.xml
   home=$work/home
   rm -rf "$home"
-  mkdir -p "$home/.Trelvic2"
-  cp "$config" "$home/.Trelvic2/config.xml"
+  mkdir -p "$home"
+  if [ "$way" != first ]; then
+    mkdir -p "$home/.Trelvic2"
+    cp "$config" "$home/.Trelvic2/config.xml"
+  fi
   log=$work/$way$run.log
   HOME=$home TRV_STARTUP_PROBE=1 "$bin" >"$work/out.log" 2>"$log" &
   pid=$!
@@ -107,16 +132,10 @@ start() {
     tail -20 "$log" >&2
     exit 1
   fi
-  webview=-
-  if [ "$way" = shown ]; then
-    until=$((SECONDS + 30))
-    while ((SECONDS < until)); do
-      if line=$(grep -m1 '^TRV_STARTUP_PROBE webview' "$log" 2>/dev/null); then
-        webview=$(echo "$line" | awk '{print $3}')
-        break
-      fi
-      sleep 0.01
-    done
+  webview=- webengine=-
+  if [ "$way" = shown ] || [ "$way" = first ]; then
+    webengine=$(moment "$log" webengine 30)
+    webview=$(moment "$log" webview 30)
   fi
   sleep "$settle"
   local main helpers=0 count=0 h maps
@@ -132,9 +151,9 @@ start() {
   for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
   wait "$pid" 2>/dev/null || true
   pids=()
-  echo "$way $painted $libs $webview $main $helpers $count $maps" >> "$work/results"
-  printf '  run %d %-6s: painted %s s, %s libraries at the paint, web view %s s, peak %d MiB + %d MiB in %d helpers, %d libraries at the end\n' \
-    "$run" "$way" "$painted" "$libs" "$webview" $((main / 1024)) $((helpers / 1024)) "$count" "$maps"
+  echo "$way $painted $libs $webview $main $helpers $count $maps $webengine" >> "$work/results"
+  printf '  run %d %-6s: painted %s s, %s libraries at the paint, web engine %s s, web view %s s, peak %d MiB + %d MiB in %d helpers, %d libraries at the end\n' \
+    "$run" "$way" "$painted" "$libs" "$webengine" "$webview" $((main / 1024)) $((helpers / 1024)) "$count" "$maps"
 }
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -163,8 +182,14 @@ if [[ " ${ways[*]} " == *" noweb "* ]]; then
     "$(awk -v a="$(column hidden 2 | median)" -v b="$base" 'BEGIN { printf "%.3f", a / b }')" \
     "$(awk -v a="$(column shown 2 | median)" -v b="$base" 'BEGIN { printf "%.3f", a / b }')"
 fi
-if [ "$(column shown 4 | grep -vc -- '^-$' || true)" -gt 0 ]; then
-  printf 'shown: web view made at %s s (median); painted before it in %s of %s runs\n' \
-    "$(column shown 4 | grep -v -- '^-$' | median)" \
-    "$(awk '$1 == "shown" && $4 != "-" && $2 + 0 <= $4 + 0' "$work/results" | wc -l)" "$runs"
-fi
+printf 'first / shown: %s (target <= 1.20)\n' \
+  "$(awk -v a="$(column first 2 | median)" -v b="$(column shown 2 | median)" 'BEGIN { printf "%.3f", a / b }')"
+for way in first shown; do
+  if [ "$(column "$way" 9 | grep -vc -- '^-$' || true)" -gt 0 ]; then
+    printf '%s: web engine loaded at %s s, web view made at %s s (medians); design painted before the web engine in %s of %s runs\n' \
+      "$way" "$(column "$way" 9 | grep -v -- '^-$' | median)" "$(column "$way" 4 | grep -v -- '^-$' | median)" \
+      "$(awk -v w="$way" '$1 == w && $9 != "-" && $2 + 0 < $9 + 0' "$work/results" | wc -l)" "$runs"
+  else
+    printf '%s: the web engine was not loaded in any run\n' "$way"
+  fi
+done

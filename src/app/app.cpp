@@ -21,6 +21,7 @@
 #include "model/xml.h"
 #include "platform/native_dialog.h"
 #include "platform/updater.h"
+#include "platform/web_engine.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -37,6 +38,7 @@
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <clocale>
@@ -73,6 +75,14 @@ public:
 };
 
 PlotFileDialog g_plotFileDialog;
+
+// The work area's paint on a first start: the design is (about to be, the
+// work area's own handler follows) on screen, so web pages may come.
+void releaseWebEngineOnPaint(wxPaintEvent& event)
+{
+    event.Skip();
+    platform::releaseWebEngine();
+}
 
 } // namespace
 
@@ -299,8 +309,19 @@ bool TrelvicApp::OnInit()
 
     // 18. First start: the cutter selection, then the settings on disk.
     if (firstStart) {
+        // The dialog opens before the frame has had a chance to paint: its
+        // page waits until the work area has painted the design (or, where
+        // it never does, until the dialog has ended).
+        wxWeakRef<wxWindow> canvas = dynamic_cast<wxWindow*>(gui->getCanvas());
+        if (canvas) {
+            platform::holdWebEngine();
+            canvas->Bind(wxEVT_PAINT, &releaseWebEngineOnPaint);
+        }
         wxCommandEvent none;
         gui->OnSelectCutter(none);
+        if (canvas)
+            canvas->Unbind(wxEVT_PAINT, &releaseWebEngineOnPaint);
+        platform::releaseWebEngine();
         if (document->getGui()) {
             document->saveConfig();
             gui->saveConfig();

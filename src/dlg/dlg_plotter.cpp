@@ -58,6 +58,7 @@ wxEND_EVENT_TABLE()
 namespace {
 
 constexpr int kLabelId = 5105;
+const wxSize kInformationSize(400, 256);
 constexpr long kTextFeedDialog = 13;
 constexpr long kTextOptimizeData = 18;
 constexpr long kTextModel = 240;
@@ -232,15 +233,15 @@ void dlg_plotter::CreateControls()
     pickRow(kTextModel, ID_MODEL);
     pickRow(kTextPort, ID_PORT);
     pickRow(kTextBaud, ID_BAUD, items({"600", "1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"}));
-    if (platform::WebEngine* engine = platform::webEngine()) {
-        engine->serveToolkitSchemes(); // before the view: its pages are "wxfs:" addresses
-        information = engine->makeView(first, ID_INFORMATION, wxSize(400, 256), wxBORDER_SUNKEN);
-        if (information) {
-            information->EnableContextMenu(false);
-            information->Bind(wxEventTypeTag<wxWebViewEvent>(engine->events().newWindow), &dlg_plotter::OnNewWindow,
-                              this);
-            firstRow->Add(information, 1, wxEXPAND | wxALL, 5);
-        }
+    informationRow = firstRow;
+    if (platform::webEngineHeld()) {
+        // A first start opens this dialog before the frame has painted: the
+        // page waits for the engine in a space of its size, so that the
+        // dialog keeps its size when the page comes.
+        informationSpace = firstRow->Add(kInformationSize.x, kInformationSize.y, 1, wxEXPAND | wxALL, 5);
+        Bind(wxEVT_IDLE, &dlg_plotter::OnIdle, this);
+    } else {
+        makeInformationView();
     }
 
     // --- Second page: line settings and options ---
@@ -711,8 +712,46 @@ void dlg_plotter::calibrate()
 
 // --- Model information and the plug-in's page --------------------------------------------
 
+void dlg_plotter::makeInformationView()
+{
+    platform::WebEngine* engine = platform::webEngine();
+    if (!engine)
+        return;
+    engine->serveToolkitSchemes(); // before the view: its pages are "wxfs:" addresses
+    information = engine->makeView(informationRow->GetContainingWindow(), ID_INFORMATION, kInformationSize, wxBORDER_SUNKEN);
+    if (!information)
+        return;
+    information->EnableContextMenu(false);
+    information->Bind(wxEventTypeTag<wxWebViewEvent>(engine->events().newWindow), &dlg_plotter::OnNewWindow, this);
+    informationRow->Add(information, 1, wxEXPAND | wxALL, 5);
+}
+
+void dlg_plotter::OnIdle(wxIdleEvent& event)
+{
+    event.Skip();
+    if (platform::webEngineHeld())
+        return;
+    Unbind(wxEVT_IDLE, &dlg_plotter::OnIdle, this);
+    // The view takes the space's place, and shows what the model has.
+    if (informationSpace) {
+        informationRow->Detach(informationRow->GetItemCount() - 1);
+        informationSpace = nullptr;
+    }
+    makeInformationView();
+    if (information)
+        showInformation();
+    else
+        informationRow->GetContainingWindow()->Layout();
+}
+
 void dlg_plotter::showInformation()
 {
+    if (informationSpace) {
+        // The page is still to come: only its place follows the model.
+        informationSpace->Show(!informationLink.empty());
+        informationRow->GetContainingWindow()->Layout();
+        return;
+    }
     if (!information)
         return;
     information->LoadURL(informationLink);

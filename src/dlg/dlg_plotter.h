@@ -6,7 +6,9 @@
 // config.xml (OK, the calibration button) and cutter_presets.xml (Save): the
 // record and its files are PlotterSettings (plotter_settings.h).
 //
-// Beside the model choice a web view shows the model's information page; a
+// Beside the model choice a web view shows the model's information page
+// (made once the start-up no longer holds the web engine back, see
+// platform/web_engine.h; until then its place stays empty); a
 // model whose definition names a cutter-driver plug-in with a setup panel
 // gets that panel as the notebook's third page, and the plug-in's setup keys
 // are loaded and saved together with the dialog's (config.xml or the preset).
@@ -29,6 +31,8 @@
 
 class WXDLLIMPEXP_FWD_CORE wxNotebook;
 class WXDLLIMPEXP_FWD_CORE wxChoice;
+class WXDLLIMPEXP_FWD_CORE wxSizer;
+class WXDLLIMPEXP_FWD_CORE wxSizerItem;
 class WXDLLIMPEXP_FWD_WEBVIEW wxWebView;
 class WXDLLIMPEXP_FWD_WEBVIEW wxWebViewEvent;
 
@@ -119,6 +123,11 @@ private:
     // The plug-in that takes part in loading and saving: named by the model's
     // definition and offering a setup panel; null when there is none.
     driverPluginBase* setupPlugin() const;
+    // Makes the web view of the model's information (where the system has
+    // a web engine) at the end of the first page's row.
+    void makeInformationView();
+    // While the web engine is held back: makes the view once it is free.
+    void OnIdle(wxIdleEvent& event);
     void showInformation();
     void putRecordIntoControls();
     void showModemLines(bool rts, bool cts, bool dtr, bool dsr);
@@ -139,6 +148,8 @@ private:
     wxString informationLink;
     wxNotebook* notebook = nullptr;
     wxWebView* information = nullptr;
+    wxSizer* informationRow = nullptr;         // the first page's row that holds the view
+    wxSizerItem* informationSpace = nullptr;   // its place until the view is made, or null
     wxWindow* pluginPage = nullptr; // the page this dialog inserted, or null
 
     wxDECLARE_CLASS(dlg_plotter);

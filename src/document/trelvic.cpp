@@ -7,6 +7,7 @@
 #include "document/lengths.h"
 #include "document/translations.h"
 #include "document/selection.h"
+#include "model/package.h"
 #include "model/xml.h"
 
 #include <wx/bitmap.h>
@@ -40,11 +41,11 @@ wxString packageEntry(const wxString& entry)
     return cTrelvic::getResourcePackagePath() + wxS("#zip:") + entry;
 }
 
-// Opens one entry of res.pkg; null when the package or the entry is missing.
-std::unique_ptr<wxFSFile> openPackageEntry(wxFileSystem& fs, const wxString& entry)
+// One entry of res.pkg, through the index of the package that the process
+// reads once; null when the package or the entry is missing.
+std::unique_ptr<wxInputStream> openPackageEntry(const wxString& entry)
 {
-    wxLogNull quiet; // a missing entry is an expected outcome here
-    return std::unique_ptr<wxFSFile>(fs.OpenFile(packageEntry(entry), wxFS_READ));
+    return cPackage::get(cTrelvic::getResourcePackagePath())->open(entry);
 }
 
 bool makeFolder(const wxString& path)
@@ -507,11 +508,10 @@ bool cTrelvic::loadTranslationsOf(const wxString& name)
 {
     if (!xml::isLanguageName(name))
         return false;
-    wxFileSystem fs;
-    auto file = openPackageEntry(fs, wxS("languages/") + name + wxS(".xml"));
-    if (!file || !file->GetStream())
+    const auto in = openPackageEntry(wxS("languages/") + name + wxS(".xml"));
+    if (!in)
         return false;
-    if (!readTranslations(*file->GetStream(), translations))
+    if (!readTranslations(*in, translations))
         wxLogWarning("The translation file of \"%s\" cannot be read; texts show as \"-\".", name);
     return true;
 }
@@ -554,10 +554,10 @@ void cTrelvic::initHelp(wxWindow* parent)
     // No cache files; window settings are not kept (the toolkit's default
     // configuration file would be ~/.Trelvic2, the classic data folder).
     helpController->SetTempDir(wxEmptyString);
-    wxLogNull quiet; // a missing book is an expected outcome: English is next
-    if (!xml::isLanguageName(language)
-        || !helpController->AddBook(packageEntry(wxS("help/") + language + wxS("_mac.htb")), false))
-        helpController->AddBook(packageEntry(wxS("help/English_mac.htb")), false);
+    // The book is read when it is first shown: reading it walks res.pkg and
+    // the book's own zip through the toolkit's file system, which the start
+    // need not wait for.
+    helpBookAdded = false;
 }
 
 void cTrelvic::showHelp(const wxString& topic)
@@ -568,6 +568,13 @@ void cTrelvic::showHelp(const wxString& topic)
     }
     if (!helpController)
         return;
+    if (!helpBookAdded) {
+        helpBookAdded = true;
+        wxLogNull quiet; // a missing book is an expected outcome: English is next
+        if (!xml::isLanguageName(language)
+            || !helpController->AddBook(packageEntry(wxS("help/") + language + wxS("_mac.htb")), false))
+            helpController->AddBook(packageEntry(wxS("help/English_mac.htb")), false);
+    }
     if (topic.empty())
         helpController->DisplayContents();
     else
@@ -611,12 +618,11 @@ wxBitmap cTrelvic::getBitmapResource(const wxString& folder, const wxString& nam
     if (!folder.empty())
         entry += folder + wxS("/");
     entry += name;
-    wxFileSystem fs;
-    auto file = openPackageEntry(fs, entry);
-    if (!file || !file->GetStream())
+    const auto in = openPackageEntry(entry);
+    if (!in)
         return wxNullBitmap;
     wxLogNull quiet; // not a PNG: the null bitmap says so
-    wxImage image(*file->GetStream(), wxBITMAP_TYPE_PNG);
+    wxImage image(*in, wxBITMAP_TYPE_PNG);
     if (!image.IsOk())
         return wxNullBitmap;
     return wxBitmap(image);

@@ -165,6 +165,8 @@ public:
     // Loads the texts of the given language without fallback; the language
     // setting is not changed.
     void loadTranslations(const wxString& language);
+    // Makes the help viewer; its book (in the language, else English) is
+    // read when help is first shown.
     void initHelp(wxWindow* parent);
     // Shows the help book at that topic (its contents for an empty topic).
     void showHelp(const wxString& topic);
@@ -341,6 +343,7 @@ private:
     wxString applicationPath;
     wxString userDataPath;
     std::unique_ptr<wxHtmlHelpController> helpController;
+    bool helpBookAdded = false; // the controller has read its book (on its first showing)
     wxString fileName;
     bool designIncomplete = false;
     bool languageRefusalTold = false; // a bad Language setting was told once

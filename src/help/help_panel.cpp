@@ -76,7 +76,7 @@ void HelpPanel::enableTool(int id, bool enable)
 void HelpPanel::OnIdle(wxIdleEvent& event)
 {
     event.Skip();
-    if (painted && IsShownOnScreen())
+    if (painted && IsShownOnScreen() && !platform::webEngineHeld())
         makeWebView();
 }
 

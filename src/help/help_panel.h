@@ -11,7 +11,8 @@
 // The web view is made when the pane is first on screen: at the first idle
 // time after the pane's first paint, so that a window that shows the pane
 // is painted before the web engine starts, and a pane that stays hidden
-// never starts it (the engine is a module of its own, platform/web_engine.h).
+// never starts it (the engine is a module of its own, platform/web_engine.h);
+// nor while the start-up holds the engine back.
 // Until then loadPage only remembers the address, which the new view loads.
 //
 // The "wxfs" and "memory" schemes are served for the whole process by

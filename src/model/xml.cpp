@@ -1,6 +1,7 @@
 #include "model/xml.h"
 
 #include "model/atomic_file.h"
+#include "model/package.h"
 #include "model/xml_stream.h"
 
 #include <wx/file.h>
@@ -297,6 +298,14 @@ void ensureZipHandler()
     std::lock_guard<std::mutex> lock(m);
     if (!wxFileSystem::HasHandlerForPath(wxS("package.zip#zip:entry")))
         wxFileSystem::AddHandler(new wxZipFSHandler);
+}
+
+// The address of a package's entries, as the toolkit's file system writes
+// it: its file URL (so that "#", "%" or blanks in folder names are not taken
+// for location syntax) and "#zip:".
+wxString packageLocation(const wxString& packagePath)
+{
+    return wxFileSystem::FileNameToURL(wxFileName(packagePath)) + wxS("#zip:");
 }
 
 } // namespace
@@ -769,21 +778,26 @@ void xml::openArchive(const wxString& packagePath, const wxString& pattern)
     m_searchCount = 0;
     m_pattern = pattern;
     m_archivePath = packagePath;
+    // The help book and the web views still read packages through the
+    // toolkit's file system, for which this has always made them readable.
     ensureZipHandler();
-    m_fs = new wxFileSystem;
-    // As a file: URL, so that "#", "%" or blanks in the folder names are not
-    // taken for the toolkit's location syntax.
-    m_fs->ChangePathTo(wxFileSystem::FileNameToURL(wxFileName(packagePath)) + wxS("#zip:"), true);
 }
 
 wxInputStream* xml::openArchiveFile(const wxString& entry)
 {
     QuietLog quiet;
     closeArchiveFile();
-    if (!m_fs)
+    if (m_archivePath.empty())
         return nullptr;
-    m_entry = m_fs->OpenFile(entry, wxFS_READ);
-    return m_entry ? m_entry->GetStream() : nullptr;
+    // A location from findNextArchiveFile() names the entry after the
+    // package's own address.
+    const wxString own = packageLocation(m_archivePath);
+    const wxString name = entry.StartsWith(own) ? entry.Mid(own.length()) : entry;
+    std::unique_ptr<wxInputStream> in = cPackage::get(m_archivePath)->open(name);
+    if (!in)
+        return nullptr;
+    m_entry = new wxFSFile(in.release(), own + name, wxString(), wxString(), wxDateTime());
+    return m_entry->GetStream();
 }
 
 void xml::closeArchiveFile()
@@ -797,17 +811,19 @@ wxString xml::findNextArchiveFile()
 {
     QuietLog quiet;
     ++m_searchCount;
-    if (!m_fs)
+    if (m_archivePath.empty())
         return wxString();
-    return m_searchCount == 1 ? m_fs->FindFirst(m_pattern) : m_fs->FindNext();
+    // The package keeps its searches: the store needs no cursor of its own.
+    const auto matches = cPackage::get(m_archivePath)->matches(m_pattern);
+    const auto index = static_cast<std::size_t>(m_searchCount - 1);
+    return index < matches->size() ? packageLocation(m_archivePath) + (*matches)[index] : wxString();
 }
 
 void xml::closeArchive()
 {
     QuietLog quiet;
     closeArchiveFile();
-    delete m_fs;
-    m_fs = nullptr;
+    m_archivePath.clear();
 }
 
 bool replaceFile(const wxString& target, const void* bytes, size_t size, wxString& error)

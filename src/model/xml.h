@@ -217,7 +217,9 @@ public:
 
     // Opens the package (for instance res.pkg) for the calls below; `pattern`
     // (for instance "languages/*.xml") is what findNextArchiveFile() looks
-    // for. Closes any package and entry open before.
+    // for. Closes any package and entry open before. The package's directory
+    // is read once per process and shared (model/package.h); entries come
+    // whole into memory, checked against their CRC.
     void openArchive(const wxString& packagePath, const wxString& pattern);
     // Opens an entry: a name relative to the package ("languages/English.xml")
     // or a location from findNextArchiveFile(). The stream belongs to the
@@ -245,8 +247,8 @@ private:
     wxXmlNode* m_stack[kStackSize] = {};  // saved cursors
     int64_t m_depth = 0;                  // number of saved cursors
     bool m_multi = false;
-    wxString m_archivePath;
-    wxFileSystem* m_fs = nullptr;         // owned; positioned inside the package
+    wxString m_archivePath;               // empty while no package is open
+    wxFileSystem* m_fs = nullptr;         // always null: packages are read through cPackage
     wxFSFile* m_entry = nullptr;          // owned; the open entry
     wxString m_pattern;
     int32_t m_searchCount = 0;            // findNextArchiveFile() calls since openArchive()

@@ -1,6 +1,9 @@
 #include "platform/web_engine.h"
 
 #include "platform/modules.h"
+#include "platform/startup_probe.h"
+
+#include <wx/app.h>
 
 namespace trv::platform {
 
@@ -9,9 +12,33 @@ WebEngine* webEngine()
     using Entry = WebEngine* (*)();
     static WebEngine* const engine = [] {
         auto entry = reinterpret_cast<Entry>(moduleEntry("trv_web_engine.so", "trvWebEngine"));
-        return entry ? entry() : nullptr;
+        WebEngine* made = entry ? entry() : nullptr;
+        reportStartupMoment("webengine");
+        return made;
     }();
     return engine;
+}
+
+namespace {
+bool g_held = false;
+}
+
+void holdWebEngine()
+{
+    g_held = true;
+}
+
+void releaseWebEngine()
+{
+    if (!g_held)
+        return;
+    g_held = false;
+    wxWakeUpIdle();
+}
+
+bool webEngineHeld()
+{
+    return g_held;
 }
 
 bool serveWebScheme(const std::string& scheme, WebSchemeServer server)

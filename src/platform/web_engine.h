@@ -52,4 +52,14 @@ protected:
 // missing or cannot be loaded (the program then shows no pages).
 WebEngine* webEngine();
 
+// The start-up paints the design before the web engine loads: loading it
+// (a hundred libraries and WebKit's helper processes) takes seconds. While
+// the start-up holds the engine back, windows that show pages make their
+// web views later, at an idle time once webEngineHeld() is false; the
+// release wakes the idle handlers. A first start opens the cutter setup
+// before the frame has painted, and holds the engine until it has.
+void holdWebEngine();
+void releaseWebEngine();
+bool webEngineHeld();
+
 } // namespace trv::platform

@@ -6,13 +6,17 @@
 #include "app/app.h"
 #include "app/gui.h"
 #include "document/trelvic.h"
+#include "dlg/dlg_plotter.h"
 #include "model/xml.h"
 #include "platform/updater.h"
+#include "platform/web_engine.h"
 #include "tests/app/dialog_script.h"
 #include "tests/support/test_env.h"
 
+#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/stdpaths.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -183,6 +187,84 @@ TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
     EXPECT_EQ(configValue("KeepMe"), "yes");
     EXPECT_TRUE(messages.empty()) << "no cutter selection after the first start: " << (messages.empty() ? wxString() : messages[0]);
     EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// The first start opens the cutter setup before the frame has had a turn of
+// the event loop. The design must be on screen before the web engine loads
+// (it took seconds, and the design waited for it): the dialog's page comes
+// once the work area has painted, and the dialog works as ever meanwhile.
+// A user chooses a cutter with the keyboard and confirms with the mouse.
+TEST_F(Startup, FirstStartPaintsTheDesignBeforeTheCutterSetupMakesItsPage)
+{
+    using dialogs::dlg_plotter;
+    bool viewAtOpen = true;
+    bool painted = false;
+    bool paintedBeforeView = false;
+    bool viewCame = false;
+    bool chosen = false;
+    int result = -1;
+    dialogs.answer = [&](wxDialog& d) {
+        viewAtOpen = d.FindWindow(dlg_plotter::ID_INFORMATION) != nullptr;
+        if (auto* canvas = gui() ? dynamic_cast<wxWindow*>(gui()->getCanvas()) : nullptr)
+            canvas->Bind(wxEVT_PAINT, [&painted](wxPaintEvent& e) {
+                painted = true;
+                e.Skip();
+            });
+        return wxID_NONE;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 1500 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(20);
+        }
+        return done();
+    };
+    const auto choose = [&](wxDialog& d, int id, const wxString& text) {
+        auto* c = dynamic_cast<wxChoice*>(d.FindWindow(id));
+        if (!c)
+            return false;
+        d.Raise();
+        c->SetFocus();
+        if (!waitFor([c] { return wxWindow::FindFocus() == c; }))
+            return false;
+        wxUIActionSimulator hands;
+        hands.Select(text);
+        return waitFor([c, text] { return c->GetStringSelection() == text; });
+    };
+    dialogs.act = [&](wxDialog& d) {
+        viewCame = waitFor([&d] { return d.FindWindow(dlg_plotter::ID_INFORMATION) != nullptr; });
+        paintedBeforeView = painted;
+        chosen = choose(d, dlg_plotter::ID_MANUFACTURER, "Generic HP-GL")
+                 && waitFor([&d] {
+                        auto* models = dynamic_cast<wxChoice*>(d.FindWindow(dlg_plotter::ID_MODEL));
+                        return models && models->FindString("HP-GL cutter 610 mm", true) != wxNOT_FOUND;
+                    })
+                 && choose(d, dlg_plotter::ID_MODEL, "HP-GL cutter 610 mm");
+        if (wxWindow* ok = d.FindWindow(dlg_plotter::ID_OK); chosen && ok) {
+            wxUIActionSimulator hands;
+            const wxRect r = ok->GetScreenRect();
+            const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
+            hands.MouseMove(middle);
+            waitFor([middle] { return wxGetMousePosition() == middle; });
+            hands.MouseClick();
+            waitFor([&d] { return !d.IsModal(); });
+        }
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+        else
+            result = d.GetReturnCode();
+    };
+    ASSERT_TRUE(start({}));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_FALSE(viewAtOpen) << "the page was made before anything was painted";
+    EXPECT_TRUE(viewCame);
+    EXPECT_TRUE(paintedBeforeView) << "the page came before the design was painted";
+    EXPECT_FALSE(platform::webEngineHeld());
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(result, 2) << "saved with a new model";
+    EXPECT_EQ(configValue("Manufacturer"), "Generic HP-GL");
+    EXPECT_EQ(configValue("PlotterName"), "HP-GL cutter 610 mm");
+    EXPECT_EQ(configValue("FirstTime"), "0");
 }
 
 // Regression: such a file was deleted without a copy; now it is kept beside

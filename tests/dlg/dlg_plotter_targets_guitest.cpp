@@ -7,6 +7,7 @@
 
 #include "device/driver_plugin_base_list.h"
 #include "dlg/dlg_tcp.h"
+#include "platform/web_engine.h"
 #include "tests/support/fake_spooler.h"
 #include "tests/support/stub_setup_plugin.h"
 
@@ -297,6 +298,47 @@ TEST_F(PlotterInformation, ShownForAModelWithAnAddressOnly)
 
     pick(*dialog, D::ID_MANUFACTURER, "Acme");
     EXPECT_TRUE(dialog->getInformationLink().empty());
+    EXPECT_FALSE(view->IsShown());
+    dialog->Hide();
+}
+
+// A first start opens the dialog while the start-up holds the web engine
+// back: the page's place stays empty (and follows the model) until the
+// engine is free, then the page comes without the dialog changing its size.
+TEST_F(PlotterInformation, HeldEngineMakesThePageWhenFree)
+{
+    cTrelvic& doc = start("<Manufacturer>Info</Manufacturer><PlotterName>I1</PlotterName>");
+    platform::holdWebEngine();
+    struct Release { // also when a check fails: later tests need the engine
+        ~Release() { platform::releaseWebEngine(); }
+    } release;
+    auto dialog = make(doc);
+    dialog->Show();
+    for (int i = 0; i < 30; ++i) { // painted and idle, a few times over
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_EQ(dialog->FindWindow(D::ID_INFORMATION), nullptr) << "made while held";
+    EXPECT_EQ(dialog->getInformationLink(), "memory:bolt-info.html");
+    const wxSize size = dialog->GetSize();
+    pick(*dialog, D::ID_MANUFACTURER, "Acme");
+    pick(*dialog, D::ID_MANUFACTURER, "Info");
+    EXPECT_EQ(dialog->getInformationLink(), "memory:bolt-info.html");
+
+    platform::releaseWebEngine();
+    wxWebView* view = nullptr;
+    for (int i = 0; i < 500 && !view; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+        view = dynamic_cast<wxWebView*>(dialog->FindWindow(D::ID_INFORMATION));
+    }
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_EQ(dialog->GetSize(), size);
+    EXPECT_GE(view->GetSize().x, 400);
+    settle(*view, "memory:bolt-info.html");
+    EXPECT_EQ(view->GetCurrentURL(), "memory:bolt-info.html");
+    pick(*dialog, D::ID_MANUFACTURER, "Acme");
     EXPECT_FALSE(view->IsShown());
     dialog->Hide();
 }

@@ -2,6 +2,7 @@
 // frame is shown, shut-down after the frame has destroyed itself, pictures.
 
 #include "app/gui.h"
+#include "model/package.h"
 #include "tests/app/frame_fixture.h"
 #include "workarea/work_area.h"
 
@@ -158,6 +159,12 @@ TEST_F(Frame, BitmapResourcesComeFromTheGfxFolder)
     EXPECT_FALSE(doc.getBitmapResource("", "knife.png").IsOk());
     EXPECT_FALSE(doc.getBitmapResource("", "broken.png").IsOk());
     EXPECT_FALSE(doc.getBitmapResource("", "missing.png").IsOk());
+    // The frame asks for a hundred pictures while it starts: the package's
+    // directory is read once for all of them, not once for each.
+    const std::size_t reads = cPackage::directoryReads();
+    for (int i = 0; i < 20; ++i)
+        EXPECT_TRUE(doc.getBitmapResource("tools", "knife.png").IsOk());
+    EXPECT_EQ(cPackage::directoryReads(), reads);
 }
 
 // The real resource package of the build: a first start picks English and
