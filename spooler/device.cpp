@@ -226,6 +226,12 @@ wxString device::getSendingFile() const
     return m_sendingFile;
 }
 
+wxString device::getWaitingFile() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waitingFile;
+}
+
 wxString device::getBarcodeFolder() const
 {
     std::lock_guard lock(m_mutex);
@@ -372,34 +378,90 @@ long device::countJobs(const wxString& folder) const
     return std::count_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.folder == folder; });
 }
 
-void device::removeJob(const wxString& file)
+device::change device::admitChange(const wxString& file)
+{
+    if (!m_sendingFile.empty() && file == m_sendingFile)
+        return change::beingSent;
+    if (file == m_waitingFile)
+        m_waitingUnchanged = false;
+    return change::done;
+}
+
+device::change device::removeJob(const wxString& file)
 {
     std::lock_guard lock(m_mutex);
     auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == file; });
-    if (it != m_jobs.end())
+    if (it == m_jobs.end())
+        return change::noJob;
+    const change admitted = admitChange(file);
+    if (admitted == change::done)
         m_jobs.erase(it);
+    return admitted;
 }
 
-void device::appendJob(const job& record)
+device::change device::appendJob(const job& record)
 {
     std::lock_guard lock(m_mutex);
+    const change admitted = admitChange(record.file);
+    if (admitted != change::done)
+        return admitted;
     auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == record.file; });
     if (it != m_jobs.end())
         m_jobs.erase(it);
     m_jobs.push_back(record);
     m_jobs.back().settleFolder();
+    return change::done;
 }
 
-bool device::updateJob(const wxString& file, const std::function<void(job&)>& change)
+device::change device::updateJob(const wxString& file, const std::function<void(job&)>& edit)
 {
     std::lock_guard lock(m_mutex);
     for (job& j : m_jobs)
         if (j.file == file) {
-            change(j);
-            j.settleFolder();
-            return true;
+            const change admitted = admitChange(file);
+            if (admitted == change::done) {
+                edit(j);
+                j.settleFolder();
+            }
+            return admitted;
         }
-    return false;
+    return change::noJob;
+}
+
+device::change device::moveJob(const wxString& file, device& target, const wxString& folder)
+{
+    job moved;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == file; });
+        if (it == m_jobs.end())
+            return change::noJob;
+        const change admitted = admitChange(file);
+        if (admitted != change::done)
+            return admitted;
+        moved = *it;
+        m_jobs.erase(it);
+    }
+    job into = moved;
+    into.folder = folder;
+    const change appended = target.appendJob(into);
+    if (appended != change::done) {
+        // The target sends a job of that file: this one stays here.
+        std::lock_guard lock(m_mutex);
+        m_jobs.push_back(moved);
+    }
+    return appended;
+}
+
+void device::changeOwnJob(const wxString& file, const std::function<void(job&)>& edit)
+{
+    std::lock_guard lock(m_mutex);
+    for (job& j : m_jobs)
+        if (j.file == file) {
+            edit(j);
+            j.settleFolder();
+            return;
+        }
 }
 
 void device::cleanQueue()
@@ -487,10 +549,11 @@ device::offer device::offerContent(const wxString& archivePath, bool readOk,
     record.estimatedtime = d.estimatedTime;
     record.misc = d.misc;
     record.dataSize = content.cutDataSize;
-    appendJob(record);
+    // A record of that file being sent keeps its place until its outcome.
+    const bool queued = appendJob(record) == change::done;
     if (clean)
         cleanQueue();
-    return offer::queued;
+    return queued ? offer::queued : offer::refusedCheck;
 }
 
 // ------------------------------------------------------------------ worker
@@ -528,7 +591,7 @@ wxThread::ExitCode device::Entry()
 void device::finish(const wxString& file, bool done, const wxString& status)
 {
     int progress = 100;
-    updateJob(file, [&](job& j) {
+    changeOwnJob(file, [&](job& j) {
         j.status = status;
         j.folder = done ? kFolderCompleted : kFolderFailed;
         if (done)
@@ -541,6 +604,47 @@ void device::finish(const wxString& file, bool done, const wxString& status)
     notify(ID_JOB_FINISHED);
 }
 
+bool device::claimJob(const wxString& file, job& record)
+{
+    bool claimed = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_waitingUnchanged && m_waitingFile == file) {
+            auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == file; });
+            if (it != m_jobs.end() && it->isSendable()) {
+                record = *it;
+                m_sendingFile = file;
+                m_sending = true;
+                claimed = true;
+            }
+        }
+        m_waitingFile.clear();
+        m_waitingUnchanged = false;
+    }
+    // Claimed, its progress events follow at once; let go, the views drop
+    // its waiting mark now.
+    if (!claimed)
+        notify(ID_JOB_PROGRESS);
+    return claimed;
+}
+
+void device::letGo()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_waitingFile.clear();
+        m_waitingUnchanged = false;
+    }
+    notify(ID_JOB_PROGRESS);
+}
+
+void device::endSending()
+{
+    m_sending = false;
+    std::lock_guard lock(m_mutex);
+    m_sendingFile.clear();
+}
+
 void device::sendNextJob()
 {
     if (m_sending)
@@ -550,14 +654,18 @@ void device::sendNextJob()
     if (file.empty())
         return;
     job record;
-    if (!updateJob(file, [&](job& j) {
-            if (j.isSendable()) {
-                j.progress = 0;
-                record = j;
-            }
-        }) ||
-        record.file.empty())
-        return;
+    {
+        // Taken: shown as waiting for the cutter; a change from now on lets
+        // it go (admitChange).
+        std::lock_guard lock(m_mutex);
+        auto it = std::find_if(m_jobs.begin(), m_jobs.end(), [&](const job& j) { return j.file == file; });
+        if (it == m_jobs.end() || !it->isSendable())
+            return;
+        it->progress = 0;
+        record = *it;
+        m_waitingFile = file;
+        m_waitingUnchanged = true;
+    }
     notify(ID_JOB_PROGRESS);
     pause(m_context.timing.afterStart);
 
@@ -565,21 +673,25 @@ void device::sendNextJob()
     if (!data.ok()) {
         // Tried again in the next passes; a job that never becomes readable
         // must not hold up its cutter for ever.
-        if (++m_readFailures[file] >= kReadTries) {
-            m_readFailures.erase(file);
+        if (++m_readFailures[file] < kReadTries) {
+            letGo();
+            return;
+        }
+        m_readFailures.erase(file);
+        if (claimJob(file, record)) {
             finish(file, false, kReadErrorText);
+            endSending();
         }
         return;
     }
     m_readFailures.erase(file);
     pause(m_context.timing.afterRead);
 
+    // A poll of this cutter may hold it for many seconds; the job is looked
+    // at again once the cutter is ours.
     const std::lock_guard cutter(m_portMutex);
-    {
-        std::lock_guard lock(m_mutex);
-        m_sendingFile = record.file;
-    }
-    m_sending = true;
+    if (!claimJob(file, record))
+        return;
     if (m_context.journal)
         m_context.journal->sending(record.file);
     m_port->open();
@@ -598,7 +710,7 @@ void device::sendNextJob()
         finish(record.file, false, m_port->getErrorText());
     } else {
         if (textJob) {
-            updateJob(record.file, [](job& j) { j.progress = 100; });
+            changeOwnJob(record.file, [](job& j) { j.progress = 100; });
             if (wxFileName::FileExists(record.file))
                 notify(ID_JOB_PROGRESS);
         }
@@ -606,9 +718,7 @@ void device::sendNextJob()
     }
     if (!spooled)
         m_port->close();
-    m_sending = false;
-    std::lock_guard lock(m_mutex);
-    m_sendingFile.clear();
+    endSending();
 }
 
 bool device::sendChunks(const job& record, cutData& data)
@@ -629,7 +739,7 @@ bool device::sendChunks(const job& record, cutData& data)
             break;
         sent += n;
         const int progress = static_cast<int>(static_cast<double>(sent) * 100.0 / static_cast<double>(total));
-        updateJob(record.file, [&](job& j) { j.progress = progress; });
+        changeOwnJob(record.file, [&](job& j) { j.progress = progress; });
         if (wxFileName::FileExists(record.file))
             notify(ID_JOB_PROGRESS);
         pause(m_context.timing.perPiece);

@@ -12,6 +12,16 @@
 // called from any thread and never wait for a job being sent. The worker finds
 // its job by its file at every step, so a record the window removed or an
 // offer replaced meanwhile is never written through a stale reference.
+//
+// A job and the worker: the worker takes the oldest job to send, reads its
+// data and waits for the cutter (a poll may hold it for many seconds). Until
+// its first byte goes out, whatever changes the job through the queue (a
+// move to another device, a delete, a resend, a hold, a new offer of its
+// file) wins: the worker lets the job go and sends nothing. Just before the
+// first byte, under the queue's lock, the worker claims the job if it is still
+// queued, unchanged and to be sent; from then until its outcome is recorded,
+// every change of that job is refused (change::beingSent), so a job is cut at
+// most once and its outcome never lands on a job the operator changed.
 // Lifetime: stop it with stop(), which asks the thread to end (wxThread::Delete),
 // waits until a running pass and the thread have ended, and deletes the object
 // (the thread is joinable for that) once no poll holds it (hold/release). Its
@@ -89,7 +99,8 @@ public:
     enum class offer {
         queued,       // appended (a record of the same file replaced)
         refused,      // not for this device, or no readable job.xml; queue cleaned
-        refusedCheck, // id, size or cut data refused; queue untouched
+        refusedCheck, // id, size or cut data refused, or its file is being
+                      // sent; queue untouched
     };
 
     // Reads the device's settings, makes its port, loads the plug-ins and
@@ -144,6 +155,12 @@ public:
     const deviceTiming& getTiming() const { return m_context.timing; }
 
     // --- the queue (any thread) ---
+    // What a change of a queued job did.
+    enum class change {
+        done,
+        noJob,      // no job of that file is queued
+        beingSent,  // the worker is sending that job: nothing changed
+    };
     std::vector<job> getJobs() const;
     // Calls visit with every record in queue order, under the queue's lock and
     // without copying them; visit must not call the device.
@@ -151,13 +168,16 @@ public:
     bool findJob(const wxString& file, job& out) const;
     bool hasJob(const wxString& file) const;
     long countJobs(const wxString& folder) const;
-    void removeJob(const wxString& file);
+    change removeJob(const wxString& file);
     // Appends the record; a record of the same file goes first. Every road
     // into the queue passes here or through updateJob: a folder word the
     // window does not show is settled there (job::settleFolder).
-    void appendJob(const job& record);
-    // Changes the first record of that file; false when there is none.
-    bool updateJob(const wxString& file, const std::function<void(job&)>& change);
+    change appendJob(const job& record);
+    // Changes the first record of that file.
+    change updateJob(const wxString& file, const std::function<void(job&)>& edit);
+    // Moves the job to the end of target's queue (this device's own queue
+    // too), into folder; its other values stay.
+    change moveJob(const wxString& file, device& target, const wxString& folder);
     // Removes every record whose archive is no longer on disk.
     void cleanQueue();
     // The file of the job to send next, empty when none waits.
@@ -173,6 +193,9 @@ public:
     bool isSending() const { return m_sending; }
     // The archive of the job being sent; empty when none is.
     wxString getSendingFile() const;
+    // The archive of the job taken to be sent next while the worker reads it
+    // and waits for the cutter; empty when none is.
+    wxString getWaitingFile() const;
     // Set by the job server while it stores an upload: no job starts.
     void setPaused(bool paused) { m_paused = paused; }
     bool isPaused() const { return m_paused; }
@@ -202,6 +225,19 @@ private:
     bool sendTextJob(cutData& data);
     // Records the outcome and queues the finished event.
     void finish(const wxString& file, bool done, const wxString& status);
+    // The worker's own changes of the job it sends (never refused).
+    void changeOwnJob(const wxString& file, const std::function<void(job&)>& edit);
+    // Under the queue's lock (held by the caller): a change of a queued job
+    // from outside the worker. beingSent for the job being sent; otherwise
+    // the job taken to be sent is let go.
+    change admitChange(const wxString& file);
+    // The waiting job becomes the job being sent when it is still queued,
+    // unchanged and to be sent; otherwise it is let go. True when claimed.
+    bool claimJob(const wxString& file, job& record);
+    // No job waits any longer (the views are told).
+    void letGo();
+    // The job being sent has its outcome.
+    void endSending();
     void notify(int id);
     void pause(std::chrono::milliseconds wait);
     void configurePort(trv::Com& port) const;
@@ -229,6 +265,9 @@ private:
     wxString m_barcodeFolder;
     trv::cJobIdCipher m_cipher;
     wxString m_sendingFile;
+    // The job taken to be sent, and whether nothing has changed it since.
+    wxString m_waitingFile;
+    bool m_waitingUnchanged = false;
 
     std::atomic<int> m_holds{1}; // stop() and the polls
     std::atomic<bool> m_sending{false};

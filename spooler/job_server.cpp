@@ -21,8 +21,20 @@ namespace platform = trv::platform;
 
 // How long one wait for bytes lasts before the stop flag is looked at again.
 constexpr int kSliceMs = 200;
+// Addresses remembered as tricklers at most (the oldest are forgotten first).
+constexpr size_t kMaxTricklers = 4096;
 
 } // namespace
+
+struct jobServer::connection {
+    connection(int socket, std::string from) : fd(socket), peer(std::move(from)), accepted(clock::now()) {}
+    const int fd;
+    const std::string peer;
+    const clock::time_point accepted;
+    // Closed to make room: its thread ends it and stores nothing.
+    std::atomic<bool> closedForRoom{false};
+    bool waiting = true; // for its request head (guarded by m_mutex)
+};
 
 jobServer::jobServer(const wxString& incoming, const wxString& queue, poster post, handlers on)
     : m_incoming(incoming), m_queue(queue), m_post(std::move(post)), m_on(std::move(on))
@@ -117,36 +129,114 @@ void jobServer::acceptLoop()
             log("refused a connection from " + wxString::FromUTF8(peer.c_str()) + " (not in allowedclients)");
             continue;
         }
+        std::shared_ptr<connection> conn;
         {
             std::lock_guard lock(m_mutex);
-            int& fromPeer = m_perPeer[peer];
-            if (m_connections >= kMaxConnections || fromPeer >= kMaxPerPeer) {
-                if (fromPeer == 0)
-                    m_perPeer.erase(peer);
+            const auto served = m_perPeer.find(peer);
+            bool admitted = served == m_perPeer.end() || served->second < kMaxPerPeer;
+            if (admitted && (m_connections >= kMaxConnections || static_cast<int>(m_waiting.size()) >= kMaxHeadPending))
+                admitted = makeRoom(peer, clock::now());
+            if (!admitted) {
                 platform::closeConnection(fd, true);
                 continue;
             }
             ++m_connections;
-            ++fromPeer;
+            ++m_perPeer[peer];
+            conn = std::make_shared<connection>(fd, peer);
+            m_waiting.push_back(conn);
         }
         joinWorkers(false);
         auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, fd, peer, done] {
+        std::thread thread([this, conn, done] {
             try {
-                serve(fd, peer);
+                serve(*conn);
             } catch (...) {
-                platform::closeConnection(fd, true);
+                platform::closeConnection(conn->fd, true);
             }
             {
                 std::lock_guard lock(m_mutex);
-                --m_connections;
-                if (--m_perPeer[peer] <= 0)
-                    m_perPeer.erase(peer);
+                // One closed to make room was no longer counted.
+                if (!conn->closedForRoom) {
+                    if (conn->waiting)
+                        m_waiting.remove(conn);
+                    --m_connections;
+                    if (--m_perPeer[conn->peer] <= 0)
+                        m_perPeer.erase(conn->peer);
+                }
             }
             *done = true;
         });
         m_workers.push_back({std::move(thread), std::move(done)});
     }
+}
+
+bool jobServer::isTrickler(const std::string& peer, clock::time_point now)
+{
+    const auto it = m_tricklers.find(peer);
+    if (it == m_tricklers.end())
+        return false;
+    if (now - it->second < std::chrono::milliseconds(kTricklerMs))
+        return true;
+    m_tricklers.erase(it);
+    return false;
+}
+
+void jobServer::markTrickler(const std::string& peer, clock::time_point now)
+{
+    if (m_tricklers.size() >= kMaxTricklers && !m_tricklers.count(peer)) {
+        auto oldest = m_tricklers.begin();
+        for (auto it = m_tricklers.begin(); it != m_tricklers.end(); ++it)
+            if (it->second < oldest->second)
+                oldest = it;
+        m_tricklers.erase(oldest);
+    }
+    m_tricklers[peer] = now;
+}
+
+bool jobServer::makeRoom(const std::string& peer, clock::time_point now)
+{
+    if (isTrickler(peer, now))
+        return false;
+    // Oldest first: a trickler's, else one that has waited long enough.
+    auto victim = m_waiting.end();
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && victim == m_waiting.end(); ++it)
+        if (isTrickler((*it)->peer, now))
+            victim = it;
+    for (auto it = m_waiting.begin(); it != m_waiting.end() && victim == m_waiting.end(); ++it)
+        if (now - (*it)->accepted >= std::chrono::milliseconds(kMakeRoomAfterMs))
+            victim = it;
+    if (victim == m_waiting.end())
+        return false;
+    connection& c = **victim;
+    // Its thread sees the flag within a slice and ends the connection; it is
+    // no longer counted from now on.
+    c.closedForRoom = true;
+    c.waiting = false;
+    --m_connections;
+    if (--m_perPeer[c.peer] <= 0)
+        m_perPeer.erase(c.peer);
+    markTrickler(c.peer, now);
+    m_waiting.erase(victim);
+    return true;
+}
+
+bool jobServer::headDelivered(connection& c)
+{
+    std::lock_guard lock(m_mutex);
+    if (c.closedForRoom)
+        return false;
+    if (c.waiting) {
+        c.waiting = false;
+        m_waiting.remove_if([&](const std::shared_ptr<connection>& w) { return w.get() == &c; });
+    }
+    return true;
+}
+
+void jobServer::headLate(connection& c)
+{
+    std::lock_guard lock(m_mutex);
+    if (c.waiting && !m_stop)
+        markTrickler(c.peer, clock::now());
 }
 
 void jobServer::joinWorkers(bool all)
@@ -165,40 +255,54 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+enum class reading {
+    done,   // every byte wanted came
+    ended,  // the peer ended the connection in order
+    late,   // it stayed silent too long, or the deadline passed
+    broken, // it broke (a reset), the server stops, or it was closed to make room
+};
+
 // Reads until `want` bytes are in `into`, the stream ends, the peer stays
-// silent for idleMs, the deadline passes, or the server stops. True when
-// they came.
-bool readUpTo(int fd, std::string& into, size_t want, int idleMs, Clock::time_point deadline,
-              const std::atomic<bool>& stop)
+// silent for idleMs, the deadline passes, or the server stops or closes the
+// connection.
+reading readUpTo(int fd, std::string& into, size_t want, int idleMs, Clock::time_point deadline,
+                 const std::atomic<bool>& stop, const std::atomic<bool>& closed)
 {
     char buffer[4096];
     auto lastByte = Clock::now();
-    while (into.size() < want && !stop) {
+    while (into.size() < want) {
+        if (stop || closed)
+            return reading::broken;
         if (Clock::now() >= deadline)
-            return false;
+            return reading::late;
         const long got = platform::receiveSome(fd, buffer, std::min(sizeof buffer, want - into.size()), kSliceMs);
-        if (got == 0 || got == -2)
-            return false;
+        if (got == 0)
+            return reading::ended;
+        // A reset: what came before it is no request (read on, a reset
+        // connection may look ended in order).
+        if (got == -2)
+            return reading::broken;
         if (got == -1) {
             if (Clock::now() - lastByte > std::chrono::milliseconds(idleMs))
-                return false;
+                return reading::late;
             continue;
         }
         into.append(buffer, static_cast<size_t>(got));
         lastByte = Clock::now();
     }
-    return into.size() >= want;
+    return reading::done;
 }
 
 // After a reply: the peer may still be sending; its bytes are read and
 // dropped until it closes, stays silent or the deadline passes, so that our
 // reply is not reset away by a peer that closes a little late.
-void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomic<bool>& stop)
+void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomic<bool>& stop,
+                const std::atomic<bool>& closed)
 {
     std::string ignored;
     while (!stop && Clock::now() < deadline) {
         ignored.clear();
-        if (!readUpTo(fd, ignored, 4096, idleMs, deadline, stop) && ignored.empty())
+        if (readUpTo(fd, ignored, 4096, idleMs, deadline, stop, closed) != reading::done && ignored.empty())
             break;
     }
     platform::closeConnection(fd, false);
@@ -206,41 +310,72 @@ void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomi
 
 } // namespace
 
-void jobServer::serve(int fd, const std::string& peer)
+void jobServer::serve(connection& c)
 {
-    const Clock::time_point accepted = Clock::now();
+    const int fd = c.fd;
     const auto requestLimit = [this] { return Clock::now() + std::chrono::milliseconds(m_requestMs.load()); };
-    const Clock::time_point headDeadline = requestLimit();
+    const Clock::time_point headDeadline = c.accepted + std::chrono::milliseconds(m_requestMs.load());
+    // Ends a connection whose head did not come whole; one closed to make
+    // room is reset, so its peer sees the refusal.
+    const auto endWaiting = [&](reading why) {
+        if (why == reading::late)
+            headLate(c);
+        platform::closeConnection(fd, why == reading::broken);
+    };
     std::string first;
-    readUpTo(fd, first, 4, m_idleMs, headDeadline, m_stop);
+    const reading code = readUpTo(fd, first, 4, m_idleMs, headDeadline, m_stop, c.closedForRoom);
     if (first.empty()) {
-        platform::closeConnection(fd, false); // a connection that sent nothing stores nothing
+        // A connection that sent nothing stores nothing.
+        endWaiting(code);
+        return;
+    }
+    if (code == reading::broken) {
+        platform::closeConnection(fd, true);
         return;
     }
     const cSpoolerProtocol::Request request = cSpoolerProtocol::classify(first.data(), first.size());
     if (request == cSpoolerProtocol::Request::list) {
+        if (!headDelivered(c)) {
+            platform::closeConnection(fd, true);
+            return;
+        }
         std::string reply;
         {
             std::lock_guard lock(m_mutex);
             reply = cSpoolerProtocol::encodeLength(static_cast<int32_t>(m_deviceList.size())) + m_deviceList;
         }
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop, c.closedForRoom);
         return;
     }
     if (request == cSpoolerProtocol::Request::poll) {
         std::string header;
         std::string text;
         const std::string empty = cSpoolerProtocol::encodeLength(0);
-        if (!readUpTo(fd, header, 4, m_idleMs, headDeadline, m_stop)) {
+        const reading length = readUpTo(fd, header, 4, m_idleMs, headDeadline, m_stop, c.closedForRoom);
+        if (length != reading::done) {
+            endWaiting(length);
+            return;
+        }
+        const int32_t size = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
+        if (size < 0 || size > kMaxPollLength) {
+            if (headDelivered(c))
+                platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
             platform::closeConnection(fd, false);
             return;
         }
-        const int32_t length = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
-        if (length < 0 || length > kMaxPollLength ||
-            !readUpTo(fd, text, static_cast<size_t>(length), m_idleMs, headDeadline, m_stop)) {
-            platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
-            platform::closeConnection(fd, false);
+        const reading request = readUpTo(fd, text, static_cast<size_t>(size), m_idleMs, headDeadline, m_stop,
+                                         c.closedForRoom);
+        if (request != reading::done) {
+            // What was asked did not come whole: the empty answer, unless
+            // the connection was closed for another.
+            if (request != reading::broken)
+                platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
+            endWaiting(request);
+            return;
+        }
+        if (!headDelivered(c)) {
+            platform::closeConnection(fd, true);
             return;
         }
         // Here, not on the main thread: a cutter that takes no connection
@@ -249,20 +384,22 @@ void jobServer::serve(int fd, const std::string& peer)
         const wxString answer = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
         const std::string reply = cSpoolerProtocol::framedText(answer);
         platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, requestLimit(), m_stop);
+        endInOrder(fd, m_idleMs, requestLimit(), m_stop, c.closedForRoom);
         return;
     }
-    if (first.size() < 4 && Clock::now() >= headDeadline) {
-        log("a connection from " + wxString::FromUTF8(peer.c_str()) + " sent no request in time; closed");
+    if (first.size() < 4 && code == reading::late) {
+        log("a connection from " + wxString::FromUTF8(c.peer.c_str()) + " sent no request in time; closed");
+        headLate(c);
         platform::closeConnection(fd, true);
         return;
     }
-    serveUpload(fd, peer, first, accepted);
+    serveUpload(c, first);
 }
 
-void jobServer::serveUpload(int fd, const std::string& peer, const std::string& first, Clock::time_point accepted)
+void jobServer::serveUpload(connection& c, const std::string& first)
 {
-    const wxString from = " from " + wxString::FromUTF8(peer.c_str());
+    const int fd = c.fd;
+    const wxString from = " from " + wxString::FromUTF8(c.peer.c_str());
     wxString temp;
     {
         std::lock_guard lock(m_mutex);
@@ -279,10 +416,16 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
     bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
     bool ok = written;
     uint64_t total = first.size();
+    bool waiting = true; // for the upload's head
     char buffer[65536];
     auto lastByte = Clock::now();
     bool ended = false;
+    bool late = false;
     while (ok && !m_stop) {
+        if (c.closedForRoom) {
+            ok = false;
+            break;
+        }
         const long got = platform::receiveSome(fd, buffer, sizeof buffer, kSliceMs);
         if (got == 0) {
             ended = true;
@@ -291,8 +434,10 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
         if (got == -2)
             break;
         const Clock::time_point now = Clock::now();
-        if (got == -1 && now - lastByte > std::chrono::milliseconds(m_idleMs.load()))
+        if (got == -1 && now - lastByte > std::chrono::milliseconds(m_idleMs.load())) {
+            late = true;
             break;
+        }
         if (got > 0) {
             lastByte = now;
             total += static_cast<uint64_t>(got);
@@ -302,16 +447,27 @@ void jobServer::serveUpload(int fd, const std::string& peer, const std::string& 
                 break;
             }
             ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            if (waiting && total >= kUploadHead) {
+                waiting = false;
+                ok = ok && headDelivered(c);
+            }
         }
         // A peer that keeps a slot with a byte now and then.
-        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - accepted).count();
+        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - c.accepted).count();
         if (elapsedMs > m_requestMs && total * 1000 < kMinUploadRate * static_cast<uint64_t>(elapsedMs)) {
             log(wxString::Format("an upload%s came too slowly (%llu bytes in %lld s); dropped", from,
                                  static_cast<unsigned long long>(total), static_cast<long long>(elapsedMs / 1000)));
             ok = false;
+            late = true;
             break;
         }
     }
+    // A short upload has delivered its head with its end; one closed to make
+    // room meanwhile is not stored, whatever came.
+    if (ended && waiting)
+        ok = ok && headDelivered(c);
+    if (late)
+        headLate(c);
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     if (!written)

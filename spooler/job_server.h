@@ -6,10 +6,18 @@
 // Sockets are served off the main thread, one thread per connection (at most
 // kMaxConnections, and kMaxPerPeer from one address; more are closed at once),
 // so a slow or silent peer never holds up the window or the others. A
-// connection must deliver its request's head (the code, a poll's request)
-// within the request time-limit, and an upload must keep coming at
-// kMinUploadRate on average once that limit has passed: peers that trickle
-// bytes are closed, so no one holds a slot for ever. Only peers of the allowed
+// connection must deliver its request's head (the code, a poll's request, an
+// upload's first kUploadHead bytes) within the request time-limit, and an
+// upload must keep coming at kMinUploadRate on average once that limit has
+// passed: peers that trickle bytes are closed, so no one holds a slot for
+// ever. Connections still waiting for their head hold at most
+// kMaxHeadPending slots. When a new connection finds no room, the oldest of
+// them is closed to make it: first one from an address that has lately had
+// a connection closed before its head came (a trickler), else one that has
+// waited kMakeRoomAfterMs; a new connection from such an address makes no
+// room and is closed. So peers that trickle, however many and from however
+// many addresses, reconnecting as soon as they are closed, never lock out a
+// main program that delivers its request. Only peers of the allowed
 // list are served; others are closed before a byte is read. An upload is
 // written to a temporary file outside the queue folder and renamed into it
 // under a name that is new ("<seconds>.job", then "<seconds>-1.job", …) once
@@ -29,6 +37,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -64,6 +73,17 @@ public:
     // now and then is closed).
     static constexpr uint64_t kMinUploadRate = 16 * 1024;
     static constexpr uint64_t kMaxUpload = uint64_t(1) << 30;
+    // An upload has delivered its head with this many bytes (or its whole
+    // stream, when shorter): a second's worth at the least rate.
+    static constexpr uint64_t kUploadHead = kMinUploadRate;
+    // Slots that connections still waiting for their request's head may hold.
+    static constexpr int kMaxHeadPending = kMaxConnections / 2;
+    // A waiting connection of an address not known as a trickler is closed
+    // for a newcomer only after this long.
+    static constexpr int kMakeRoomAfterMs = 1000;
+    // How long an address counts as a trickler after a connection of it was
+    // closed before its head came.
+    static constexpr int kTricklerMs = 60000;
     static constexpr int32_t kMaxPollLength = 4096;
 
     // incoming: folder for uploads being received (outside queue); queue: the
@@ -93,14 +113,27 @@ public:
     void setRequestTimeout(int ms) { m_requestMs = ms; }
 
 private:
+    struct connection;
+    using clock = std::chrono::steady_clock;
+
     void acceptLoop();
+    // Under m_mutex: room for a connection from peer, by closing a waiting
+    // one. False when there is none to close.
+    bool makeRoom(const std::string& peer, clock::time_point now);
+    // Under m_mutex.
+    bool isTrickler(const std::string& peer, clock::time_point now);
+    void markTrickler(const std::string& peer, clock::time_point now);
+    // The connection's request head came: it no longer waits. False when it
+    // was closed to make room meanwhile.
+    bool headDelivered(connection& c);
+    // The server closes the connection before its head came.
+    void headLate(connection& c);
     // Ends the accept thread and closes the listening socket.
     void closeListener();
     // Joins the connection threads that have ended (all: every one, waiting).
     void joinWorkers(bool all);
-    void serve(int fd, const std::string& peer);
-    void serveUpload(int fd, const std::string& peer, const std::string& first,
-                     std::chrono::steady_clock::time_point accepted);
+    void serve(connection& c);
+    void serveUpload(connection& c, const std::string& first);
     wxString storeUpload(const wxString& temp);
     void log(const wxString& text);
 
@@ -126,6 +159,10 @@ private:
     std::mutex m_mutex; // guards what follows
     int m_connections = 0;
     std::map<std::string, int> m_perPeer; // connections served, by peer address
+    // Connections waiting for their request head, oldest first.
+    std::list<std::shared_ptr<connection>> m_waiting;
+    // Addresses whose connection was lately closed before its head came, and when.
+    std::map<std::string, clock::time_point> m_tricklers;
     std::string m_deviceList; // the MREQ reply's text
     uint64_t m_uploadCounter = 0;
 };

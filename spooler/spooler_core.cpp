@@ -469,8 +469,7 @@ void cSpoolerCore::loadJobList()
                 for (device* other : m_devices) {
                     job moved;
                     if (other != dev && other->findJob(file, moved)) {
-                        other->removeJob(file);
-                        dev->appendJob(moved);
+                        other->moveJob(file, *dev, moved.folder);
                         break;
                     }
                 }
@@ -508,7 +507,7 @@ void cSpoolerCore::applyJournal()
                         j.folder = kFolderFailed;
                         j.status = kInterruptedText;
                     }
-                }))
+                }) == device::change::done)
                 break;
         }
     }

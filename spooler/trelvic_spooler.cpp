@@ -28,8 +28,10 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <map>
 
 namespace spooler {
 
@@ -43,6 +45,10 @@ constexpr int kPreviewWidth = 322;
 constexpr int kPreviewHeight = 258;
 
 constexpr int kCleanupPeriodMs = 1800000;
+// How often a drag from the job list looks at the mouse button, and how long
+// after the button is up it counts as ended.
+constexpr int kDragWatchMs = 100;
+constexpr int kDragSettleMs = 1000;
 
 struct folderItem {
     const char* word;  // the folder word of the jobs
@@ -208,6 +214,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     Bind(wxEVT_THREAD, &TrelvicSpooler::OnJobProgress, this, ID_JOB_PROGRESS);
     Bind(wxEVT_THREAD, &TrelvicSpooler::OnJobFinished, this, ID_JOB_FINISHED);
     Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
+    m_dragWatch.Bind(wxEVT_TIMER, &TrelvicSpooler::OnDragWatch, this);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
     for (int id : {ID_ADD_MACHINE, ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE,
@@ -224,6 +231,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
 TrelvicSpooler::~TrelvicSpooler()
 {
     m_cleanupTimer.Stop();
+    m_dragWatch.Stop();
     // Stops any device still running (a window destroyed without closing).
     m_core.reset();
 }
@@ -456,13 +464,22 @@ void TrelvicSpooler::refreshJobList()
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
     std::vector<wxVector<wxVariant>> table;
     std::vector<wxUIntPtr> created; // the rows' item data: their sort key
+    // The job the worker has taken or sends is shown as such: commands on
+    // the first let it go, on the second they are refused.
+    const wxString waiting = m_selectedDevice->getWaitingFile();
+    const wxString sending = m_selectedDevice->getSendingFile();
     m_selectedDevice->visitJobs([&](const job& j) {
         if (j.folder != key)
             return;
+        wxString status = j.status;
+        if (!waiting.empty() && j.file == waiting)
+            status = kWaitingText;
+        else if (!sending.empty() && j.file == sending)
+            status = kSendingText;
         wxVector<wxVariant> row;
         row.push_back(wxVariant(j.name));
         row.push_back(wxVariant(static_cast<long>(j.progress)));
-        row.push_back(wxVariant(j.status));
+        row.push_back(wxVariant(status));
         row.push_back(wxVariant(j.user + " @ " + j.host));
         row.push_back(wxVariant(submittedText(j.created)));
         row.push_back(wxVariant(j.file));
@@ -470,6 +487,51 @@ void TrelvicSpooler::refreshJobList()
         created.push_back(static_cast<wxUIntPtr>(j.created));
     });
     const int rows = m_jobList->GetItemCount();
+    // Sets the values of row r that differ from the table's row t; true when
+    // its sort key changed.
+    const auto update = [&](int r, size_t t) {
+        for (unsigned c = 0; c < kFileColumn; ++c) {
+            wxVariant shown;
+            m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
+            if (shown != table[t][c])
+                m_jobList->SetValue(table[t][c], static_cast<unsigned>(r), c);
+        }
+        const wxDataViewItem item = m_jobList->RowToItem(r);
+        if (m_jobList->GetItemData(item) == created[t])
+            return false;
+        m_jobList->SetItemData(item, created[t]);
+        return true;
+    };
+    if (m_dragging) {
+        // A drag from the list runs: the toolkit's drag holds a row of this
+        // list until it has ended (a refused drop slides back first), and
+        // the list must not be replaced under it. Rows change one by one,
+        // and the dragged job's row stays until the drop (the drag carries
+        // the job's archive path: the drop finds the job by it).
+        std::map<wxString, size_t> wanted;
+        for (size_t t = 0; t < table.size(); ++t)
+            wanted.emplace(table[t][kFileColumn].GetString(), t);
+        bool resort = false;
+        for (int r = rows - 1; r >= 0; --r) {
+            const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn);
+            const auto it = wanted.find(file);
+            if (it == wanted.end()) {
+                if (file != m_dragFile)
+                    m_jobList->DeleteItem(static_cast<unsigned>(r));
+                continue;
+            }
+            resort = update(r, it->second) || resort;
+            wanted.erase(it);
+        }
+        for (size_t t = 0; t < table.size(); ++t)
+            if (wanted.count(table[t][kFileColumn].GetString())) {
+                m_jobList->AppendItem(table[t], created[t]);
+                resort = true;
+            }
+        if (resort)
+            m_jobList->GetModel()->Resort();
+        return;
+    }
     // The same jobs in the same order (a progress redraw): only the values
     // that changed are set, and the selection stays as it is.
     bool same = static_cast<size_t>(rows) == table.size();
@@ -477,19 +539,8 @@ void TrelvicSpooler::refreshJobList()
         same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == table[r][kFileColumn].GetString();
     if (same) {
         bool resort = false;
-        for (int r = 0; r < rows; ++r) {
-            for (unsigned c = 0; c < kFileColumn; ++c) {
-                wxVariant shown;
-                m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
-                if (shown != table[r][c])
-                    m_jobList->SetValue(table[r][c], static_cast<unsigned>(r), c);
-            }
-            const wxDataViewItem item = m_jobList->RowToItem(r);
-            if (m_jobList->GetItemData(item) != created[r]) {
-                m_jobList->SetItemData(item, created[r]);
-                resort = true;
-            }
-        }
+        for (int r = 0; r < rows; ++r)
+            resort = update(r, static_cast<size_t>(r)) || resort;
         if (resort)
             m_jobList->GetModel()->Resort();
         return;
@@ -713,9 +764,9 @@ bool TrelvicSpooler::checkDeviceIdle()
     return true;
 }
 
-bool TrelvicSpooler::refuseIfBeingSent(const wxString& file)
+bool TrelvicSpooler::refused(device::change result)
 {
-    if (!m_selectedDevice || file.empty() || m_selectedDevice->getSendingFile() != file)
+    if (result != device::change::beingSent)
         return false;
     tell(kBusyText);
     return true;
@@ -746,17 +797,16 @@ void TrelvicSpooler::sendSelectedJob()
     const int row = m_jobList->GetSelectedRow();
     if (row >= 0) {
         const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
-        // Its outcome would overwrite the new state the moment it is known.
-        if (refuseIfBeingSent(file))
-            return;
         // 64-bit seconds: a resent job waits behind the jobs queued before it,
-        // after 2038 too.
+        // after 2038 too. The job being sent is left alone: its outcome would
+        // overwrite the new state the moment it is known.
         const int64_t now = static_cast<int64_t>(std::time(nullptr));
-        m_selectedDevice->updateJob(file, [&](job& j) {
-            j.created = now;
-            j.folder = kFolderCurrent;
-            j.status = "Send";
-        });
+        if (refused(m_selectedDevice->updateJob(file, [&](job& j) {
+                j.created = now;
+                j.folder = kFolderCurrent;
+                j.status = "Send";
+            })))
+            return;
     }
     m_selectedJobRow = -1;
     saveJobList();
@@ -769,13 +819,18 @@ void TrelvicSpooler::deleteSelectedJob()
     if (!m_selectedDevice || row < 0)
         return;
     const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
-    if (refuseIfBeingSent(file) || !confirm("Delete job?"))
+    if (!file.empty() && m_selectedDevice->getSendingFile() == file) {
+        tell(kBusyText); // not asked: the answer could change nothing
+        return;
+    }
+    // The device may start sending the job while the question is open: the
+    // removal is refused then, and the archive stays.
+    if (!confirm("Delete job?") || refused(m_selectedDevice->removeJob(file)))
         return;
     {
         wxLogNull quiet;
         wxRemoveFile(file);
     }
-    m_selectedDevice->removeJob(file);
     selectJobRow(-1);
     saveJobList();
     refreshViews();
@@ -785,18 +840,19 @@ void TrelvicSpooler::deleteAllJobs()
 {
     if (!m_selectedDevice || m_jobList->GetItemCount() == 0)
         return;
-    const wxString sending = m_selectedDevice->getSendingFile();
+    bool keptOne = false;
     for (unsigned row = 0; row < static_cast<unsigned>(m_jobList->GetItemCount()); ++row) {
         const wxString file = m_jobList->GetTextValue(row, kFileColumn);
-        if (!sending.empty() && file == sending)
-            continue; // told below; the others go
-        m_selectedDevice->removeJob(file);
+        if (m_selectedDevice->removeJob(file) == device::change::beingSent) {
+            keptOne = true; // told below; the others go
+            continue;
+        }
         wxLogNull quiet;
         wxRemoveFile(file);
     }
     saveJobList();
     refreshViews();
-    if (!sending.empty() && m_selectedDevice->hasJob(sending))
+    if (keptOne)
         tell(kBusyText);
 }
 
@@ -871,13 +927,19 @@ bool TrelvicSpooler::dropJob(const wxPoint& point, const wxString& text)
     device* target = m_core->findDevice(deviceNameOf(parentLabel));
     if (!target || !m_selectedDevice)
         return true;
-    if (refuseIfBeingSent(text))
+    // The drag carries the job's archive path, never a row: the list may
+    // have been rebuilt meanwhile. The job is moved from the device that
+    // holds it now, the selected one first.
+    device* source = m_selectedDevice->hasJob(text) ? m_selectedDevice : nullptr;
+    for (device* dev : m_core->getDevices())
+        if (!source && dev->hasJob(text))
+            source = dev;
+    const device::change moved = source ? source->moveJob(text, *target, folder) : device::change::noJob;
+    if (moved == device::change::noJob)
+        tell(kJobGoneText);
+    if (moved != device::change::done) {
+        refused(moved);
         return false;
-    job record;
-    if (m_selectedDevice->findJob(text, record)) {
-        record.folder = folder;
-        m_selectedDevice->removeJob(text);
-        target->appendJob(record);
     }
     saveJobList();
     return true;
@@ -946,12 +1008,41 @@ void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
     // The list runs the drag itself with the job's archive path as text
     // (the toolkit asks for the data here, and drags once this returns); a
     // drop on the device tree lands in dropJob, and endJobDrag follows it.
-    event.SetDataObject(new wxTextDataObject(m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn)));
+    // The toolkit tells nothing of a drag that ends elsewhere, nor when its
+    // drag has let go of the list: it counts as ended a while after the
+    // button is up.
+    m_dragFile = m_jobList->GetTextValue(static_cast<unsigned>(row), kFileColumn);
+    m_dragging = true;
+    m_dragReleased = false;
+    m_dragWatch.Start(kDragWatchMs);
+    event.SetDataObject(new wxTextDataObject(m_dragFile));
     event.SetDragFlags(wxDrag_AllowMove);
+}
+
+void TrelvicSpooler::OnDragWatch(wxTimerEvent&)
+{
+    if (wxGetMouseState().LeftIsDown()) {
+        m_dragReleased = false;
+        return;
+    }
+    // The drop itself (the data going to its target) follows the release.
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_dragReleased) {
+        m_dragReleased = true;
+        m_releasedAt = now;
+    } else if (now - m_releasedAt >= std::chrono::milliseconds(kDragSettleMs)) {
+        m_dragWatch.Stop();
+        m_dragging = false;
+        if (!m_dragFile.empty())
+            endJobDrag(); // dropped elsewhere, or given up
+        else
+            refreshViews();
+    }
 }
 
 void TrelvicSpooler::endJobDrag()
 {
+    m_dragFile.clear();
     selectJobRow(-1);
     refreshViews();
 }

@@ -14,6 +14,7 @@
 #include <wx/timer.h>
 #include <wx/treebase.h>
 
+#include <chrono>
 #include <memory>
 
 class wxDataViewEvent;
@@ -70,6 +71,11 @@ public:
     static constexpr const char* kCloseRefusedText = "Error: Can't quit while job is being processed.";
     static constexpr const char* kBusyText = "Error: This operation is not allowed while job is being processed.";
     static constexpr const char* kAddRefusedText = "Error: Can't add machine when job is being processed.";
+    static constexpr const char* kJobGoneText = "Error: This job is no longer in the queue.";
+    // The status the job list shows for the job a device has taken to send
+    // next while it waits for the cutter, and for the job it is sending.
+    static constexpr const char* kWaitingText = "Waiting for the cutter";
+    static constexpr const char* kSendingText = "Sending";
 
     // context: the devices' data folder, plug-ins folder and waits (tests
     // shorten them). tell: shows an error text (a message box unless given).
@@ -135,6 +141,7 @@ private:
     void OnTreeItemMenu(wxTreeEvent& event);
     void OnJobContextMenu(wxDataViewEvent& event);
     void OnJobBeginDrag(wxDataViewEvent& event);
+    void OnDragWatch(wxTimerEvent& event);
     void OnAbout(wxCommandEvent& event);
     void tell(const wxString& text);
     // The status bar's second field: why the job server does not listen.
@@ -143,8 +150,8 @@ private:
     void selectJobRow(int row);
     // The guard of the device commands: a device is selected and none sends.
     bool checkDeviceIdle();
-    // The job of the selected device being sent is left alone (told).
-    bool refuseIfBeingSent(const wxString& file);
+    // A change the device refused because it is sending that job (told).
+    bool refused(device::change result);
     void saveWindowGeometry();
     // After the device elements changed: every device made anew, queues
     // rebuilt, views redrawn.
@@ -170,6 +177,12 @@ private:
     int m_selectedJobRow = -1;
     bool m_refreshPending = false;
     wxTreeItemId m_selectedItem;
+    // A drag from the list runs, and the archive of its job until the drop.
+    bool m_dragging = false;
+    wxString m_dragFile;
+    wxTimer m_dragWatch;
+    bool m_dragReleased = false;
+    std::chrono::steady_clock::time_point m_releasedAt;
 };
 
 } // namespace spooler

@@ -5,13 +5,19 @@
 //   TRV_FAKE_MACRO_ENTRY  entry points made by TRV_DRIVER_PLUGIN_ENTRY_POINTS;
 //   TRV_FAKE_NO_VINYL   cannot measure the vinyl (pollVinylSize answers false).
 // A measurement traces the spooler device it was given and where it was asked
-// from ("poll <device> spooler|direct").
+// from ("poll <device> spooler|direct"). While the file named by the
+// environment variable TRV_FAKE_POLL_HOLD exists, a measurement waits (at
+// most 30 s): a cutter that keeps a poll waiting, for as long as a test needs.
 
 #include "plugins/common/driver_plugin_base.h"
 #include "plugins/common/plugin_entry.h"
 #include "tests/plugins/trace.h"
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 trv::test::LibraryLifetime g_lifetime(TRV_FAKE_NAME);
@@ -78,6 +84,12 @@ public:
     bool pollVinylSize(double& width, double& height, bool fromSpooler) override
     {
         test::trace("poll", (m_spoolerDevice + (fromSpooler ? " spooler" : " direct")).utf8_str());
+        if (const char* hold = std::getenv("TRV_FAKE_POLL_HOLD"); hold && *hold) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            std::error_code ignored;
+            while (std::filesystem::exists(hold, ignored) && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
 #ifdef TRV_FAKE_NO_VINYL
         (void)width;
         (void)height;

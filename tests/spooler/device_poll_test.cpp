@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <thread>
 
 namespace {
@@ -87,6 +89,121 @@ TEST_F(DevicePollTest, NoPollWhileAJobIsSent)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(answer, "610.000000,5000.000000");
+}
+
+// The job a worker has taken waits while a poll holds the cutter. What the
+// operator does to it meanwhile wins, and the worker sends nothing it was not
+// still meant to send: a job moved away is cut by the other cutter only, a
+// deleted or held one by none, a resent one once, in its turn. Once its
+// bytes go out, the same commands are refused and the job is cut once.
+TEST_F(DevicePollTest, WhatHappensToATakenJobWhileAPollHoldsTheCutter)
+{
+    m_context.timing.passInterval = std::chrono::milliseconds(0);
+    struct Case {
+        const char* name;
+        std::function<device::change(device& a, device& b, const wxString& file)> act;
+        int cutByA, cutByB; // times the job's data reaches each cutter
+    };
+    const Case cases[] = {
+        {"drop on another device", [](device& a, device& b, const wxString& f) { return a.moveJob(f, b, "current"); },
+         0, 1},
+        {"delete",
+         [](device& a, device&, const wxString& f) {
+             const device::change removed = a.removeJob(f);
+             if (removed == device::change::done)
+                 std::filesystem::remove(f.utf8_string());
+             return removed;
+         },
+         0, 0},
+        {"resend",
+         [](device& a, device&, const wxString& f) {
+             return a.updateJob(f, [](spooler::job& j) {
+                 j.created = 1000;
+                 j.folder = "current";
+                 j.status = "Send";
+             });
+         },
+         1, 0},
+        {"hold", [](device& a, device&, const wxString& f) {
+             return a.updateJob(f, [](spooler::job& j) { j.status = "On hold"; });
+         },
+         0, 0},
+    };
+    const auto occurrences = [](const std::string& in, const std::string& what) {
+        int n = 0;
+        for (size_t at = in.find(what); at != std::string::npos; at = in.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return done();
+    };
+    const std::string hold = path("hold").string();
+    const std::string trace = path("trace").string();
+    setenv("TRV_FAKE_POLL_HOLD", hold.c_str(), 1);
+    setenv("TRV_PLUGIN_TRACE", trace.c_str(), 1);
+    int finished = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTcpCutter cutterA, cutterB;
+        writeConfig("", tcpDevice("A", cutterA.port()) + tcpDevice("B", cutterB.port()));
+        ArchiveSpec spec;
+        spec.data = std::string("IN;PU0,0;PD") + c.name + ";";
+        const wxString archive = makeArchive("1.job", spec);
+        device* a = startDevice("A");
+        device* b = startDevice("B");
+
+        // The poll has the cutter before the job arrives.
+        writeFile(path("hold"), "");
+        std::filesystem::remove(trace);
+        auto poll = std::async(std::launch::async, [&] { return a->pollDevice("", "Alpha"); });
+        ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(trace); }));
+        ASSERT_EQ(a->loadJobArchive(archive), device::offer::queued);
+        ASSERT_TRUE(waitFor([&] { return a->getWaitingFile() == archive; }));
+        EXPECT_EQ(c.act(*a, *b, archive), device::change::done);
+        std::filesystem::remove(hold);
+        EXPECT_EQ(poll.get(), "610.000000,5000.000000");
+        finished += c.cutByA + c.cutByB;
+        ASSERT_TRUE(m_recorder.waitForFinished(finished));
+        ASSERT_TRUE(waitFor([&] { return a->getWaitingFile().empty() && !a->isSending(); }));
+        stopDevices();
+        EXPECT_EQ(m_recorder.count(spooler::ID_JOB_FINISHED), finished);
+        EXPECT_EQ(occurrences(cutterA.received(), spec.data), c.cutByA);
+        EXPECT_EQ(occurrences(cutterB.received(), spec.data), c.cutByB);
+        if (c.cutByA == 0)
+            EXPECT_EQ(cutterA.connections(), 0);
+    }
+
+    // Being sent: every one of the commands is refused, and it is cut once.
+    FakeTcpCutter cutter, other;
+    cutter.stallAfter(1);
+    writeConfig("<buffersize>1024</buffersize>\n", tcpDevice("A", cutter.port()) + tcpDevice("B", other.port()));
+    ArchiveSpec spec;
+    spec.data = std::string(8 << 20, 'c');
+    const wxString archive = makeArchive("sent.job", spec);
+    device* a = startDevice("A");
+    device* b = startDevice("B");
+    ASSERT_EQ(a->loadJobArchive(archive), device::offer::queued);
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    EXPECT_EQ(a->getSendingFile(), archive);
+    for (const Case& c : cases)
+        EXPECT_EQ(c.act(*a, *b, archive), device::change::beingSent) << c.name;
+    EXPECT_EQ(a->appendJob(spooler::job{archive}), device::change::beingSent);
+    cutter.resume();
+    ASSERT_TRUE(m_recorder.waitForFinished(finished + 1));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    spooler::job j;
+    ASSERT_TRUE(a->findJob(archive, j));
+    EXPECT_EQ(j.status, "Done");
+    EXPECT_FALSE(b->hasJob(archive));
+    stopDevices();
+    EXPECT_EQ(cutter.received().size(), spec.data.size());
+    EXPECT_EQ(other.connections(), 0);
+    unsetenv("TRV_FAKE_POLL_HOLD");
+    unsetenv("TRV_PLUGIN_TRACE");
 }
 
 // A cutter that answers late: the first part of its answer at once, the rest

@@ -251,6 +251,13 @@ TEST_F(JobServerTest, UploadsCutShortAreDropped)
         silentAfterOneByte.send("P");
         EXPECT_EQ(silentAfterOneByte.receiveAll(), ""); // dropped at the time-out
     }
+    {
+        // Reset after two bytes, before the server had them: a broken
+        // connection, whatever a read after the reset says.
+        Client reset(port());
+        reset.send("PK");
+        reset.resetNow();
+    }
     Client three(port());
     three.send("MRE");
     three.endSending();
@@ -309,10 +316,11 @@ TEST_F(JobServerTest, UploadBeyondTheLimitIsDroppedThere)
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
-// A thousand connections that send nothing, from eight addresses: while 64
-// are served, each further one is closed at once; the 64 go at the idle
-// time-out and not before; then no descriptor of theirs is left open and the
-// server answers again. Connections are opened one at a time once 64 are
+// A thousand connections that send nothing, from eight addresses: while 32
+// wait for their request, each further one ends one connection (it is closed
+// at once, or an old one is closed to make room for it); those left go at
+// the idle time-out and not before; then no descriptor of theirs is left open
+// and the server answers again. Connections are opened one at a time once 64 are
 // open, each after the last was closed: a client flooding the listen queue
 // waits for its system's retries (a second each), which tells nothing about
 // the server.
@@ -323,7 +331,7 @@ TEST_F(JobServerTest, AThousandIdleConnections)
     using Clock = std::chrono::steady_clock;
     constexpr auto kIdle = std::chrono::milliseconds(3000);
     constexpr size_t kClients = 1000;
-    constexpr size_t kServed = spooler::jobServer::kMaxConnections;
+    constexpr size_t kServed = spooler::jobServer::kMaxHeadPending;
     m_core->getServer()->setIdleTimeout(static_cast<int>(kIdle.count()));
     const size_t descriptorsBefore = openDescriptors();
 
@@ -375,13 +383,13 @@ TEST_F(JobServerTest, AThousandIdleConnections)
         }
         if (i < kServed)
             continue;
-        // One ends for each beyond 64 (on a slow machine a served one may
+        // One ends for each beyond 32 (on a slow machine a served one may
         // reach its time-out meanwhile: then one more ends, and the next is
         // served in its place).
         waitForEnds(i + 1 - kServed, Clock::now() + std::chrono::seconds(10), [](const connection&) {});
         ASSERT_LE(open.size(), kServed) << "after client " << i;
     }
-    // The 64 served end at the time-out, never before it.
+    // Those still served end at the time-out, never before it.
     waitForEnds(kClients, Clock::now() + kIdle + std::chrono::seconds(30), [&](const connection& c) {
         EXPECT_GE(Clock::now() - c.opened, kIdle);
     });
@@ -485,15 +493,22 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
         EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << "closed long after the limit";
     peers.clear();
 
-    // Every slot taken by slow peers of 64 machines, and uploads that crawl:
-    // all closed soon after the limit, then the shop is served again and
-    // nothing was stored.
-    for (int i = 0; i < 62; ++i)
-        open("127.0.1." + std::to_string(i + 1), "MRE");
+    // Slow peers of 64 machines, uploads and polls that crawl among them:
+    // those waiting for their head hold at most half the slots (the others
+    // are closed at once), and are closed soon after the limit; then the
+    // shop is served again and nothing was stored.
     open("127.0.2.1", "PK\x03\x04");
     open("127.0.2.2", "POLL" + le(10) + "A#");
+    for (int i = 0; i < 62; ++i)
+        open("127.0.1." + std::to_string(i + 1), "MRE");
     EXPECT_EQ(trickleUntilClosed({}), 0u);
-    for (const slowPeer& p : peers) {
+    constexpr size_t kWaiting = spooler::jobServer::kMaxHeadPending;
+    for (size_t i = 0; i < peers.size(); ++i) {
+        const slowPeer& p = peers[i];
+        if (i >= kWaiting) {
+            EXPECT_LT(p.ended - p.opened, kLimit / 2) << i << " should be closed at once";
+            continue;
+        }
         EXPECT_GE(p.ended - p.opened, kLimit - std::chrono::milliseconds(100)) << p.bytes;
         EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << p.bytes;
     }
@@ -501,6 +516,120 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
     pump([] { return true; });
     EXPECT_EQ(queuedFiles(), 0u);
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+// Sixteen tricklers from each of four addresses, each opened again as soon
+// as the server closes it, some never finishing a request's code, some an
+// upload's head, some a poll's request: a main program from another address
+// has every cutter list answered and every upload stored, each within a few
+// seconds, while they go on. (Loopback only; the tricklers end after 30 s or
+// 200,000 connections at the latest.)
+TEST_F(JobServerTest, ReconnectingTricklersFromManyAddressesLockNobodyOut)
+{
+    using Clock = std::chrono::steady_clock;
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    m_core->getServer()->setRequestTimeout(2000);
+    const int serverPort = port();
+
+    std::atomic<bool> stop{false};
+    std::atomic<long> connects{0};
+    std::thread tricklers([&] {
+        struct trickler {
+            std::string from;
+            std::string head;
+            int fd = -1;
+        };
+        std::vector<trickler> all;
+        const std::string heads[] = {"M", "PK\x03\x04", "POLL" + le(200) + "A#"};
+        for (int a = 0; a < 4; ++a)
+            for (int i = 0; i < 16; ++i)
+                all.push_back({"127.0.0." + std::to_string(2 + a), heads[i % 3]});
+        const auto connectOne = [&](trickler& t) {
+            t.fd = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            inet_pton(AF_INET, t.from.c_str(), &a.sin_addr);
+            bind(t.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
+            a.sin_port = htons(static_cast<uint16_t>(serverPort));
+            ++connects;
+            if (connect(t.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
+                ::send(t.fd, t.head.data(), t.head.size(), MSG_NOSIGNAL);
+        };
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        auto nextByte = Clock::now();
+        while (!stop && Clock::now() < end && connects < 200000) {
+            const bool byteNow = Clock::now() >= nextByte;
+            for (trickler& t : all) {
+                if (t.fd >= 0) {
+                    pollfd pf{t.fd, POLLIN, 0};
+                    char c;
+                    if (poll(&pf, 1, 0) > 0 && recv(t.fd, &c, 1, MSG_DONTWAIT) <= 0) {
+                        close(t.fd);
+                        t.fd = -1;
+                    } else if (byteNow) {
+                        ::send(t.fd, "x", 1, MSG_NOSIGNAL);
+                    }
+                }
+                if (t.fd < 0)
+                    connectOne(t); // at once
+            }
+            if (byteNow)
+                nextByte = Clock::now() + std::chrono::milliseconds(100);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        // Reset, not ended in order: an upload ended in order is stored.
+        for (trickler& t : all)
+            if (t.fd >= 0) {
+                const linger reset{1, 0};
+                setsockopt(t.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                close(t.fd);
+            }
+    });
+
+    // The tricklers hold their slots before the main program comes, and
+    // the first of them have been closed and come again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    std::string archive(40 * 1024, '\0');
+    for (size_t i = 0; i < archive.size(); ++i)
+        archive[i] = static_cast<char>(i * 7);
+    std::vector<std::string> failures;
+    Clock::duration slowest{};
+    for (int round = 0; round < 12; ++round) {
+        const auto asked = Clock::now();
+        Client asking(serverPort, "127.0.0.1");
+        asking.send("MREQ");
+        asking.endSending();
+        if (asking.receiveAll(5000) != le(2) + "A;")
+            failures.push_back("cutter list " + std::to_string(round));
+        slowest = std::max(slowest, Clock::now() - asked);
+
+        const auto sent = Clock::now();
+        {
+            Client uploading(serverPort, "127.0.0.1");
+            // The small archive and a larger one, in turns.
+            const std::string bytes = archive.substr(0, round % 2 ? archive.size() : 100) + std::to_string(round);
+            if (!uploading.sendAll(bytes))
+                failures.push_back("upload " + std::to_string(round) + " refused");
+            uploading.endSending();
+            uploading.receiveAll(5000); // the server ends it in order once stored
+        }
+        if (!pump([&] { return queuedFiles() == static_cast<size_t>(round + 1); }))
+            failures.push_back("upload " + std::to_string(round) + " not stored");
+        slowest = std::max(slowest, Clock::now() - sent);
+        if (!failures.empty())
+            break; // locked out: no need to wait for each of the others
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    stop = true;
+    tricklers.join();
+    EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
+    EXPECT_LT(slowest, std::chrono::seconds(5));
+    EXPECT_GT(connects, 128) << "the tricklers were closed and came again";
+    pump([] { return true; });
+    if (failures.empty())
+        EXPECT_EQ(queuedFiles(), 12u);
 }
 
 TEST_F(JobServerTest, ServesOnlyAllowedPeersWhereItIsTold)

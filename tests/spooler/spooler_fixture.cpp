@@ -133,6 +133,14 @@ void Client::endSending()
     shutdown(m_fd, SHUT_WR);
 }
 
+void Client::resetNow()
+{
+    const linger reset{1, 0};
+    setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(m_fd);
+    m_fd = -1;
+}
+
 std::string Client::receiveAll(int waitMs)
 {
     std::string out;

@@ -136,6 +136,8 @@ public:
     // Everything, or false once the connection broke.
     bool sendAll(const std::string& bytes);
     void endSending();
+    // Ends the connection with a reset (what is not yet read is lost).
+    void resetNow();
     // Everything until the server ends the connection (waiting at most
     // waitMs for each piece).
     std::string receiveAll(int waitMs = 10000);

@@ -254,6 +254,14 @@ protected:
         wxTheApp->ProcessPendingEvents();
         return true;
     }
+    // Lets the window and the display catch up: n rounds of 10 ms.
+    static void settle(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+    }
     void command(int id, bool checked = false)
     {
         wxCommandEvent event(wxEVT_MENU, id);
@@ -478,11 +486,13 @@ TEST_F(SpoolerWindowTest, JobCommandsResendDeleteAndMove)
     ASSERT_TRUE(b->findJob(waiting, j));
     EXPECT_EQ(j.folder, "failed");
     EXPECT_EQ(j.status, "send");
-    // Refused on a device item; a text naming no job is taken and changes nothing.
+    // Refused on a device item; a text naming no queued job is refused with
+    // a message and changes nothing.
     ASSERT_TRUE(tree->GetBoundingRect(itemB, rect, true));
     EXPECT_FALSE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), other));
     ASSERT_TRUE(tree->GetBoundingRect(child(itemB, 0), rect, true));
-    EXPECT_TRUE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), "no such job"));
+    EXPECT_FALSE(m_window->dropJob(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), "no such job"));
+    EXPECT_EQ(m_told, std::vector<wxString>{TrelvicSpooler::kJobGoneText});
     EXPECT_TRUE(a->hasJob(other));
     EXPECT_EQ(b->getJobs().size(), 1u);
 
@@ -615,6 +625,52 @@ TEST_F(SpoolerWindowTest, TheJobBeingSentAndBusyDevicesAreLeftAlone)
     EXPECT_EQ(m_window->getCore().getConfig().getDeviceNames(), std::vector<wxString>{"A"});
     EXPECT_TRUE(wxFileExists(sending));
     EXPECT_EQ(labels(tree->GetRootItem()).size(), 1u);
+}
+
+// The job a cutter's thread has taken shows as waiting while the cutter is
+// held elsewhere (here as the barcode server holds it); deleted meanwhile,
+// it is never sent. The next job shows as being sent once its bytes go out.
+TEST_F(SpoolerWindowTest, TheJobWaitingForItsCutterShowsSoAndCanStillBeDeleted)
+{
+    FakeTcpCutter cutter;
+    writeConfig(kServer, tcpDevice("A", cutter.port()));
+    open();
+    wxTreeCtrl* tree = m_window->getTree();
+    tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+    spooler::device* a = m_window->getCore().findDevice("A");
+    const auto statusOf = [&](const wxString& file) {
+        for (int r = 0; r < m_window->getJobList()->GetItemCount(); ++r)
+            if (rowFile(r) == file)
+                return m_window->getJobList()->GetTextValue(static_cast<unsigned>(r), 2);
+        return wxString();
+    };
+    std::unique_lock<std::mutex> held = a->waitForCutter([] { return false; });
+    ArchiveSpec spec;
+    const wxString waiting = makeArchive("1.job", spec);
+    ASSERT_TRUE(m_window->getCore().offerArchive(waiting));
+    ASSERT_TRUE(pumpUntil([&] { return statusOf(waiting) == TrelvicSpooler::kWaitingText; }));
+    {
+        m_window->getJobList()->SelectRow(0);
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_DELETE_JOB);
+        EXPECT_EQ(yes.asked.size(), 1u);
+    }
+    EXPECT_FALSE(a->hasJob(waiting));
+    EXPECT_FALSE(wxFileExists(waiting));
+    held.unlock();
+    ASSERT_TRUE(pumpUntil([&] { return a->getWaitingFile().empty() && !a->isSending(); }));
+
+    // The next one goes out, shown as being sent while the cutter is slow.
+    cutter.stallAfter(1);
+    spec.data = std::string(8 << 20, 'n');
+    const wxString next = makeArchive("2.job", spec);
+    ASSERT_TRUE(m_window->getCore().offerArchive(next));
+    ASSERT_TRUE(cutter.waitForBytes(1));
+    ASSERT_TRUE(pumpUntil([&] { return statusOf(next) == TrelvicSpooler::kSendingText; }));
+    cutter.resume();
+    ASSERT_TRUE(pumpUntil([&] { return !a->isSending() && statusOf(next).empty(); }));
+    EXPECT_EQ(cutter.received(), spec.data) << "the deleted job never went out";
+    EXPECT_TRUE(m_told.empty());
 }
 
 // End to end: a network cutter added through the device setup dialog and
@@ -840,12 +896,6 @@ TEST_F(SpoolerWindowTest, AJobDraggedOntoAFolderMovesThere)
     wxTreeCtrl* tree = m_window->getTree();
     const wxTreeItemId failedOfB = child(child(tree->GetRootItem(), 1), 2);
     tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
-    const auto settle = [](int n) {
-        for (int i = 0; i < n; ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-    };
     settle(20);
     wxDataViewListCtrl* list = m_window->getJobList();
     ASSERT_EQ(list->GetItemCount(), 1);
@@ -879,6 +929,113 @@ TEST_F(SpoolerWindowTest, AJobDraggedOntoAFolderMovesThere)
     EXPECT_EQ(list->GetItemCount(), 0);
     EXPECT_EQ(m_window->getSelectedJobRow(), -1);
     EXPECT_NE(readFile(configPath().parent_path() / "joblist.xml").find("<folder>failed</folder>"), std::string::npos);
+}
+
+// A drag that outlives its row: while the button is held, the job list is
+// rebuilt (an upload arrives, the dragged job is deleted). The drop acts on
+// the job the drag started with, found by its archive, or is refused with a
+// message when that job is gone; the toolkit never asserts.
+TEST_F(SpoolerWindowTest, ADragSurvivesTheListBeingRebuilt)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    struct Case {
+        const char* name;
+        bool deleted; // the dragged job is deleted during the drag
+    };
+    for (const Case& c : {Case{"rebuilt", false}, Case{"deleted", true}}) {
+        SCOPED_TRACE(c.name);
+        for (auto& e : std::filesystem::directory_iterator(queueDir()))
+            std::filesystem::remove(e.path());
+        std::filesystem::remove(path("data") / "joblist.xml"); // the last case's moves
+        ArchiveSpec spec;
+        spec.created = 300;
+        const wxString first = makeArchive("first.job", spec);
+        spec.created = 200;
+        const wxString dragged = makeArchive("dragged.job", spec);
+        spec.created = 100;
+        const wxString last = makeArchive("last.job", spec);
+        m_told.clear();
+        open();
+        m_window->Show();
+        m_window->Raise();
+        wxTreeCtrl* tree = m_window->getTree();
+        spooler::device* a = m_window->getCore().findDevice("A");
+        spooler::device* b = m_window->getCore().findDevice("B");
+        tree->SelectItem(child(child(tree->GetRootItem(), 0), 0));
+        settle(20);
+        wxDataViewListCtrl* list = m_window->getJobList();
+        ASSERT_EQ(list->GetItemCount(), 3);
+        int row = -1; // shown newest first: the dragged job in the middle
+        for (int r = 0; r < 3; ++r)
+            if (rowFile(r) == dragged)
+                row = r;
+        ASSERT_GE(row, 0);
+        const wxRect rect = list->GetItemRect(list->RowToItem(row));
+        const wxPoint from = list->GetMainWindow()->ClientToScreen(rect.GetPosition() + wxPoint(20, rect.height / 2));
+        wxRect target;
+        ASSERT_TRUE(tree->GetBoundingRect(child(child(tree->GetRootItem(), 1), 2), target, true));
+        const wxPoint to = tree->ClientToScreen(target.GetPosition() + wxPoint(target.width / 2, target.height / 2));
+
+        // The mouse is driven from a timer: a drag may run an event loop of
+        // its own until the button is released.
+        spec.created = 250;
+        const wxString arrived = makeArchive("arrived.job", spec);
+        wxUIActionSimulator mouse;
+        std::vector<std::function<void()>> steps;
+        steps.push_back([&] { mouse.MouseMove(from); });
+        steps.push_back([&] { mouse.MouseDown(); });
+        for (int step = 1; step <= 6; ++step)
+            steps.push_back([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
+        // The list is rebuilt under the held button: a new job takes the
+        // dragged job's row, and the dragged one is deleted or moves down.
+        steps.push_back([&] {
+            m_window->getCore().offerArchive(arrived);
+            if (c.deleted) {
+                a->removeJob(dragged);
+                std::filesystem::remove(dragged.utf8_string());
+            }
+            wxQueueEvent(m_window, new wxThreadEvent(wxEVT_THREAD, spooler::ID_JOB_PROGRESS));
+        });
+        for (int step = 7; step <= 20; ++step)
+            steps.push_back([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
+        steps.push_back([&] { mouse.MouseUp(); });
+        size_t next = 0;
+        wxTimer script;
+        script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (next < steps.size())
+                steps[next++]();
+        });
+        script.Start(40);
+        ASSERT_TRUE(pumpUntil([&] {
+            wxTheApp->Yield(true);
+            return next == steps.size();
+        }));
+        script.Stop();
+        // A refused drop slides back to the list (half a second): the
+        // toolkit's drag must be over before its list goes.
+        settle(150);
+
+        EXPECT_TRUE(a->hasJob(first));
+        EXPECT_TRUE(a->hasJob(last));
+        EXPECT_TRUE(a->hasJob(arrived)) << "the row under the pointer was not the dragged job";
+        if (c.deleted) {
+            EXPECT_FALSE(a->hasJob(dragged));
+            EXPECT_TRUE(b->getJobs().empty());
+            EXPECT_EQ(m_told, std::vector<wxString>{TrelvicSpooler::kJobGoneText});
+        } else {
+            spooler::job moved;
+            ASSERT_TRUE(b->findJob(dragged, moved));
+            EXPECT_EQ(moved.folder, "failed");
+            EXPECT_FALSE(a->hasJob(dragged));
+            EXPECT_TRUE(m_told.empty());
+        }
+        EXPECT_EQ(list->GetItemCount(), 3);
+        m_window->Destroy();
+        m_window = nullptr;
+        wxTheApp->ProcessIdle();
+    }
 }
 
 // A poll waits for a network cutter that takes no connection (many seconds)
