@@ -9,6 +9,7 @@
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "platform/updater.h"
+#include "workarea/work_area.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/user_input.h"
 #include "tests/support/test_env.h"
@@ -271,6 +272,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSize,
                                            SizeCase{"Inches", 2, {"-WIDTH", "100", "-HEIGHT", "50"}, 2540, 1270},
                                            SizeCase{"WidthAloneKeepsTheSize", 0, {"-WIDTH", "100"}, 40, 20},
                                            SizeCase{"NoSizes", 0, {}, 40, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A stored frame size no frame can have opens the default 1080 x 640 frame
+// with its work area. ("1e300" reads as 1: the frame opened at GTK's
+// smallest, 997 x 310, with no work area to be seen.)
+struct FrameSizeCase {
+    const char* name;
+    const char* x;
+    const char* y;
+    wxSize expected;
+};
+
+class StartupFrameSize : public Startup, public ::testing::WithParamInterface<FrameSizeCase> {};
+
+TEST_P(StartupFrameSize, OpensTheStoredOrTheDefaultSize)
+{
+    const FrameSizeCase& c = GetParam();
+    writeConfig(configWith(std::string("<FirstTime>0</FirstTime><XPos>10</XPos><YPos>10</YPos><XSize>") + c.x
+                           + "</XSize><YSize>" + c.y + "</YSize>"));
+    ASSERT_TRUE(start({}));
+    ASSERT_NE(gui(), nullptr);
+    EXPECT_EQ(gui()->GetSize(), c.expected);
+    settle(100);
+    const wxSize area = gui()->getWorkArea()->GetClientSize();
+    EXPECT_GT(area.GetWidth(), 100);
+    EXPECT_GT(area.GetHeight(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupFrameSize,
+                         ::testing::Values(FrameSizeCase{"Stored", "1200", "900", {1200, 900}},
+                                           FrameSizeCase{"Huge", "1e300", "1e300", {1080, 640}},
+                                           FrameSizeCase{"HugeWidthAlone", "1e300", "900", {1080, 640}},
+                                           FrameSizeCase{"TooSmall", "300", "200", {1080, 640}},
+                                           FrameSizeCase{"Negative", "-3", "700", {1080, 640}},
+                                           FrameSizeCase{"BeyondTheProtocol", "99999999999", "700", {1080, 640}},
+                                           FrameSizeCase{"NotANumber", "abc", "nan", {1080, 640}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
