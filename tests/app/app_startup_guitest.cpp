@@ -805,6 +805,10 @@ TEST_F(Program, ACrashReportIsShownAtTheNextStartAndEscapeDeletesIt)
 
     ender.pid = spawn({});
     ASSERT_GT(ender.pid, 0);
+    // Started through (a start may be slow on a busy machine).
+    for (int i = 0; i < 3000 && !catchesTerm(ender.pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(catchesTerm(ender.pid));
     ASSERT_FALSE(shownWindow(ender.pid, "Trelvic").empty()) << "the frame never showed";
     const std::string first = crash();
     ASSERT_EQ(std::filesystem::path(first).parent_path(), home() / "Desktop");
