@@ -503,7 +503,30 @@ void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, boo
 
 void TrelvicApp::showPendingCrashReports()
 {
-    for (const wxString& archive : cCrashReport::takePending()) {
+    const std::vector<wxString> pending = cCrashReport::takePending();
+    for (std::size_t i = 0; i < pending.size(); ++i) {
+        cSavedCrashReport report;
+        if (!report.load(pending[i]))
+            continue; // removed meanwhile, or no archive of ours: nothing to show
+        // The user sees what the report holds, may leave members out, or
+        // drop it with Cancel.
+        const bool kept = wxDebugReportPreviewStd().Show(report);
+        if (quitRequested) {
+            // The quit ended the preview, not the user: the next start asks
+            // again about this report and the ones after it.
+            for (std::size_t j = i; j < pending.size(); ++j)
+                cCrashReport::remember(pending[j]);
+            return;
+        }
+        if (!kept) {
+            report.discard();
+            continue;
+        }
+        const wxString archive = report.getArchive();
+        if (!report.keep()) {
+            showMessage(wxString::Format(document->_TR(TEXT_CRASH_REPORT_NOT_REWRITTEN), archive));
+            continue;
+        }
         const wxString folder = wxFileName(archive).GetPath();
         wxString text = cCrashReport::isDesktopFolder(folder)
                             ? wxString::Format("Report saved on the desktop as \"%s\"", archive)
@@ -672,6 +695,7 @@ void TrelvicApp::onTerminateSignal(int)
 
 void TrelvicApp::quitOnSignal()
 {
+    quitRequested = true;
     // Only the innermost event loop can be ended (the toolkit ignores the
     // end of a loop that runs below another). A window that holds the input
     // in a loop of its own is closed first (the help viewer does so when a

@@ -81,6 +81,7 @@ public:
     static constexpr long TEXT_UPDATE_AVAILABLE = 586;
     static constexpr long TEXT_CRASH_REPORT_REQUEST = 587;
     static constexpr long TEXT_CRASH_REPORT_SAVED = 588;
+    static constexpr long TEXT_CRASH_REPORT_NOT_REWRITTEN = 1200;
     static constexpr long TEXT_NO_UPDATE_FEED = 1055;
     static constexpr long TEXT_UP_TO_DATE = 1056;
     static constexpr long TEXT_UPDATE_CHECK_FAILED = 1057;
@@ -100,7 +101,8 @@ public:
     bool OnInit() override;
     int OnRun() override;
     int OnExit() override;
-    // Writes the crash report (no window: it is announced at the next start).
+    // Writes the crash report (no window: the next start shows what it
+    // holds and lets the user keep or delete it).
     void OnFatalException() override;
     // Opens a design handed over while the program runs, with progress.
     void MacOpenFile(const wxString& path);
@@ -165,6 +167,8 @@ private:
     std::unique_ptr<wxTimer> quitTimer;
     // A signal has closed the frame (or ended the loop).
     bool quitting = false;
+    // A quit signal came; the dialogs it ends were not answered by the user.
+    bool quitRequested = false;
     // How often a quit on a signal looks again for dialogs still open.
     static constexpr int kQuitLookMs = 100;
 

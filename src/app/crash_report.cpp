@@ -6,9 +6,13 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/textfile.h>
-#include <wx/utils.h>
 #include <wx/tokenzr.h>
+#include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 namespace trv {
@@ -88,15 +92,19 @@ wxString cCrashReport::write(wxDebugReport::Context ctx, const Contents& content
         return wxString();
     }
     const wxString archive = report.GetCompressedFileName();
+    // Remember it for the next start, which shows what it holds.
+    remember(archive);
+    return archive;
+}
 
-    // Remember it for the next start, which shows where it lies.
+void cCrashReport::remember(const wxString& archive)
+{
     wxFFile list(getPendingListPath(), "ab");
     if (list.IsOpened()) {
         const std::string line = (archive + wxS("\n")).utf8_string();
         list.Write(line.data(), line.size());
         list.Close();
     }
-    return archive;
 }
 
 std::vector<wxString> cCrashReport::takePending()
@@ -123,6 +131,102 @@ std::vector<wxString> cCrashReport::takePending()
             reports.push_back(line);
     }
     return reports;
+}
+
+// --- A saved report read back ------------------------------------------------------------
+
+bool cSavedCrashReport::load(const wxString& path)
+{
+    archive = path;
+    loaded.clear();
+    if (!IsOk() || !wxFileName::FileExists(path))
+        return false;
+    const wxFileName name(path);
+    SetCompressedFileDirectory(name.GetPath());
+    SetCompressedFileBaseName(name.GetName());
+
+    wxLogNull quiet; // a damaged archive is no report: nothing to tell
+    wxFFileInputStream in(path);
+    if (!in.IsOk())
+        return false;
+    wxZipInputStream zip(in);
+    unsigned long long total = 0;
+    bool whole = true;
+    while (whole) {
+        std::unique_ptr<wxZipEntry> entry(zip.GetNextEntry());
+        if (!entry)
+            break;
+        if (entry->IsDir())
+            continue;
+        // Only a plain name: nothing read from the archive lands outside
+        // the report's folder.
+        const wxString member = wxFileName(entry->GetName(wxPATH_UNIX), wxPATH_UNIX).GetFullName();
+        if (member.empty() || member == wxS(".") || member == wxS("..") || loaded.size() >= kMaxMembers
+            || std::find(loaded.begin(), loaded.end(), member) != loaded.end()) {
+            whole = false;
+            break;
+        }
+        wxFFileOutputStream out(wxFileName(GetDirectory(), member).GetFullPath());
+        if (!out.IsOk()) {
+            whole = false;
+            break;
+        }
+        char buffer[64 * 1024];
+        while (whole) {
+            zip.Read(buffer, sizeof buffer);
+            const std::size_t got = zip.LastRead();
+            if (got == 0)
+                break;
+            total += got;
+            whole = total <= kMaxBytes && out.WriteAll(buffer, got);
+        }
+        whole = whole && zip.Eof() && out.Close();
+        if (!whole)
+            break;
+        const wxString description = entry->GetComment();
+        AddFile(member, description.empty() ? member : description);
+        loaded.push_back(member);
+    }
+    whole = whole && zip.GetLastError() == wxSTREAM_EOF;
+    if (!whole || loaded.empty()) {
+        for (const wxString& member : loaded)
+            RemoveFile(member);
+        loaded.clear();
+        return false;
+    }
+    return true;
+}
+
+bool cSavedCrashReport::keep()
+{
+    std::vector<wxString> now;
+    for (std::size_t i = 0; i < GetFilesCount(); ++i) {
+        wxString member, description;
+        if (GetFile(i, &member, &description))
+            now.push_back(member);
+    }
+    if (now == loaded)
+        return true;
+    // The new archive beside the old one, then renamed over it.
+    const wxFileName name(archive);
+    const wxString base = wxS(".") + name.GetName() + wxS("-new");
+    const wxString written = wxFileName(name.GetPath(), base, wxS("zip")).GetFullPath();
+    SetCompressedFileBaseName(base);
+    wxLogNull quiet;
+    const bool done = wxDebugReportCompress::DoProcess() && wxRenameFile(written, archive, true);
+    if (!done) {
+        if (wxFileName::FileExists(written))
+            wxRemoveFile(written);
+        return false;
+    }
+    loaded = now;
+    return true;
+}
+
+bool cSavedCrashReport::discard()
+{
+    wxLogNull quiet;
+    return !wxFileName::FileExists(archive) || wxRemoveFile(archive);
 }
 
 } // namespace trv

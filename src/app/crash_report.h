@@ -5,8 +5,10 @@
 //
 // It is written from inside the fatal-exception handler, where no window
 // may be shown: write() makes the archive and records its path in the
-// per-user data folder, and the next start tells the user where it lies
-// (takePending()).
+// per-user data folder. The next start (takePending()) reads each archive
+// back (cSavedCrashReport), shows its members in the toolkit's preview,
+// where the user may leave members out or drop the whole report, and then
+// tells where the report lies.
 //
 // Folder: the user's desktop when it exists, the per-user data folder
 // otherwise. The desktop is the one the XDG user-dirs list names
@@ -16,6 +18,7 @@
 #include <wx/debugrpt.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <ctime>
 #include <vector>
 
@@ -46,8 +49,38 @@ public:
     // removed, so each one is returned once.
     static std::vector<wxString> takePending();
 
+    // Records archive for the next start again (a start that ended before
+    // the user had decided on it).
+    static void remember(const wxString& archive);
+
     // Where the record of unannounced reports lies.
     static wxString getPendingListPath();
+};
+
+// A report of an earlier crash, read back from its archive so that the
+// toolkit's preview (wxDebugReportPreviewStd) lists its members with the
+// descriptions they were written with. The members live in the report's
+// own temporary folder, which goes with the object. Main thread only.
+class cSavedCrashReport : public wxDebugReportCompress {
+public:
+    // Bounds of what is read back: an archive beyond them is not ours.
+    static constexpr std::size_t kMaxMembers = 64;
+    static constexpr unsigned long long kMaxBytes = 1ULL << 30;
+
+    // Reads the members of archive (an archive of write()). False, with no
+    // member, when it is missing, unreadable, empty or beyond the bounds.
+    bool load(const wxString& archive);
+    // After the preview, once: writes the archive again when the user left
+    // members out or added notes (a new file renamed over the old one).
+    // False when that failed; the old archive is then as it was.
+    bool keep();
+    // Removes the archive. False when it could not be removed.
+    bool discard();
+    const wxString& getArchive() const { return archive; }
+
+private:
+    wxString archive;
+    std::vector<wxString> loaded; // member names as read, in order
 };
 
 } // namespace trv

@@ -27,6 +27,7 @@
 #include "dlg/dlg_zolp_vulcan.h"
 #include "dlg/opos.h"
 #include "document/config_file.h"
+#include "document/document_canvas.h"
 #include "document/output_rotation.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
@@ -415,24 +416,36 @@ void cGui::OnSummaOpos(wxCommandEvent&)
 namespace {
 // The cutter reads the marks itself; the back-end restores the design when it goes.
 template <typename Backend>
-void runCutterRegistration(cTrelvic* doc, bool toPlotFile)
+void runCutterRegistration(cGui& frame, cTrelvic* doc, bool toPlotFile)
 {
-    Backend backend(doc);
-    if (!backend.isCancelled())
-        backend.doContourcut(toPlotFile);
+    {
+        Backend backend(doc);
+        if (!backend.isCancelled())
+            backend.doContourcut(toPlotFile);
+    }
+    if (doc->isQuitting())
+        return;
+    // The run switched the fit area off, which fitted the view to the design
+    // as turned for output, and the work area painted meanwhile (behind the
+    // run's messages) with the run's own tiles: fitted and drawn again as the
+    // design is now, whether the cut ran or was refused.
+    if (DocumentCanvas* canvas = frame.getCanvas())
+        canvas->zoomToFit();
+    frame.showFitAreaTool();
+    frame.refreshLayout();
 }
 } // namespace
 
 void cGui::OnSkyCutContourCut(wxCommandEvent&)
 {
     if (canCut())
-        runCutterRegistration<SkyCut>(document, isShiftHeld());
+        runCutterRegistration<SkyCut>(*this, document, isShiftHeld());
 }
 
 void cGui::OnVicSignContourCut(wxCommandEvent&)
 {
     if (canCut())
-        runCutterRegistration<VicSign>(document, isShiftHeld());
+        runCutterRegistration<VicSign>(*this, document, isShiftHeld());
 }
 
 void cGui::OnCameraContourCut(wxCommandEvent&)

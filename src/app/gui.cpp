@@ -87,6 +87,12 @@ void cGui::loadConfig()
     store.get(wxS("YPos"), &yPos);
     store.get(wxS("XSize"), &xSize);
     store.get(wxS("YSize"), &ySize);
+    // A size the frame cannot usefully have (a hand-edited or damaged
+    // file: "1e300" reads as 1) is the default size.
+    if (!isUsableFrameSize(xSize, ySize)) {
+        xSize = kDefaultWidth;
+        ySize = kDefaultHeight;
+    }
     store.get(wxS("UseZOLP"), &useZOLP);
     double markSize = kDefaultMarkSize;
     store.get(wxS("PassMarkSize"), &markSize);
@@ -397,6 +403,12 @@ void cGui::enableShowWireframe(bool on)
 }
 
 // --- Placement -------------------------------------------------------------------
+
+bool cGui::isUsableFrameSize(long width, long height)
+{
+    return width >= kSmallestFrameWidth && width <= kLargestFrameExtent && height >= kSmallestFrameHeight
+        && height <= kLargestFrameExtent;
+}
 
 cGui::Placement cGui::placeOnDisplay(const wxPoint& position, const wxSize& size, const wxSize& display)
 {

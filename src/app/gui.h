@@ -163,6 +163,8 @@ public:
     // --- Settings (config.xml, element "Config") --------------------------
     // Reads the frame's keys; the geometry starts from 0, 0, 1080 x 640 at
     // every call, the other fields keep their value where a key is missing.
+    // XSize and YSize outside 640 x 480 to 32767 x 32767 (pixels) give
+    // 1080 x 640: below that the frame has no room for its work area.
     // PassMarkSize (default 5.0, the mark-size slider's range 5 to 50 mm;
     // any other number is the default) goes into the document's
     // registration marks. Nothing but the geometry changes when config.xml
@@ -171,6 +173,10 @@ public:
     static constexpr int kSmallestMarkSize = 5; // mm
     static constexpr int kLargestMarkSize = 50; // mm
     static constexpr double kDefaultMarkSize = 5.0;
+    static constexpr long kSmallestFrameWidth = 640;  // pixels
+    static constexpr long kSmallestFrameHeight = 480; // pixels
+    static constexpr long kLargestFrameExtent = 32767; // the X protocol's limit
+    static bool isUsableFrameSize(long width, long height);
     // Writes the view flags, the geometry, MetricsType and PassMarkSize
     // (atomically, keeping every other key); nothing when config.xml is
     // missing or unreadable.

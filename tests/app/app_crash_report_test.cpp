@@ -1,18 +1,21 @@
 // The crash report: a real crash (a fatal signal in a child process) leaves
 // the archive with its members, shows nothing, and is remembered for the
-// next start.
+// next start, which reads the archive back for the user to see.
 
 #include "app/app.h"
 #include "app/crash_report.h"
 #include "model/xml.h"
 #include "tests/support/test_env.h"
+#include "tests/support/zip_builder.h"
 
 #include <wx/filename.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
 #include <csignal>
+#include <functional>
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -180,6 +183,111 @@ TEST_F(CrashReport, ReportsOfDifferentSecondsNeverReplaceEachOther)
     EXPECT_EQ(archivesIn(desktop()).size(), 2u);
     EXPECT_TRUE(membersOf(first.utf8_string()).count("job.eps")) << "the last work file goes in";
     EXPECT_EQ(cCrashReport::takePending().size(), 2u);
+}
+
+// What the next start shows: the members as written, with the descriptions
+// they were written with; the user may leave members out (the archive is
+// written again without them) or drop the report.
+TEST_F(CrashReport, ASavedReportReadsBackAndIsCutOrDropped)
+{
+    std::filesystem::create_directories(desktop());
+    const std::filesystem::path design = dir() / "job.eps";
+    writeFile(design, "%!PS\n");
+    cCrashReport::Contents contents;
+    contents.logText = "opened job.eps\n";
+    contents.configPath = wxString::FromUTF8((userDir() / "config.xml").string());
+    contents.lastFile = wxString::FromUTF8(design.string());
+    const wxString archive = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000000);
+    ASSERT_FALSE(archive.empty());
+    const std::filesystem::path zip(archive.utf8_string());
+
+    const auto described = [](const cSavedCrashReport& report) {
+        std::map<std::string, std::string> members;
+        for (std::size_t i = 0; i < report.GetFilesCount(); ++i) {
+            wxString name, description;
+            EXPECT_TRUE(report.GetFile(i, &name, &description));
+            members[name.utf8_string()] = description.utf8_string();
+        }
+        return members;
+    };
+    const std::map<std::string, std::string> ours{
+        {"debug.log", "Trelvic information"}, {"config.xml", "Trelvic Configuration"}, {"job.eps", "Last workfile"}};
+    {
+        cSavedCrashReport report;
+        ASSERT_TRUE(report.load(archive));
+        EXPECT_EQ(report.getArchive(), archive);
+        auto members = described(report);
+        for (const auto& [name, description] : ours)
+            EXPECT_EQ(members[name], description) << name;
+        EXPECT_GT(members.size(), ours.size()) << "the toolkit's context goes in too";
+        EXPECT_EQ(readFile(std::filesystem::path(report.GetDirectory().utf8_string()) / "debug.log"),
+                  "opened job.eps\n");
+
+        // Nothing left out: the archive stays as it was written.
+        const auto written = std::filesystem::last_write_time(zip);
+        const std::string bytes = readFile(zip);
+        ASSERT_TRUE(report.keep());
+        EXPECT_EQ(readFile(zip), bytes);
+        EXPECT_EQ(std::filesystem::last_write_time(zip), written);
+
+        report.RemoveFile("job.eps");
+        ASSERT_TRUE(report.keep());
+    }
+    EXPECT_EQ(archivesIn(desktop()).size(), 1u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(desktop()), std::filesystem::directory_iterator()),
+              1)
+        << "no new archive left beside the old one";
+    {
+        cSavedCrashReport again;
+        ASSERT_TRUE(again.load(archive));
+        auto members = described(again);
+        EXPECT_EQ(members.count("job.eps"), 0u);
+        EXPECT_EQ(members["debug.log"], "Trelvic information") << "descriptions survive the rewrite";
+        ASSERT_TRUE(again.discard());
+    }
+    EXPECT_FALSE(std::filesystem::exists(zip));
+}
+
+// Whatever lies at a recorded path, nothing is shown that is not a report,
+// and nothing read from an archive lands outside the report's own folder.
+TEST_F(CrashReport, OnlyReadableArchivesAreShownAndTheirMembersStayInside)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make; // empty: no file
+        bool shown;
+    };
+    const Case cases[] = {
+        {"missing", {}, false},
+        {"not a zip", [](const auto& p) { writeFile(p, "PK\x03\x04 broken"); }, false},
+        {"an empty zip", [](const auto& p) { ASSERT_TRUE(ZipBuilder().write(p)); }, false},
+        {"a member named to climb out",
+         [](const auto& p) { ASSERT_TRUE(ZipBuilder().add("../../climbed.txt", "x").add("debug.log", "y").write(p)); },
+         true},
+        {"the same name twice",
+         [](const auto& p) { ASSERT_TRUE(ZipBuilder().add("a/debug.log", "x").add("b/debug.log", "y").write(p)); },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path zip = dir() / "reports" / "TrelvicPro2-1.zip";
+        std::filesystem::remove_all(zip.parent_path());
+        std::filesystem::create_directories(zip.parent_path());
+        if (c.make)
+            c.make(zip);
+        cSavedCrashReport report;
+        EXPECT_EQ(report.load(wxString::FromUTF8(zip.string())), c.shown);
+        EXPECT_EQ(report.GetFilesCount() > 0, c.shown);
+        for (std::size_t i = 0; i < report.GetFilesCount(); ++i) {
+            wxString name, description;
+            report.GetFile(i, &name, &description);
+            EXPECT_EQ(name.Find('/'), wxNOT_FOUND) << name;
+            EXPECT_EQ(description, name) << "a member without a description shows its name";
+        }
+        const std::filesystem::path own(report.GetDirectory().utf8_string());
+        EXPECT_FALSE(std::filesystem::exists(own.parent_path() / "climbed.txt"));
+        EXPECT_FALSE(std::filesystem::exists(own.parent_path().parent_path() / "climbed.txt"));
+    }
 }
 
 TEST(CrashLog, KeepsMessagesButNotDebugOnes)

@@ -4,27 +4,35 @@
 // program itself runs as a process for the roads that end it.
 
 #include "app/app.h"
+#include "app/crash_report.h"
 #include "app/gui.h"
 #include "document/trelvic.h"
 #include "dlg/dlg_plotter.h"
 #include "model/xml.h"
 #include "platform/updater.h"
 #include "platform/web_engine.h"
+#include "workarea/work_area.h"
 #include "tests/app/dialog_script.h"
+#include "tests/dlg/user_input.h"
 #include "tests/support/test_env.h"
 
+#include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/stdpaths.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -347,6 +355,42 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSize,
                                            SizeCase{"NoSizes", 0, {}, 40, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A stored frame size no frame can have opens the default 1080 x 640 frame
+// with its work area. ("1e300" reads as 1: the frame opened at GTK's
+// smallest, 997 x 310, with no work area to be seen.)
+struct FrameSizeCase {
+    const char* name;
+    const char* x;
+    const char* y;
+    wxSize expected;
+};
+
+class StartupFrameSize : public Startup, public ::testing::WithParamInterface<FrameSizeCase> {};
+
+TEST_P(StartupFrameSize, OpensTheStoredOrTheDefaultSize)
+{
+    const FrameSizeCase& c = GetParam();
+    writeConfig(configWith(std::string("<FirstTime>0</FirstTime><XPos>10</XPos><YPos>10</YPos><XSize>") + c.x
+                           + "</XSize><YSize>" + c.y + "</YSize>"));
+    ASSERT_TRUE(start({}));
+    ASSERT_NE(gui(), nullptr);
+    EXPECT_EQ(gui()->GetSize(), c.expected);
+    settle(100);
+    const wxSize area = gui()->getWorkArea()->GetClientSize();
+    EXPECT_GT(area.GetWidth(), 100);
+    EXPECT_GT(area.GetHeight(), 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartupFrameSize,
+                         ::testing::Values(FrameSizeCase{"Stored", "1200", "900", {1200, 900}},
+                                           FrameSizeCase{"Huge", "1e300", "1e300", {1080, 640}},
+                                           FrameSizeCase{"HugeWidthAlone", "1e300", "900", {1080, 640}},
+                                           FrameSizeCase{"TooSmall", "300", "200", {1080, 640}},
+                                           FrameSizeCase{"Negative", "-3", "700", {1080, 640}},
+                                           FrameSizeCase{"BeyondTheProtocol", "99999999999", "700", {1080, 640}},
+                                           FrameSizeCase{"NotANumber", "abc", "nan", {1080, 640}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
 {
     wxStandardPaths::Get().SetInstallPrefix(wxString::FromUTF8((dir() / "prefix").string()));
@@ -357,11 +401,15 @@ TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
     EXPECT_EQ(TrelvicApp::startDesignPath(0).utf8_string(), (res / "tv.ai").string());
 }
 
-TEST_F(Startup, AReportOfAnEarlierCrashIsShownOnce)
+// The reports of earlier crashes are shown with their members before they
+// are kept, each once, answered with the mouse: OK keeps one and says where
+// it lies (a report in the data folder is not said to lie on the
+// desktop); a member unchecked first is left out of the archive; Cancel
+// deletes the archive and says nothing.
+TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
 {
     writeConfig(configWith("<FirstTime>0</FirstTime>"));
     const std::filesystem::path desktop = dir() / "home" / "Desktop";
-    std::filesystem::create_directories(desktop);
     // No user-dirs list: ~/Desktop is the desktop.
     const char* configHome = std::getenv("XDG_CONFIG_HOME");
     const std::string oldConfigHome = configHome ? configHome : "";
@@ -374,17 +422,87 @@ TEST_F(Startup, AReportOfAnEarlierCrashIsShownOnce)
                 setenv("XDG_CONFIG_HOME", value.c_str(), 1);
         }
     } restore{oldConfigHome};
-    const std::string archive = (desktop / "TrelvicPro2-1700000000.zip").string();
-    // A report that went to the data folder is not said to lie on the desktop.
-    const std::string kept = (userDir() / "TrelvicPro2-1700000001.zip").string();
-    writeFile(userDir() / "crash_reports.txt", archive + "\n" + kept + "\n");
+    cCrashReport::Contents contents;
+    contents.logText = "opened job.eps\n";
+    contents.configPath = wxString::FromUTF8(configPath().string());
+    // Without a desktop the first one goes to the data folder.
+    const std::string inDataFolder = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000000).utf8_string();
+    std::filesystem::create_directories(desktop);
+    writeFile(dir() / "job.eps", "%!PS\n");
+    contents.lastFile = wxString::FromUTF8((dir() / "job.eps").string());
+    const std::string cut = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000001).utf8_string();
+    const std::string dropped = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000002).utf8_string();
+    ASSERT_EQ(std::filesystem::path(inDataFolder).parent_path(), userDir());
+    ASSERT_EQ(std::filesystem::path(cut).parent_path(), desktop);
+
+    std::vector<std::vector<std::string>> listed;
+    dialogs.act = [&](wxDialog& d) {
+        wxCheckListBox* list = nullptr;
+        for (wxWindow* child : d.GetChildren())
+            if (auto* found = dynamic_cast<wxCheckListBox*>(child))
+                list = found;
+        wxWindow* ok = d.FindWindow(wxID_OK);
+        wxWindow* cancel = d.FindWindow(wxID_CANCEL);
+        [&] {
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(ok && cancel);
+            for (int i = 0; i < 400 && !ok->IsShownOnScreen(); ++i)
+                settle(10);
+            settle();
+            listed.emplace_back();
+            for (unsigned i = 0; i < list->GetCount(); ++i)
+                listed.back().push_back(list->GetString(i).utf8_string());
+            if (listed.size() == 2) {
+                // The last work file: a click on its check box (the first
+                // column of its row; the rows fill the list from its top).
+                const int design = list->FindString("job.eps (Last workfile)");
+                ASSERT_NE(design, wxNOT_FOUND);
+                const int perPage = std::max(1, list->GetCountPerPage());
+                const wxRect r = list->GetScreenRect();
+                const int row = list->GetClientSize().GetHeight() / perPage;
+                const wxPoint box(r.x + 12, r.y + row * design + row / 2);
+                wxUIActionSimulator hands;
+                hands.MouseMove(box);
+                for (int i = 0; i < 100 && wxGetMousePosition() != box; ++i)
+                    settle(10);
+                hands.MouseClick();
+                for (int i = 0; i < 100 && list->IsChecked(design); ++i)
+                    settle(10);
+                ASSERT_FALSE(list->IsChecked(design)) << "the click did not uncheck it";
+            }
+            ASSERT_TRUE(clickOn(listed.size() == 3 ? *cancel : *ok));
+        }();
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+    };
     ASSERT_TRUE(start({}));
+
+    ASSERT_EQ(listed.size(), 3u);
+    for (const auto& members : listed) {
+        EXPECT_NE(std::find(members.begin(), members.end(), "debug.log (Trelvic information)"), members.end());
+        EXPECT_NE(std::find(members.begin(), members.end(), "config.xml (Trelvic Configuration)"), members.end());
+    }
+    EXPECT_NE(std::find(listed[1].begin(), listed[1].end(), "job.eps (Last workfile)"), listed[1].end());
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_TRUE(messages[0].StartsWith("Report saved on the desktop as \"" + archive + "\"")) << messages[0];
-    EXPECT_TRUE(messages[1].StartsWith("The program ended unexpectedly the last time it ran. Report saved as \"" + kept
-                                       + "\""))
-        << messages[1];
-    EXPECT_FALSE(std::filesystem::exists(userDir() / "crash_reports.txt"));
+    EXPECT_TRUE(messages[0].StartsWith("The program ended unexpectedly the last time it ran. Report saved as \""
+                                       + inDataFolder + "\""))
+        << messages[0];
+    EXPECT_TRUE(messages[1].StartsWith("Report saved on the desktop as \"" + cut + "\"")) << messages[1];
+    EXPECT_TRUE(std::filesystem::exists(inDataFolder));
+    ASSERT_TRUE(std::filesystem::exists(cut));
+    EXPECT_FALSE(std::filesystem::exists(dropped)) << "Cancel deletes the report";
+    std::set<std::string> members;
+    {
+        wxFFileInputStream in(wxString::FromUTF8(cut));
+        wxZipInputStream zip(in);
+        while (wxZipEntry* e = zip.GetNextEntry()) {
+            members.insert(e->GetName().utf8_string());
+            delete e;
+        }
+    }
+    EXPECT_TRUE(members.count("debug.log"));
+    EXPECT_FALSE(members.count("job.eps")) << "the unchecked member is left out";
+    EXPECT_FALSE(std::filesystem::exists(userDir() / "crash_reports.txt")) << "each report is shown once";
 }
 
 TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)
@@ -529,8 +647,9 @@ protected:
     pid_t spawn(const std::vector<std::string>& args)
     {
         std::vector<std::string> env;
+        // The desktop (for crash reports) is the one under this HOME.
         for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("HOME=", 0) != 0)
+            if (std::string(*e).rfind("HOME=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
                 env.push_back(*e);
         env.push_back("HOME=" + home().string());
         std::vector<std::string> all{program().string()};
@@ -725,6 +844,69 @@ TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
     const int y = value("Y") + value("HEIGHT") - 26;
     output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     ASSERT_FALSE(shownWindow(pid, "Help").empty()) << "the help viewer never showed";
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
+}
+
+// A fatal signal to the running program leaves a report on the desktop and
+// shows nothing; the next start shows the report's members in the toolkit's
+// preview, answered through the display as a user does: Escape deletes the
+// report and nothing more is said. (The members went into the archive
+// unseen, and the report could not be dropped.) Keeping it is the in-process
+// test's part above.
+TEST_F(Program, ACrashReportIsShownAtTheNextStartAndEscapeDeletesIt)
+{
+    std::filesystem::create_directories(home() / "Desktop");
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize>"));
+    const std::filesystem::path pending = home() / ".Trelvic2" / "crash_reports.txt";
+    struct Ender {
+        pid_t pid = -1;
+        ~Ender() { waitFor(pid, 0ms); } // killed when a step below fails
+    } ender;
+    // Crashes the running program; the archive it recorded for the next start.
+    const auto crash = [&]() -> std::string {
+        kill(ender.pid, SIGSEGV);
+        const int status = waitFor(ender.pid, 60s);
+        ender.pid = -1;
+        EXPECT_NE(status, -1);
+        EXPECT_TRUE(WIFSIGNALED(status)) << "the crash still ends the program";
+        std::string recorded = std::filesystem::exists(pending) ? readFile(pending) : std::string();
+        while (!recorded.empty() && recorded.back() == '\n')
+            recorded.pop_back();
+        return recorded;
+    };
+    // The preview window of the program, moved under the pointer.
+    const auto preview = [&]() -> std::string {
+        const std::string window = shownWindow(ender.pid, "Debug report");
+        if (!window.empty())
+            output("xdotool windowmove --sync " + window + " 100 100 mousemove 120 200");
+        return window;
+    };
+
+    ender.pid = spawn({});
+    ASSERT_GT(ender.pid, 0);
+    // Started through (a start may be slow on a busy machine).
+    for (int i = 0; i < 3000 && !catchesTerm(ender.pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(catchesTerm(ender.pid));
+    ASSERT_FALSE(shownWindow(ender.pid, "Trelvic").empty()) << "the frame never showed";
+    const std::string first = crash();
+    ASSERT_EQ(std::filesystem::path(first).parent_path(), home() / "Desktop");
+    ASSERT_TRUE(std::filesystem::exists(first));
+
+    ender.pid = spawn({});
+    ASSERT_FALSE(preview().empty()) << "the report's members were not shown";
+    output("xdotool key Escape");
+    for (int i = 0; i < 200 && std::filesystem::exists(first); ++i)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(std::filesystem::exists(first)) << "Escape deletes the report";
+    ASSERT_FALSE(shownWindow(ender.pid, "Trelvic").empty());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(showsDialog(ender.pid)) << "nothing is said about a deleted report";
+
+    EXPECT_FALSE(std::filesystem::exists(pending)) << "each report is asked about once";
+    const pid_t pid = ender.pid;
     ender.pid = -1;
     expectQuitPathOn(pid, SIGTERM);
 }
