@@ -15,6 +15,9 @@
 #   REPS=n   pairs to run (default 5)
 #   PIN=cpus run every measured process on these processors (taskset -c)
 
+# shellcheck source=bench/benchmark_json.sh
+. "$here/benchmark_json.sh"
+
 build=${1:-$here/../build}
 bench=$build/bench/$2
 [ -x "$bench" ] || { echo "$script: $bench not built (cmake --build $build --target $2)" >&2; exit 1; }
@@ -73,16 +76,7 @@ ours() {
   while [ "$1" != "--" ]; do envs+=("$1"); shift; done
   shift
   stats=$work/time.txt
-  if ! O_JSON=$(env "${envs[@]}" "${pin[@]}" /usr/bin/time -f '%M %R' -o "$stats" "$@" --benchmark_format=json 2>"$stats.err"); then
-    echo "$script: $name failed:" >&2
-    tail -n 5 "$stats.err" >&2
-    exit 1
-  fi
-  if echo "$O_JSON" | grep -q '"error_occurred": true'; then
-    echo "$script: $name reported an error:" >&2
-    echo "$O_JSON" | grep '"error_message"' >&2
-    exit 1
-  fi
+  O_JSON=$(benchmark_json "$name" "$stats.err" env "${envs[@]}" "${pin[@]}" /usr/bin/time -f '%M %R' -o "$stats" "$@") || exit 1
   ms=$(json_field real_time)
   [ -n "$ms" ] || { echo "$script: $name gave no time" >&2; exit 1; }
   O_SECONDS=$(awk -v ms="$ms" 'BEGIN { printf "%.4f", ms / 1000 }')

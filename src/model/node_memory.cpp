@@ -4,6 +4,17 @@
 // advises it onto huge pages); everything else of the model uses the heap.
 #include <sys/mman.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TRV_NODE_MEMORY_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRV_NODE_MEMORY_ASAN 1
+#endif
+#endif
+#ifdef TRV_NODE_MEMORY_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -18,7 +29,7 @@ namespace {
 // Every array is preceded by its header; 16 bytes keep the array aligned.
 struct Header {
     NodeArena::Pool* pool; // null: from the heap
-    std::size_t reserved;
+    std::size_t bytes;     // asked for
 };
 static_assert(sizeof(Header) == 16);
 
@@ -33,19 +44,29 @@ std::size_t roundUp(std::size_t n, std::size_t to)
     return (n + to - 1) / to * to;
 }
 
-// An AddressSanitizer build keeps every array on the heap, where overruns
-// are caught.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kArenas = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kArenas = false;
+// Under AddressSanitizer the arena tells the sanitizer which of its bytes
+// are handed out: a new block is poisoned whole, an array and its header
+// are unpoisoned when taken (the room behind the array stays poisoned, so
+// an overrun into the next array is caught), and a freed array and its
+// header are poisoned again (a use after free, or a second free, is
+// caught).
+#ifdef TRV_NODE_MEMORY_ASAN
+constexpr bool kPoison = true;
+void poison(const void* start, std::size_t bytes)
+{
+    ASAN_POISON_MEMORY_REGION(start, bytes);
+}
+void unpoison(const void* start, std::size_t bytes)
+{
+    ASAN_UNPOISON_MEMORY_REGION(start, bytes);
+}
 #else
-constexpr bool kArenas = true;
+constexpr bool kPoison = false;
+void poison(const void*, std::size_t) {}
+void unpoison(const void*, std::size_t) {}
 #endif
-#else
-constexpr bool kArenas = true;
-#endif
+// Poisoned room behind each array of an arena under the sanitizer.
+constexpr std::size_t kRedZone = kPoison ? 16 : 0;
 
 thread_local NodeArena::Pool* currentPool = nullptr;
 
@@ -65,8 +86,11 @@ struct NodeArena::Pool {
 
     ~Pool()
     {
-        for (const Block& b : blocks)
+        for (const Block& b : blocks) {
+            // The addresses may be mapped again by anyone.
+            unpoison(b.start, b.size);
             munmap(b.start, b.size);
+        }
     }
 
     // bytes (a multiple of 16) from the current block or a new one; null
@@ -108,6 +132,7 @@ struct NodeArena::Pool {
 #endif
         }
         blocks.push_back({start, size});
+        poison(start, size);
         next = start;
         end = start + size;
         nextBlock = std::min(kLargestBlock, nextBlock * 2);
@@ -121,16 +146,13 @@ struct NodeArena::Pool {
     }
 };
 
-NodeArena::NodeArena() : m_pool(kArenas ? new Pool : nullptr), m_outer(currentPool)
+NodeArena::NodeArena() : m_pool(new Pool), m_outer(currentPool)
 {
-    if (m_pool)
-        currentPool = m_pool;
+    currentPool = m_pool;
 }
 
 NodeArena::~NodeArena()
 {
-    if (!m_pool)
-        return;
     currentPool = m_outer;
     m_pool->release();
 }
@@ -140,19 +162,19 @@ void* allocateNodeMemory(std::size_t bytes)
     if (bytes > static_cast<std::size_t>(-1) / 2)
         throw std::bad_alloc();
     const std::size_t whole = roundUp(bytes + sizeof(Header), alignof(std::max_align_t));
-    Header* h = nullptr;
     if (NodeArena::Pool* pool = currentPool) {
-        h = static_cast<Header*>(pool->take(whole));
-        if (h)
+        if (auto* h = static_cast<Header*>(pool->take(whole + kRedZone))) {
+            unpoison(h, sizeof(Header) + bytes);
             h->pool = pool;
+            h->bytes = bytes;
+            return h + 1;
+        }
     }
-    if (!h) {
-        h = static_cast<Header*>(std::malloc(whole));
-        if (!h)
-            throw std::bad_alloc();
-        h->pool = nullptr;
-    }
-    h->reserved = 0;
+    auto* h = static_cast<Header*>(std::malloc(whole));
+    if (!h)
+        throw std::bad_alloc();
+    h->pool = nullptr;
+    h->bytes = bytes;
     return h + 1;
 }
 
@@ -161,10 +183,14 @@ void freeNodeMemory(void* memory) noexcept
     if (!memory)
         return;
     Header* h = static_cast<Header*>(memory) - 1;
-    if (h->pool)
-        h->pool->release();
-    else
+    if (NodeArena::Pool* pool = h->pool) {
+        // A second free, or any use of the array from now on, reads
+        // poisoned bytes.
+        poison(h, sizeof(Header) + h->bytes);
+        pool->release();
+    } else {
         std::free(h);
+    }
 }
 
 } // namespace trv

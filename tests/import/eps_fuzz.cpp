@@ -3,6 +3,7 @@
 // "/ct/concat", a declared colour); the rest is the file. Every input must
 // end, and every coordinate it produces must be finite.
 #include "import/eps_parser.h"
+#include "model/node_memory.h"
 #include "tests/import/eps_fuzz_support.h"
 
 #include <cstdint>
@@ -40,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser.setLimits(limits);
 
     trv::tvList<trv::cPath> paths;
-    parser.interpret(f, paths);
+    {
+        // Read through an arena, as the import reads: the nodes outlive it.
+        const trv::NodeArena arena;
+        parser.interpret(f, paths);
+    }
     std::fclose(f);
 
     const std::uint64_t nodes = trv::fuzz::checkFinite(paths);

@@ -3,6 +3,7 @@
 // coordinates; the decoded text stays within its caps.
 #include "import/eps_parser.h"
 #include "import/pdf_decode.h"
+#include "model/node_memory.h"
 #include "tests/import/eps_fuzz_support.h"
 
 #include <wx/filename.h>
@@ -56,7 +57,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parser.setDecoded(true);
         parser.setLimits(trv::fuzz::budget());
         trv::tvList<trv::cPath> paths;
-        parser.interpret(in, paths);
+        {
+            // Read through an arena, as the import reads: the nodes outlive it.
+            const trv::NodeArena arena;
+            parser.interpret(in, paths);
+        }
         std::fclose(in);
         trv::fuzz::checkFinite(paths);
     }

@@ -1,6 +1,7 @@
 // Fuzz target: the HP-GL / DMPL reader over arbitrary bytes. Every input
 // must end, stay within the node limit, and give finite coordinates.
 #include "import/plt_parser.h"
+#include "model/node_memory.h"
 #include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     trv::cPLTParser::Limits limits;
     limits.nodes = 200000;
     parser.setLimits(limits);
-    parser.parseBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    {
+        // Read through an arena, as the import reads: the nodes outlive it.
+        const trv::NodeArena arena;
+        parser.parseBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    }
 
     std::uint64_t nodes = 0;
     for (const trv::cPath& p : parser.getPaths()) {

@@ -4,6 +4,7 @@
 // Every input must end within the limits, and every coordinate that comes
 // out must be finite.
 #include "import/svg_parser.h"
+#include "model/node_memory.h"
 #include "tests/support/fuzz_init.h"
 
 #include <wx/init.h>
@@ -44,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.reader.shapes = 20000;
     trv::cSVGParser parser;
     parser.setLimits(limits);
-    parser.importBytes(std::move(bytes), svgz ? "fuzz.svgz" : "fuzz.svg");
+    {
+        // Read through an arena, as the import reads: the nodes outlive it.
+        const trv::NodeArena arena;
+        parser.importBytes(std::move(bytes), svgz ? "fuzz.svgz" : "fuzz.svg");
+    }
 
     std::size_t nodes = 0;
     for (const trv::cPath& p : parser.getPaths()) {

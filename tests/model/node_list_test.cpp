@@ -7,6 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TRV_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TRV_TEST_ASAN 1
+#endif
+#endif
+#ifdef TRV_TEST_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -263,6 +274,48 @@ TEST(NodeArena, NodesOutliveTheImportAndMayBeFreedOnAnyThread)
     paths.clear();
     EXPECT_EQ(copy.getNodes().size(), 60u);
     EXPECT_EQ(copy.getNodes().front().getPoint(), tvPoint(1999, 0));
+}
+
+// Under AddressSanitizer the arena hands out exactly the bytes asked for:
+// the room behind an array, and an array once freed, are poisoned, on
+// every size of array and across the arena's blocks.
+TEST(NodeArena, SanitizerSeesOnlyTheBytesHandedOut)
+{
+#ifndef TRV_TEST_ASAN
+    GTEST_SKIP() << "an AddressSanitizer build checks this";
+#else
+    struct Array {
+        char* start;
+        std::size_t bytes;
+    };
+    std::vector<Array> arrays;
+    {
+        const trv::NodeArena arena;
+        // Sizes that end inside a shadow granule and on one; enough of them
+        // to fill several blocks.
+        for (std::size_t i = 0; i < 4000; ++i) {
+            const std::size_t bytes = 1 + (i * 37) % 700;
+            arrays.push_back({static_cast<char*>(trv::allocateNodeMemory(bytes)), bytes});
+        }
+    }
+    for (const Array& a : arrays) {
+        ASSERT_EQ(__asan_region_is_poisoned(a.start, a.bytes), nullptr) << a.bytes << " bytes";
+        EXPECT_TRUE(__asan_address_is_poisoned(a.start + a.bytes)) << a.bytes << " bytes";
+        std::memset(a.start, 0x5a, a.bytes);
+    }
+    // Freed in another order than taken; the last one frees the arena.
+    for (std::size_t i = 0; i < arrays.size(); i += 2) {
+        trv::freeNodeMemory(arrays[i].start);
+        EXPECT_TRUE(__asan_address_is_poisoned(arrays[i].start));
+        EXPECT_EQ(__asan_region_is_poisoned(arrays[i + 1].start, arrays[i + 1].bytes), nullptr);
+    }
+    for (std::size_t i = 1; i < arrays.size(); i += 2)
+        trv::freeNodeMemory(arrays[i].start);
+    // The arena's memory went back to the system unpoisoned: whatever is
+    // mapped there next starts clean.
+    for (const Array& a : arrays)
+        ASSERT_FALSE(__asan_address_is_poisoned(a.start));
+#endif
 }
 
 } // namespace
