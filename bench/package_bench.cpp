@@ -129,9 +129,8 @@ void BM_Pictures(benchmark::State& state)
     }
     benchmark::DoNotOptimize(bytes);
     state.counters["pictures"] = static_cast<double>(names.size());
-    state.counters["per_picture_us"] =
-        benchmark::Counter(static_cast<double>(names.size()) * 1e-6,
-                           benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["pictures_per_s"] =
+        benchmark::Counter(static_cast<double>(names.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_Pictures)->ArgName("index")->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 

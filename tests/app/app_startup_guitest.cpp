@@ -248,14 +248,19 @@ TEST_F(Startup, FirstStartPaintsTheDesignBeforeTheCutterSetupMakesItsPage)
                         return models && models->FindString("HP-GL cutter 610 mm", true) != wxNOT_FOUND;
                     })
                  && choose(d, dlg_plotter::ID_MODEL, "HP-GL cutter 610 mm");
-        if (wxWindow* ok = d.FindWindow(dlg_plotter::ID_OK); chosen && ok) {
+        // A click may first close what the choice left open: a few tries.
+        wxWindow* ok = d.FindWindow(dlg_plotter::ID_OK);
+        for (int attempt = 0; chosen && ok && attempt < 4 && d.IsModal(); ++attempt) {
             wxUIActionSimulator hands;
             const wxRect r = ok->GetScreenRect();
             const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
             hands.MouseMove(middle);
             waitFor([middle] { return wxGetMousePosition() == middle; });
             hands.MouseClick();
-            waitFor([&d] { return !d.IsModal(); });
+            for (int i = 0; i < 150 && d.IsModal(); ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(20);
+            }
         }
         if (d.IsModal())
             d.EndModal(wxID_CANCEL);
