@@ -122,6 +122,7 @@ void jobServer::acceptLoop()
     while (!m_stop && !m_acceptStop) {
         std::string peer;
         const int fd = m_listener.accept(kSliceMs, peer);
+        admitParked();
         if (fd < 0)
             continue;
         if (!m_allowed.contains(peer)) {
@@ -130,44 +131,98 @@ void jobServer::acceptLoop()
             continue;
         }
         std::shared_ptr<connection> conn;
+        bool park = false;
         {
             std::lock_guard lock(m_mutex);
             const auto served = m_perPeer.find(peer);
-            bool admitted = served == m_perPeer.end() || served->second < kMaxPerPeer;
-            if (admitted && (m_connections >= kMaxConnections || static_cast<int>(m_waiting.size()) >= kMaxHeadPending))
-                admitted = makeRoom(peer, clock::now());
-            if (!admitted) {
-                platform::closeConnection(fd, true);
-                continue;
+            const bool peerFull = served != m_perPeer.end() && served->second >= kMaxPerPeer;
+            size_t parkedOfPeer = 0;
+            for (const parkedConnection& p : m_parked)
+                parkedOfPeer += p.peer == peer;
+            const auto now = clock::now();
+            if (peerFull || parkedOfPeer > 0) {
+                // A burst from one machine waits its turn, in order; a
+                // trickler's does not.
+                park = !isTrickler(peer, now) && parkedOfPeer < kMaxParkedPerPeer && m_parked.size() < kMaxParked;
+            } else {
+                conn = admit(fd, peer, now, true);
             }
-            ++m_connections;
-            ++m_perPeer[peer];
-            conn = std::make_shared<connection>(fd, peer);
-            m_waiting.push_back(conn);
         }
-        joinWorkers(false);
-        auto done = std::make_shared<std::atomic<bool>>(false);
-        std::thread thread([this, conn, done] {
-            try {
-                serve(*conn);
-            } catch (...) {
-                platform::closeConnection(conn->fd, true);
-            }
-            {
-                std::lock_guard lock(m_mutex);
-                // One closed to make room was no longer counted.
-                if (!conn->closedForRoom) {
-                    if (conn->waiting)
-                        m_waiting.remove(conn);
-                    --m_connections;
-                    if (--m_perPeer[conn->peer] <= 0)
-                        m_perPeer.erase(conn->peer);
-                }
-            }
-            *done = true;
-        });
-        m_workers.push_back({std::move(thread), std::move(done)});
+        if (park)
+            m_parked.push_back({fd, peer, clock::now()});
+        else if (conn)
+            startWorker(conn);
+        else
+            platform::closeConnection(fd, true);
     }
+    for (const parkedConnection& p : m_parked)
+        platform::closeConnection(p.fd, true);
+    m_parked.clear();
+}
+
+std::shared_ptr<jobServer::connection> jobServer::admit(int fd, const std::string& peer, clock::time_point now,
+                                                        bool mayMakeRoom)
+{
+    if (m_connections >= kMaxConnections || static_cast<int>(m_waiting.size()) >= kMaxHeadPending)
+        if (!mayMakeRoom || !makeRoom(peer, now))
+            return nullptr;
+    ++m_connections;
+    ++m_perPeer[peer];
+    auto conn = std::make_shared<connection>(fd, peer);
+    m_waiting.push_back(conn);
+    return conn;
+}
+
+void jobServer::admitParked()
+{
+    const auto now = clock::now();
+    const auto limit = std::chrono::milliseconds(m_requestMs.load());
+    for (auto it = m_parked.begin(); it != m_parked.end();) {
+        std::shared_ptr<connection> conn;
+        bool drop = now - it->since >= limit;
+        if (!drop) {
+            std::lock_guard lock(m_mutex);
+            drop = isTrickler(it->peer, now);
+            const auto served = m_perPeer.find(it->peer);
+            if (!drop && (served == m_perPeer.end() || served->second < kMaxPerPeer))
+                conn = admit(it->fd, it->peer, now, false);
+        }
+        if (drop) {
+            platform::closeConnection(it->fd, true);
+            it = m_parked.erase(it);
+        } else if (conn) {
+            startWorker(conn);
+            it = m_parked.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void jobServer::startWorker(const std::shared_ptr<connection>& conn)
+{
+    joinWorkers(false);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread([this, conn, done] {
+        try {
+            serve(*conn);
+        } catch (...) {
+            platform::closeConnection(conn->fd, true);
+        }
+        {
+            std::lock_guard lock(m_mutex);
+            // One closed to make room was no longer counted.
+            if (!conn->closedForRoom) {
+                if (conn->waiting)
+                    m_waiting.remove(conn);
+                --m_connections;
+                if (--m_perPeer[conn->peer] <= 0)
+                    m_perPeer.erase(conn->peer);
+            }
+        }
+        *done = true;
+    });
+    m_workers.push_back({std::move(thread), std::move(done)});
 }
 
 bool jobServer::isTrickler(const std::string& peer, clock::time_point now)

@@ -4,7 +4,9 @@
 // for a cutter's answer, anything else is a job archive to queue.
 //
 // Sockets are served off the main thread, one thread per connection (at most
-// kMaxConnections, and kMaxPerPeer from one address; more are closed at once),
+// kMaxConnections, and kMaxPerPeer from one address; more from one address
+// wait unread for their turn, up to the request time-limit; others are
+// closed at once),
 // so a slow or silent peer never holds up the window or the others. A
 // connection must deliver its request's head (the code, a poll's request, an
 // upload's first kUploadHead bytes) within the request time-limit, and an
@@ -84,6 +86,11 @@ public:
     // How long an address counts as a trickler after a connection of it was
     // closed before its head came.
     static constexpr int kTricklerMs = 60000;
+    // Connections beyond kMaxPerPeer wait unread for their turn (at most the
+    // request time-limit), so that a burst from one main program is served
+    // whole: this many from one address, and in all.
+    static constexpr size_t kMaxParkedPerPeer = 64;
+    static constexpr size_t kMaxParked = 256;
     static constexpr int32_t kMaxPollLength = 4096;
 
     // incoming: folder for uploads being received (outside queue); queue: the
@@ -117,6 +124,13 @@ private:
     using clock = std::chrono::steady_clock;
 
     void acceptLoop();
+    // Under m_mutex: counts a new connection in, making room when allowed;
+    // null when there is none.
+    std::shared_ptr<connection> admit(int fd, const std::string& peer, clock::time_point now, bool mayMakeRoom);
+    // Accept thread: lets waiting connections in as their machine's slots
+    // free, in order; closes those that waited too long or are a trickler's.
+    void admitParked();
+    void startWorker(const std::shared_ptr<connection>& conn);
     // Under m_mutex: room for a connection from peer, by closing a waiting
     // one. False when there is none to close.
     bool makeRoom(const std::string& peer, clock::time_point now);
@@ -155,6 +169,14 @@ private:
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<worker> m_workers;
+    // Connections beyond their machine's share, waiting unread (accept
+    // thread only; m_mutex for the accept thread's look at them).
+    struct parkedConnection {
+        int fd;
+        std::string peer;
+        clock::time_point since;
+    };
+    std::vector<parkedConnection> m_parked;
 
     std::mutex m_mutex; // guards what follows
     int m_connections = 0;

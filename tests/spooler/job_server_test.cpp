@@ -474,8 +474,10 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
         return asking.receiveAll() == le(2) + "A;";
     };
 
-    // 64 from one machine: 16 served, the others closed at once; a main
-    // program elsewhere is answered meanwhile.
+    // 64 from one machine: 16 served, the others wait unread for their
+    // turn; once the 16 are closed for their late heads the machine counts
+    // as a trickler and those waiting are closed too. A main program
+    // elsewhere is answered meanwhile.
     for (int i = 0; i < 64; ++i)
         open("127.0.0.2", "M");
     bool answeredMeanwhile = false;
@@ -485,12 +487,10 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
               }),
               0u);
     EXPECT_TRUE(answeredMeanwhile);
-    size_t servedToTheLimit = 0;
-    for (const slowPeer& p : peers)
-        servedToTheLimit += p.ended - p.opened >= kLimit;
-    EXPECT_EQ(servedToTheLimit, static_cast<size_t>(spooler::jobServer::kMaxPerPeer));
-    for (const slowPeer& p : peers)
+    for (const slowPeer& p : peers) {
+        EXPECT_GE(p.ended - p.opened, kLimit - std::chrono::milliseconds(100)) << "closed before the limit";
         EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << "closed long after the limit";
+    }
     peers.clear();
 
     // Slow peers of 64 machines, uploads and polls that crawl among them:
@@ -516,6 +516,31 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
     pump([] { return true; });
     EXPECT_EQ(queuedFiles(), 0u);
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+}
+
+// Fifty uploads at once from one main program: beyond its sixteen slots they
+// wait unread for their turn, and every one is stored.
+TEST_F(JobServerTest, ABurstOfUploadsFromOneMachineIsStoredWhole)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
+    startCore();
+    constexpr int kUploads = 50;
+    std::vector<std::thread> clients;
+    std::atomic<int> delivered{0};
+    for (int i = 0; i < kUploads; ++i)
+        clients.emplace_back([&, i] {
+            Client c(port(), "127.0.0.1");
+            const std::string bytes = "PK upload " + std::to_string(i) + std::string(256 * 1024, 'b');
+            if (c.sendAll(bytes)) {
+                c.endSending();
+                c.receiveAll(20000);
+                ++delivered;
+            }
+        });
+    for (std::thread& c : clients)
+        c.join();
+    EXPECT_EQ(delivered, kUploads);
+    EXPECT_TRUE(pump([&] { return queuedFiles() == static_cast<size_t>(kUploads); })) << queuedFiles();
 }
 
 // Sixteen tricklers from each of four addresses, each opened again as soon

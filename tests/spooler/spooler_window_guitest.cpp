@@ -669,6 +669,7 @@ TEST_F(SpoolerWindowTest, TheJobWaitingForItsCutterShowsSoAndCanStillBeDeleted)
     ASSERT_TRUE(pumpUntil([&] { return statusOf(next) == TrelvicSpooler::kSendingText; }));
     cutter.resume();
     ASSERT_TRUE(pumpUntil([&] { return !a->isSending() && statusOf(next).empty(); }));
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size())); // the fake reads behind the sender
     EXPECT_EQ(cutter.received(), spec.data) << "the deleted job never went out";
     EXPECT_TRUE(m_told.empty());
 }
