@@ -469,7 +469,7 @@ void cGui::applySelectionSizeEntry()
     if (old.y == 0.0)
         old.y = 0.00001;
     const tvPoint wanted = readPair(*document, sizePair(), READ_REAL);
-    const tvPoint image = document->getImageSize();
+    const tvPoint image = document->getUnscaledImageSize(true);
     const tvPoint design(image.x * wanted.x / old.x, image.y * wanted.y / old.y);
     if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)
         || !isUsableLength(design.x) || !isUsableLength(design.y)) {
@@ -496,9 +496,10 @@ void cGui::setProportionalDesignValue(long sourceId, long targetId, bool divide)
 {
     if (!hasFocus(sourceId) || !document->isResizeProportionally() || document->isPercentEntry())
         return;
-    const tvRange range = document->getImageRange();
-    const double width = range.max.x - range.min.x;
-    const double height = range.max.y - range.min.y;
+    // The proportion of the outlines, as the size fields show them.
+    const tvPoint size = document->getUnscaledImageSize(true);
+    const double width = size.x;
+    const double height = size.y;
     // Without an extent on both axes there is no proportion to keep.
     if (!(width > 0.0) || !(height > 0.0))
         return;

@@ -5,6 +5,7 @@
 #include "device/driver.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
+#include "model/copy_spacing.h"
 #include "model/lap_count.h"
 #include "model/layer.h"
 #include "model/tiles.h"
@@ -154,7 +155,11 @@ void cCut::readSettings(const wxString& presetName)
     store.get("NumLaps", &m_laps);
     m_markLaps = boundLaps(m_markLaps);
     m_laps = boundLaps(m_laps);
+    // A spacing the cut dialog refuses keeps the one in effect.
+    const double spacing = m_tileDistance;
     store.get("TileDistance", &m_tileDistance);
+    if (!isTakenSpacing(m_tileDistance))
+        m_tileDistance = spacing;
     store.get("PerfectCutLength", &m_perfectCutLength);
     store.get("UseSoftwareForceSpeed", &m_useSoftwareForceSpeed);
     store.get("OverridePouncing", &m_overridePouncing);

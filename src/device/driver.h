@@ -177,7 +177,10 @@ public:
     void resetY();
     // Cutter setup: feed the media by length mm and back; cut test squares.
     void testFeed(double length);
-    void testCut(int passes, int force, int speed, int pen, double gap, double clearance,
+    // passes are bounded as a cut bounds them (1 to kMaxLaps); a gap no cut
+    // takes (isTakenSpacing) or a place that is not finite sends nothing and
+    // gives false, as does a refused open.
+    bool testCut(int passes, int force, int speed, int pen, double gap, double clearance,
                  double x, double y);
 
     void enablePreview();

@@ -4,7 +4,10 @@
 #include "device/driver.h"
 
 #include "device/com.h"
+#include "model/copy_spacing.h"
+#include "model/lap_count.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -537,6 +540,8 @@ void cDriver::resetY()
 
 void cDriver::testFeed(double length)
 {
+    if (!std::isfinite(length))
+        return;
     open();
     if (m_refused)
         return;
@@ -552,21 +557,30 @@ void cDriver::testFeed(double length)
     close();
 }
 
-void cDriver::testCut(int passes, int force, int speed, int pen, double gap, double clearance,
+bool cDriver::testCut(int passes, int force, int speed, int pen, double gap, double clearance,
                       double x, double y)
 {
+    // What a cut sends: at most kMaxLaps passes, at least one (a tool preset
+    // or a settings file can hold any count, and every pass cuts the
+    // patterns again), and a spacing the cut takes.
+    passes = std::clamp(passes, 1, kMaxLaps);
+    if (!isTakenSpacing(gap) || !std::isfinite(gap) || !std::isfinite(clearance) || !std::isfinite(x)
+        || !std::isfinite(y))
+        return false;
     open();
     if (m_refused)
-        return;
+        return false;
     initialise();
     setVelocity(speed);
     selectPen(pen);
-    std::vector<int> forces;
+    // In 64 bits: a force from a preset may be the largest int.
+    const std::int64_t f0 = force;
+    std::vector<std::int64_t> forces;
     if (hasForce())
-        forces = {force <= 10 ? 0 : force - 10, force, force + 10};
+        forces = {f0 <= 10 ? 0 : f0 - 10, f0, f0 + 10};
     else
-        forces = {force};
-    for (int f : forces) {
+        forces = {f0};
+    for (std::int64_t f : forces) {
         setForce(f);
         for (int pass = 0; pass < passes; ++pass) {
             toolUpTo(x + 3, y + 3);
@@ -584,6 +598,7 @@ void cDriver::testCut(int passes, int force, int speed, int pen, double gap, dou
     }
     moveTo(x + gap + clearance, y);
     close();
+    return true;
 }
 
 } // namespace trv

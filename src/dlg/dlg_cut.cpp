@@ -513,9 +513,11 @@ void dlg_cut::OnChoice(wxCommandEvent& event)
 
 void dlg_cut::onDistance(int id, double mm)
 {
-    if (id == ID_TILE_DISTANCE)
+    if (id == ID_TILE_DISTANCE) {
+        if (!isTakenSpacing(mm))
+            return;
         settings.TileDistance = mm;
-    else
+    } else
         settings.WeedFrameDistance = std::min(mm, settings.MaxWeedFrameDistance);
     copiesChanged = true;
 }

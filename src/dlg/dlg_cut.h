@@ -23,6 +23,7 @@
 
 #include "cut/cancel_flag.h"
 #include "model/cmyk_color.h"
+#include "model/copy_spacing.h"
 #include "model/uint256.h"
 #include "dlg/dlg_cut_settings.h"
 #include "dlg/dlg_preview.h"
@@ -150,7 +151,7 @@ public:
     static constexpr int kMaxCopies = 100000;
     // The port kind of a job that goes to the spooler program.
     static constexpr int kSpoolerDevice = 5;
-    static constexpr double kMaxTileDistance = 100.0;
+    static constexpr double kMaxTileDistance = kMaxCopySpacing;
     static constexpr int kCutOffPen = 6;
     // Room one test cut takes along the media (mm), before the tile distance.
     static constexpr double kTestCutSize = 24.0;
@@ -308,6 +309,8 @@ public:
     // O: the largest spacing that keeps the most copies across.
     void spreadCopies();
     void testFeed();
+    // Cuts the test patterns with the committed tool values; a spacing the
+    // cut refuses, typed or committed, is refused as Cut and Apply refuse it.
     void testCut();
     bool isTestCutMade() const { return testCutMade; }
     tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }
@@ -437,8 +440,12 @@ private:
     bool commitAndSave();
     // A check box's state: stored, dependants switched, preview restarted.
     void onCheckBox(int id, bool on);
-    // A new tile or weed-frame distance (mm) from its field.
+    // A new tile or weed-frame distance (mm) from its field; a spacing the
+    // cut refuses is not taken (Cut, Apply and the test cut tell it).
     void onDistance(int id, double mm);
+    // The spacing refused: the focus on its field and the message that
+    // nothing was cut or saved.
+    void tellSpacingRefused();
     void OnPreviewReady(wxCommandEvent& event);
     void moveSelectedColor(bool up);
     void afterColorMove(long newRow);

@@ -128,6 +128,12 @@ void dlg_cut::testCut()
 {
     wxASSERT(wxIsMainThread());
     const _cutSettings& s = settings;
+    // The spacing shown and the one in effect (a settings file may hold
+    // any): a test cut sends only what a cut may send.
+    if (!isTakenSpacing(readLength(ID_TILE_DISTANCE)) || !isTakenSpacing(s.TileDistance)) {
+        tellSpacingRefused();
+        return;
+    }
     const double step = kTestCutSize + s.TileDistance;
     if (testCutY >= document->getSegmSize().y) {
         testCutY = 0;

@@ -2,11 +2,14 @@
 
 #include "cut/cut.h"
 #include "document/config_file.h"
+#include "model/copy_spacing.h"
+#include "model/lap_count.h"
 #include "model/xml.h"
 
 #include <wx/filefn.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 #include <variant>
@@ -128,6 +131,13 @@ void _cutSettings::readToolPreset(xml& store)
 {
     for (const Field& f : toolFieldsOf(*this))
         readField(store, f);
+    boundLaps();
+}
+
+void _cutSettings::boundLaps()
+{
+    NumLaps = std::clamp(NumLaps, 1, kMaxLaps);
+    NumLapsPassMarken = std::clamp(NumLapsPassMarken, 1, kMaxLaps);
 }
 
 void _cutSettings::writeToolPreset(xml& store) const
@@ -143,11 +153,15 @@ void _cutSettings::load(const wxString& path)
     // A file that does not load leaves an empty store: every read below
     // then keeps its value.
     store.open(path);
+    const double spacing = TileDistance;
     if (store.traverse(wxS("Config"))) {
         for (const Field& f : fieldsOf(*this))
             readField(store, f);
     }
     store.close();
+    if (!isTakenSpacing(TileDistance))
+        TileDistance = spacing;
+    boundLaps();
 }
 
 bool _cutSettings::save(const wxString& path) const

@@ -87,7 +87,9 @@ struct _cutSettings {
 
     // Reads every key from the Config element of the file at path over the
     // current values, through the store's rules: a missing file, element or
-    // empty value leaves the value, "-" clears it. Nothing is checked.
+    // empty value leaves the value, "-" clears it. The lap counts are
+    // bounded (boundLaps) and a spacing no cut takes keeps the value it had;
+    // nothing else is checked.
     void load(const wxString& path);
     // Writes the 45 saved keys into the Config element of the file at path,
     // leaving every other element as it is, and replaces the file
@@ -100,6 +102,8 @@ struct _cutSettings {
     // appended) in the order a new preset holds them.
     void readToolPreset(xml& store);
     void writeToolPreset(xml& store) const;
+    // Both lap counts to what a cut makes: 1 to kMaxLaps.
+    void boundLaps();
 
     // Pushes the settings the measuring job takes: copies, tile distance,
     // weed frame, stacking, sorting, then the cutter preset (which rereads

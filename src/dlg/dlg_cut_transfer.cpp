@@ -503,23 +503,20 @@ bool dlg_cut::applyControls(bool save)
     s.NumLapsPassMarken = readInt(ID_MARK_LAPS);
     s.NumLaps = readInt(ID_LAPS);
     s.WeedFrameDistance = std::min(readLength(ID_WEED_DISTANCE), s.MaxWeedFrameDistance);
-    s.TileDistance = readLength(ID_TILE_DISTANCE);
-    if (s.TileDistance > kMaxTileDistance) {
-        focusWindow(ID_TILE_DISTANCE);
+    // A refused spacing is not kept: the preview, the material used and a
+    // test cut go on with the spacing in effect.
+    const double spacing = readLength(ID_TILE_DISTANCE);
+    if (!isTakenSpacing(spacing)) {
         // OK and Apply say why nothing was cut or saved; the preview's
         // commits stay silent.
-        if (save) {
-            wxString text = tr(kTextSpacingTooLarge);
-            text.Replace(wxS("%s"), wxString::Format("%.*f %s", document->getDecimals(), toUnit(kMaxTileDistance),
-                                                     document->getUnitString()));
-            document->notifyUser(text);
-        }
+        if (save)
+            tellSpacingRefused();
+        else
+            focusWindow(ID_TILE_DISTANCE);
         return false;
     }
-    if (s.NumLaps == 0)
-        s.NumLaps = 1;
-    if (s.NumLapsPassMarken == 0)
-        s.NumLapsPassMarken = 1;
+    s.TileDistance = spacing;
+    s.boundLaps();
     s.OverridePouncing_Down = readLength(ID_POUNCE_DOWN);
     s.OverridePouncing_Up = readLength(ID_POUNCE_UP);
     if (driver->hasForce() || driver->hasVelocity()) {
@@ -606,6 +603,16 @@ bool dlg_cut::applyControls(bool save)
     }
     savePluginAttributes(save);
     return true;
+}
+
+void dlg_cut::tellSpacingRefused()
+{
+    wxASSERT(wxIsMainThread());
+    focusWindow(ID_TILE_DISTANCE);
+    wxString text = tr(kTextSpacingTooLarge);
+    text.Replace(wxS("%s"), wxString::Format("%.*f %s", document->getDecimals(), toUnit(kMaxTileDistance),
+                                             document->getUnitString()));
+    document->notifyUser(text);
 }
 
 int dlg_cut::readPen() const

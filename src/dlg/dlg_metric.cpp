@@ -122,7 +122,7 @@ void dlg_metric::initValues()
     framePercentSource = 0;
     const tvRange frame = document->getFrameRange();
     frameSize = tvPoint(frame.max.x - frame.min.x, frame.max.y - frame.min.y);
-    frameRatio = std::fabs(frameSize.x / document->getImageSize().x);
+    frameRatio = std::fabs(frameSize.x / document->getUnscaledImageSize(true).x);
     const tvPoint selection = document->getSelectionSize();
     writeLength(*document, ID_MEASURED_WIDTH, selection.x);
     writeLength(*document, ID_MEASURED_HEIGHT, selection.y);
@@ -184,7 +184,7 @@ void dlg_metric::updateFromSize(int id)
         const double measured = readLength(*document, ID_MEASURED_WIDTH);
         const double wanted = readLength(*document, ID_NEW_WIDTH);
         if (wanted != 0.0 && measured != 0.0 && frameSize.x != 0.0) {
-            const double width = document->getImageSize().x / (measured / wanted);
+            const double width = document->getUnscaledImageSize(true).x / (measured / wanted);
             const double framePercent = std::fabs(100.0 / (frameSize.x / width));
             if (!guarded(GUARD_FRAME_PERCENT))
                 writePercent(*document, ID_FRAME_PERCENT, framePercent);

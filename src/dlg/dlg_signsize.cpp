@@ -115,7 +115,7 @@ void dlg_signsize::CreateControls()
 
 void dlg_signsize::initValues()
 {
-    size = document->getImageSize();
+    size = document->getUnscaledImageSize(true);
     keepProportions = document->isResizeProportionally();
     for (int id : {ID_COLOURS_LABEL, ID_COLOURS_WIDTH, ID_COLOURS_HEIGHT})
         document->show(id, false);
@@ -170,9 +170,10 @@ void dlg_signsize::linkSize(int source, int partner, bool sourceIsWidth)
 {
     if (!keepProportions)
         return;
-    const tvRange range = document->getImageRange();
-    const double width = range.max.x - range.min.x;
-    const double height = range.max.y - range.min.y;
+    // The proportion of the outlines, as the fields show them.
+    const tvPoint outlines = document->getUnscaledImageSize(true);
+    const double width = outlines.x;
+    const double height = outlines.y;
     // A design without width or height has no proportion to keep.
     if (width == 0.0 || height == 0.0)
         return;

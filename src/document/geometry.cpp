@@ -312,6 +312,8 @@ bool cTrelvic::setImageSize(const tvPoint& size)
     // dialogs and stored documents all come here).
     if (!isUsableLength(std::fabs(size.x)) || !isUsableLength(std::fabs(size.y)))
         return false;
+    // The design's own extent: the ranges' margin does not scale, so a
+    // scale taken from a range with it would cut the design short.
     const tvPoint u = getUnscaledImageSize(false);
     if (!isFinitePoint(u) || u.x == 0.0 || u.y == 0.0)
         return false;
@@ -339,8 +341,10 @@ tvPoint cTrelvic::getUnscaledImageSize(bool withScale)
     _layer& layer = *getCurrentLayer();
     if (!withScale)
         skipScale = true;
+    skipMargin = true;
     const tvRange r = measureImageRange(layer);
     skipScale = false;
+    skipMargin = false;
     return tvPoint(r.max.x - r.min.x, r.max.y - r.min.y);
 }
 
@@ -598,10 +602,10 @@ tvRange nodeRange(const Matrix& m, const cPath& path)
     return range;
 }
 
-tvRange withMargin(tvRange range, const cPath& path)
+tvRange withMargin(tvRange range, const cPath& path, bool margin = true)
 {
     range = tvRange::setMinMaxRange(range);
-    if (!(path.getStatus() & PathTightRange)) {
+    if (margin && !(path.getStatus() & PathTightRange)) {
         range.min.x -= 0.01;
         range.min.y -= 0.01;
         range.max.x += 0.01;
@@ -617,7 +621,7 @@ tvRange cTrelvic::getPathRange(const cPath& path)
     if (path.getNodes().empty())
         return cPath::emptyRange();
     // One matrix for the whole path: nothing can change it between nodes.
-    return withMargin(nodeRange(currentMatrix(true, !skipScale), path), path);
+    return withMargin(nodeRange(currentMatrix(true, !skipScale), path), path, !skipMargin);
 }
 
 tvRange cTrelvic::getOutputPathRange(const cPath& path)

@@ -392,6 +392,7 @@ private:
     int decimals = 2;
     bool lockedTilesize = false;
     bool skipScale = false;
+    bool skipMargin = false; // getPathRange leaves the 0.01 margin out
     TrelvicApp* app;
     bool useMountingFrame = false;
     JobInfo jobInfo;
@@ -570,7 +571,8 @@ public:
     bool setImageDimensions(double width, double height) { return setImageSize(tvPoint(width, height)); }
     bool setImageSizeFromFrameRange();
     // Size of the design (rotated, mirrored) without the image scale unless
-    // withScale.
+    // withScale: the extent of its outlines, without the ranges' margin, so
+    // the size that is cut (getImageSize holds the margin).
     tvPoint getUnscaledImageSize(bool withScale);
     tvPoint getImageSize() const;
     tvRange getFrameRange() const { return frameRange; }

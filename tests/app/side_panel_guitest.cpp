@@ -22,6 +22,7 @@
 #include <wx/statbox.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -382,6 +383,69 @@ TEST_F(SidePanel, ProportionalDesignEntry)
     EXPECT_NEAR(doc->getImageSize().y, 160, 1e-6);
     EXPECT_EQ(text(1582), "160.00 mm");
 }
+
+// The size typed is the size cut and the size shown back. A 20 x 10 mm
+// rectangle typed to 1000 mm wide showed 999.02 mm and was cut 999.0 mm
+// long: the scale was taken from the range with its 0.01 mm margin.
+struct TypedSizeCase {
+    const char* name;
+    double width, height; // the design, its range with the margin
+    const char* typed;    // typed as the width, proportions kept, then as the height alone
+    double typedMm;
+};
+
+class TypedSize : public SidePanel, public ::testing::WithParamInterface<TypedSizeCase> {};
+
+TEST_P(TypedSize, IsTheSizeCutAndShownBack)
+{
+    const TypedSizeCase& c = GetParam();
+    configure("<ResizeProportionally>1</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(c.width, c.height), nullptr);
+    doc->getImagePaths().back().getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    doc->updateImageRange(true);
+    gui->refreshPanels();
+    // 1583 is the width in this view, 1582 the height.
+    auto typeAndTab = [&](long id, const char* value) {
+        auto* field = dynamic_cast<wxTextCtrl*>(window(id));
+        ASSERT_NE(field, nullptr);
+        field->ChangeValue(wxString());
+        ASSERT_TRUE(focusOn(field));
+        wxUIActionSimulator keys;
+        for (const char* k = value; *k; ++k)
+            keys.Char(*k);
+        ASSERT_TRUE(waitFor([&] { return field->GetValue() == value; }));
+        keys.Char(WXK_TAB);
+        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() != field; }));
+    };
+    typeAndTab(1583, c.typed);
+    const double keptHeight = c.typedMm * c.height / c.width;
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.typedMm, 1e-9);
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).y, keptHeight, 1e-9);
+    EXPECT_EQ(text(1583), wxString::Format("%.2f mm", c.typedMm));
+    EXPECT_EQ(text(1582), wxString::Format("%.2f mm", keptHeight));
+
+    doc->setResizeProportionally(false);
+    typeAndTab(1582, c.typed);
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.typedMm, 1e-9);
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).y, c.typedMm, 1e-9);
+    EXPECT_EQ(text(1582), wxString::Format("%.2f mm", c.typedMm));
+    // The outline itself: its corners as the cut places them.
+    const cPath& outline = doc->getImagePaths().back();
+    double minX = 1e300, maxX = -1e300;
+    for (const cNode& n : outline.getNodes()) {
+        const tvPoint p = doc->transformPoint(n.getPoint());
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+    }
+    EXPECT_NEAR(maxX - minX, c.typedMm, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TypedSize,
+                         ::testing::Values(TypedSizeCase{"Small1000", 20, 10, "1000", 1000},
+                                           TypedSizeCase{"Small300", 20, 10, "300", 300},
+                                           TypedSizeCase{"Larger1000", 42, 30, "1000", 1000},
+                                           TypedSizeCase{"Larger300", 42, 30, "300", 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SidePanel, SelectionEntryScalesTheDesignByTheSelectionsFactors)
 {

@@ -18,6 +18,7 @@
 
 #include <wx/filename.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -701,6 +702,51 @@ TEST_F(CutRoutineTest, LapCountsBeyondAHundredCutAHundredLaps)
         std::filesystem::remove(path("out.plt"));
     }
 }
+
+// --- a typed design size ------------------------------------------------------------------
+
+struct TypedSizeCase {
+    const char* name;
+    double sourceWidth, sourceHeight; // the design as imported (with the ranges' margin)
+    double width, height;             // typed
+};
+
+void PrintTo(const TypedSizeCase& c, std::ostream* os) { *os << c.name; }
+
+class CutTypedSize : public CutRoutineTest, public ::testing::WithParamInterface<TypedSizeCase> {};
+
+// The size typed is the size the cutter receives: the ranges' 0.01 mm
+// margin does not scale, and a scale taken from the range with it cut a
+// 20 mm rectangle typed to 1000 mm 1 mm short.
+TEST_P(CutTypedSize, IsTheSizeCut)
+{
+    const TypedSizeCase& c = GetParam();
+    RoutineProbe& j = makeJob({square(5, 5, 5 + c.sourceWidth, 5 + c.sourceHeight, PathActive)},
+                              {tvRange(tvPoint(-1000, -1000), tvPoint(1000, 1000))});
+    doc->updateImageRange(false);
+    ASSERT_TRUE(doc->setImageSize(tvPoint(c.width, c.height)));
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.width, 1e-9);
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).y, c.height, 1e-9);
+    // The outline as the cut places it: its nodes through the document's transform.
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    for (const cNode& n : doc->getImagePaths().back().getNodes()) {
+        const tvPoint p = doc->transformPoint(n.getPoint());
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    EXPECT_NEAR(maxX - minX, c.width, 1e-9);
+    EXPECT_NEAR(maxY - minY, c.height, 1e-9);
+    (void)j;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CutTypedSize,
+                         ::testing::Values(TypedSizeCase{"SmallKeptProportions", 20, 10, 700, 350},
+                                           TypedSizeCase{"SmallFree", 20, 10, 300, 40},
+                                           TypedSizeCase{"LargerKeptProportions", 42, 30, 700, 500},
+                                           TypedSizeCase{"LargerFree", 42, 30, 300, 120}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- counting, measuring, view flags ------------------------------------------------------------
 

@@ -8,6 +8,9 @@
 #include <wx/socket.h>
 
 #include <chrono>
+#include <climits>
+#include <filesystem>
+#include <limits>
 #include <cstdlib>
 #include <regex>
 
@@ -586,6 +589,36 @@ INSTANTIATE_TEST_SUITE_P(Languages, DriverCutterTests, ::testing::Values(
     CutterTestCase{"dmpl_feed", kDmplConfig, kDmplCommands, true, ";:ECN A U BP1 V1 U0,4000 U0,0 "},
     CutterTestCase{"dmpl_cut", kDmplConfig, kDmplCommands, false, kDmplCut}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A test cut sends only what a cut may send: the passes of a tool preset or
+// a settings file bounded as the cut bounds them (1 to 100; 2^31 - 1 used to
+// stream without end), and a spacing the cut refuses, or a place that is not
+// a number, sends nothing at all.
+TEST_F(DriverTest, TestCutSendsOnlyWhatACutMaySend)
+{
+    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Row {
+        int passes;
+        double gap, x;
+        bool sent;
+        std::size_t cuts; // tool-down moves: eight a pass for each of the three forces
+    } rows[] = {
+        {INT_MAX, 5, 0, true, 100 * 8 * 3}, {100, 5, 0, true, 100 * 8 * 3}, {0, 5, 0, true, 8 * 3},
+        {-7, 5, 0, true, 8 * 3},            {1, 100, 0, true, 8 * 3},       {1, 100.01, 0, false, 0},
+        {1, 99999999, 0, false, 0},         {1, nan, 0, false, 0},          {1, 5, nan, false, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.passes << " passes, gap " << r.gap << ", x " << r.x);
+        std::filesystem::remove(path("out.plt"));
+        auto d = makeDriver();
+        EXPECT_EQ(d->testCut(r.passes, INT_MAX, 20, 1, r.gap, 10, r.x, 0), r.sent);
+        const std::string sent = std::filesystem::exists(path("out.plt")) ? output() : std::string();
+        EXPECT_EQ(hpglMoves(sent, "PD").size(), r.cuts);
+        // The forces in 64 bits: no force wraps round to a negative one.
+        EXPECT_EQ(sent.find("FS-"), std::string::npos);
+    }
+}
 
 // A plot file gets its commands in batches; a caller that writes to the port
 // directly still lands between the commands it came between.

@@ -8,8 +8,10 @@
 #include "tests/cut/cut_shapes.h"
 #include "tests/dlg/cut_dialog_fixture.h"
 #include "tests/dlg/user_input.h"
+#include "tests/support/fake_cutter.h"
 
 #include <wx/app.h>
+#include <wx/combobox.h>
 #include <wx/dcmemory.h>
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
@@ -406,6 +408,112 @@ TEST_F(CutLivePreview, ASpacingAboveTheMostIsRefusedAndSaid)
     EXPECT_EQ(messages, std::vector<wxString>(2, doc->_TR(1197)));
     EXPECT_TRUE(afterApply.open);
     EXPECT_EQ(afterApply.told, 2u);
+    EXPECT_EQ(config(), before);
+}
+
+// --- the test cut sends only what a cut may send ---------------------------------------------
+
+// The dialog on a loopback fake cutter.
+std::string onFakeCutter(const FakeTcpCutter& cutter)
+{
+    return "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>" + std::to_string(cutter.port())
+           + "</TcpPort>";
+}
+
+// A tool preset with 2^31 - 1 laps, chosen on the Tool page, then Test cut
+// at once (before the preview's commit of the fields): the test cut used to
+// stream passes without end (54 MB in 45 s, the window frozen). It cuts a
+// hundred, the most a cut makes.
+TEST_F(CutLivePreview, ATestCutAfterAToolPresetCutsAtMostAHundredPasses)
+{
+    FakeTcpCutter cutter;
+    writeFile(userDir() / "tool_presets.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets><preset name=\"Endless\">"
+              "<NumLaps>2147483647</NumLaps><NumLapsPassMarken>-3</NumLapsPassMarken></preset></presets>\n");
+    startDoc(onFakeCutter(cutter));
+    design(1);
+    dlg_cut& d = openLive();
+    int laps = 0, markLaps = 0;
+    d.CallAfter([&] {
+        [&] {
+            auto* presets = as<wxComboBox>(dlg_cut::ID_TOOL_PRESET);
+            ASSERT_NE(presets, nullptr);
+            const int index = presets->FindString("Endless");
+            ASSERT_NE(index, wxNOT_FOUND);
+            presets->SetSelection(index);
+            wxCommandEvent pick(wxEVT_COMBOBOX, dlg_cut::ID_TOOL_PRESET);
+            pick.SetEventObject(presets);
+            pick.SetInt(index);
+            pick.SetString("Endless");
+            presets->GetEventHandler()->ProcessEvent(pick);
+            laps = d.getSettings().NumLaps;
+            markLaps = d.getSettings().NumLapsPassMarken;
+            click(dlg_cut::ID_TEST_CUT_BUTTON);
+        }();
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(laps, 100);
+    EXPECT_EQ(markLaps, 1);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    // Each pass cuts the two squares: one tool-down move to each corner.
+    EXPECT_EQ(hpglMoves(cutter.received(), "PD").size(), 100u * 8);
+    EXPECT_TRUE(messages.empty());
+}
+
+// 99999999 typed as the spacing, Tab, Test cut, as a user does: the test
+// cut sent squares 100 km apart with no message while Cut and Apply refused
+// the spacing, and the preview and the material used showed it. Now the
+// test cut is refused with the same message, nothing reaches the cutter,
+// and the spacing in effect stays in the settings and the preview.
+TEST_F(CutLivePreview, ASpacingTheCutRefusesIsRefusedForTheTestCut)
+{
+    FakeTcpCutter cutter;
+    startDoc(onFakeCutter(cutter) + "<TileDistance>6</TileDistance>");
+    design(10);
+    dlg_cut& d = openLive();
+    const std::string before = config();
+    auto* spacing = as<tvUnitSpinCtrl>(dlg_cut::ID_TILE_DISTANCE);
+    ASSERT_NE(spacing, nullptr);
+    auto figures = [&] {
+        std::vector<wxString> out{text(dlg_cut::ID_JOB_LENGTH)};
+        for (int id : {dlg_preview::ID_JOB_TEXT1, dlg_preview::ID_JOB_TEXT2, dlg_preview::ID_MEDIA_TEXT1,
+                       dlg_preview::ID_MEDIA_TEXT2})
+            if (wxWindow* line = d.getPreviewPanel()->FindWindow(id))
+                out.push_back(line->GetLabel());
+        return out;
+    };
+    std::vector<wxString> shownBefore, shownAfter;
+    double kept = 0;
+    std::size_t toldAtTestCut = 0;
+    bool focusedAfter = false;
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() >= 1 && settled(d); }));
+            shownBefore = figures();
+            ASSERT_TRUE(typeInto(*spacing->getTextCtrl(), "99999999"));
+            const int runs = d.getPreviewRuns();
+            wxUIActionSimulator().Char(WXK_TAB);
+            ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() > runs && settled(d); }));
+            shownAfter = figures();
+            kept = d.getSettings().TileDistance;
+            ASSERT_TRUE(clickOn(*find(dlg_cut::ID_TEST_CUT_BUTTON)));
+            toldAtTestCut = messages.size();
+            focusedAfter = wxWindow::FindFocus() == spacing->getTextCtrl();
+        }();
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(kept, 6.0);
+    EXPECT_EQ(shownAfter, shownBefore);
+    EXPECT_EQ(toldAtTestCut, 1u);
+    EXPECT_EQ(messages, std::vector<wxString>{doc->_TR(1197)});
+    EXPECT_TRUE(focusedAfter);
+    EXPECT_FALSE(d.isTestCutMade());
+    wxMilliSleep(100);
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
     EXPECT_EQ(config(), before);
 }
 

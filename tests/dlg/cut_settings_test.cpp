@@ -3,6 +3,7 @@
 // config.xml that does not load.
 
 #include "dlg/dlg_cut_settings.h"
+#include "model/xml.h"
 #include "tests/support/test_env.h"
 
 #include <string>
@@ -63,7 +64,9 @@ void PrintTo(const LapsCase& c, std::ostream* os)
 
 class CutSettingsLaps : public CutSettings, public ::testing::WithParamInterface<LapsCase> {};
 
-TEST_P(CutSettingsLaps, NumLapsFollowsTheStoreRules)
+// The store's rules, then the bounds of a cut (1 to 100 laps): a count
+// beyond them used to reach the test cut as it stood.
+TEST_P(CutSettingsLaps, NumLapsFollowsTheStoreRulesWithinTheCutsBounds)
 {
     _cutSettings s;
     s.load(configWith(GetParam().element));
@@ -71,11 +74,38 @@ TEST_P(CutSettingsLaps, NumLapsFollowsTheStoreRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CutSettingsLaps,
-                         ::testing::Values(LapsCase{"Cleared", "<NumLaps>-</NumLaps>", 0},
+                         ::testing::Values(LapsCase{"Cleared", "<NumLaps>-</NumLaps>", 1},
                                            LapsCase{"EmptyWithDefault", "<NumLaps default=\"3\"/>", 3},
                                            LapsCase{"EmptyWithoutDefault", "<NumLaps/>", 1},
-                                           LapsCase{"Number", "<NumLaps>4</NumLaps>", 4}),
+                                           LapsCase{"Number", "<NumLaps>4</NumLaps>", 4},
+                                           LapsCase{"Endless", "<NumLaps>2147483647</NumLaps>", 100},
+                                           LapsCase{"Negative", "<NumLaps>-5</NumLaps>", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A spacing the cut refuses keeps the one in effect, as does a tool
+// preset's lap count beyond the cut's bounds.
+TEST_F(CutSettings, ValuesNoCutTakesAreNotTaken)
+{
+    _cutSettings s;
+    s.TileDistance = 2;
+    s.load(configWith("<TileDistance>99999999</TileDistance><NumLapsPassMarken>0</NumLapsPassMarken>"));
+    EXPECT_EQ(s.TileDistance, 2.0);
+    EXPECT_EQ(s.NumLapsPassMarken, 1);
+    s.load(configWith("<TileDistance>100</TileDistance>"));
+    EXPECT_EQ(s.TileDistance, 100.0);
+
+    writeFile(path("tool_presets.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets><preset name=\"E\">"
+                                        "<NumLaps>2147483647</NumLaps><NumLapsPassMarken>-1</NumLapsPassMarken>"
+                                        "</preset></presets>\n");
+    xml store;
+    ASSERT_TRUE(store.open(wxPath("tool_presets.xml")));
+    store.getRoot();
+    store.traverse(wxS("presets"));
+    store.traverse(wxS("preset"), wxS("name"), wxS("E"));
+    s.readToolPreset(store);
+    EXPECT_EQ(s.NumLaps, 100);
+    EXPECT_EQ(s.NumLapsPassMarken, 1);
+}
 
 // Every value read, saved over a prepared config.xml: the 45 keys in their
 // order with six decimals for lengths, the unsaved keys and other owners'

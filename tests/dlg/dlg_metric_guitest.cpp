@@ -122,6 +122,24 @@ TEST_F(MetricDialog, OkScalesByNewSizeOverTheStoredSelection)
     EXPECT_NEAR(doc.getImageSize().y, 50.0, 1e-6);
 }
 
+// A design as imported (its range 0.01 mm wider than the outline on each
+// side) is scaled by the measured factor exactly: the outline doubles.
+TEST_F(MetricDialog, OkScalesTheOutlineByTheFactor)
+{
+    cTrelvic& doc = startDocument();
+    addRectangle(doc, 0, 0, 100, 50).getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    finishDesign(doc);
+    doc.setSelectionSize(tvPoint(40, 20));
+    doc.setToolModeA(dlg_metric::kSelectionDone);
+    EXPECT_EQ(run(doc, [](wxDialog& d) {
+                  type(d, dlg_metric::ID_NEW_WIDTH, "80");
+                  click(d, wxID_OK);
+              }),
+              1);
+    EXPECT_NEAR(doc.getUnscaledImageSize(true).x, 200, 1e-9);
+    EXPECT_NEAR(doc.getUnscaledImageSize(true).y, 100, 1e-9);
+}
+
 TEST_F(MetricDialog, CancelLeavesTheScale)
 {
     cTrelvic& doc = measuredDocument();

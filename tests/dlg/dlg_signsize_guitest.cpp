@@ -173,6 +173,26 @@ TEST_F(SignSizeDialog, OkStoresTheChoiceEvenWithTheSizeUnchangedAndCancelKeepsBo
     EXPECT_NEAR(doc.getImageScale().y, 1.0, 1e-9);
 }
 
+// A design as imported, its range 0.01 mm wider than its outline on each
+// side: the dialog shows the outline's size and OK makes it the size typed.
+// 1000 mm typed for a 20 mm rectangle used to give 999.0 mm.
+TEST_F(SignSizeDialog, TheSizeTypedIsTheSizeOfTheOutline)
+{
+    cTrelvic& doc = startDocument();
+    addRectangle(doc, 0, 0, 20, 10).getStatus() &= ~static_cast<std::uint64_t>(PathTightRange);
+    finishDesign(doc);
+    doc.setResizeProportionally(true);
+    EXPECT_EQ(run(doc, [](wxDialog& d) {
+                  EXPECT_EQ(shown(d, dlg_signsize::ID_WIDTH), "20.00 mm");
+                  type(d, dlg_signsize::ID_WIDTH, "1000");
+                  EXPECT_EQ(shown(d, dlg_signsize::ID_HEIGHT), "500.00 mm");
+                  click(d, wxID_OK);
+              }),
+              1);
+    EXPECT_NEAR(doc.getUnscaledImageSize(true).x, 1000, 1e-9);
+    EXPECT_NEAR(doc.getUnscaledImageSize(true).y, 500, 1e-9);
+}
+
 // Regression: OK with an empty field scaled the design by 0 on that axis,
 // and a width of 10^20 mm stayed open without a word.
 TEST_F(SignSizeDialog, OkWithASizeNoCutCanTakeIsToldAndStaysOpen)
