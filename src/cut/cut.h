@@ -44,6 +44,7 @@
 #include "model/path.h"
 #include "model/point.h"
 #include "model/range.h"
+#include "platform/huge_pages.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -496,23 +497,35 @@ private:
     // depends on is in its key; the next run takes them in the order they
     // were made and stops taking at the first that differs. Dropped after
     // that run.
-    struct OutlineKey {
-        std::uint64_t nodes = 0; // the path's nodes, open and tight bits (a hash)
-        std::size_t count = 0;   // and their number
+    // What an outline depends on beside its path: the job frame and the
+    // cut settings, the same for long runs of outlines, so that the kept
+    // outlines share a few of them (m_keptSettings).
+    struct OutlineSettings {
         double frame[9] = {};
         bool framed = false;
         double bladeOffset = 0, pathOverlap = 0, dashDown = 0, dashUp = 0, mainDirection = 0;
-        bool dashed = false, perfectCut = false, overcut = false, backwards = false;
+        bool dashed = false, perfectCut = false;
+        bool operator==(const OutlineSettings&) const = default;
+    };
+    static constexpr std::uint32_t kNoSettings = UINT32_MAX;
+    struct OutlineKey {
+        std::uint64_t nodes = 0; // the path's nodes, open and tight bits (a hash)
+        std::uint64_t count = 0; // and their number
+        std::uint32_t settings = kNoSettings; // in m_keptSettings
+        bool overcut = false, backwards = false;
         bool operator==(const OutlineKey&) const = default;
     };
     struct KeptOutline {
         OutlineKey key;
-        const tvPoint* points = nullptr; // in m_keptBlocks
-        std::size_t count = 0;
         bool dashed = false; // cut in dashes
+        std::size_t count = 0;
+        const tvPoint* points = nullptr; // in m_keptBlocks
     };
-    // frame: the job frame's matrix (nine values) when framed.
-    OutlineKey outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap, bool backwards) const;
+    // The key of the outline of one lap of path; frame: the job frame's
+    // matrix (nine values) when framed. Keeping: the settings are those kept
+    // last, or kept anew. Taking: those of the outline to take next when
+    // they are the same, else none.
+    OutlineKey outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap, bool backwards);
     // Starts a run's use of the kept outlines: a counting run keeps anew,
     // any other run takes what the counting run before it kept.
     void startKeptOutlines();
@@ -521,11 +534,20 @@ private:
     // Drops every kept outline and its memory.
     void dropKeptOutlines();
     std::vector<KeptOutline> m_keptOutlines;
+    std::vector<OutlineSettings> m_keptSettings;
     // The kept points, outline after outline, in blocks that are filled
-    // once and never grow (so the outlines' pointers stay), on huge pages
-    // where the system gives them.
-    std::vector<std::vector<tvPoint>> m_keptBlocks;
-    static constexpr std::size_t kKeptBlockPoints = (std::size_t{8} << 20) / sizeof(tvPoint);
+    // once and never grow (so the outlines' pointers stay), each on huge
+    // pages from its first byte to its last where the system gives them:
+    // on a machine where every first touch of a small page is dear, the
+    // copy would cost more than making the outline again.
+    struct KeptBlock {
+        platform::HugeBuffer memory;
+        std::size_t used = 0; // points
+        tvPoint* points() const { return static_cast<tvPoint*>(memory.data()); }
+        std::size_t capacity() const { return memory.size() / sizeof(tvPoint); }
+    };
+    std::vector<KeptBlock> m_keptBlocks;
+    static constexpr std::size_t kKeptBlockBytes = std::size_t{8} << 20;
     std::size_t m_keptNext = 0; // the next to take; past the end: none
     bool m_keepingOutlines = false;
     // Points kept at most (24 bytes each): a design of many copies or laps

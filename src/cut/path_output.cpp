@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace trv {
@@ -227,7 +228,7 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
 // --- outlines kept from the counting run ------------------------------------------------
 
 cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap,
-                                  bool backwards) const
+                                  bool backwards)
 {
     OutlineKey key;
     // A hash over the bits of every node, a 64-bit word at a time.
@@ -252,18 +253,34 @@ cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* 
     }
     key.nodes = h;
     key.count = path.getNodes().size();
-    key.framed = framed;
-    if (framed)
-        std::copy(frame, frame + 9, key.frame);
-    key.bladeOffset = m_bladeOffset;
-    key.pathOverlap = m_pathOverlap;
-    key.dashDown = m_dashDown;
-    key.dashUp = m_dashUp;
-    key.mainDirection = m_mainDirection;
-    key.dashed = m_dashed;
-    key.perfectCut = m_usePerfectCut;
     key.overcut = lap == 1;
     key.backwards = backwards;
+
+    OutlineSettings settings;
+    settings.framed = framed;
+    if (framed)
+        std::copy(frame, frame + 9, settings.frame);
+    settings.bladeOffset = m_bladeOffset;
+    settings.pathOverlap = m_pathOverlap;
+    settings.dashDown = m_dashDown;
+    settings.dashUp = m_dashUp;
+    settings.mainDirection = m_mainDirection;
+    settings.dashed = m_dashed;
+    settings.perfectCut = m_usePerfectCut;
+    if (m_keepingOutlines) {
+        if (m_keptSettings.empty() || !(m_keptSettings.back() == settings)) {
+            if (m_keptSettings.size() >= kNoSettings) {
+                m_keepingOutlines = false;
+                return key;
+            }
+            m_keptSettings.push_back(settings);
+        }
+        key.settings = static_cast<std::uint32_t>(m_keptSettings.size() - 1);
+    } else if (m_keptNext < m_keptOutlines.size()) {
+        const std::uint32_t kept = m_keptOutlines[m_keptNext].key.settings;
+        if (kept < m_keptSettings.size() && m_keptSettings[kept] == settings)
+            key.settings = kept;
+    }
     return key;
 }
 
@@ -278,7 +295,8 @@ void cCut::startKeptOutlines()
 void cCut::dropKeptOutlines()
 {
     std::vector<KeptOutline>().swap(m_keptOutlines);
-    std::vector<std::vector<tvPoint>>().swap(m_keptBlocks);
+    std::vector<OutlineSettings>().swap(m_keptSettings);
+    std::vector<KeptBlock>().swap(m_keptBlocks);
     m_keptPoints = 0;
 }
 
@@ -287,20 +305,27 @@ void cCut::keepOutline(const OutlineKey& key, std::span<const tvPoint> points, b
     // Past the budget the counting run keeps nothing more: the cut makes
     // the rest itself, as it would without a counting run.
     m_keptPoints += points.size();
-    if (m_keptPoints > kKeptOutlinePoints) {
+    if (m_keptPoints > kKeptOutlinePoints || key.settings == kNoSettings) {
         m_keepingOutlines = false;
         return;
     }
-    if (m_keptBlocks.empty() || m_keptBlocks.back().capacity() - m_keptBlocks.back().size() < points.size()) {
-        std::vector<tvPoint> block;
-        block.reserve(std::max(kKeptBlockPoints, points.size()));
-        platform::adviseHugePages(block.data(), block.capacity() * sizeof(tvPoint));
+    if (m_keptOutlines.empty()) {
+        // Mostly one outline a path (more with laps, tiles and marks).
+        m_keptOutlines.reserve(std::max<std::size_t>(m_paths.size(), 16));
+    }
+    if (m_keptBlocks.empty() || m_keptBlocks.back().capacity() - m_keptBlocks.back().used < points.size()) {
+        KeptBlock block{platform::HugeBuffer(std::max(kKeptBlockBytes, points.size() * sizeof(tvPoint)))};
+        if (block.capacity() < points.size()) {
+            m_keepingOutlines = false; // no memory: the cut makes its outlines
+            return;
+        }
         m_keptBlocks.push_back(std::move(block));
     }
-    std::vector<tvPoint>& block = m_keptBlocks.back();
-    const tvPoint* start = block.data() + block.size();
-    block.insert(block.end(), points.begin(), points.end());
-    m_keptOutlines.push_back({key, start, points.size(), dashed});
+    KeptBlock& block = m_keptBlocks.back();
+    tvPoint* start = block.points() + block.used;
+    std::uninitialized_copy(points.begin(), points.end(), start);
+    block.used += points.size();
+    m_keptOutlines.push_back({key, dashed, points.size(), start});
 }
 
 // --- one path ---------------------------------------------------------------------------
