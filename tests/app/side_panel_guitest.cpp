@@ -420,7 +420,9 @@ TEST_P(TypedSize, IsTheSizeCutAndShownBack)
     typeAndTab(1583, c.typed);
     const double keptHeight = c.typedMm * c.height / c.width;
     EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.typedMm, 1e-9);
-    EXPECT_NEAR(doc->getUnscaledImageSize(true).y, keptHeight, 1e-9);
+    // The kept height is applied as the panel shows it, to 0.01 mm: well
+    // inside a device unit (0.025 mm).
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).y, keptHeight, 0.005 + 1e-9);
     EXPECT_EQ(text(1583), wxString::Format("%.2f mm", c.typedMm));
     EXPECT_EQ(text(1582), wxString::Format("%.2f mm", keptHeight));
 
