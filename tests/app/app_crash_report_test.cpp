@@ -49,6 +49,19 @@ protected:
     std::filesystem::path userDir() const { return std::filesystem::path(xml::getUserDir().utf8_string()); }
     std::filesystem::path desktop() const { return dir() / "home" / "Desktop"; }
 
+    // What a crash while job.eps was open hands the report.
+    cCrashReport::Contents jobContents()
+    {
+        std::filesystem::create_directories(desktop());
+        const std::filesystem::path design = dir() / "job.eps";
+        writeFile(design, "%!PS\n");
+        cCrashReport::Contents contents;
+        contents.logText = "opened job.eps\n";
+        contents.configPath = wxString::FromUTF8((userDir() / "config.xml").string());
+        contents.lastFile = wxString::FromUTF8(design.string());
+        return contents;
+    }
+
     // Crashes a child process that has the program's application object.
     void crashChild()
     {
@@ -168,13 +181,7 @@ TEST_F(CrashReport, TheDesktopIsTheOneTheUserDirsListNames)
 
 TEST_F(CrashReport, ReportsOfDifferentSecondsNeverReplaceEachOther)
 {
-    std::filesystem::create_directories(desktop());
-    const std::filesystem::path design = dir() / "job.eps";
-    writeFile(design, "%!PS\n");
-    cCrashReport::Contents contents;
-    contents.logText = "opened job.eps\n";
-    contents.configPath = wxString::FromUTF8((userDir() / "config.xml").string());
-    contents.lastFile = wxString::FromUTF8(design.string());
+    const cCrashReport::Contents contents = jobContents();
     const wxString first = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000000);
     const wxString second = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000001);
     ASSERT_FALSE(first.empty());
@@ -190,13 +197,7 @@ TEST_F(CrashReport, ReportsOfDifferentSecondsNeverReplaceEachOther)
 // written again without them) or drop the report.
 TEST_F(CrashReport, ASavedReportReadsBackAndIsCutOrDropped)
 {
-    std::filesystem::create_directories(desktop());
-    const std::filesystem::path design = dir() / "job.eps";
-    writeFile(design, "%!PS\n");
-    cCrashReport::Contents contents;
-    contents.logText = "opened job.eps\n";
-    contents.configPath = wxString::FromUTF8((userDir() / "config.xml").string());
-    contents.lastFile = wxString::FromUTF8(design.string());
+    const cCrashReport::Contents contents = jobContents();
     const wxString archive = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000000);
     ASSERT_FALSE(archive.empty());
     const std::filesystem::path zip(archive.utf8_string());
