@@ -314,6 +314,8 @@ function(trv_fuzz)
     target_link_options(fuzz_${A_NAME} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(fuzz_${A_NAME} PRIVATE ${A_LINK})
     set_target_properties(fuzz_${A_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz)
+    # The harness and its seed corpus beside the program, for bench/fuzz_seeds.sh.
+    file(WRITE ${PROJECT_BINARY_DIR}/fuzz/fuzz_${A_NAME}.seeds "source ${A_SOURCE}\ncorpus ${A_CORPUS}\n")
     if(NOT TARGET trv_fuzzers)
       add_custom_target(trv_fuzzers)
     endif()
