@@ -2,8 +2,10 @@
 #include "import/eps_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace trv {
 
@@ -171,6 +173,111 @@ long cEPSParser::lookupOperator(Table table, std::string_view name)
     const NameMap& map = maps[table == TableA ? 0 : table == TableB ? 1 : 2];
     const auto it = map.find(std::string(name));
     return it == map.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The language's own names of the operators a prolog's short names stand
+// for; Table B (PDF operators) knows few of them.
+long languageOperator(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, long> names{
+        {"moveto", 16},   {"lineto", 17},      {"curveto", 18},    {"fill", 24},     {"eofill", 24},
+        {"closepath", 25}, {"stroke", 27},     {"clip", 28},       {"eoclip", 28},   {"gsave", 9},
+        {"grestore", 10}, {"translate", 11},   {"scale", 7},       {"concat", 8},    {"setrgbcolor", 43},
+        {"setcmykcolor", 44}, {"setdash", 48}, {"rectfill", 51}, {"rectstroke", 52},
+    };
+    const auto it = names.find(name);
+    return it == names.end() ? 0 : it->second;
+}
+
+// The raw tokens of a prolog: braces and brackets stand alone, a "/" starts
+// a name, comments and strings are passed over.
+std::vector<std::string_view> prologTokens(std::string_view text)
+{
+    std::vector<std::string_view> tokens;
+    const auto delimiter = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '{' || c == '}' || c == '[' || c == ']'
+               || c == '/' || c == '%' || c == '(' || c == ')' || c == '<' || c == '>';
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '%') {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                } else if (text[i] == '(') {
+                    ++depth;
+                } else if (text[i] == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == '<' || c == '>' || c == ')') {
+            tokens.push_back(text.substr(i, 1));
+            ++i;
+        } else {
+            const std::size_t start = i++;
+            while (i < text.size() && !delimiter(text[i]))
+                ++i;
+            tokens.push_back(text.substr(start, i - start));
+        }
+    }
+    return tokens;
+}
+
+} // namespace
+
+void cEPSParser::readProcedureNames(std::string_view text)
+{
+    m_procedureCodes.clear();
+    const Table table = tableForPath(m_parsePath);
+    const std::vector<std::string_view> t = prologTokens(text);
+    // A prolog defines a few dozen names; a file with thousands is no prolog.
+    constexpr std::size_t kMostNames = 512;
+    for (std::size_t i = 0; i + 3 < t.size() && m_procedureCodes.size() < kMostNames; ++i) {
+        if (t[i].size() < 2 || t[i].front() != '/')
+            continue;
+        const std::string_view name = t[i].substr(1);
+        std::string_view op;
+        std::size_t next = 0;
+        if (t[i + 1] == "{" && i + 4 < t.size() && t[i + 3] == "}" && t[i + 2].front() != '/') {
+            op = t[i + 2]; // /D {lineto} [bind] def
+            next = i + 4;
+        } else if (t[i + 1].size() >= 2 && t[i + 1].front() == '/' && t[i + 2] == "load") {
+            op = t[i + 1].substr(1); // /cl /closepath load def
+            next = i + 3;
+        } else {
+            continue;
+        }
+        if (next < t.size() && t[next] == "bind")
+            ++next;
+        if (next >= t.size() || t[next] != "def" || name.size() >= sizeof(OperatorEntry::name))
+            continue;
+        long code = procedureCode(op);
+        if (code == 0)
+            code = languageOperator(op);
+        if (code == 0)
+            code = lookupOperator(table, op);
+        if (code == 0)
+            continue;
+        m_procedureCodes[std::string(name)] = code;
+    }
+}
+
+long cEPSParser::procedureCode(std::string_view name) const
+{
+    if (m_procedureCodes.empty())
+        return 0;
+    const auto it = m_procedureCodes.find(std::string(name));
+    return it == m_procedureCodes.end() ? 0 : it->second;
 }
 
 void cEPSParser::execute(long code)

@@ -623,12 +623,18 @@ constexpr const char* kArtworkPdf = "fill 255,127,0 stroke - mlcll 3.52 3.52 24.
                                     "fill 255,127,0 stroke - mllll 7.05 7.05 14.12 14.12\n"
                                     "fill 255,255,0 stroke - mcll 35.27 3.52 52.93 21.18\n";
 
+constexpr const char* kPlotterProlog = "fill - stroke 0,0,255/contour mllll 3.52 3.52 38.82 21.18\n"
+                                      "fill 255,0,0 stroke - mlll 42.32 7.05 67.04 49.40\n";
+
 INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
     GoldenCase{"signs_eps", "signs.eps", false, kSigns},
     GoldenCase{"lines_curves_ps", "lines_curves.ps", false, kLinesCurves},
     GoldenCase{"transforms_ps", "transforms.ps", false, kTransforms},
     GoldenCase{"strokes_ps", "strokes.ps", false, kStrokes},
     GoldenCase{"artwork_ai", "artwork.ai", false, kArtwork},
+    // Its lines are drawn with "D", a name its prolog defines as lineto: it
+    // used to import nothing.
+    GoldenCase{"plotter_prolog_eps", "plotter_prolog.eps", false, kPlotterProlog},
     GoldenCase{"signs_pdf", "signs.eps", true, kSignsPdf},
     GoldenCase{"strokes_pdf", "strokes.ps", true, kStrokes},
     GoldenCase{"artwork_pdf", "artwork.ai", true, kArtworkPdf},
@@ -678,7 +684,8 @@ TEST_P(EpsOracle, BoundingBoxMatchesGhostscript)
 
 // Filled fixtures only: a stroke's box includes its line width.
 INSTANTIATE_TEST_SUITE_P(Filled, EpsOracle,
-                         ::testing::Values("signs.eps", "lines_curves.ps", "transforms.ps", "artwork.ai"));
+                         ::testing::Values("signs.eps", "lines_curves.ps", "transforms.ps", "artwork.ai",
+                                           "plotter_prolog.eps"));
 
 class EpsTraceOracle : public EpsImport, public ::testing::WithParamInterface<const char*> {};
 
