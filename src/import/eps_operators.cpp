@@ -233,42 +233,97 @@ std::vector<std::string_view> prologTokens(std::string_view text)
     return tokens;
 }
 
+// A whole number as the tokenizer reads one.
+bool isNumberText(std::string_view b)
+{
+    if (b.empty())
+        return false;
+    const double v = cEPSParser::toNumber(b);
+    return v != 0.0 || b.find_first_not_of("+-.0,") == std::string_view::npos;
+}
+
 } // namespace
 
 void cEPSParser::readProcedureNames(std::string_view text)
 {
     m_procedureCodes.clear();
+    m_setupSteps.clear();
     const Table table = tableForPath(m_parsePath);
     const std::vector<std::string_view> t = prologTokens(text);
+    // Procedures that only place the drawing (numbers, scale, translate and
+    // line settings), as a plot converter's page setup calls them.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> placing;
     // A prolog defines a few dozen names; a file with thousands is no prolog.
     constexpr std::size_t kMostNames = 512;
-    for (std::size_t i = 0; i + 3 < t.size() && m_procedureCodes.size() < kMostNames; ++i) {
+    for (std::size_t i = 0; i + 3 < t.size() && m_procedureCodes.size() + placing.size() < kMostNames; ++i) {
         if (t[i].size() < 2 || t[i].front() != '/')
             continue;
         const std::string_view name = t[i].substr(1);
-        std::string_view op;
+        std::vector<std::string_view> body;
         std::size_t next = 0;
-        if (t[i + 1] == "{" && i + 4 < t.size() && t[i + 3] == "}" && t[i + 2].front() != '/') {
-            op = t[i + 2]; // /D {lineto} [bind] def
-            next = i + 4;
+        if (t[i + 1] == "{") {
+            // /D {lineto} [bind] def; a body with braces of its own is passed over
+            next = i + 2;
+            while (next < t.size() && t[next] != "}" && t[next] != "{")
+                body.push_back(t[next++]);
+            if (next >= t.size() || t[next] != "}")
+                continue;
+            ++next;
         } else if (t[i + 1].size() >= 2 && t[i + 1].front() == '/' && t[i + 2] == "load") {
-            op = t[i + 1].substr(1); // /cl /closepath load def
+            body.push_back(t[i + 1].substr(1)); // /cl /closepath load def
             next = i + 3;
         } else {
             continue;
         }
         if (next < t.size() && t[next] == "bind")
             ++next;
-        if (next >= t.size() || t[next] != "def" || name.size() >= sizeof(OperatorEntry::name))
+        if (next >= t.size() || t[next] != "def" || name.size() >= sizeof(OperatorEntry::name) || body.empty())
             continue;
-        long code = procedureCode(op);
-        if (code == 0)
-            code = languageOperator(op);
-        if (code == 0)
-            code = lookupOperator(table, op);
-        if (code == 0)
+        if (body.size() == 1 && body.front().front() != '/') {
+            const std::string_view op = body.front();
+            long code = procedureCode(op);
+            if (code == 0)
+                code = languageOperator(op);
+            if (code == 0)
+                code = lookupOperator(table, op);
+            if (code != 0)
+                m_procedureCodes[std::string(name)] = code;
             continue;
-        m_procedureCodes[std::string(name)] = code;
+        }
+        const bool places = std::all_of(body.begin(), body.end(), [](std::string_view b) {
+            return isNumberText(b) || b == "scale" || b == "translate" || b == "setlinewidth"
+                   || b == "setlinejoin" || b == "setlinecap" || b == "setmiterlimit";
+        });
+        if (places && std::any_of(body.begin(), body.end(), [](std::string_view b) { return b == "scale" || b == "translate"; }))
+            placing[name] = std::move(body);
+    }
+
+    // The page setup is passed over when the body is read, but where it
+    // calls such a procedure the drawing is placed by it.
+    const std::size_t setup = text.rfind("%%BeginPageSetup");
+    if (placing.empty() || setup == std::string_view::npos)
+        return;
+    constexpr std::size_t kMostSteps = 64;
+    for (std::string_view call : prologTokens(text.substr(setup))) {
+        const auto it = placing.find(call);
+        if (it == placing.end())
+            continue;
+        std::vector<double> numbers;
+        for (std::string_view b : it->second) {
+            if (isNumberText(b)) {
+                numbers.push_back(toNumber(b));
+                continue;
+            }
+            if ((b == "scale" || b == "translate") && numbers.size() >= 2 && m_setupSteps.size() < kMostSteps) {
+                const double y = numbers.back();
+                numbers.pop_back();
+                const double x = numbers.back();
+                numbers.pop_back();
+                m_setupSteps.push_back({b == "scale", x, y});
+            } else {
+                numbers.clear();
+            }
+        }
     }
 }
 

@@ -121,12 +121,14 @@ public:
     // The file contains "/ct/concat": "ct" (Table A) concatenates a matrix
     // instead of drawing a curve.
     void setConcatSeen(bool seen) { m_concatSeen = seen; }
-    // Short names that text defines as one operator ("/D {lineto} def",
-    // "/cl /closepath load def"), as plot programs write in their prologs:
-    // the body's "D" then draws a line, and "C" sets a colour instead of
-    // drawing a curve. A name counts when it comes to an operator the
-    // interpreter knows; the others (a line width, say) keep the table's
-    // meaning. Replaces earlier definitions.
+    // Short names that text (a prolog) defines as one operator ("/D {lineto}
+    // def", "/cl /closepath load def"), as plot programs write them: the
+    // body's "D" then draws a line, and "C" sets a colour instead of drawing
+    // a curve. A name counts when it comes to an operator the interpreter
+    // knows; the others (a line width, say) keep the table's meaning. Also
+    // the scale and translation that procedures called in the page setup
+    // give (hp2xx's "@SetPlot" draws in millimetres); interpret() starts
+    // with them. Replaces what earlier calls read.
     void readProcedureNames(std::string_view text);
     // The code a defined name comes to, 0 when it is not defined.
     long procedureCode(std::string_view name) const;
@@ -343,6 +345,13 @@ private:
     bool m_decoded = false;
     bool m_concatSeen = false;
     std::unordered_map<std::string, long> m_procedureCodes;
+    // What the page setup's placing procedures do, in order; the body is
+    // read with them in effect.
+    struct SetupStep {
+        bool scale; // else translate
+        double x, y;
+    };
+    std::vector<SetupStep> m_setupSteps;
     std::list<_DocumentColor> m_documentColors;
     Limits m_limits;
 
