@@ -267,9 +267,16 @@ bool cEPSParser::readFile(const wxString& path)
         return false;
     readDocumentColors(path);
     const long body = findBodyStart(f.get());
+    setParsePath(path);
+    // The names the prolog defines, read before the body as a printer would.
+    std::string prolog;
+    if (!m_decoded && body > 0 && std::fseek(f.get(), 0, SEEK_SET) == 0) {
+        prolog.resize(static_cast<std::size_t>(std::min<long>(body, kMostPrologBytes)));
+        prolog.resize(std::fread(prolog.data(), 1, prolog.size(), f.get()));
+    }
+    readProcedureNames(prolog);
     if (std::fseek(f.get(), body, SEEK_SET) != 0)
         return false;
-    setParsePath(path);
     m_phase.store(Phase::Interpreting);
     interpret(f.get(), m_imported);
     return true;

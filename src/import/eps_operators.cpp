@@ -2,8 +2,10 @@
 #include "import/eps_parser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace trv {
 
@@ -171,6 +173,166 @@ long cEPSParser::lookupOperator(Table table, std::string_view name)
     const NameMap& map = maps[table == TableA ? 0 : table == TableB ? 1 : 2];
     const auto it = map.find(std::string(name));
     return it == map.end() ? 0 : it->second;
+}
+
+namespace {
+
+// The language's own names of the operators a prolog's short names stand
+// for; Table B (PDF operators) knows few of them.
+long languageOperator(std::string_view name)
+{
+    static const std::unordered_map<std::string_view, long> names{
+        {"moveto", 16},   {"lineto", 17},      {"curveto", 18},    {"fill", 24},     {"eofill", 24},
+        {"closepath", 25}, {"stroke", 27},     {"clip", 28},       {"eoclip", 28},   {"gsave", 9},
+        {"grestore", 10}, {"translate", 11},   {"scale", 7},       {"concat", 8},    {"setrgbcolor", 43},
+        {"setcmykcolor", 44}, {"setdash", 48}, {"rectfill", 51}, {"rectstroke", 52},
+    };
+    const auto it = names.find(name);
+    return it == names.end() ? 0 : it->second;
+}
+
+// The raw tokens of a prolog: braces and brackets stand alone, a "/" starts
+// a name, comments and strings are passed over.
+std::vector<std::string_view> prologTokens(std::string_view text)
+{
+    std::vector<std::string_view> tokens;
+    const auto delimiter = [](char c) {
+        return std::isspace(static_cast<unsigned char>(c)) || c == '{' || c == '}' || c == '[' || c == ']'
+               || c == '/' || c == '%' || c == '(' || c == ')' || c == '<' || c == '>';
+    };
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++i;
+        } else if (c == '%') {
+            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+                ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            for (; i < text.size(); ++i) {
+                if (text[i] == '\\') {
+                    ++i;
+                } else if (text[i] == '(') {
+                    ++depth;
+                } else if (text[i] == ')' && --depth == 0) {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == '<' || c == '>' || c == ')') {
+            tokens.push_back(text.substr(i, 1));
+            ++i;
+        } else {
+            const std::size_t start = i++;
+            while (i < text.size() && !delimiter(text[i]))
+                ++i;
+            tokens.push_back(text.substr(start, i - start));
+        }
+    }
+    return tokens;
+}
+
+// A whole number as the tokenizer reads one.
+bool isNumberText(std::string_view b)
+{
+    if (b.empty())
+        return false;
+    const double v = cEPSParser::toNumber(b);
+    return v != 0.0 || b.find_first_not_of("+-.0,") == std::string_view::npos;
+}
+
+} // namespace
+
+void cEPSParser::readProcedureNames(std::string_view text)
+{
+    m_procedureCodes.clear();
+    m_setupSteps.clear();
+    const Table table = tableForPath(m_parsePath);
+    const std::vector<std::string_view> t = prologTokens(text);
+    // Procedures that only place the drawing (numbers, scale, translate and
+    // line settings), as a plot converter's page setup calls them.
+    std::unordered_map<std::string_view, std::vector<std::string_view>> placing;
+    // A prolog defines a few dozen names; a file with thousands is no prolog.
+    constexpr std::size_t kMostNames = 512;
+    for (std::size_t i = 0; i + 3 < t.size() && m_procedureCodes.size() + placing.size() < kMostNames; ++i) {
+        if (t[i].size() < 2 || t[i].front() != '/')
+            continue;
+        const std::string_view name = t[i].substr(1);
+        std::vector<std::string_view> body;
+        std::size_t next = 0;
+        if (t[i + 1] == "{") {
+            // /D {lineto} [bind] def; a body with braces of its own is passed over
+            next = i + 2;
+            while (next < t.size() && t[next] != "}" && t[next] != "{")
+                body.push_back(t[next++]);
+            if (next >= t.size() || t[next] != "}")
+                continue;
+            ++next;
+        } else if (t[i + 1].size() >= 2 && t[i + 1].front() == '/' && t[i + 2] == "load") {
+            body.push_back(t[i + 1].substr(1)); // /cl /closepath load def
+            next = i + 3;
+        } else {
+            continue;
+        }
+        if (next < t.size() && t[next] == "bind")
+            ++next;
+        if (next >= t.size() || t[next] != "def" || name.size() >= sizeof(OperatorEntry::name) || body.empty())
+            continue;
+        if (body.size() == 1 && body.front().front() != '/') {
+            const std::string_view op = body.front();
+            long code = procedureCode(op);
+            if (code == 0)
+                code = languageOperator(op);
+            if (code == 0)
+                code = lookupOperator(table, op);
+            if (code != 0)
+                m_procedureCodes[std::string(name)] = code;
+            continue;
+        }
+        const bool places = std::all_of(body.begin(), body.end(), [](std::string_view b) {
+            return isNumberText(b) || b == "scale" || b == "translate" || b == "setlinewidth"
+                   || b == "setlinejoin" || b == "setlinecap" || b == "setmiterlimit";
+        });
+        if (places && std::any_of(body.begin(), body.end(), [](std::string_view b) { return b == "scale" || b == "translate"; }))
+            placing[name] = std::move(body);
+    }
+
+    // The page setup is passed over when the body is read, but where it
+    // calls such a procedure the drawing is placed by it.
+    const std::size_t setup = text.rfind("%%BeginPageSetup");
+    if (placing.empty() || setup == std::string_view::npos)
+        return;
+    constexpr std::size_t kMostSteps = 64;
+    for (std::string_view call : prologTokens(text.substr(setup))) {
+        const auto it = placing.find(call);
+        if (it == placing.end())
+            continue;
+        std::vector<double> numbers;
+        for (std::string_view b : it->second) {
+            if (isNumberText(b)) {
+                numbers.push_back(toNumber(b));
+                continue;
+            }
+            if ((b == "scale" || b == "translate") && numbers.size() >= 2 && m_setupSteps.size() < kMostSteps) {
+                const double y = numbers.back();
+                numbers.pop_back();
+                const double x = numbers.back();
+                numbers.pop_back();
+                m_setupSteps.push_back({b == "scale", x, y});
+            } else {
+                numbers.clear();
+            }
+        }
+    }
+}
+
+long cEPSParser::procedureCode(std::string_view name) const
+{
+    if (m_procedureCodes.empty())
+        return 0;
+    const auto it = m_procedureCodes.find(std::string(name));
+    return it == m_procedureCodes.end() ? 0 : it->second;
 }
 
 void cEPSParser::execute(long code)

@@ -43,6 +43,12 @@ bool cEPSParser::interpret(std::FILE* stream, tvList<cPath>& paths)
 {
     m_out = &paths;
     resetState();
+    for (const SetupStep& step : m_setupSteps) {
+        if (step.scale)
+            doConcat(step.x, 0, 0, step.y, 0, 0);
+        else
+            doConcat(1, 0, 0, 1, step.x, step.y);
+    }
     startInput(stream);
     const Table table = tableForPath(m_parsePath);
 

@@ -46,6 +46,7 @@
 #include <list>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace trv {
@@ -120,6 +121,17 @@ public:
     // The file contains "/ct/concat": "ct" (Table A) concatenates a matrix
     // instead of drawing a curve.
     void setConcatSeen(bool seen) { m_concatSeen = seen; }
+    // Short names that text (a prolog) defines as one operator ("/D {lineto}
+    // def", "/cl /closepath load def"), as plot programs write them: the
+    // body's "D" then draws a line, and "C" sets a colour instead of drawing
+    // a curve. A name counts when it comes to an operator the interpreter
+    // knows; the others (a line width, say) keep the table's meaning. Also
+    // the scale and translation that procedures called in the page setup
+    // give (hp2xx's "@SetPlot" draws in millimetres); interpret() starts
+    // with them. Replaces what earlier calls read.
+    void readProcedureNames(std::string_view text);
+    // The code a defined name comes to, 0 when it is not defined.
+    long procedureCode(std::string_view name) const;
     void setDocumentColors(const std::list<_DocumentColor>& colors) { m_documentColors = colors; }
     const std::list<_DocumentColor>& getDocumentColors() const { return m_documentColors; }
     void setLimits(const Limits& limits) { m_limits = limits; }
@@ -252,6 +264,8 @@ public:
     static constexpr long TEXT_PROGRESS_TITLE = 82;
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
+    // The most of a prolog searched for the names it defines.
+    static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
     static constexpr std::int64_t kStallMs = 8000;
     // Paths whose range has a shorter diagonal are too small to cut.
@@ -330,6 +344,14 @@ private:
     wxString m_parsePath;
     bool m_decoded = false;
     bool m_concatSeen = false;
+    std::unordered_map<std::string, long> m_procedureCodes;
+    // What the page setup's placing procedures do, in order; the body is
+    // read with them in effect.
+    struct SetupStep {
+        bool scale; // else translate
+        double x, y;
+    };
+    std::vector<SetupStep> m_setupSteps;
     std::list<_DocumentColor> m_documentColors;
     Limits m_limits;
 

@@ -276,6 +276,10 @@ long cEPSParser::nextOperator(Table table)
         }
     }
     m_currentName = m_token;
+    if (!m_skipMode) {
+        if (const long defined = procedureCode(m_token))
+            return defined;
+    }
     const long code = lookupOperator(m_skipMode ? TableC : table, m_token);
     // "ct" is Illustrator's concatenation only where the file defines it so;
     // elsewhere it is a curve.

@@ -623,12 +623,19 @@ constexpr const char* kArtworkPdf = "fill 255,127,0 stroke - mlcll 3.52 3.52 24.
                                     "fill 255,127,0 stroke - mllll 7.05 7.05 14.12 14.12\n"
                                     "fill 255,255,0 stroke - mcll 35.27 3.52 52.93 21.18\n";
 
+// Drawn in a scaled and moved space that a procedure called in its page
+// setup gives, with names its prolog defines ("D" for lineto, "C" for a colour).
+constexpr const char* kPlotterProlog = "fill - stroke 0,0,255/contour mllll 7.40 6.34 60.33 32.82\n"
+                                      "fill 255,0,0 stroke - mlll 65.61 11.63 102.67 75.15\n";
+
 INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
     GoldenCase{"signs_eps", "signs.eps", false, kSigns},
     GoldenCase{"lines_curves_ps", "lines_curves.ps", false, kLinesCurves},
     GoldenCase{"transforms_ps", "transforms.ps", false, kTransforms},
     GoldenCase{"strokes_ps", "strokes.ps", false, kStrokes},
     GoldenCase{"artwork_ai", "artwork.ai", false, kArtwork},
+    // A plot converter's file: it used to import nothing.
+    GoldenCase{"plotter_prolog_eps", "plotter_prolog.eps", false, kPlotterProlog},
     GoldenCase{"signs_pdf", "signs.eps", true, kSignsPdf},
     GoldenCase{"strokes_pdf", "strokes.ps", true, kStrokes},
     GoldenCase{"artwork_pdf", "artwork.ai", true, kArtworkPdf},
@@ -678,7 +685,8 @@ TEST_P(EpsOracle, BoundingBoxMatchesGhostscript)
 
 // Filled fixtures only: a stroke's box includes its line width.
 INSTANTIATE_TEST_SUITE_P(Filled, EpsOracle,
-                         ::testing::Values("signs.eps", "lines_curves.ps", "transforms.ps", "artwork.ai"));
+                         ::testing::Values("signs.eps", "lines_curves.ps", "transforms.ps", "artwork.ai",
+                                           "plotter_prolog.eps"));
 
 class EpsTraceOracle : public EpsImport, public ::testing::WithParamInterface<const char*> {};
 
