@@ -235,11 +235,17 @@ int cPath::leftmostTurn() const
 
 void cPath::setDirection(bool clockwise)
 {
+    if (turnWithoutRange(clockwise))
+        calculateRange();
+}
+
+bool cPath::turnWithoutRange(bool clockwise)
+{
     if ((status & PathOpen) || nodes.size() < 2)
-        return;
+        return false;
     const int direction = getDirection();
     if ((clockwise && direction == 1) || (!clockwise && direction == 2))
-        return;
+        return false;
 
     cNode moveNode = nodes.front();
     nodes.pop_front();
@@ -264,7 +270,7 @@ void cPath::setDirection(bool clockwise)
     nodes.back().setPoint(moveNode.getPoint());
 
     nodes.push_front(moveNode);
-    calculateRange();
+    return true;
 }
 
 void cPath::setStartNearest(const tvPoint& p)
