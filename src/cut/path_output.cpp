@@ -636,24 +636,43 @@ void cCut::clipMoveTo(tvPoint& a, tvPoint& b, const tvRange& range)
     const tvRange r = grown(range, m_bladeOffset);
     if (!cTrelvic::isPointInRange(b, r))
         clipToEntry(a, b, r);
-    const tvPoint at = applyRegistration(b);
-    moveTo(toMediaX(at.x), toMediaY(at.y));
+    placedMoveTo(b);
 }
 
 bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
 {
     const tvRange r = grown(range, m_bladeOffset);
     if (cTrelvic::isPointInRange(a, r)) {
-        const tvPoint at = applyRegistration(a);
-        lineTo(toMediaX(at.x), toMediaY(at.y));
+        placedLineTo(a);
         b.x = a.x;
         b.y = a.y;
         return false;
     }
     clipToExit(a, b, r);
-    const tvPoint at = applyRegistration(b);
-    lineTo(toMediaX(at.x), toMediaY(at.y));
+    placedLineTo(b);
     return true;
+}
+
+// A counting run only counts the move: where it lands on the media is not
+// worked out.
+void cCut::placedMoveTo(const tvPoint& p)
+{
+    if (m_counting) {
+        moveTo(0, 0);
+        return;
+    }
+    const tvPoint at = applyRegistration(p);
+    moveTo(toMediaX(at.x), toMediaY(at.y));
+}
+
+void cCut::placedLineTo(const tvPoint& p)
+{
+    if (m_counting) {
+        lineTo(0, 0);
+        return;
+    }
+    const tvPoint at = applyRegistration(p);
+    lineTo(toMediaX(at.x), toMediaY(at.y));
 }
 
 // --- registration and media placement --------------------------------------------------
