@@ -434,9 +434,9 @@ public:
     // Cut to a, or to where b-a leaves the range (grown by the blade offset);
     // true when it left.
     bool clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range);
-    // moveTo / lineTo the job point p, registered and placed on the media.
-    void placedMoveTo(const tvPoint& p);
-    void placedLineTo(const tvPoint& p);
+    // moveTo (or lineTo when cutting) the job point p, registered and
+    // placed on the media.
+    void placedMove(const tvPoint& p, bool cutting);
     // The point with the measured registration (rotation about the contour
     // cut origin, then scale) where the mode applies it; else unchanged.
     tvPoint applyRegistration(const tvPoint& p) const;

@@ -636,43 +636,38 @@ void cCut::clipMoveTo(tvPoint& a, tvPoint& b, const tvRange& range)
     const tvRange r = grown(range, m_bladeOffset);
     if (!cTrelvic::isPointInRange(b, r))
         clipToEntry(a, b, r);
-    placedMoveTo(b);
+    placedMove(b, false);
 }
 
 bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
 {
     const tvRange r = grown(range, m_bladeOffset);
     if (cTrelvic::isPointInRange(a, r)) {
-        placedLineTo(a);
+        placedMove(a, true);
         b.x = a.x;
         b.y = a.y;
         return false;
     }
     clipToExit(a, b, r);
-    placedLineTo(b);
+    placedMove(b, true);
     return true;
 }
 
 // A counting run only counts the move: where it lands on the media is not
 // worked out.
-void cCut::placedMoveTo(const tvPoint& p)
+void cCut::placedMove(const tvPoint& p, bool cutting)
 {
-    if (m_counting) {
-        moveTo(0, 0);
-        return;
+    double x = 0;
+    double y = 0;
+    if (!m_counting) {
+        const tvPoint at = applyRegistration(p);
+        x = toMediaX(at.x);
+        y = toMediaY(at.y);
     }
-    const tvPoint at = applyRegistration(p);
-    moveTo(toMediaX(at.x), toMediaY(at.y));
-}
-
-void cCut::placedLineTo(const tvPoint& p)
-{
-    if (m_counting) {
-        lineTo(0, 0);
-        return;
-    }
-    const tvPoint at = applyRegistration(p);
-    lineTo(toMediaX(at.x), toMediaY(at.y));
+    if (cutting)
+        lineTo(x, y);
+    else
+        moveTo(x, y);
 }
 
 // --- registration and media placement --------------------------------------------------
