@@ -546,7 +546,7 @@ private:
     std::vector<OutlineSettings> m_keptSettings;
     std::size_t m_keptNext = 0; // the next to take; past the end: none
     bool m_keepingOutlines = false;
-    // Outlines kept at most (56 bytes each): a design of many copies or laps
+    // Outlines kept at most (48 bytes each): a design of many copies or laps
     // keeps the first outlines and makes the others in full again.
     static constexpr std::size_t kKeptOutlines = 1'000'000;
     // === end of steps and path output =========================================
