@@ -44,7 +44,6 @@
 #include "model/path.h"
 #include "model/point.h"
 #include "model/range.h"
-#include "platform/huge_pages.h"
 
 #include <wx/string.h>
 #include <wx/thread.h>
@@ -435,6 +434,9 @@ public:
     // Cut to a, or to where b-a leaves the range (grown by the blade offset);
     // true when it left.
     bool clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range);
+    // moveTo (or lineTo when cutting) the job point p, registered and
+    // placed on the media.
+    void placedMove(const tvPoint& p, bool cutting);
     // The point with the measured registration (rotation about the contour
     // cut origin, then scale) where the mode applies it; else unchanged.
     tvPoint applyRegistration(const tvPoint& p) const;
@@ -490,10 +492,11 @@ private:
     std::vector<tvPoint> m_outlineB;
     std::vector<double> m_startCosts;
 
-    // Outlines a counting run made, for the run after it (the cut that
-    // startCutting runs next): cutPath makes the same outline from the same
-    // path and settings, so it takes the counted one instead of flattening,
-    // offsetting and choosing the start again. Everything an outline
+    // What a counting run found for each outline, for the run after it (the
+    // cut that startCutting runs next): cutPath makes the same outline from
+    // the same path and settings, so it makes only the orientation the
+    // counting run chose and starts it where that run did, instead of
+    // flattening both and searching the start again. Everything an outline
     // depends on is in its key; the next run takes them in the order they
     // were made and stops taking at the first that differs. Dropped after
     // that run.
@@ -515,11 +518,17 @@ private:
         bool overcut = false, backwards = false;
         bool operator==(const OutlineKey&) const = default;
     };
+    // The orientation a closed outline is cut in and its start: the second
+    // (the path turned counter-clockwise) or the first, and the vertex the
+    // start search chose in that orientation's points (points of them).
+    struct OutlineChoice {
+        std::size_t points = 0;
+        std::size_t start = SIZE_MAX; // none: the points stay as they are
+        bool second = true;
+    };
     struct KeptOutline {
         OutlineKey key;
-        bool dashed = false; // cut in dashes
-        std::size_t count = 0;
-        const tvPoint* points = nullptr; // in m_keptBlocks
+        OutlineChoice choice;
     };
     // The key of the outline of one lap of path; frame: the job frame's
     // matrix (nine values) when framed. Keeping: the settings are those kept
@@ -529,31 +538,17 @@ private:
     // Starts a run's use of the kept outlines: a counting run keeps anew,
     // any other run takes what the counting run before it kept.
     void startKeptOutlines();
-    // Keeps a copy of points for the next run (a counting run's).
-    void keepOutline(const OutlineKey& key, std::span<const tvPoint> points, bool dashed);
-    // Drops every kept outline and its memory.
+    // Keeps an outline's choice for the next run (a counting run's).
+    void keepOutline(const OutlineKey& key, const OutlineChoice& choice);
+    // Drops every kept outline.
     void dropKeptOutlines();
     std::vector<KeptOutline> m_keptOutlines;
     std::vector<OutlineSettings> m_keptSettings;
-    // The kept points, outline after outline, in blocks that are filled
-    // once and never grow (so the outlines' pointers stay), each on huge
-    // pages from its first byte to its last where the system gives them:
-    // on a machine where every first touch of a small page is dear, the
-    // copy would cost more than making the outline again.
-    struct KeptBlock {
-        platform::HugeBuffer memory;
-        std::size_t used = 0; // points
-        tvPoint* points() const { return static_cast<tvPoint*>(memory.data()); }
-        std::size_t capacity() const { return memory.size() / sizeof(tvPoint); }
-    };
-    std::vector<KeptBlock> m_keptBlocks;
-    static constexpr std::size_t kKeptBlockBytes = std::size_t{8} << 20;
     std::size_t m_keptNext = 0; // the next to take; past the end: none
     bool m_keepingOutlines = false;
-    // Points kept at most (24 bytes each): a design of many copies or laps
-    // keeps the first outlines and makes the others again.
-    static constexpr std::size_t kKeptOutlinePoints = 2'000'000;
-    std::size_t m_keptPoints = 0;
+    // Outlines kept at most (48 bytes each): a design of many copies or laps
+    // keeps the first outlines and makes the others in full again.
+    static constexpr std::size_t kKeptOutlines = 1'000'000;
     // === end of steps and path output =========================================
 
     // === Path ordering and the job frame (path_order.cpp) ====================
@@ -633,8 +628,10 @@ private:
     // cutPath's two halves. The point list of one lap of the path (false
     // when the run was cancelled meanwhile; dashed: whether it is cut in
     // dashes), and its way through the clipper (false when cancelled).
+    // taken: the orientation and start a counting run chose for it, or
+    // none; made: those chosen here.
     bool makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool closed, bool tight, bool backwards,
-                     std::vector<tvPoint>& points, bool& dashed);
+                     std::vector<tvPoint>& points, bool& dashed, const OutlineChoice* taken, OutlineChoice& made);
     bool cutOutline(const cPath& p, std::span<const tvPoint> points, const tvRange& range, std::int64_t lap,
                     bool tight, bool dashed, bool backwards);
     // === end of path ordering =================================================

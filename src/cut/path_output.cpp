@@ -11,7 +11,6 @@
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
-#include "platform/huge_pages.h"
 
 #include <algorithm>
 #include <bit>
@@ -112,18 +111,39 @@ double roughAtan2(double y, double x)
 // reach that cost.
 constexpr double kRoughCostWindow = 0.01;
 
+// No start chosen: the list stays as it is.
+constexpr std::size_t kNoStart = SIZE_MAX;
+
+// Starts a closed list at its k-th vertex as chooseStart does: after k
+// rotations (0 < k < n) a closed list p0 .. p(n-1) reads pk .. p(n-1),
+// p1 .. pk and starts with the segment pk-p(k+1); k = 0 only has the
+// closing point repeat the start. This is rotateClosedUntil
+// (cut/closed_outline.h) worked out on a vector.
+void startAt(std::vector<tvPoint>& points, std::size_t k)
+{
+    if (points.size() < 2 || k >= points.size())
+        return;
+    if (k == 0) {
+        // The start is taken over by the closing point, which repeats it.
+        points.front() = points.back();
+        return;
+    }
+    const tvPoint closing = points[k];
+    points.erase(points.begin());
+    std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(k - 1), points.end());
+    points.push_back(closing);
+}
+
 // Starts a closed list at its first vertex, in list order, whose outgoing
 // segment runs nearest the main direction; returns that cost (kNoCost when
-// no segment counts). Blade-offset points are never a start. When no vertex
-// reaches the cost (NaN coordinates) the list stays as it is.
-//
-// This is rotateClosedUntil (cut/closed_outline.h) worked out on a vector:
-// after k rotations (0 < k < n) a closed list p0 .. p(n-1) reads pk ..
-// p(n-1), p1 .. pk and starts with the segment pk-p(k+1), the last one
-// tried (k = n - 1) with p(n-1)-p1; an unsuccessful search ends there too.
-// costs is scratch space for the segments' costs.
-double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vector<double>& costs)
+// no segment counts) and the vertex in start (kNoStart for a list of fewer
+// than two points, which stays as it is). Blade-offset points are never a
+// start. When no vertex reaches the cost (NaN coordinates) the search ends
+// at the last vertex, as rotating one vertex at a time would. costs is
+// scratch space for the segments' costs.
+double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vector<double>& costs, std::size_t& start)
 {
+    start = kNoStart;
     const std::size_t n = points.size();
     if (n < 2)
         return kNoCost;
@@ -167,15 +187,8 @@ double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vect
     std::size_t k = 0;
     while (k + 1 < n && !(costs[k] == best))
         ++k;
-    if (k == 0) {
-        // The start is taken over by the closing point, which repeats it.
-        points.front() = points.back();
-        return best;
-    }
-    const tvPoint closing = points[k];
-    points.erase(points.begin());
-    std::rotate(points.begin(), points.begin() + static_cast<std::ptrdiff_t>(k - 1), points.end());
-    points.push_back(closing);
+    start = k;
+    startAt(points, k);
     return best;
 }
 
@@ -296,36 +309,21 @@ void cCut::dropKeptOutlines()
 {
     std::vector<KeptOutline>().swap(m_keptOutlines);
     std::vector<OutlineSettings>().swap(m_keptSettings);
-    std::vector<KeptBlock>().swap(m_keptBlocks);
-    m_keptPoints = 0;
 }
 
-void cCut::keepOutline(const OutlineKey& key, std::span<const tvPoint> points, bool dashed)
+void cCut::keepOutline(const OutlineKey& key, const OutlineChoice& choice)
 {
     // Past the budget the counting run keeps nothing more: the cut makes
     // the rest itself, as it would without a counting run.
-    m_keptPoints += points.size();
-    if (m_keptPoints > kKeptOutlinePoints || key.settings == kNoSettings) {
+    if (m_keptOutlines.size() >= kKeptOutlines || key.settings == kNoSettings) {
         m_keepingOutlines = false;
         return;
     }
     if (m_keptOutlines.empty()) {
         // Mostly one outline a path (more with laps, tiles and marks).
-        m_keptOutlines.reserve(std::max<std::size_t>(m_paths.size(), 16));
+        m_keptOutlines.reserve(std::min(kKeptOutlines, std::max<std::size_t>(m_paths.size(), 16)));
     }
-    if (m_keptBlocks.empty() || m_keptBlocks.back().capacity() - m_keptBlocks.back().used < points.size()) {
-        KeptBlock block{platform::HugeBuffer(std::max(kKeptBlockBytes, points.size() * sizeof(tvPoint)))};
-        if (block.capacity() < points.size()) {
-            m_keepingOutlines = false; // no memory: the cut makes its outlines
-            return;
-        }
-        m_keptBlocks.push_back(std::move(block));
-    }
-    KeptBlock& block = m_keptBlocks.back();
-    tvPoint* start = block.points() + block.used;
-    std::uninitialized_copy(points.begin(), points.end(), start);
-    block.used += points.size();
-    m_keptOutlines.push_back({key, dashed, points.size(), start});
+    m_keptOutlines.push_back({key, choice});
 }
 
 // --- one path ---------------------------------------------------------------------------
@@ -343,65 +341,110 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
     const bool tight = p.isStatus(PathTightRange);
     const bool backwards = m_switchOpenPathsLap && m_lapBackwards;
 
-    // The counting run before this one may have made this outline already.
+    // The counting run before this one may have chosen this outline's
+    // orientation and start already.
     const bool taking = !m_counting && m_keptNext < m_keptOutlines.size();
     const OutlineKey key =
         m_keepingOutlines || taking ? outlineKey(p, frame.on, frame.m, lap, backwards) : OutlineKey();
-    std::span<const tvPoint> taken;
-    bool reused = false;
-    bool dashed = false;
+    const OutlineChoice* taken = nullptr;
     if (taking) {
         const KeptOutline& next = m_keptOutlines[m_keptNext];
         if (next.key == key) {
-            taken = std::span<const tvPoint>(next.points, next.count);
-            dashed = next.dashed;
-            reused = true;
+            taken = &next.choice;
             ++m_keptNext;
-            // The job's copy ends in the orientation making the outline
-            // leaves it in.
-            p.setDirection(true);
-            p.setDirection(false);
         } else {
             m_keptNext = m_keptOutlines.size(); // out of step: none further
         }
     }
-    if (!reused && !makeOutline(p, frame, lap, closed, tight, backwards, m_outlineB, dashed))
+    OutlineChoice made;
+    bool dashed = false;
+    if (!makeOutline(p, frame, lap, closed, tight, backwards, m_outlineB, dashed, taken, made))
         return;
-    const std::span<const tvPoint> b = reused ? taken : std::span<const tvPoint>(m_outlineB);
     if (m_keepingOutlines)
-        keepOutline(key, b, dashed);
+        keepOutline(key, made);
 
-    if (!cutOutline(p, b, range, lap, tight, dashed, backwards))
+    if (!cutOutline(p, m_outlineB, range, lap, tight, dashed, backwards))
         return;
     if (!closed && m_switchOpenPathsLap)
         m_lapBackwards = !m_lapBackwards;
 }
 
 bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool closed, bool tight, bool backwards,
-                       std::vector<tvPoint>& b, bool& dashed)
+                       std::vector<tvPoint>& b, bool& dashed, const OutlineChoice* taken, OutlineChoice& made)
 {
     recursivebezier flattener;
     flattener.approximation_scale(kApproximationScale);
 
-    // Both orientations of a closed path; an open path is the same in both.
+    // Both orientations of a closed path, of which the cheaper start wins;
+    // an open or dashed path takes the second. Only the one a counting run
+    // chose is made again. The path is turned as before either way (the
+    // job's copy ends in the second orientation), and measured once at the
+    // end.
+    const bool choosing = closed && !m_dashed;
     std::vector<tvPoint>& a = m_outlineA;
-    p.setDirection(true);
-    if (!buildPoints(*this, frame, p, flattener, closed, a))
-        return false;
-    if (!m_dashed && m_bladeOffset != 0)
-        cGeometry::bladeOffset(a, m_bladeOffset, closed, kCornerThreshold);
-    p.setDirection(false);
-    if (!buildPoints(*this, frame, p, flattener, closed, b))
-        return false;
-    if (!m_dashed && m_bladeOffset != 0)
-        cGeometry::bladeOffset(b, m_bladeOffset, closed, kCornerThreshold);
+    bool turned = false;
+    const auto measured = [&](bool ok) {
+        if (turned)
+            p.calculateRange();
+        return ok;
+    };
+    auto build = [&](std::vector<tvPoint>& out) {
+        if (!buildPoints(*this, frame, p, flattener, closed, out))
+            return false;
+        if (!m_dashed && m_bladeOffset != 0)
+            cGeometry::bladeOffset(out, m_bladeOffset, closed, kCornerThreshold);
+        return true;
+    };
+    turned = p.turnWithoutRange(true);
+    const bool takeFirst = choosing && taken && !taken->second;
+    bool madeFirst = false;
+    if (choosing && (!taken || takeFirst)) {
+        if (!build(a))
+            return measured(false);
+        madeFirst = true;
+        // A kept choice that does not fit the outline is not taken.
+        if (takeFirst && taken->points != a.size())
+            taken = nullptr;
+    }
+    turned = p.turnWithoutRange(false) || turned;
+    if (!(taken && takeFirst)) {
+        if (!build(b))
+            return measured(false);
+        if (choosing && taken && taken->points != b.size()) {
+            // Not the outline the choice was made for: both orientations
+            // after all (the first made from the path turned back).
+            taken = nullptr;
+            turned = p.turnWithoutRange(true) || turned;
+            if (!build(a))
+                return measured(false);
+            madeFirst = true;
+            turned = p.turnWithoutRange(false) || turned;
+        }
+    }
 
-    if (closed && !m_dashed) {
-        const double bestB = chooseStart(b, m_mainDirection, m_startCosts);
-        const double bestA = chooseStart(a, m_mainDirection, m_startCosts);
-        // On equal costs the second orientation stays.
-        if (bestB > bestA)
-            b.swap(a);
+    if (choosing) {
+        if (taken) {
+            if (taken->second) {
+                startAt(b, taken->start);
+            } else {
+                startAt(a, taken->start);
+                b.swap(a);
+            }
+            made = *taken;
+        } else if (madeFirst) {
+            std::size_t startB = kNoStart;
+            std::size_t startA = kNoStart;
+            const std::size_t pointsB = b.size();
+            const std::size_t pointsA = a.size();
+            const double bestB = chooseStart(b, m_mainDirection, m_startCosts, startB);
+            const double bestA = chooseStart(a, m_mainDirection, m_startCosts, startA);
+            // On equal costs the second orientation stays.
+            made.second = !(bestB > bestA);
+            if (!made.second)
+                b.swap(a);
+            made.points = made.second ? pointsB : pointsA;
+            made.start = made.second ? startB : startA;
+        }
         // Start in the middle of the first segment, so that the knife
         // meets its own start on a straight stretch, not at a corner.
         if (!m_usePerfectCut && b.size() >= 2) {
@@ -430,7 +473,7 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             b[i].flags = b[i - 1].flags;
         b.front().flags = PointMove;
     }
-    return true;
+    return measured(true);
 }
 
 bool cCut::cutOutline(const cPath& p, std::span<const tvPoint> b, const tvRange& range, std::int64_t lap,
@@ -593,24 +636,38 @@ void cCut::clipMoveTo(tvPoint& a, tvPoint& b, const tvRange& range)
     const tvRange r = grown(range, m_bladeOffset);
     if (!cTrelvic::isPointInRange(b, r))
         clipToEntry(a, b, r);
-    const tvPoint at = applyRegistration(b);
-    moveTo(toMediaX(at.x), toMediaY(at.y));
+    placedMove(b, false);
 }
 
 bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
 {
     const tvRange r = grown(range, m_bladeOffset);
     if (cTrelvic::isPointInRange(a, r)) {
-        const tvPoint at = applyRegistration(a);
-        lineTo(toMediaX(at.x), toMediaY(at.y));
+        placedMove(a, true);
         b.x = a.x;
         b.y = a.y;
         return false;
     }
     clipToExit(a, b, r);
-    const tvPoint at = applyRegistration(b);
-    lineTo(toMediaX(at.x), toMediaY(at.y));
+    placedMove(b, true);
     return true;
+}
+
+// A counting run only counts the move: where it lands on the media is not
+// worked out.
+void cCut::placedMove(const tvPoint& p, bool cutting)
+{
+    double x = 0;
+    double y = 0;
+    if (!m_counting) {
+        const tvPoint at = applyRegistration(p);
+        x = toMediaX(at.x);
+        y = toMediaY(at.y);
+    }
+    if (cutting)
+        lineTo(x, y);
+    else
+        moveTo(x, y);
 }
 
 // --- registration and media placement --------------------------------------------------

@@ -107,6 +107,9 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
     CMYK_color tileColor;
     const bool hasTileColor = m_cutByColor && getTileColor(tile, tileColor);
     const wxString noToolPreset = m_doc ? m_doc->_TR(kTextNoToolPreset) : wxString();
+    // Asked once a tile: the trace's own test converts its mask and the log
+    // component on every call, which a large design pays for every path.
+    const bool traceStarts = wxLog::IsAllowedTraceMask(kTraceCut);
 
     auto path = first;
     const std::size_t count = m_paths.size();
@@ -214,7 +217,7 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
             clipSegment(to, from, range);
             m_bladePositioned = true;
         }
-        if (!m_usePerfectCut)
+        if (!m_usePerfectCut && traceStarts)
             optimizeStartAngle(path, range);
 
         for (std::int64_t lap = m_laps; lap >= 1; --lap) {

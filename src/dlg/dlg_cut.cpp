@@ -283,9 +283,16 @@ std::size_t dlg_cut::expectedMoves(std::size_t shown) const
     // moves between paths do not); so much more room is only address space
     // until the moves are written. The growth is bounded: a guess far too
     // large would be refused, and the list then grows as it goes.
+    // Less work shrinks the guess in proportion: the room the run already
+    // has (the list of a preview before, its pages touched) then serves it,
+    // where a guess that kept the last run's size would make new room,
+    // every page of which is faulted in again as the moves are written. A
+    // guess too small costs a growth.
     constexpr double kMostGrowth = 4.0;
-    const double growth = std::clamp(runWork / shownWork, 1.0, kMostGrowth);
-    const double guess = std::max(static_cast<double>(lastRun), static_cast<double>(shown) * growth);
+    const double growth = std::clamp(runWork / shownWork, 1.0 / kMostGrowth, kMostGrowth);
+    const double last = static_cast<double>(lastRun);
+    const double now = static_cast<double>(shown);
+    const double guess = growth >= 1.0 ? std::max(last, now * growth) : std::max(last, now) * growth;
     return std::min(cPreviewRun::kMostMoves, static_cast<std::size_t>(guess + guess / 8));
 }
 

@@ -47,7 +47,7 @@ void trimAdvised(std::vector<T>& list, std::size_t keep)
     // Lists of a few megabytes are left alone: trimming them gains little
     // and costs the next run's faults.
     constexpr std::size_t kLeftAlone = std::size_t{4} << 20;
-    if (list.capacity() * sizeof(T) <= kLeftAlone || list.capacity() <= 2 * std::max(keep, list.size()))
+    if (list.capacity() * sizeof(T) <= kLeftAlone || list.capacity() <= 4 * std::max(keep, list.size()))
         return;
     std::vector<T> fitted;
     if (!list.empty()) {

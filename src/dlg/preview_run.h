@@ -72,9 +72,11 @@ double tableSqrt(double x);
 void reserveLarge(std::vector<previewPoint>& list, std::size_t count);
 void reserveLarge(std::vector<tvPoint>& list, std::size_t count);
 
-// Takes back what a list holds beyond about twice what it must keep (and
+// Takes back what a list holds beyond four times what it must keep (and
 // beyond a few megabytes): a preview of many copies must not leave its
-// storage behind once a smaller one follows.
+// storage behind once a smaller one follows. A preview that only halves
+// (two laps back to one, each run's room an eighth over its guess) keeps
+// its storage, so that the next one writes into memory already touched.
 void trimLarge(std::vector<previewPoint>& list, std::size_t keep);
 void trimLarge(std::vector<tvPoint>& list, std::size_t keep);
 

@@ -128,6 +128,54 @@ void NodeList::reverse()
     std::reverse(m_controlFlags.begin(), m_controlFlags.end());
 }
 
+void NodeList::turnAround()
+{
+    const size_type count = size();
+    if (count < 2)
+        return;
+    const size_type last = count - 1;
+    // Kinds and control points of nodes 1 .. last in reverse order.
+    auto reverseAfterFirst = [](auto& column) {
+        if (!column.empty())
+            std::reverse(column.begin() + 1, column.end());
+    };
+    for (size_type i = 1, j = last; i < j; ++i, --j)
+        std::swap(m_base[i].status, m_base[j].status);
+    reverseAfterFirst(m_controls);
+    reverseAfterFirst(m_controlFlags);
+    // End points: node j takes the old end point of node last - j, which
+    // is the middle run reversed and the first node's point at the end.
+    for (size_type i = 1, j = last - 1; i < j; ++i, --j) {
+        std::swap(m_base[i].x, m_base[j].x);
+        std::swap(m_base[i].y, m_base[j].y);
+    }
+    m_base[last].x = m_base[0].x;
+    m_base[last].y = m_base[0].y;
+    if (!m_pointFlags.empty()) {
+        std::reverse(m_pointFlags.begin() + 1, m_pointFlags.begin() + static_cast<difference_type>(last));
+        m_pointFlags[last] = m_pointFlags[0];
+    }
+    if (m_controls.empty())
+        return;
+    // A segment run backwards meets its control points in the other order;
+    // a node without control points keeps what its column holds, and the
+    // first node, stored anew, holds none.
+    for (size_type i = 1; i < count; ++i) {
+        if (!keepsControls(m_base[i].status))
+            continue;
+        Controls& c = m_controls[i];
+        std::swap(c.x1, c.x2);
+        std::swap(c.y1, c.y2);
+        if (!m_controlFlags.empty())
+            std::swap(m_controlFlags[i].first, m_controlFlags[i].second);
+    }
+    if (!keepsControls(m_base[0].status)) {
+        m_controls[0] = Controls{};
+        if (!m_controlFlags.empty())
+            m_controlFlags[0] = ControlFlags{};
+    }
+}
+
 void NodeList::rotate(const_iterator first, const_iterator middle, const_iterator last)
 {
     const auto a = static_cast<difference_type>(first.m_index);

@@ -229,6 +229,13 @@ public:
     // Empties the list; the arrays keep their room for the next nodes.
     void clear();
     void reverse();
+    // Runs a closed outline the other way round in place: the first node
+    // (the move) stays, the others come in reverse order with their control
+    // points swapped, and each takes the end point of the node that came
+    // before it in the old order (the last one the first node's). What
+    // taking the first node off, reversing, moving the end points on by one
+    // and putting the first node back gives, without moving the columns.
+    void turnAround();
     // Turns the nodes of [first, last) so that middle comes first, as
     // std::rotate does.
     void rotate(const_iterator first, const_iterator middle, const_iterator last);

@@ -186,6 +186,11 @@ public:
     // for true and 2 for false. Curves keep their kind and swap their
     // control points. Recomputes the range when it reverses.
     void setDirection(bool clockwise);
+    // setDirection without measuring the range again: true when it
+    // reversed the path, whose range is then the caller's to measure
+    // (calculateRange) before anything reads it. For a caller that turns a
+    // path more than once in a row and measures once at the end.
+    bool turnWithoutRange(bool clockwise);
     // Rotates the start to the node whose end point is nearest to p.
     void setStartNearest(const tvPoint& p);
     // Moves the start on by one segment: the path then starts at the second

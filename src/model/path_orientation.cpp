@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <vector>
 
 namespace trv {
 
@@ -235,36 +234,22 @@ int cPath::leftmostTurn() const
 
 void cPath::setDirection(bool clockwise)
 {
+    if (turnWithoutRange(clockwise))
+        calculateRange();
+}
+
+bool cPath::turnWithoutRange(bool clockwise)
+{
     if ((status & PathOpen) || nodes.size() < 2)
-        return;
+        return false;
     const int direction = getDirection();
     if ((clockwise && direction == 1) || (!clockwise && direction == 2))
-        return;
+        return false;
 
-    cNode moveNode = nodes.front();
-    nodes.pop_front();
-    nodes.reverse();
-
-    std::vector<tvPoint> ends;
-    ends.reserve(nodes.size());
-    for (auto&& n : nodes) {
-        ends.push_back(n.getPoint());
-        // A segment run backwards meets its control points in the other
-        // order; for move and line nodes both become the end point.
-        const tvPoint c1 = n.getBez2();
-        const tvPoint c2 = n.getBez1();
-        n.setBez1(c1);
-        n.setBez2(c2);
-    }
-    // Each node now ends where its predecessor in the old order ended.
-    std::rotate(ends.begin(), ends.begin() + 1, ends.end());
-    auto end = ends.begin();
-    for (auto&& n : nodes)
-        n.setPoint(*end++);
-    nodes.back().setPoint(moveNode.getPoint());
-
-    nodes.push_front(moveNode);
-    calculateRange();
+    // Each node now ends where its predecessor in the old order ended, and
+    // runs its control points the other way.
+    nodes.turnAround();
+    return true;
 }
 
 void cPath::setStartNearest(const tvPoint& p)

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <utility>
 
 namespace trv::platform {
 
@@ -40,51 +39,4 @@ void adviseHugePages(void* start, std::size_t bytes) noexcept
 #endif
 }
 
-HugeBuffer::HugeBuffer(std::size_t bytes) noexcept
-{
-    if (bytes == 0 || bytes > SIZE_MAX / 2)
-        return;
-    const std::size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
-    // Mapped one huge page more, to start on one; the rest is cut off.
-    const std::size_t mapped = size + kHugePage;
-    void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return;
-    const auto at = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t aligned = (at + kHugePage - 1) & ~(kHugePage - 1);
-    if (aligned > at)
-        munmap(raw, aligned - at);
-    const std::size_t tail = mapped - (aligned - at) - size;
-    if (tail > 0)
-        munmap(reinterpret_cast<void*>(aligned + size), tail);
-    m_start = reinterpret_cast<void*>(aligned);
-    m_bytes = size;
-#ifdef MADV_HUGEPAGE
-    (void)madvise(m_start, m_bytes, MADV_HUGEPAGE);
-#endif
-}
-
-HugeBuffer::~HugeBuffer()
-{
-    if (m_start)
-        munmap(m_start, m_bytes);
-}
-
-HugeBuffer::HugeBuffer(HugeBuffer&& other) noexcept
-    : m_start(std::exchange(other.m_start, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
-{
-}
-
-HugeBuffer& HugeBuffer::operator=(HugeBuffer&& other) noexcept
-{
-    if (this != &other) {
-        if (m_start)
-            munmap(m_start, m_bytes);
-        m_start = std::exchange(other.m_start, nullptr);
-        m_bytes = std::exchange(other.m_bytes, 0);
-    }
-    return *this;
-}
-
 } // namespace trv::platform
-

@@ -17,27 +17,4 @@ namespace trv::platform {
 // block. Never fails.
 void adviseHugePages(void* start, std::size_t bytes) noexcept;
 
-// A buffer of bytes (rounded up to whole 2 MiB blocks) that starts on a
-// huge page and is advised onto them, so that even its first and last
-// blocks fault in 2 MiB at a time: for buffers filled once from their
-// start. Empty when the system has no memory left. Moves, never copies.
-class HugeBuffer {
-public:
-    HugeBuffer() noexcept = default;
-    explicit HugeBuffer(std::size_t bytes) noexcept;
-    ~HugeBuffer();
-    HugeBuffer(HugeBuffer&& other) noexcept;
-    HugeBuffer& operator=(HugeBuffer&& other) noexcept;
-    HugeBuffer(const HugeBuffer&) = delete;
-    HugeBuffer& operator=(const HugeBuffer&) = delete;
-
-    void* data() const noexcept { return m_start; }
-    std::size_t size() const noexcept { return m_bytes; }
-
-private:
-    void* m_start = nullptr;
-    std::size_t m_bytes = 0;
-};
-
 } // namespace trv::platform
-

@@ -18,6 +18,7 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -171,6 +172,59 @@ TEST_P(NodeListModel, AnyMixOfChangesKeepsEveryNodeAsAVectorWould)
         }
         }
         ASSERT_TRUE(sameNodes(list, model)) << "after step " << step;
+    }
+}
+
+// A closed outline run the other way round as paths were always turned: the
+// first node taken off, the rest reversed with their control points
+// swapped, the end points moved on by one, the first node put back.
+void turnOneByOne(NodeList& nodes)
+{
+    const cNode first = nodes.front();
+    nodes.pop_front();
+    nodes.reverse();
+    std::vector<tvPoint> ends;
+    for (auto&& n : nodes) {
+        ends.push_back(n.getPoint());
+        const tvPoint c1 = n.getBez2();
+        const tvPoint c2 = n.getBez1();
+        n.setBez1(c1);
+        n.setBez2(c2);
+    }
+    std::rotate(ends.begin(), ends.begin() + 1, ends.end());
+    auto end = ends.begin();
+    for (auto&& n : nodes)
+        n.setPoint(*end++);
+    nodes.back().setPoint(first.getPoint());
+    nodes.push_front(first);
+}
+
+// Turning in place gives every node, and every control point a node keeps
+// hidden (a curve turned into a line through its status), as turning one
+// step at a time did: flags, -0.0 and a first node that is no move too.
+TEST_P(NodeListModel, TurningAroundInPlaceIsTheStepByStepTurn)
+{
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        NodeList turned;
+        const int count = 2 + pick(10);
+        for (int i = 0; i < count; ++i)
+            turned.push_back(node());
+        for (int i = 0; i < count; ++i)
+            if (pick(4) == 0)
+                std::next(turned.begin(), i)->setStatus(pick(2) ? trv::NodeLine : trv::NodeMove);
+        NodeList stepped = turned;
+        turned.turnAround();
+        turnOneByOne(stepped);
+        std::vector<cNode> expected(stepped.begin(), stepped.end());
+        EXPECT_TRUE(sameNodes(turned, expected));
+        // What the columns hold for nodes without control points.
+        for (auto&& n : turned)
+            n.setStatus(trv::NodeCurve);
+        for (auto&& n : stepped)
+            n.setStatus(trv::NodeCurve);
+        expected.assign(stepped.begin(), stepped.end());
+        EXPECT_TRUE(sameNodes(turned, expected));
     }
 }
 
