@@ -323,6 +323,15 @@ bool TrelvicApp::OnInit()
             canvas->Unbind(wxEVT_PAINT, &releaseWebEngineOnPaint);
         platform::releaseWebEngine();
         if (document->getGui()) {
+            // The setup ran before the frame's first turn of the event loop,
+            // and GTK is left waiting for the window system's answer to a
+            // size request of the frame: until the window's size changes it
+            // lays nothing out again, so a button that gets a new text later
+            // (Ctrl+0, the cutter panel) shows none. A step of one pixel and
+            // back gives it that answer; the frame keeps its size.
+            const wxSize size = gui->GetSize();
+            gui->SetSize(wxSize(size.x, size.y + 1));
+            gui->SetSize(size);
             document->saveConfig();
             gui->saveConfig();
         }

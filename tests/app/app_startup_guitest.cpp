@@ -38,6 +38,7 @@
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,49 @@ std::string configWith(const std::string& body)
     const std::string tiles =
         body.find("SegmSize") == std::string::npos ? "<SegmSizeX>600</SegmSizeX><SegmSizeY>1000</SegmSizeY>" : "";
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n" + tiles + body + "</Config>\n";
+}
+
+// How many pixels of the middle of a window, as the X server shows it, stand
+// out from the colour most of them have: text drawn on a button gives many,
+// a button drawn without its label none. GDK reads the screen back (the
+// toolkit cannot); the program uses the toolkit's own GDK.
+int pixelsStandingOut(wxWindow& window)
+{
+    using RootWindow = void* (*)();
+    using FromWindow = void* (*)(void*, int, int, int, int);
+    using Pixels = unsigned char* (*)(void*);
+    using Number = int (*)(void*);
+    using Unref = void (*)(void*);
+    static const auto root = reinterpret_cast<RootWindow>(dlsym(RTLD_DEFAULT, "gdk_get_default_root_window"));
+    static const auto fromWindow = reinterpret_cast<FromWindow>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_from_window"));
+    static const auto pixels = reinterpret_cast<Pixels>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_pixels"));
+    static const auto rowstride = reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_rowstride"));
+    static const auto channels = reinterpret_cast<Number>(dlsym(RTLD_DEFAULT, "gdk_pixbuf_get_n_channels"));
+    static const auto unref = reinterpret_cast<Unref>(dlsym(RTLD_DEFAULT, "g_object_unref"));
+    if (!root || !fromWindow || !pixels || !rowstride || !channels || !unref)
+        return -1;
+    // The middle: the button's frame and shading left out.
+    const wxRect r = window.GetScreenRect().Deflate(8, 6);
+    if (r.width <= 0 || r.height <= 0)
+        return -1;
+    void* shot = fromWindow(root(), r.x, r.y, r.width, r.height);
+    if (!shot)
+        return -1;
+    const unsigned char* data = pixels(shot);
+    const int stride = rowstride(shot);
+    const int step = channels(shot);
+    std::vector<int> greys;
+    for (int y = 0; y < r.height; ++y)
+        for (int x = 0; x < r.width; ++x) {
+            const unsigned char* p = data + y * stride + x * step;
+            greys.push_back((p[0] * 3 + p[1] * 6 + p[2]) / 10);
+        }
+    unref(shot);
+    std::vector<int> counts(256, 0);
+    for (int g : greys)
+        ++counts[static_cast<std::size_t>(std::clamp(g, 0, 255))];
+    const int common = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+    return static_cast<int>(std::count_if(greys.begin(), greys.end(), [common](int g) { return std::abs(g - common) > 40; }));
 }
 
 class Startup : public TempDirTest {
@@ -183,6 +227,63 @@ TEST_F(Startup, FirstStartWithAnEmptyHomeWritesTheSettingsAndCentresTheFrame)
     EXPECT_EQ(dialogs.shown[0].className, "dlg_plotter");
     EXPECT_EQ(dialogs.shown[0].title, "Cutter setup");
     EXPECT_EQ(dialogs.shown[0].parent, frame);
+}
+
+// A new user leaves the first start's cutter setup with Escape and types
+// Ctrl+0 in the work area: the tile group turns to the head position and the
+// four buttons that change their texts show them at once, as the user sees
+// the screen (they stayed blank until the window was resized).
+TEST_F(Startup, FirstStartLeftWithEscapeThenCtrl0ShowsTheButtonsTexts)
+{
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+    bool escaped = false;
+    dialogs.act = [&](wxDialog& d) {
+        d.Raise();
+        wxWindow* first = d.FindWindow(dialogs::dlg_plotter::ID_MANUFACTURER);
+        if (first) {
+            first->SetFocus();
+            waitFor([first] { return wxWindow::FindFocus() == first; });
+        }
+        wxUIActionSimulator hands;
+        hands.Char(WXK_ESCAPE);
+        escaped = waitFor([&d] { return !d.IsModal(); });
+        if (d.IsModal())
+            d.EndModal(wxID_CANCEL);
+    };
+    ASSERT_TRUE(start({}));
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    ASSERT_TRUE(escaped) << "Escape ends the cutter setup";
+    cGui* frame = gui();
+    ASSERT_NE(frame, nullptr);
+    tvWorkArea* area = frame->getWorkArea();
+    ASSERT_NE(area, nullptr);
+    // The user looks at the frame a moment, then types.
+    waitFor([] { return false; });
+    frame->Raise();
+    area->SetFocus();
+    ASSERT_TRUE(waitFor([area] { return wxWindow::FindFocus() == area; }));
+    wxUIActionSimulator hands;
+    hands.Char('0', wxMOD_CONTROL);
+    ASSERT_TRUE(waitFor([frame] { return frame->isHeadMode(); }));
+    const std::pair<int, const char*> buttons[] = {{ID_TILE_DIALOG_BUTTON, "Head position"},
+                                                   {ID_TILE_BUTTON, "Move head"},
+                                                   {ID_SELECT_CUTTER_BUTTON, "Cutter"},
+                                                   {ID_READ_MEDIA_SIZE, "Read media size"}};
+    for (const auto& [id, text] : buttons) {
+        SCOPED_TRACE(text);
+        wxWindow* button = wxWindow::FindWindowById(id, frame);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->GetLabel(), text);
+        // Drawn once the toolkit has had its turn.
+        waitFor([button] { return pixelsStandingOut(*button) > 20; });
+        EXPECT_GT(pixelsStandingOut(*button), 20) << "the button shows no text";
+    }
 }
 
 TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
