@@ -1,6 +1,7 @@
 // Fuzz target: the PostScript tokenizer and interpreter over arbitrary bytes.
 // The first byte chooses the set-up (operator table, decoded PDF content,
-// "/ct/concat", a declared colour); the rest is the file. Every input must
+// "/ct/concat", a declared colour, the names and placing procedures read
+// from the file as a prolog); the rest is the file. Every input must
 // end, and every coordinate it produces must be finite.
 #include "import/eps_parser.h"
 #include "model/node_memory.h"
@@ -8,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string_view>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -39,6 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     const trv::cEPSParser::Limits limits = trv::fuzz::budget();
     parser.setLimits(limits);
+
+    // The names and placing procedures a prolog defines, read from the
+    // same bytes as the importer reads the part before the body.
+    if (mode & 16)
+        parser.readProcedureNames(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
 
     trv::tvList<trv::cPath> paths;
     {
