@@ -233,15 +233,6 @@ std::vector<std::string_view> prologTokens(std::string_view text)
     return tokens;
 }
 
-// A whole number as the tokenizer reads one.
-bool isNumberText(std::string_view b)
-{
-    if (b.empty())
-        return false;
-    const double v = cEPSParser::toNumber(b);
-    return v != 0.0 || b.find_first_not_of("+-.0,") == std::string_view::npos;
-}
-
 } // namespace
 
 void cEPSParser::readProcedureNames(std::string_view text)
@@ -291,7 +282,7 @@ void cEPSParser::readProcedureNames(std::string_view text)
             continue;
         }
         const bool places = std::all_of(body.begin(), body.end(), [](std::string_view b) {
-            return isNumberText(b) || b == "scale" || b == "translate" || b == "setlinewidth"
+            return isNumberToken(b) || b == "scale" || b == "translate" || b == "setlinewidth"
                    || b == "setlinejoin" || b == "setlinecap" || b == "setmiterlimit";
         });
         if (places && std::any_of(body.begin(), body.end(), [](std::string_view b) { return b == "scale" || b == "translate"; }))
@@ -310,7 +301,7 @@ void cEPSParser::readProcedureNames(std::string_view text)
             continue;
         std::vector<double> numbers;
         for (std::string_view b : it->second) {
-            if (isNumberText(b)) {
+            if (isNumberToken(b)) {
                 numbers.push_back(toNumber(b));
                 continue;
             }
@@ -329,7 +320,9 @@ void cEPSParser::readProcedureNames(std::string_view text)
 
 long cEPSParser::procedureCode(std::string_view name) const
 {
-    if (m_procedureCodes.empty())
+    // No longer name is ever defined (readProcedureNames), and the lookup
+    // then makes no copy of a long token.
+    if (m_procedureCodes.empty() || name.size() >= sizeof(OperatorEntry::name))
         return 0;
     const auto it = m_procedureCodes.find(std::string(name));
     return it == m_procedureCodes.end() ? 0 : it->second;

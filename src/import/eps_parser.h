@@ -190,6 +190,9 @@ public:
     // independent of the locale. Anything that is not wholly a finite number
     // gives 0.
     static double toNumber(std::string_view text);
+    // Whether the reader takes a token as a number (to push) rather than a
+    // name: it starts with a digit, "-" or ".", or holds "null".
+    static bool isNumberToken(std::string_view token);
     // Sets the pending colour to the first document colour (name longer than
     // two bytes) that occurs in line. Returns whether one did.
     bool matchColorName(const char* line);

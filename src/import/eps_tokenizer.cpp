@@ -49,12 +49,15 @@ long long parenBalance(const char* text, bool fromFirstOpen)
     return balance;
 }
 
-bool isNumberToken(const char* t)
-{
-    return (*t >= '0' && *t <= '9') || *t == '-' || *t == '.' || std::strstr(t, "null") != nullptr;
-}
-
 } // namespace
+
+bool cEPSParser::isNumberToken(std::string_view t)
+{
+    if (t.empty())
+        return false;
+    const char c = t.front();
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || t.find("null") != std::string_view::npos;
+}
 
 void cEPSParser::startInput(std::FILE* stream)
 {
