@@ -56,6 +56,7 @@
 #include <list>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace trv {
@@ -530,6 +531,10 @@ private:
         OutlineKey key;
         OutlineChoice choice;
     };
+    // A hash of a path's nodes and their open and tight bits.
+    static std::uint64_t nodesHash(const cPath& path);
+    // The settings an outline depends on beside its path, as they are now.
+    OutlineSettings outlineSettings(bool framed, const double* frame) const;
     // The key of the outline of one lap of path; frame: the job frame's
     // matrix (nine values) when framed. Keeping: the settings are those kept
     // last, or kept anew. Taking: those of the outline to take next when
@@ -549,6 +554,64 @@ private:
     // Outlines kept at most (48 bytes each): a design of many copies or laps
     // keeps the first outlines and makes the others in full again.
     static constexpr std::size_t kKeptOutlines = 1'000'000;
+
+    // The choices of closed outlines that preview runs made, for the next
+    // preview run of this job: the cut dialog runs one after each change of
+    // a setting, and most changes (laps, copies, speed, the order) leave
+    // most outlines as they were. Keyed by the path's nodes as the run meets
+    // them and by a hash of the outline settings; an outline's choice depends
+    // on nothing else (not on its lap: the over-cut, dashes and direction
+    // come after the choice). The choices of the two runs before are looked
+    // up (a change from one lap to two and back meets the paths turned by
+    // the second lap only every other run); those of this run (made or
+    // taken again) are kept for the next.
+    struct PreviewChoiceKey {
+        std::uint64_t nodes = 0;
+        std::uint64_t count = 0;
+        std::uint64_t settings = 0;
+        bool operator==(const PreviewChoiceKey&) const = default;
+    };
+    // Choices by key in one array (open addressing): a run keeps one for
+    // every outline it makes, so that a table of a node each would cost the
+    // run an allocation for each.
+    class PreviewChoices {
+    public:
+        const OutlineChoice* find(const PreviewChoiceKey& key) const;
+        // Adds the choice, or replaces the one kept for key.
+        void put(const PreviewChoiceKey& key, const OutlineChoice& choice);
+        std::size_t size() const { return m_used; }
+        // Empty again; the room stays unless far more than was used.
+        void clear();
+        void swap(PreviewChoices& other) noexcept
+        {
+            m_slots.swap(other.m_slots);
+            std::swap(m_used, other.m_used);
+        }
+        // Adds every choice of other, replacing those kept for its keys.
+        void putAll(const PreviewChoices& other);
+
+    private:
+        struct Slot {
+            PreviewChoiceKey key;
+            OutlineChoice choice;
+            bool used = false;
+        };
+        std::size_t slotOf(const PreviewChoiceKey& key) const;
+        std::vector<Slot> m_slots; // a power of two of them, or none
+        std::size_t m_used = 0;
+    };
+    PreviewChoiceKey previewChoiceKey(const cPath& path, bool framed, const double* frame) const;
+    // Starts a preview run: the last run's choices become the ones before
+    // (and those before them the older ones); those of a stopped run are
+    // added to the ones before instead (it met only part of the outlines).
+    void startPreviewChoices();
+    // The choice the runs before kept for key, or none.
+    const OutlineChoice* findPreviewChoice(const PreviewChoiceKey& key) const;
+    void keepPreviewChoice(const PreviewChoiceKey& key, const OutlineChoice& choice);
+    PreviewChoices m_previewChoices;       // this run's
+    PreviewChoices m_previewChoicesBefore; // the run's before
+    PreviewChoices m_previewChoicesOlder;  // and the one before that
+    bool m_previewChoicesWhole = true;     // the last preview run was not stopped
     // === end of steps and path output =========================================
 
     // === Path ordering and the job frame (path_order.cpp) ====================

@@ -240,10 +240,8 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
 
 // --- outlines kept from the counting run ------------------------------------------------
 
-cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap,
-                                  bool backwards)
+std::uint64_t cCut::nodesHash(const cPath& path)
 {
-    OutlineKey key;
     // A hash over the bits of every node, a 64-bit word at a time.
     std::uint64_t h = 14695981039346656037ull;
     auto mix = [&h](std::uint64_t word) {
@@ -264,11 +262,11 @@ cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* 
             mixPoint(n.getBez2());
         }
     }
-    key.nodes = h;
-    key.count = path.getNodes().size();
-    key.overcut = lap == 1;
-    key.backwards = backwards;
+    return h;
+}
 
+cCut::OutlineSettings cCut::outlineSettings(bool framed, const double* frame) const
+{
     OutlineSettings settings;
     settings.framed = framed;
     if (framed)
@@ -280,6 +278,19 @@ cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* 
     settings.mainDirection = m_mainDirection;
     settings.dashed = m_dashed;
     settings.perfectCut = m_usePerfectCut;
+    return settings;
+}
+
+cCut::OutlineKey cCut::outlineKey(const cPath& path, bool framed, const double* frame, std::int64_t lap,
+                                  bool backwards)
+{
+    OutlineKey key;
+    key.nodes = nodesHash(path);
+    key.count = path.getNodes().size();
+    key.overcut = lap == 1;
+    key.backwards = backwards;
+
+    const OutlineSettings settings = outlineSettings(framed, frame);
     if (m_keepingOutlines) {
         if (m_keptSettings.empty() || !(m_keptSettings.back() == settings)) {
             if (m_keptSettings.size() >= kNoSettings) {
@@ -326,6 +337,119 @@ void cCut::keepOutline(const OutlineKey& key, const OutlineChoice& choice)
     m_keptOutlines.push_back({key, choice});
 }
 
+// --- choices kept from preview to preview -----------------------------------------------
+
+cCut::PreviewChoiceKey cCut::previewChoiceKey(const cPath& path, bool framed, const double* frame) const
+{
+    PreviewChoiceKey key;
+    key.nodes = nodesHash(path);
+    key.count = path.getNodes().size();
+    const OutlineSettings settings = outlineSettings(framed, frame);
+    std::uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x100000001b3ull;
+        h ^= h >> 29;
+    };
+    // -0.0 and 0.0 give the same outline; their bits differ, so a change
+    // between them only costs the choice.
+    for (double v : settings.frame)
+        mix(std::bit_cast<std::uint64_t>(v));
+    for (double v : {settings.bladeOffset, settings.pathOverlap, settings.dashDown, settings.dashUp,
+                     settings.mainDirection})
+        mix(std::bit_cast<std::uint64_t>(v));
+    mix((settings.framed ? 1u : 0u) | (settings.dashed ? 2u : 0u) | (settings.perfectCut ? 4u : 0u));
+    key.settings = h;
+    return key;
+}
+
+std::size_t cCut::PreviewChoices::slotOf(const PreviewChoiceKey& key) const
+{
+    // The keys are hashes already; mixed once more so that the low bits
+    // that pick the slot depend on all of them.
+    std::uint64_t h = key.nodes ^ (key.settings * 0x9E3779B97F4A7C15ull) ^ (key.count * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 31;
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>(h) & mask;
+    while (m_slots[i].used && !(m_slots[i].key == key))
+        i = (i + 1) & mask;
+    return i;
+}
+
+const cCut::OutlineChoice* cCut::PreviewChoices::find(const PreviewChoiceKey& key) const
+{
+    if (m_used == 0)
+        return nullptr;
+    const Slot& slot = m_slots[slotOf(key)];
+    return slot.used ? &slot.choice : nullptr;
+}
+
+void cCut::PreviewChoices::put(const PreviewChoiceKey& key, const OutlineChoice& choice)
+{
+    // At most half the slots in use.
+    if (2 * (m_used + 1) > m_slots.size()) {
+        std::vector<Slot> old(std::max<std::size_t>(1024, 2 * m_slots.size()));
+        old.swap(m_slots);
+        m_used = 0;
+        for (const Slot& s : old)
+            if (s.used)
+                put(s.key, s.choice);
+    }
+    Slot& slot = m_slots[slotOf(key)];
+    if (!slot.used) {
+        slot.used = true;
+        slot.key = key;
+        ++m_used;
+    }
+    slot.choice = choice;
+}
+
+void cCut::PreviewChoices::clear()
+{
+    if (m_slots.size() > 8 * std::max<std::size_t>(m_used, 1024)) {
+        std::vector<Slot>().swap(m_slots);
+    } else {
+        for (Slot& s : m_slots)
+            s.used = false;
+    }
+    m_used = 0;
+}
+
+void cCut::PreviewChoices::putAll(const PreviewChoices& other)
+{
+    for (const Slot& s : other.m_slots)
+        if (s.used)
+            put(s.key, s.choice);
+}
+
+void cCut::startPreviewChoices()
+{
+    if (m_previewChoicesWhole || m_previewChoicesBefore.size() + m_previewChoices.size() > kKeptOutlines) {
+        m_previewChoicesOlder.swap(m_previewChoicesBefore);
+        m_previewChoicesBefore.swap(m_previewChoices);
+    } else {
+        m_previewChoicesBefore.putAll(m_previewChoices);
+    }
+    m_previewChoices.clear();
+}
+
+const cCut::OutlineChoice* cCut::findPreviewChoice(const PreviewChoiceKey& key) const
+{
+    // Only the runs' before: a run's own laps mostly meet the path turned
+    // (the first lap leaves it in the second orientation).
+    if (const OutlineChoice* choice = m_previewChoicesBefore.find(key))
+        return choice;
+    return m_previewChoicesOlder.find(key);
+}
+
+void cCut::keepPreviewChoice(const PreviewChoiceKey& key, const OutlineChoice& choice)
+{
+    // As many as the counting run keeps at most; past them the outlines are
+    // made in full, as without kept choices.
+    if (m_previewChoices.size() >= kKeptOutlines)
+        return;
+    m_previewChoices.put(key, choice);
+}
+
 // --- one path ---------------------------------------------------------------------------
 
 void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int64_t lap)
@@ -356,12 +480,23 @@ void cCut::cutPath(tvList<cPath>::iterator path, const tvRange& range, std::int6
             m_keptNext = m_keptOutlines.size(); // out of step: none further
         }
     }
+    // A preview run takes what the preview before it chose for the outline
+    // (a counting run has its own kept outlines).
+    const bool remembering = m_preview && !m_counting && !m_measuring && closed && !m_dashed;
+    PreviewChoiceKey choiceKey;
+    if (remembering) {
+        choiceKey = previewChoiceKey(p, frame.on, frame.m);
+        if (!taken)
+            taken = findPreviewChoice(choiceKey);
+    }
     OutlineChoice made;
     bool dashed = false;
     if (!makeOutline(p, frame, lap, closed, tight, backwards, m_outlineB, dashed, taken, made))
         return;
     if (m_keepingOutlines)
         keepOutline(key, made);
+    if (remembering)
+        keepPreviewChoice(choiceKey, made);
 
     if (!cutOutline(p, m_outlineB, range, lap, tight, dashed, backwards))
         return;

@@ -14,6 +14,7 @@ void cCut::createPreview(cPreviewSink* panel, bool withBladeOffset)
 {
     m_previewPoints.clear();
     m_preview = true;
+    startPreviewChoices();
     if (panel) {
         m_previewPanel = panel;
         // The roll as the document knows it, or the cutter model's limits
@@ -35,6 +36,7 @@ void cCut::createPreview(cPreviewSink* panel, bool withBladeOffset)
         doCut();
         m_bladeOffset = bladeOffset;
     }
+    m_previewChoicesWhole = !m_dryRunStopped && !m_cancel.load();
     m_driver->resetX();
     m_driver->resetY();
     m_bladeOffsetPreview = false;
@@ -56,6 +58,7 @@ void cCut::createTilePreview(std::int32_t tile)
     m_previewPoints.clear();
     m_tilePreview = true;
     m_preview = true;
+    startPreviewChoices();
     m_driver->enablePreview();
     m_bladeOffset = 0;
 
@@ -70,6 +73,7 @@ void cCut::createTilePreview(std::int32_t tile)
     m_copies = 1;
 
     doCut();
+    m_previewChoicesWhole = !m_dryRunStopped && !m_cancel.load();
 
     m_tilePreview = false;
     m_preview = false;

@@ -67,18 +67,10 @@ void recursivebezier::subdivide(unsigned level, double x1, double y1, double x2,
         return;
     --m_piecesLeft;
 
-    const double x12 = (x1 + x2) / 2;
-    const double y12 = (y1 + y2) / 2;
+    // The middle of the controls is the point a flat piece adds; the other
+    // midpoints are only needed when the piece is split.
     const double x23 = (x2 + x3) / 2;
     const double y23 = (y2 + y3) / 2;
-    const double x34 = (x3 + x4) / 2;
-    const double y34 = (y3 + y4) / 2;
-    const double x123 = (x12 + x23) / 2;
-    const double y123 = (y12 + y23) / 2;
-    const double x234 = (x23 + x34) / 2;
-    const double y234 = (y23 + y34) / 2;
-    const double x1234 = (x123 + x234) / 2;
-    const double y1234 = (y123 + y234) / 2;
 
     const double dx = x4 - x1;
     const double dy = y4 - y1;
@@ -141,6 +133,16 @@ void recursivebezier::subdivide(unsigned level, double x1, double y1, double x2,
         }
     }
 
+    const double x12 = (x1 + x2) / 2;
+    const double y12 = (y1 + y2) / 2;
+    const double x34 = (x3 + x4) / 2;
+    const double y34 = (y3 + y4) / 2;
+    const double x123 = (x12 + x23) / 2;
+    const double y123 = (y12 + y23) / 2;
+    const double x234 = (x23 + x34) / 2;
+    const double y234 = (y23 + y34) / 2;
+    const double x1234 = (x123 + x234) / 2;
+    const double y1234 = (y123 + y234) / 2;
     subdivide(level + 1, x1, y1, x12, y12, x123, y123, x1234, y1234);
     subdivide(level + 1, x1234, y1234, x234, y234, x34, y34, x4, y4);
 }

@@ -66,7 +66,7 @@ void cDriver::appendInt(int64_t v)
 {
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
-    m_text.append(buf, r.ptr);
+    m_text.append(buf, static_cast<std::size_t>(r.ptr - buf));
 }
 
 void cDriver::appendFixed3(double v)
@@ -283,6 +283,10 @@ bool cDriver::toolUpTo(double x, double y)
         m_targetY = v;
     }
 
+    m_chainOpen = false;
+    // A preview sends nothing: the position above is all it keeps.
+    if (m_preview)
+        return true;
     const bool engraveUp = m_useEngraving == 1 && m_toolDownCount != 0;
     beginText();
     if (terminatorFirst && !engraveUp)
@@ -302,22 +306,19 @@ bool cDriver::toolUpTo(double x, double y)
     }
     appendTerminator();
 
-    if (!m_preview) {
-        if (engraveUp) {
-            // The engraving head lifts before the move; the chain's pending
-            // Terminator has to close it first.
-            if (terminatorFirst)
-                writeRaw(m_ascii[cmdTerminator]);
-            writeRaw("CMD:21," + number(m_engravingUp) + ";");
-        }
-        m_toolDownCount = 0;
-        writeText();
-        if (m_useEngraving == 1) {
-            writeRaw("PD" + number(X) + "," + number(Y) + ";");
-            writeRaw("CMD:21," + number(m_engravingDown) + ";");
-        }
+    if (engraveUp) {
+        // The engraving head lifts before the move; the chain's pending
+        // Terminator has to close it first.
+        if (terminatorFirst)
+            writeRaw(m_ascii[cmdTerminator]);
+        writeRaw("CMD:21," + number(m_engravingUp) + ";");
     }
-    m_chainOpen = false;
+    m_toolDownCount = 0;
+    writeText();
+    if (m_useEngraving == 1) {
+        writeRaw("PD" + number(X) + "," + number(Y) + ";");
+        writeRaw("CMD:21," + number(m_engravingDown) + ";");
+    }
     return true;
 }
 
@@ -328,21 +329,37 @@ bool cDriver::toolDownTo(double x, double y)
     targetUnits(x, y, u, v);
     int64_t X, Y;
     computePair(u, v, X, Y, m_lastCut);
-    const bool xFirst = (m_language == langPIBOT && m_coordinateMode == 0) || !isSwapAxis();
-
-    beginText();
-    if (m_optimizeData && m_chainOpen) {
-        m_text += ',';
-        appendPair(X, Y, xFirst);
-    } else {
-        appendTemplate(cmdToolDown);
-        appendPair(X, Y, xFirst);
-        if (!m_optimizeData)
-            appendTerminator();
-    }
     m_targetX = u;
     m_targetY = v;
-    writeText();
+    // A preview sends nothing: it composes no text either (most of a
+    // preview's moves are cuts). Held output takes the cut as it is composed,
+    // without a copy through m_text: most of a job's commands are cuts.
+    if (!m_preview) {
+        const bool xFirst = (m_language == langPIBOT && m_coordinateMode == 0) || !isSwapAxis();
+        const bool held = m_batching && !m_refused && !m_com->isError();
+        std::string& out = held ? m_batch : m_text;
+        if (!held)
+            beginText();
+        // The numbers, with the comma that chains them to the cut before,
+        // go out in one piece.
+        const bool chained = m_optimizeData && m_chainOpen;
+        char pair[64];
+        char* end = pair;
+        if (chained)
+            *end++ = ',';
+        end = std::to_chars(end, pair + sizeof pair, xFirst ? X : Y).ptr;
+        *end++ = ',';
+        end = std::to_chars(end, pair + sizeof pair, xFirst ? Y : X).ptr;
+        if (!chained)
+            out += m_ascii[cmdToolDown];
+        out.append(pair, static_cast<std::size_t>(end - pair));
+        if (!chained && !m_optimizeData)
+            out += m_ascii[cmdTerminator];
+        if (!held)
+            writeText();
+        else if (m_batch.size() >= kBatchBytes)
+            flushOutput();
+    }
     m_chainOpen = true;
     ++m_toolDownCount;
     return true;

@@ -9,6 +9,10 @@
 #include <wx/image.h>
 #include <wx/thread.h>
 
+#ifdef __WXGTK__
+#include <cairo.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -64,43 +68,183 @@ wxPoint pixel(const tvPoint& p)
     return wxPoint(trunc(p.x), trunc(p.y));
 }
 
-// Consecutive cuts drawn with the dc's current pen as one strip: add(i)
-// extends the strip by the segment from point i - 1 to point i (starting a
-// new strip when point i - 1 is not its end); flush draws what was
-// gathered.
+// Consecutive cuts drawn with one pen as one strip: setPen(pen) starts
+// drawing with a pen, add(i) extends the strip by the segment from point
+// i - 1 to point i (starting a new strip when point i - 1 is not its end);
+// flush draws what was gathered; finish ends the drawing.
 //
 // A point on the same pixel as the one before it is left out: the graphics
 // library drops such a point from the figure it strokes anyway, unless it
 // is the only one after the start (a strip that stays on one pixel is a
 // dot), which flush keeps. A dense preview holds several points to a pixel.
+//
+// Where the toolkit draws with cairo, the strips are stroked on its context
+// directly, as the toolkit would stroke them with the pen (its colour,
+// width, joins, caps and half-pixel offset), but without the toolkit's path
+// and pen objects made anew for every strip and pen change: a dense preview
+// strokes tens of thousands of strips. The context's state is restored at
+// the end. (The library's quicker antialiasing would save a fifth of the
+// strokes' time more, but its scan converter corrupts the heap on these
+// pictures.)
 class LineStrip {
 public:
-    explicit LineStrip(wxDC& dc) : m_dc(dc) {}
+    explicit LineStrip(wxDC& dc) : m_dc(dc)
+    {
+#ifdef __WXGTK__
+        m_gc = dc.GetGraphicsContext();
+        m_cr = m_gc ? static_cast<cairo_t*>(m_gc->GetNativeContext()) : nullptr;
+        if (m_cr && cairo_status(m_cr) != CAIRO_STATUS_SUCCESS)
+            m_cr = nullptr;
+        if (m_cr)
+            cairo_save(m_cr);
+#endif
+    }
+    ~LineStrip() { finish(); }
+    LineStrip(const LineStrip&) = delete;
+    LineStrip& operator=(const LineStrip&) = delete;
+
+    void setPen(const wxPen& pen)
+    {
+        flush();
+#ifdef __WXGTK__
+        m_direct = m_cr && pen.IsOk() && pen.GetStyle() == wxPENSTYLE_SOLID;
+        if (m_direct) {
+            applyPen(pen);
+            return;
+        }
+#endif
+        m_dc.SetPen(pen);
+    }
     void add(std::size_t i, const std::vector<wxPoint>& screen)
     {
         if (m_points.empty() || m_last != i - 1) {
             flush();
             m_points.push_back(screen[i - 1]);
         }
-        if (screen[i] != m_points.back())
-            m_points.push_back(screen[i]);
         m_last = i;
+        const wxPoint& q = screen[i];
+        if (m_retrace != kNone) {
+            // A strip that came back to its start and runs over itself
+            // again (the next lap of a path) adds nothing to the picture:
+            // the lines are stroked with round joins and caps, so a line
+            // over one of the strip's own covers no pixel more.
+            const wxPoint at = m_points[m_retrace - 1];
+            if (q == at)
+                return;
+            if (m_retrace < m_points.size() && q == m_points[m_retrace]) {
+                ++m_retrace;
+                if (m_retrace == m_points.size() && m_points.back() == m_points.front())
+                    m_retrace = 1; // round again
+                return;
+            }
+            // It leaves its own lines: what it ran over goes in after all,
+            // and it goes on from there (as one stroke, which two strokes
+            // meeting would not paint pixel for pixel alike).
+            const std::size_t ranOver = m_retrace;
+            m_retrace = kNone;
+            for (std::size_t k = 1; k < ranOver; ++k)
+                m_points.push_back(m_points[k]);
+        }
+        if (q != m_points.back()) {
+            m_points.push_back(q);
+            if (m_points.size() > 2 && q == m_points.front())
+                m_retrace = 1;
+        }
     }
     void flush()
     {
         if (m_points.size() == 1)
             m_points.push_back(m_points.front());
-        if (m_points.size() == 2)
-            m_dc.DrawLine(m_points[0], m_points[1]);
-        else if (m_points.size() > 2)
-            m_dc.DrawLines(static_cast<int>(m_points.size()), m_points.data());
+        if (m_points.size() >= 2)
+            stroke();
         m_points.clear();
+        m_retrace = kNone;
+    }
+    void finish()
+    {
+        flush();
+#ifdef __WXGTK__
+        if (m_cr) {
+            cairo_restore(m_cr);
+            m_cr = nullptr;
+            m_direct = false;
+        }
+#endif
     }
 
 private:
+    static constexpr std::size_t kNone = 0;
+
+    void stroke()
+    {
+#ifdef __WXGTK__
+        if (m_direct) {
+            cairo_new_path(m_cr);
+            cairo_move_to(m_cr, m_points[0].x + m_offset, m_points[0].y + m_offset);
+            for (std::size_t k = 1; k < m_points.size(); ++k)
+                cairo_line_to(m_cr, m_points[k].x + m_offset, m_points[k].y + m_offset);
+            cairo_stroke(m_cr);
+            return;
+        }
+#endif
+        if (m_points.size() == 2)
+            m_dc.DrawLine(m_points[0], m_points[1]);
+        else
+            m_dc.DrawLines(static_cast<int>(m_points.size()), m_points.data());
+    }
+
+#ifdef __WXGTK__
+    void applyPen(const wxPen& pen)
+    {
+        // The half-pixel offset the toolkit strokes this pen with: asked of
+        // it once per pen.
+        auto known = std::find_if(m_offsets.begin(), m_offsets.end(),
+                                  [&](const auto& entry) { return entry.first == &pen; });
+        if (known == m_offsets.end()) {
+            m_dc.SetPen(pen);
+            m_offsets.emplace_back(&pen, m_gc->ShouldOffset() ? 0.5 : 0.0);
+            known = std::prev(m_offsets.end());
+        }
+        m_offset = known->second;
+        const wxColour c = pen.GetColour();
+        cairo_set_source_rgba(m_cr, c.Red() / 255.0, c.Green() / 255.0, c.Blue() / 255.0, c.Alpha() / 255.0);
+        cairo_set_line_width(m_cr, std::max(1, pen.GetWidth()));
+        switch (pen.GetCap()) {
+        case wxCAP_PROJECTING:
+            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_SQUARE);
+            break;
+        case wxCAP_BUTT:
+            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_BUTT);
+            break;
+        default:
+            cairo_set_line_cap(m_cr, CAIRO_LINE_CAP_ROUND);
+            break;
+        }
+        switch (pen.GetJoin()) {
+        case wxJOIN_BEVEL:
+            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_BEVEL);
+            break;
+        case wxJOIN_MITER:
+            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_MITER);
+            break;
+        default:
+            cairo_set_line_join(m_cr, CAIRO_LINE_JOIN_ROUND);
+            break;
+        }
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+    }
+
+    wxGraphicsContext* m_gc = nullptr;
+    cairo_t* m_cr = nullptr;
+    bool m_direct = false;
+    double m_offset = 0;
+    std::vector<std::pair<const wxPen*, double>> m_offsets;
+#endif
     wxDC& m_dc;
     std::vector<wxPoint> m_points;
     std::size_t m_last = 0;
+    // While the strip runs over its own points: the next one it would meet.
+    std::size_t m_retrace = kNone;
 };
 
 // The pen of a cut in its own colour: the low eight bits of c, m and y as
@@ -613,8 +757,7 @@ bool PreviewCanvas::drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWal
             if (selected.set && p.color == selected)
                 pen = &selectionPen;
             if (pen != current) {
-                strip.flush();
-                dc.SetPen(*pen);
+                strip.setPen(*pen);
                 current = pen;
             }
             strip.add(i, screen);
@@ -632,7 +775,7 @@ bool PreviewCanvas::drawStatic(wxDC& dc, std::vector<wxPoint>& screen, StaticWal
         if (walk.markLayer)
             walk.markLayer->add(screen[i], markPicture(static_cast<int>(markKind(i, walk.subpathStart)), 16));
     }
-    strip.flush();
+    strip.finish();
     walk.next = i;
     if (i < points.size())
         return false;
@@ -653,7 +796,8 @@ void PreviewCanvas::drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const
     std::size_t subpathStart = block.subpathStart;
     LineStrip strip(dc);
     MarkLayer layer(shown);
-    dc.SetPen(wxPen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID));
+    const wxPen donePen(wxColour(0, 255, 0), 1, wxPENSTYLE_SOLID);
+    strip.setPen(donePen);
     for (std::size_t i = block.begin; i < end; ++i) {
         if (points[i].isCut())
             strip.add(i, screen);
@@ -662,7 +806,7 @@ void PreviewCanvas::drawDone(wxDC& dc, const std::vector<wxPoint>& screen, const
         if (marks)
             layer.add(screen[i], markPicture(static_cast<int>(markKind(i, subpathStart)), 250));
     }
-    strip.flush();
+    strip.finish();
     layer.drawOnto(dc);
     if (!directions)
         return;

@@ -140,11 +140,6 @@ bool cPath::hasEqualAttributes(const pathAttribute& other) const
     return attributes && attributes->hasEqualCutSettings(other);
 }
 
-bool cPath::isPointInRange(const tvPoint& p, const tvRange& box)
-{
-    return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
-}
-
 double cPath::bezierValue(double t, double p0, double p1, double p2, double p3)
 {
     const double u = 1.0 - t;

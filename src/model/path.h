@@ -168,7 +168,10 @@ public:
     static void extendRangeByCurve(tvRange& range, const tvPoint& p0, const tvPoint& p1,
                                    const tvPoint& p2, const tvPoint& p3);
     // Whether p lies in box, borders included.
-    static bool isPointInRange(const tvPoint& p, const tvRange& box);
+    static bool isPointInRange(const tvPoint& p, const tvRange& box)
+    {
+        return p.x >= box.min.x && p.x <= box.max.x && p.y >= box.min.y && p.y <= box.max.y;
+    }
     // One axis of the cubic Bézier p0..p3 at parameter t (0..1).
     static double bezierValue(double t, double p0, double p1, double p2, double p3);
 

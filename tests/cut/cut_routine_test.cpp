@@ -4,6 +4,7 @@
 // units per mm).
 
 #include "cut/cut.h"
+#include "cut/preview_sink.h"
 #include "cut/view_flags.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -869,6 +870,78 @@ TEST_P(CutAfterCounting, OutlinesOfOtherSettingsAreNotTaken)
     };
     const std::string alone = cutOnce(false, change);
     EXPECT_EQ(cutOnce(true, change), alone);
+}
+
+// A preview takes the outline choices of the preview before it (the cut
+// dialog runs one after each change): what it shows is what a preview alone
+// shows, whatever changed in between, in the design too. Two squares
+// beside the design, drawn from other corners: outlines of as many points
+// that start at other vertices.
+TEST_P(CutAfterCounting, PreviewAfterAnotherShowsWhatAPreviewAloneShows)
+{
+    struct Points : cPreviewSink {
+        std::vector<previewPoint> points;
+        void addMovePoint(const previewPoint& p) override { points.push_back(p); }
+        void addCutPoint(const previewPoint& p) override { points.push_back(p); }
+        void setMediaSize(double, double) override {}
+    };
+    struct Change {
+        const char* name;
+        std::function<void(RoutineProbe&)> apply;
+    };
+    const Change changes[] = {
+        {"nothing", [](RoutineProbe&) {}},
+        {"one lap more", [](RoutineProbe& j) { j.setNumLaps(j.getNumLaps() + 1); }},
+        {"blade offset and over-cut",
+         [](RoutineProbe& j) {
+             j.setBladeOffset(0.4);
+             j.setPathOverlap(0.7);
+         }},
+        {"a point of the square moved",
+         [this](RoutineProbe&) {
+             auto node = *std::next(doc->getImagePaths().back().getNodes().begin());
+             node.setPoint(tvPoint(node.getPoint().x + 2, node.getPoint().y + 6));
+             doc->getImagePaths().back().calculateRange();
+         }},
+        {"lines along y turn the main direction",
+         [this](RoutineProbe&) {
+             for (int i = 0; i < 4; ++i)
+                 doc->getImagePaths().push_back(line(5 + i, 5, 5 + i, 45));
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        // A preview alone runs on a new job.
+        auto preview = [&](bool before) {
+            RoutineProbe& j = makeJob(design(), tiles());
+            cPath other;
+            other.moveTo(160, 25);
+            other.lineTo(160, 10);
+            other.lineTo(145, 10);
+            other.lineTo(145, 25);
+            other.lineTo(160, 25);
+            other.calculateRange();
+            other.getStatus() |= PathActive;
+            doc->getImagePaths().push_back(other);
+            doc->getImagePaths().push_back(square(175, 10, 190, 25, PathActive));
+            GetParam().set(j);
+            Points first;
+            if (before)
+                j.createPreview(&first, false);
+            change.apply(j);
+            Points second;
+            j.createPreview(&second, false);
+            return second.points;
+        };
+        const std::vector<previewPoint> alone = preview(false);
+        const std::vector<previewPoint> after = preview(true);
+        ASSERT_EQ(after.size(), alone.size());
+        EXPECT_GT(after.size(), 40u);
+        for (std::size_t i = 0; i < alone.size(); ++i) {
+            ASSERT_TRUE(after[i].point == alone[i].point && after[i].point.flags == alone[i].point.flags)
+                << "point " << i << " of " << alone.size();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

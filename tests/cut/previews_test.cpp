@@ -409,10 +409,19 @@ TEST_P(StoppedPreview, LeavesEverythingAsItWas)
     const std::string config = readFile(configPath());
     const std::string before = designState(*doc);
 
+    // A preview takes the outline choices of the one before and asks fewer
+    // questions then: the runs measured here all follow a whole run (a
+    // stopped run leaves the choices before it as they were).
+    RecordingPanel first;
+    TrippingFlag firstNever(1L << 40, first, j);
+    j.setCutDialog(&firstNever);
+    j.createPreview(&first, true);
     RecordingPanel full;
     TrippingFlag never(1L << 40, full, j);
     j.setCutDialog(&never);
     j.createPreview(&full, true);
+    EXPECT_TRUE(samePoints(first.points, full.points));
+    EXPECT_LT(never.asked, firstNever.asked) << "the choices of the run before were taken";
     const long questions = never.asked;
     ASSERT_GT(questions, 100);
     // The walks before the tile loop ask too: the copy of the design's

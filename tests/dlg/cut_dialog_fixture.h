@@ -53,6 +53,25 @@ inline int differingPixels(const wxImage& a, const wxImage& b, const wxRect& ski
     return differing;
 }
 
+// The largest difference of a colour channel between two pictures of one
+// size, outside a box; 256 for pictures of different sizes.
+inline int largestDifference(const wxImage& a, const wxImage& b, const wxRect& skip = wxRect())
+{
+    if (a.GetSize() != b.GetSize())
+        return 256;
+    int largest = 0;
+    for (int y = 0; y < a.GetHeight(); ++y)
+        for (int x = 0; x < a.GetWidth(); ++x) {
+            if (skip.Contains(x, y))
+                continue;
+            const unsigned char* pa = a.GetData() + 3 * (y * a.GetWidth() + x);
+            const unsigned char* pb = b.GetData() + 3 * (y * a.GetWidth() + x);
+            for (int c = 0; c < 3; ++c)
+                largest = std::max(largest, std::abs(pa[c] - pb[c]));
+        }
+    return largest;
+}
+
 // A canvas double: records the lending of the tiles and counts the
 // refits asked of it off the main thread.
 class RecordingCanvas : public DocumentCanvas {

@@ -1169,121 +1169,155 @@ std::vector<previewPoint> denseJob()
     return pts;
 }
 
+// The job with every shape cut twice over (its cuts once more after its
+// last), as a job of two laps; the second lap of every fifth shape off by a
+// hair from its first at one point, where it leaves its own line.
+std::vector<previewPoint> twoLaps(const std::vector<previewPoint>& job)
+{
+    std::vector<previewPoint> pts;
+    std::size_t shapes = 0;
+    for (std::size_t i = 0; i < job.size();) {
+        pts.push_back(job[i]);
+        const std::size_t first = ++i;
+        while (i < job.size() && job[i].isCut())
+            pts.push_back(job[i++]);
+        const std::size_t lap = pts.size();
+        pts.insert(pts.end(), job.begin() + static_cast<std::ptrdiff_t>(first),
+                   job.begin() + static_cast<std::ptrdiff_t>(i));
+        if (shapes++ % 5 == 0 && pts.size() - lap > 8)
+            pts[lap + (pts.size() - lap) / 2].point.y += 0.6;
+    }
+    return pts;
+}
+
 // A dense preview holds several points to a pixel; the canvas leaves out a
-// point on the pixel of the one before it. Its picture must be the one the
-// lines through every point give, pixel for pixel: at three zooms, in the
-// plain and the rotated view, in the cuts' colours, black and with a
-// selected colour, at the start and at the end of the playback (all
-// green). The reference: the canvas's picture of the job with every cut
+// point on the pixel of the one before it, and a strip's lap over its own
+// lines. Its picture must be the one the lines through every point give,
+// pixel for pixel (but for a shade where a lap was left out): for the job
+// and the job cut in two laps, at three zooms, in the plain and the rotated
+// view, in the cuts' colours, black and with a selected colour, at the start
+// and at the end of the playback (all green). The reference: the canvas's picture of the job with every cut
 // turned into a move (media, head and knife), and over it every strip of
 // cuts of one pen drawn through all its points, as the canvas drew them
 // before.
 TEST_F(PreviewPaint, PointsOnOnePixelAreLeftOutWithoutChangingAPixel)
 {
     makePanel();
-    const std::vector<previewPoint> job = denseJob();
-    std::vector<previewPoint> moves = job;
-    for (previewPoint& p : moves)
-        p.point.flags = previewPoint::kPreviewMove;
-    PreviewCanvas& canvas = *panel->getCanvas();
-    auto seek = [&](bool atEnd) {
-        wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER,
-                            atEnd ? static_cast<int>(panel->getNumSegments()) : 0);
-        panel->ProcessWindowEvent(event);
-    };
-    bool black = false;
-    auto show = [&](const std::vector<previewPoint>& pts, double zoom, bool atEnd) {
-        fill(pts, 200, 300);
-        panel->setBlack(black);
-        canvas.setZoom(zoom);
-        canvas.updateScrollArea();
-        seek(atEnd);
-    };
-
-    struct Look {
-        const char* name;
-        bool black;
-        CMYK_color selected;
-    };
-    CMYK_color none(0, 0, 255, 0);
-    none.set = false;
-    const Look looks[] = {{"colours", false, none}, {"black", false, none}, {"selected", false, none}};
     int compared = 0;
-    for (const double zoom : {0.2, 1.0, 4.0})
-        for (const bool rotated : {false, true})
-            for (std::size_t l = 0; l < 3; ++l)
-                for (const bool atEnd : {false, true}) {
-                    SCOPED_TRACE(std::string(looks[l].name) + " zoom " + std::to_string(zoom)
-                                 + (rotated ? " rotated" : "") + (atEnd ? " at the end" : " at the start"));
-                    panel->setRotate90(rotated);
-                    black = l == 1;
-                    panel->selectColor(l == 2 ? CMYK_color(0, 0, 255, 0) : none);
+    for (const bool lapped : {false, true}) {
+        const std::vector<previewPoint> job = lapped ? twoLaps(denseJob()) : denseJob();
+        std::vector<previewPoint> moves = job;
+        for (previewPoint& p : moves)
+            p.point.flags = previewPoint::kPreviewMove;
+        PreviewCanvas& canvas = *panel->getCanvas();
+        auto seek = [&](bool atEnd) {
+            wxScrollEvent event(wxEVT_SCROLL_THUMBTRACK, dlg_preview::ID_SLIDER,
+                                atEnd ? static_cast<int>(panel->getNumSegments()) : 0);
+            panel->ProcessWindowEvent(event);
+        };
+        bool black = false;
+        auto show = [&](const std::vector<previewPoint>& pts, double zoom, bool atEnd) {
+            fill(pts, 200, 300);
+            panel->setBlack(black);
+            canvas.setZoom(zoom);
+            canvas.updateScrollArea();
+            seek(atEnd);
+        };
 
-                    show(moves, zoom, atEnd);
-                    const wxSize area = canvas.getScrollArea();
-                    wxBitmap expected(area.x + 20, area.y + 20, 24);
-                    show(job, zoom, atEnd);
-                    const std::vector<previewPoint> pts = panel->getPoints(); // with the origin
-                    show(moves, zoom, atEnd);
-                    {
-                        wxMemoryDC dc(expected);
-                        canvas.paint(dc);
-                        std::vector<wxPoint> strip;
-                        auto flush = [&] {
-                            if (strip.size() == 2)
-                                dc.DrawLine(strip[0], strip[1]);
-                            else if (strip.size() > 2)
-                                dc.DrawLines(static_cast<int>(strip.size()), strip.data());
-                            strip.clear();
-                        };
-                        auto at = [&](std::size_t i) {
-                            const tvPoint s = canvas.toScreen(pts[i].point.x, pts[i].point.y);
-                            return wxPoint(static_cast<int>(s.x), static_cast<int>(s.y));
-                        };
-                        for (const bool done : {false, true}) {
-                            if (done && !atEnd)
-                                break;
-                            std::optional<wxColour> pen;
-                            for (std::size_t i = 1; i < pts.size(); ++i) {
-                                if (!pts[i].isCut()) {
-                                    flush();
-                                    continue;
+        struct Look {
+            const char* name;
+            bool black;
+            CMYK_color selected;
+        };
+        CMYK_color none(0, 0, 255, 0);
+        none.set = false;
+        const Look looks[] = {{"colours", false, none}, {"black", false, none}, {"selected", false, none}};
+        for (const double zoom : {0.2, 1.0, 4.0})
+            for (const bool rotated : {false, true})
+                for (std::size_t l = 0; l < 3; ++l)
+                    for (const bool atEnd : {false, true}) {
+                        SCOPED_TRACE(std::string(lapped ? "two laps, " : "") + looks[l].name + " zoom "
+                                     + std::to_string(zoom) + (rotated ? " rotated" : "")
+                                     + (atEnd ? " at the end" : " at the start"));
+                        panel->setRotate90(rotated);
+                        black = l == 1;
+                        panel->selectColor(l == 2 ? CMYK_color(0, 0, 255, 0) : none);
+
+                        show(moves, zoom, atEnd);
+                        const wxSize area = canvas.getScrollArea();
+                        wxBitmap expected(area.x + 20, area.y + 20, 24);
+                        show(job, zoom, atEnd);
+                        const std::vector<previewPoint> pts = panel->getPoints(); // with the origin
+                        show(moves, zoom, atEnd);
+                        {
+                            wxMemoryDC dc(expected);
+                            canvas.paint(dc);
+                            std::vector<wxPoint> strip;
+                            auto flush = [&] {
+                                if (strip.size() == 2)
+                                    dc.DrawLine(strip[0], strip[1]);
+                                else if (strip.size() > 2)
+                                    dc.DrawLines(static_cast<int>(strip.size()), strip.data());
+                                strip.clear();
+                            };
+                            auto at = [&](std::size_t i) {
+                                const tvPoint s = canvas.toScreen(pts[i].point.x, pts[i].point.y);
+                                return wxPoint(static_cast<int>(s.x), static_cast<int>(s.y));
+                            };
+                            for (const bool done : {false, true}) {
+                                if (done && !atEnd)
+                                    break;
+                                std::optional<wxColour> pen;
+                                for (std::size_t i = 1; i < pts.size(); ++i) {
+                                    if (!pts[i].isCut()) {
+                                        flush();
+                                        continue;
+                                    }
+                                    const CMYK_color& c = pts[i].color;
+                                    wxColour colour(static_cast<unsigned char>(c.c & 0xFF),
+                                                    static_cast<unsigned char>(c.m & 0xFF),
+                                                    static_cast<unsigned char>(c.y & 0xFF));
+                                    int width = 1;
+                                    if (done) {
+                                        colour = wxColour(0, 255, 0);
+                                    } else if (l == 1) {
+                                        colour = *wxBLACK;
+                                    } else if (l == 2 && c == CMYK_color(0, 0, 255, 0)) {
+                                        colour = wxColour(200, 0, 0);
+                                        width = 2;
+                                    }
+                                    if (!pen || *pen != colour) {
+                                        flush();
+                                        dc.SetPen(wxPen(colour, width, wxPENSTYLE_SOLID));
+                                        pen = colour;
+                                    }
+                                    if (strip.empty())
+                                        strip.push_back(at(i - 1));
+                                    strip.push_back(at(i));
                                 }
-                                const CMYK_color& c = pts[i].color;
-                                wxColour colour(static_cast<unsigned char>(c.c & 0xFF),
-                                                static_cast<unsigned char>(c.m & 0xFF),
-                                                static_cast<unsigned char>(c.y & 0xFF));
-                                int width = 1;
-                                if (done) {
-                                    colour = wxColour(0, 255, 0);
-                                } else if (l == 1) {
-                                    colour = *wxBLACK;
-                                } else if (l == 2 && c == CMYK_color(0, 0, 255, 0)) {
-                                    colour = wxColour(200, 0, 0);
-                                    width = 2;
-                                }
-                                if (!pen || *pen != colour) {
-                                    flush();
-                                    dc.SetPen(wxPen(colour, width, wxPENSTYLE_SOLID));
-                                    pen = colour;
-                                }
-                                if (strip.empty())
-                                    strip.push_back(at(i - 1));
-                                strip.push_back(at(i));
+                                flush();
                             }
-                            flush();
                         }
+                        show(job, zoom, atEnd);
+                        const wxImage painted = paintImage();
+                        // The head and its knife, drawn last, lie over the
+                        // lines in the canvas's picture only.
+                        const tvPoint head = atEnd ? canvas.toScreen(251, 181) : canvas.toScreen(0, 0);
+                        const wxRect knife(static_cast<int>(head.x) - 4, static_cast<int>(head.y) - 34, 52, 40);
+                        if (!lapped) {
+                            EXPECT_EQ(differingPixels(expected.ConvertToImage(), painted, knife), 0);
+                        } else {
+                            // A lap left out leaves a round join short of the
+                            // caps it had, which the library draws as polygons
+                            // of their own: a few pixels may differ by a shade.
+                            EXPECT_LE(largestDifference(expected.ConvertToImage(), painted, knife), 2);
+                        }
+                        ++compared;
                     }
-                    show(job, zoom, atEnd);
-                    const wxImage painted = paintImage();
-                    // The head and its knife, drawn last, lie over the
-                    // lines in the canvas's picture only.
-                    const tvPoint head = atEnd ? canvas.toScreen(251, 181) : canvas.toScreen(0, 0);
-                    const wxRect knife(static_cast<int>(head.x) - 4, static_cast<int>(head.y) - 34, 52, 40);
-                    EXPECT_EQ(differingPixels(expected.ConvertToImage(), painted, knife), 0);
-                    ++compared;
-                }
-    EXPECT_EQ(compared, 36);
+    }
+    EXPECT_EQ(compared, 72);
+    const std::vector<previewPoint> job = denseJob();
+    PreviewCanvas& canvas = *panel->getCanvas();
 
     // The job does hold points on one pixel at every zoom, and lines.
     fill(job, 200, 300);
