@@ -169,24 +169,30 @@ double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vect
         costs[i] = std::fabs(roughAtan2(dy, dx) * kDegreesPerRadian - mainDirection);
         leastEstimate = std::min(leastEstimate, costs[i]);
     }
+    // The first segment of the least exact cost, found in the same walk.
+    // Blade-offset segments never count towards the least cost; should it
+    // be theirs all the same (no main direction gives such costs), the
+    // first of them is the start, as a search for the cost would find.
     const double window = leastEstimate + kRoughCostWindow;
     double best = kNoCost;
+    std::size_t k = kNoStart;
     for (std::size_t i = 0; i + 1 < n; ++i) {
-        if (points[i].flags & PointBladeOffset) {
-            costs[i] = kBladeOffsetCost;
+        if ((points[i].flags & PointBladeOffset) || !(costs[i] == kUnset || costs[i] <= window))
             continue;
-        }
-        if (costs[i] == kUnset || costs[i] <= window) {
-            costs[i] = costAt(points[i], points[i + 1]);
-            best = std::min(best, costs[i]);
-        } else {
-            costs[i] = kUnset;
+        const double cost = costAt(points[i], points[i + 1]);
+        if (cost < best || (cost == best && k == kNoStart)) {
+            best = cost;
+            k = i;
         }
     }
-
-    std::size_t k = 0;
-    while (k + 1 < n && !(costs[k] == best))
-        ++k;
+    if (best == kBladeOffsetCost)
+        for (std::size_t i = 0; i < k; ++i)
+            if (points[i].flags & PointBladeOffset) {
+                k = i;
+                break;
+            }
+    if (k == kNoStart)
+        k = n - 1;
     start = k;
     startAt(points, k);
     return best;
