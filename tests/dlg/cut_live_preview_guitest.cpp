@@ -670,6 +670,80 @@ INSTANTIATE_TEST_SUITE_P(Runs, CutPreviewTiles,
                                            LendCase{"selection", false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Copies typed into the field as a user does, each while the run of the
+// one before computes, so that most runs are stopped part way; two laps. A
+// preview takes the outline choices of the runs before it (a stopped run's
+// too): the preview shown at the end, of one copy again, is the one a new
+// dialog shows, point for point. The squares are drawn from each of their
+// corners in turn, so that their starts differ.
+TEST_F(CutLivePreview, CopiesTypedWhileRunsComputeEndInThePreviewOfANewDialog)
+{
+    startDoc("<NumLaps>2</NumLaps>");
+    for (int i = 0; i < 8000; ++i) {
+        const double x = 10 + (i % 100) * 5.0;
+        const double y = 10 + (i / 100) * 5.0;
+        const tvPoint corners[] = {tvPoint(x, y), tvPoint(x, y + 3), tvPoint(x + 3, y + 3), tvPoint(x + 3, y)};
+        cPath square;
+        for (int k = 0; k <= 4; ++k) {
+            const tvPoint& q = corners[(i + k) % 4];
+            k == 0 ? square.moveToPoint(q) : square.lineToPoint(q);
+        }
+        square.calculateRange();
+        square.getStatus() |= PathActive;
+        doc->getImagePaths().push_back(square);
+    }
+    gridAlongX({600});
+    auto points = [](const dlg_cut& d) {
+        std::vector<tvPoint> out;
+        for (const previewPoint& p : d.getPreviewPanel()->getPoints()) {
+            out.push_back(p.point);
+            out.back().flags = p.point.flags;
+        }
+        return out;
+    };
+    dlg_cut& d = openLive();
+    auto* copies = as<wxSpinCtrl>(dlg_cut::ID_COPIES);
+    ASSERT_NE(copies, nullptr);
+    int stopped = 0;
+    std::vector<tvPoint> shown;
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(pumpUntil([&] { return d.getShownRun() >= 1 && settled(d); }));
+            for (const char* value : {"3", "1", "3", "2", "1"}) {
+                const int runs = d.getPreviewRuns();
+                ASSERT_TRUE(clickOn(*copies));
+                wxUIActionSimulator hands;
+                hands.Char(WXK_END);
+                for (int i = 0; i < 4; ++i)
+                    hands.Char(WXK_BACK);
+                hands.Char(*value);
+                settle(20);
+                // On once its run computes.
+                ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() > runs; }));
+                stopped += d.isPreviewRunning() ? 1 : 0;
+            }
+            ASSERT_TRUE(pumpUntil([&] { return settled(d) && !d.getTimer()->IsRunning(); }));
+            shown = points(d);
+        }();
+        d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(d.getPreviewJob()->getNumCopies(), 1);
+    EXPECT_EQ(d.getPreviewJob()->getNumLaps(), 2);
+    EXPECT_GT(stopped, 0) << "no run was under way when the next value was typed";
+    closeDialog();
+
+    dlg_cut& fresh = openLive();
+    ASSERT_TRUE(pumpUntil([&] { return fresh.getShownRun() >= 1 && settled(fresh); }));
+    EXPECT_EQ(fresh.getPreviewJob()->getNumCopies(), 1);
+    EXPECT_EQ(fresh.getPreviewJob()->getNumLaps(), 2);
+    const std::vector<tvPoint> wanted = points(fresh);
+    ASSERT_GT(wanted.size(), 10000u);
+    ASSERT_EQ(shown.size(), wanted.size());
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+        ASSERT_TRUE(shown[i] == wanted[i] && shown[i].flags == wanted[i].flags) << "point " << i;
+}
+
 // Many changes at random moments while slow runs compute: no fault, and the
 // last change is followed by a complete run that shows its values.
 TEST_F(CutLivePreview, RandomChangesEndInACompleteRun)
