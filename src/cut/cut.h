@@ -605,6 +605,8 @@ private:
     // (and those before them the older ones); those of a stopped run are
     // added to the ones before instead (it met only part of the outlines).
     void startPreviewChoices();
+    // Ends a preview run: notes whether it was stopped.
+    void endPreviewChoices();
     // The choice the runs before kept for key, or none.
     const OutlineChoice* findPreviewChoice(const PreviewChoiceKey& key) const;
     void keepPreviewChoice(const PreviewChoiceKey& key, const OutlineChoice& choice);

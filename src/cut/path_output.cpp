@@ -246,29 +246,44 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
 
 // --- outlines kept from the counting run ------------------------------------------------
 
+namespace {
+
+// A hash over the bits of 64-bit words, one at a time.
+class WordHash {
+public:
+    void mix(std::uint64_t word)
+    {
+        m_h = (m_h ^ word) * 0x100000001b3ull;
+        m_h ^= m_h >> 29;
+    }
+    void mix(double v) { mix(std::bit_cast<std::uint64_t>(v)); }
+    void mix(const tvPoint& q)
+    {
+        mix(q.x);
+        mix(q.y);
+        mix(static_cast<std::uint64_t>(q.flags));
+    }
+    std::uint64_t value() const { return m_h; }
+
+private:
+    std::uint64_t m_h = 14695981039346656037ull;
+};
+
+} // namespace
+
 std::uint64_t cCut::nodesHash(const cPath& path)
 {
-    // A hash over the bits of every node, a 64-bit word at a time.
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x100000001b3ull;
-        h ^= h >> 29;
-    };
-    auto mixPoint = [&mix](const tvPoint& q) {
-        mix(std::bit_cast<std::uint64_t>(q.x));
-        mix(std::bit_cast<std::uint64_t>(q.y));
-        mix(static_cast<std::uint64_t>(q.flags));
-    };
-    mix(path.getStatus() & (PathOpen | PathTightRange));
+    WordHash h;
+    h.mix(static_cast<std::uint64_t>(path.getStatus() & (PathOpen | PathTightRange)));
     for (const cNode& n : path.getNodes()) {
-        mix(static_cast<std::uint64_t>(n.getStatus()));
-        mixPoint(n.getPoint());
+        h.mix(static_cast<std::uint64_t>(n.getStatus()));
+        h.mix(n.getPoint());
         if (n.isCurve()) {
-            mixPoint(n.getBez1());
-            mixPoint(n.getBez2());
+            h.mix(n.getBez1());
+            h.mix(n.getBez2());
         }
     }
-    return h;
+    return h.value();
 }
 
 cCut::OutlineSettings cCut::outlineSettings(bool framed, const double* frame) const
@@ -351,20 +366,16 @@ cCut::PreviewChoiceKey cCut::previewChoiceKey(const cPath& path, bool framed, co
     key.nodes = nodesHash(path);
     key.count = path.getNodes().size();
     const OutlineSettings settings = outlineSettings(framed, frame);
-    std::uint64_t h = 14695981039346656037ull;
-    auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x100000001b3ull;
-        h ^= h >> 29;
-    };
     // -0.0 and 0.0 give the same outline; their bits differ, so a change
     // between them only costs the choice.
+    WordHash h;
     for (double v : settings.frame)
-        mix(std::bit_cast<std::uint64_t>(v));
+        h.mix(v);
     for (double v : {settings.bladeOffset, settings.pathOverlap, settings.dashDown, settings.dashUp,
                      settings.mainDirection})
-        mix(std::bit_cast<std::uint64_t>(v));
-    mix((settings.framed ? 1u : 0u) | (settings.dashed ? 2u : 0u) | (settings.perfectCut ? 4u : 0u));
-    key.settings = h;
+        h.mix(v);
+    h.mix(std::uint64_t{(settings.framed ? 1u : 0u) | (settings.dashed ? 2u : 0u) | (settings.perfectCut ? 4u : 0u)});
+    key.settings = h.value();
     return key;
 }
 
@@ -440,11 +451,17 @@ void cCut::startPreviewChoices()
 
 const cCut::OutlineChoice* cCut::findPreviewChoice(const PreviewChoiceKey& key) const
 {
-    // Only the runs' before: a run's own laps mostly meet the path turned
-    // (the first lap leaves it in the second orientation).
+    // Not this run's own: its laps mostly meet the path turned (the first
+    // lap leaves it in the second orientation), and a preview alone stays
+    // a preview made in full.
     if (const OutlineChoice* choice = m_previewChoicesBefore.find(key))
         return choice;
     return m_previewChoicesOlder.find(key);
+}
+
+void cCut::endPreviewChoices()
+{
+    m_previewChoicesWhole = !m_dryRunStopped && !m_cancel.load();
 }
 
 void cCut::keepPreviewChoice(const PreviewChoiceKey& key, const OutlineChoice& choice)

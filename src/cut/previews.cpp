@@ -36,7 +36,7 @@ void cCut::createPreview(cPreviewSink* panel, bool withBladeOffset)
         doCut();
         m_bladeOffset = bladeOffset;
     }
-    m_previewChoicesWhole = !m_dryRunStopped && !m_cancel.load();
+    endPreviewChoices();
     m_driver->resetX();
     m_driver->resetY();
     m_bladeOffsetPreview = false;
@@ -73,7 +73,7 @@ void cCut::createTilePreview(std::int32_t tile)
     m_copies = 1;
 
     doCut();
-    m_previewChoicesWhole = !m_dryRunStopped && !m_cancel.load();
+    endPreviewChoices();
 
     m_tilePreview = false;
     m_preview = false;
