@@ -172,6 +172,9 @@ public:
     std::int64_t getStepCount() const { return m_stepCount; }
     // Moves output by any other run: the progress value. Any thread.
     std::int64_t getStepsDone() const { return m_stepsDone.load(std::memory_order_relaxed); }
+    // Outlines of the last run whose orientation and start it chose itself:
+    // the others took the choice of a run before.
+    std::int64_t getOutlinesChosen() const { return m_outlinesChosen; }
     // Where the material ends after the run (mm).
     double getEndPosition() const { return m_endPosition; }
     // The widest row of tiles across the roll (mm).
@@ -526,12 +529,15 @@ private:
         std::size_t points = 0;
         std::size_t start = SIZE_MAX; // none: the points stay as they are
         bool second = true;
+        // The path's two turns gave it back as it was met: its nodes and
+        // its range.
+        bool turnsBack = false;
     };
     struct KeptOutline {
         OutlineKey key;
         OutlineChoice choice;
     };
-    // A hash of a path's nodes and their open and tight bits.
+    // A hash of a path's nodes, its range and its open and tight bits.
     static std::uint64_t nodesHash(const cPath& path);
     // The settings an outline depends on beside its path, as they are now.
     OutlineSettings outlineSettings(bool framed, const double* frame) const;
@@ -699,6 +705,9 @@ private:
                      std::vector<tvPoint>& points, bool& dashed, const OutlineChoice* taken, OutlineChoice& made);
     bool cutOutline(const cPath& p, std::span<const tvPoint> points, const tvRange& range, std::int64_t lap,
                     bool tight, bool dashed, bool backwards);
+    // A counting run's count of an outline whose pieces all end in the
+    // tile (false, nothing counted, when one does not).
+    bool countInside(std::span<const tvPoint> points, const tvRange& range, const CMYK_color& color);
     // === end of path ordering =================================================
 
     // === Tile output (tile_output.cpp) ======================================
@@ -949,6 +958,7 @@ private:
     double m_dashDown = 40;            // mm (set to the driver's units per mm by loadConfig)
     double m_dashUp = 40;
     std::int64_t m_stepCount = 0;
+    std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};
     double m_totalLength = 0;          // mm fed so far

@@ -333,6 +333,7 @@ void cCut::doCut()
 
     m_cancel.store(false);
     m_dryRunStopped = false;
+    m_outlinesChosen = 0;
     m_stoppedPaths.clear();
     // The moves before the first path carry no colour, whatever the run
     // before (perhaps stopped half-way) was cutting last.

@@ -41,6 +41,13 @@ constexpr double kDegreesPerRadian = 57.29577951308233;
 constexpr double kNoCost = 100000;
 constexpr double kBladeOffsetCost = 10000;
 
+// The same coordinates bit for bit (0.0 and -0.0 differ).
+bool sameBits(const tvPoint& a, const tvPoint& b)
+{
+    return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x)
+           && std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+}
+
 bool near(const tvPoint& a, const tvPoint& b)
 {
     return std::fabs(a.x - b.x) < kTolerance && std::fabs(a.y - b.y) < kTolerance;
@@ -114,10 +121,10 @@ constexpr double kRoughCostWindow = 0.01;
 // No start chosen: the list stays as it is.
 constexpr std::size_t kNoStart = SIZE_MAX;
 
-// Starts a closed list at its k-th vertex as chooseStart does: after k
-// rotations (0 < k < n) a closed list p0 .. p(n-1) reads pk .. p(n-1),
-// p1 .. pk and starts with the segment pk-p(k+1); k = 0 only has the
-// closing point repeat the start. This is rotateClosedUntil
+// Starts a closed list at its k-th vertex as rotating it a vertex at a time
+// would: after k rotations (0 < k < n) a closed list p0 .. p(n-1) reads
+// pk .. p(n-1), p1 .. pk and starts with the segment pk-p(k+1); k = 0 only
+// has the closing point repeat the start. This is rotateClosedUntil
 // (cut/closed_outline.h) worked out on a vector.
 void startAt(std::vector<tvPoint>& points, std::size_t k)
 {
@@ -134,14 +141,15 @@ void startAt(std::vector<tvPoint>& points, std::size_t k)
     points.push_back(closing);
 }
 
-// Starts a closed list at its first vertex, in list order, whose outgoing
-// segment runs nearest the main direction; returns that cost (kNoCost when
-// no segment counts) and the vertex in start (kNoStart for a list of fewer
-// than two points, which stays as it is). Blade-offset points are never a
-// start. When no vertex reaches the cost (NaN coordinates) the search ends
-// at the last vertex, as rotating one vertex at a time would. costs is
-// scratch space for the segments' costs.
-double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vector<double>& costs, std::size_t& start)
+// The vertex a closed list starts at (startAt): its first vertex, in list
+// order, whose outgoing segment runs nearest the main direction; returns
+// that cost (kNoCost when no segment counts) and the vertex in start
+// (kNoStart for a list of fewer than two points, which stays as it is).
+// Blade-offset points are never a start. When no vertex reaches the cost
+// (NaN coordinates) the search ends at the last vertex, as rotating one
+// vertex at a time would. costs is scratch space for the segments' costs.
+double leastStart(const std::vector<tvPoint>& points, double mainDirection, std::vector<double>& costs,
+                  std::size_t& start)
 {
     start = kNoStart;
     const std::size_t n = points.size();
@@ -194,31 +202,43 @@ double chooseStart(std::vector<tvPoint>& points, double mainDirection, std::vect
     if (k == kNoStart)
         k = n - 1;
     start = k;
-    startAt(points, k);
     return best;
 }
 
 // The path's points in the job frame, curves flattened, repeats removed,
 // a closed outline closed. False when the run was cancelled meanwhile.
+// reversible, when asked: whether the points of the path turned around
+// (cPath::turnWithoutRange) are these run backwards, bit for bit. That holds
+// for a path of lines and curves that is not tight and ends exactly on its
+// start, whose curves flatten the same from either end.
 template <typename Job, typename Frame>
 bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezier& flattener, bool closed,
-                 std::vector<tvPoint>& out)
+                 std::vector<tvPoint>& out, bool* reversible = nullptr)
 {
     out.clear();
     const cPath::NodeList& nodes = path.getNodes();
+    if (reversible)
+        *reversible = false;
     if (nodes.empty())
         return true;
     // Paths made by the program (frames, marks, weed lines) keep every
     // vertex a corner for the blade offset.
     const bool tight = path.isStatus(PathTightRange);
+    bool mirrored = false;
+    if (reversible && !tight) {
+        mirrored = sameBits(nodes.front().getPoint(), nodes.back().getPoint());
+        flattener.check_mirror(mirrored);
+    }
     auto node = nodes.begin();
     tvPoint first = frame.apply(node->getPoint());
     first.flags = 0;
     out.push_back(first);
     tvPoint previous = first;  // the job point of the node before
     for (++node; node != nodes.end(); ++node) {
-        if (job.isCancelled())
+        if (job.isCancelled()) {
+            flattener.check_mirror(false);
             return false;
+        }
         const tvPoint p3 = frame.apply(node->getPoint());
         if (node->isLine() || tight) {
             tvPoint p = p3;
@@ -228,9 +248,16 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
             const tvPoint c1 = frame.apply(node->getBez1());
             const tvPoint c2 = frame.apply(node->getBez2());
             flattener.flatten(out, previous.x, previous.y, c1.x, c1.y, c2.x, c2.y, p3.x, p3.y);
+        } else {
+            // Turned around, the outline would run on from elsewhere.
+            mirrored = false;
         }
         // A move inside the path adds no point: the outline runs on.
         previous = p3;
+    }
+    if (reversible) {
+        *reversible = mirrored && flattener.mirrors();
+        flattener.check_mirror(false);
     }
     out.erase(std::unique(out.begin(), out.end(), [](const tvPoint& a, const tvPoint& b) { return a == b; }),
               out.end());
@@ -275,6 +302,9 @@ std::uint64_t cCut::nodesHash(const cPath& path)
 {
     WordHash h;
     h.mix(static_cast<std::uint64_t>(path.getStatus() & (PathOpen | PathTightRange)));
+    const tvRange range = path.getRange();
+    h.mix(range.min);
+    h.mix(range.max);
     for (const cNode& n : path.getNodes()) {
         h.mix(static_cast<std::uint64_t>(n.getStatus()));
         h.mix(n.getPoint());
@@ -537,7 +567,7 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
     // an open or dashed path takes the second. Only the one a counting run
     // chose is made again. The path is turned as before either way (the
     // job's copy ends in the second orientation), and measured once at the
-    // end.
+    // end; turns known to give it back as it was are left out.
     const bool choosing = closed && !m_dashed;
     std::vector<tvPoint>& a = m_outlineA;
     bool turned = false;
@@ -546,37 +576,99 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             p.calculateRange();
         return ok;
     };
-    auto build = [&](std::vector<tvPoint>& out) {
-        if (!buildPoints(*this, frame, p, flattener, closed, out))
-            return false;
+    auto offset = [&](std::vector<tvPoint>& out) {
         if (!m_dashed && m_bladeOffset != 0)
             cGeometry::bladeOffset(out, m_bladeOffset, closed, kCornerThreshold);
+    };
+    // reversed: when asked, whether b holds the points of the path turned
+    // around (before the blade offset), out's run backwards.
+    auto build = [&](std::vector<tvPoint>& out, bool* reversed = nullptr) {
+        if (!buildPoints(*this, frame, p, flattener, closed, out, reversed))
+            return false;
+        if (reversed && *reversed)
+            b.assign(out.rbegin(), out.rend());
+        offset(out);
         return true;
     };
-    turned = p.turnWithoutRange(true);
-    const bool takeFirst = choosing && taken && !taken->second;
-    bool madeFirst = false;
-    if (choosing && (!taken || takeFirst)) {
-        if (!build(a))
+    const tvRange metRange = p.getRange();
+
+    // A kept choice whose two turns gave the path back as it was met (nodes
+    // and range; both are in the key) needs neither turn: the path is its
+    // second orientation already, and turned around it is the first, which
+    // is the second run backwards where the flattener says so.
+    bool takenAsMet = false;
+    if (choosing && taken && taken->turnsBack) {
+        const bool second = taken->second;
+        bool reversible = false;
+        if (!buildPoints(*this, frame, p, flattener, closed, b, second ? nullptr : &reversible))
             return measured(false);
-        madeFirst = true;
-        // A kept choice that does not fit the outline is not taken.
-        if (takeFirst && taken->points != a.size())
+        if (!second && reversible) {
+            a.assign(b.rbegin(), b.rend());
+        } else if (!second) {
+            turned = p.turnWithoutRange(true);
+            if (!buildPoints(*this, frame, p, flattener, closed, a))
+                return measured(false);
+            turned = p.turnWithoutRange(false) || turned;
+        }
+        std::vector<tvPoint>& kept = second ? b : a;
+        offset(kept);
+        takenAsMet = kept.size() == taken->points;
+        // Otherwise not the outline the choice was made for: both
+        // orientations after all.
+        if (!takenAsMet)
             taken = nullptr;
     }
-    turned = p.turnWithoutRange(false) || turned;
-    if (!(taken && takeFirst)) {
-        if (!build(b))
-            return measured(false);
-        if (choosing && taken && taken->points != b.size()) {
-            // Not the outline the choice was made for: both orientations
-            // after all (the first made from the path turned back).
-            taken = nullptr;
-            turned = p.turnWithoutRange(true) || turned;
-            if (!build(a))
+
+    // Turned around twice, a path that ends exactly on its start (its
+    // flags too) is itself again.
+    const bool endsOnStart = choosing && !takenAsMet && [&] {
+        const cPath::NodeList& nodes = p.getNodes();
+        if (nodes.size() < 2)
+            return false;
+        const tvPoint start = nodes.front().getPoint();
+        const tvPoint end = nodes.back().getPoint();
+        return sameBits(start, end) && start.flags == end.flags;
+    }();
+    bool madeFirst = false;
+    bool turnedFirst = false;
+    bool turnedBack = false;
+    bool turnedAgain = false;
+    if (!takenAsMet) {
+        turnedFirst = p.turnWithoutRange(true);
+        turned = turnedFirst || turned;
+        const bool takeFirst = choosing && taken && !taken->second;
+        // With both orientations to make, the second is mostly the first run
+        // backwards: a path that ends on its start, turned around, is
+        // flattened into the same points in reverse order, where the
+        // flattener says so.
+        bool reversed = false;
+        if (choosing && (!taken || takeFirst)) {
+            if (!build(a, taken ? nullptr : &reversed))
                 return measured(false);
             madeFirst = true;
-            turned = p.turnWithoutRange(false) || turned;
+            // A kept choice that does not fit the outline is not taken.
+            if (takeFirst && taken->points != a.size())
+                taken = nullptr;
+        }
+        turnedBack = p.turnWithoutRange(false);
+        turned = turnedBack || turned;
+        if (!(taken && takeFirst)) {
+            if (reversed && turnedBack) {
+                offset(b);
+            } else if (!build(b)) {
+                return measured(false);
+            }
+            if (choosing && taken && taken->points != b.size()) {
+                // Not the outline the choice was made for: both orientations
+                // after all (the first made from the path turned back).
+                taken = nullptr;
+                turnedAgain = true;
+                turned = p.turnWithoutRange(true) || turned;
+                if (!build(a))
+                    return measured(false);
+                madeFirst = true;
+                turned = p.turnWithoutRange(false) || turned;
+            }
         }
     }
 
@@ -594,14 +686,20 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             std::size_t startA = kNoStart;
             const std::size_t pointsB = b.size();
             const std::size_t pointsA = a.size();
-            const double bestB = chooseStart(b, m_mainDirection, m_startCosts, startB);
-            const double bestA = chooseStart(a, m_mainDirection, m_startCosts, startA);
+            const double bestB = leastStart(b, m_mainDirection, m_startCosts, startB);
+            const double bestA = leastStart(a, m_mainDirection, m_startCosts, startA);
             // On equal costs the second orientation stays.
             made.second = !(bestB > bestA);
-            if (!made.second)
+            if (made.second) {
+                startAt(b, startB);
+            } else {
+                startAt(a, startA);
                 b.swap(a);
+            }
             made.points = made.second ? pointsB : pointsA;
             made.start = made.second ? startB : startA;
+            made.turnsBack = endsOnStart && turnedFirst && turnedBack && !turnedAgain;
+            ++m_outlinesChosen;
         }
         // Start in the middle of the first segment, so that the knife
         // meets its own start on a straight stretch, not at a corner.
@@ -631,7 +729,13 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             b[i].flags = b[i - 1].flags;
         b.front().flags = PointMove;
     }
-    return measured(true);
+    measured(true);
+    if (made.turnsBack) {
+        const tvRange r = p.getRange();
+        made.turnsBack = sameBits(r.min, metRange.min) && sameBits(r.max, metRange.max)
+                         && r.min.flags == metRange.min.flags && r.max.flags == metRange.max.flags;
+    }
+    return true;
 }
 
 bool cCut::cutOutline(const cPath& p, std::span<const tvPoint> b, const tvRange& range, std::int64_t lap,
@@ -652,10 +756,32 @@ bool cCut::cutOutline(const cPath& p, std::span<const tvPoint> b, const tvRange&
     }
     if (dashed && !backwards)
         return cutDashes(b, range, color);
+    if (m_counting && countInside(b, range, color))
+        return true;
     for (std::size_t i = 1; i < b.size(); ++i) {
         if (i % kCancelCheckPoints == 0 && isCancelled())
             return false;
         clipPiece(b[i - 1], b[i], range, color);
+    }
+    return true;
+}
+
+bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const CMYK_color& color)
+{
+    // Every piece that ends in the tile is cut whole, after a move to its
+    // start when the knife is up: the clipper's count, without the clipper.
+    for (std::size_t i = 1; i < b.size(); ++i)
+        if (!(b[i].flags & PointMove) && !cTrelvic::isPointInRange(b[i], range))
+            return false;
+    if (b.size() > 1 && m_preview)
+        m_currentColor = color;
+    for (std::size_t i = 1; i < b.size(); ++i) {
+        if (b[i].flags & PointMove) {
+            m_penUp = true;
+        } else {
+            m_stepCount += m_penUp ? 2 : 1;
+            m_penUp = false;
+        }
     }
     return true;
 }

@@ -18,6 +18,17 @@ bool allFinite(std::initializer_list<double> values)
     return true;
 }
 
+// Whether a piece whose controls lie d2 and d3 (times the chord) from its
+// chord is flat, for the cases where one of them is significant.
+bool isFlat(double d2, double d3, bool p2Off, bool p3Off, double reach)
+{
+    if (p2Off && p3Off)
+        return (d2 + d3) * (d2 + d3) <= reach;
+    if (p3Off)
+        return d3 * d3 <= reach;
+    return d2 * d2 <= reach;
+}
+
 } // namespace
 
 void recursivebezier::approximation_scale(double scale)
@@ -51,6 +62,8 @@ void recursivebezier::flatten(std::vector<tvPoint>& points, double x1, double y1
     // and would be split down to the last level: 2^33 pieces for nothing.
     if (allFinite({x1, y1, x2, y2, x3, y3, x4, y4}))
         subdivide(0, x1, y1, x2, y2, x3, y3, x4, y4);
+    else
+        m_mirrors = false;
     append(x4, y4);
     m_points = nullptr;
 }
@@ -63,8 +76,13 @@ void recursivebezier::append(double x, double y)
 void recursivebezier::subdivide(unsigned level, double x1, double y1, double x2, double y2, double x3,
                                 double y3, double x4, double y4)
 {
-    if (level > kMaxLevel || m_piecesLeft == 0)
+    if (level > kMaxLevel)
         return;
+    if (m_piecesLeft == 0) {
+        // The last pieces are left out, which run backwards are the first.
+        m_mirrors = false;
+        return;
+    }
     --m_piecesLeft;
 
     // The middle of the controls is the point a flat piece adds; the other
@@ -81,24 +99,29 @@ void recursivebezier::subdivide(unsigned level, double x1, double y1, double x2,
 
     const bool p2Off = d2 > kCollinearityEpsilon;
     const bool p3Off = d3 > kCollinearityEpsilon;
-    if (p2Off && p3Off) {
-        if ((d2 + d3) * (d2 + d3) <= tol2 * (dx * dx + dy * dy)) {
-            append(x23, y23);
-            return;
+    if (p2Off || p3Off) {
+        const double reach = tol2 * (dx * dx + dy * dy);
+        const bool flat = isFlat(d2, d3, p2Off, p3Off, reach);
+        if (m_checkMirror) {
+            // The piece run backwards measures its controls from this end:
+            // its chord is this one negated, which these products only
+            // negate, so its distances are these, bit for bit.
+            const double e2 = std::fabs((x3 - x1) * dy - (y3 - y1) * dx);
+            const double e3 = std::fabs((x2 - x1) * dy - (y2 - y1) * dx);
+            const bool e2Off = e2 > kCollinearityEpsilon;
+            const bool e3Off = e3 > kCollinearityEpsilon;
+            if (!(e2Off || e3Off) || isFlat(e2, e3, e2Off, e3Off, reach) != flat)
+                m_mirrors = false;
         }
-    } else if (p3Off) {
-        if (d3 * d3 <= tol2 * (dx * dx + dy * dy)) {
-            append(x23, y23);
-            return;
-        }
-    } else if (p2Off) {
-        if (d2 * d2 <= tol2 * (dx * dx + dy * dy)) {
+        if (flat) {
             append(x23, y23);
             return;
         }
     } else {
         // All four points on one line (or the ends coincide): what matters
-        // is how far the controls reach beyond the chord.
+        // is how far the controls reach beyond the chord. Run backwards the
+        // projections are measured from the other end.
+        m_mirrors = false;
         const double k = dx * dx + dy * dy;
         if (k == 0) {
             d2 = calc_sq_distance(x1, y1, x2, y2);

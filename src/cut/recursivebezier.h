@@ -54,6 +54,21 @@ public:
     void flatten(std::vector<tvPoint>& points, double x1, double y1, double x2, double y2, double x3,
                  double y3, double x4, double y4);
 
+    // While on, flatten() notes whether every curve it flattens, flattened
+    // from its end to its start, would give exactly its points in reverse
+    // order. The halving gives the same midpoints either way; the flatness
+    // test measures from one end and can decide otherwise in a near tie, and
+    // collinear pieces and the piece limit are not symmetric at all.
+    // Switching it on clears the note.
+    void check_mirror(bool on)
+    {
+        m_checkMirror = on;
+        m_mirrors = true;
+    }
+    // No curve flattened since check_mirror(true) came out otherwise run
+    // backwards.
+    bool mirrors() const { return m_mirrors; }
+
     // (x2 - x1)² + (y2 - y1)².
     static double calc_sq_distance(double x1, double y1, double x2, double y2)
     {
@@ -77,6 +92,8 @@ private:
     std::vector<tvPoint>* m_points = nullptr;  // borrowed during flatten()
     std::vector<tvPoint> m_buffer;             // for the list form of flatten()
     std::size_t m_piecesLeft = 0;
+    bool m_checkMirror = false;
+    bool m_mirrors = true;
 };
 
 } // namespace trv

@@ -835,19 +835,26 @@ protected:
     // alone), as if the settings had changed in between.
     std::string cutOnce(bool countFirst, const std::function<void(RoutineProbe&)>& changeAfterCounting = {})
     {
-        RoutineProbe& j = makeJob(design(), tiles());
+        RoutineProbe& j = makeJob(design(), oneTile ? std::vector<tvRange>{tiles().front()} : tiles());
         GetParam().set(j);
         if (countFirst)
-            j.countSteps();
+            counted = j.countSteps();
         if (changeAfterCounting)
             changeAfterCounting(j);
         j.doCut();
+        sent = j.getStepsDone();
         if (job->getDriver()->isOpen())
             job->getDriver()->close();
         const std::string text = readFile(path("out.plt"));
         std::filesystem::remove(path("out.plt"));
         return text;
     }
+    // Only the first tile: a run without feeds (a counting run leaves them
+    // out).
+    bool oneTile = false;
+    // The moves the last counting run counted, and those the last cut sent.
+    std::int64_t counted = -1;
+    std::int64_t sent = -1;
 };
 
 // The cut takes the outlines its counting run made: what it sends is what
@@ -858,6 +865,18 @@ TEST_P(CutAfterCounting, SendsWhatACutAloneSends)
     const std::string afterCounting = cutOnce(true);
     EXPECT_GT(count(parse(alone), "PD"), 20);
     EXPECT_EQ(afterCounting, alone);
+}
+
+// The counting run counts the moves the cut sends: outlines within the tile
+// without the clipper, those over its border (and the shapes beyond it)
+// through it. One tile, so that the only moves it leaves out are the feeds
+// from copy to copy.
+TEST_P(CutAfterCounting, CountsTheMovesTheCutSends)
+{
+    oneTile = true;
+    cutOnce(true);
+    EXPECT_GT(counted, 20);
+    EXPECT_EQ(counted + job->getNumCopies() - 1, sent);
 }
 
 // Outlines counted with other settings are not taken: the cut sends what a

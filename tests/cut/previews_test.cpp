@@ -416,12 +416,14 @@ TEST_P(StoppedPreview, LeavesEverythingAsItWas)
     TrippingFlag firstNever(1L << 40, first, j);
     j.setCutDialog(&firstNever);
     j.createPreview(&first, true);
+    const std::int64_t chosenFirst = j.getOutlinesChosen();
     RecordingPanel full;
     TrippingFlag never(1L << 40, full, j);
     j.setCutDialog(&never);
     j.createPreview(&full, true);
     EXPECT_TRUE(samePoints(first.points, full.points));
-    EXPECT_LT(never.asked, firstNever.asked) << "the choices of the run before were taken";
+    EXPECT_GT(chosenFirst, 100);
+    EXPECT_EQ(j.getOutlinesChosen(), 0) << "the choices of the run before were taken";
     const long questions = never.asked;
     ASSERT_GT(questions, 100);
     // The walks before the tile loop ask too: the copy of the design's

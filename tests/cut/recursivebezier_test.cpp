@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <random>
@@ -152,6 +153,125 @@ TEST_P(FlattenRandom, PolylineFollowsCurveWithinTolerance)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, FlattenRandom, ::testing::Values(1u, 2u, 3u, 4u));
+
+// --- run backwards ------------------------------------------------------
+
+// The curve's points, and whether the flattener says the curve run
+// backwards gives them in reverse order.
+std::vector<tvPoint> flattenTelling(const Cubic& c, bool& mirrors)
+{
+    recursivebezier flattener;
+    flattener.approximation_scale(10);
+    flattener.check_mirror(true);
+    std::vector<tvPoint> out;
+    flattener.flatten(out, c.x1, c.y1, c.x2, c.y2, c.x3, c.y3, c.x4, c.y4);
+    mirrors = flattener.mirrors();
+    return out;
+}
+
+Cubic backwards(const Cubic& c)
+{
+    return {c.x4, c.y4, c.x3, c.y3, c.x2, c.y2, c.x1, c.y1};
+}
+
+// Bit for bit (0.0 and -0.0 differ).
+bool isReverse(const std::vector<tvPoint>& a, const std::vector<tvPoint>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const tvPoint& p = a[i];
+        const tvPoint& q = b[b.size() - 1 - i];
+        if (std::memcmp(&p.x, &q.x, sizeof p.x) != 0 || std::memcmp(&p.y, &q.y, sizeof p.y) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Wherever the flattener says so, a curve run backwards gives its points in
+// reverse order, bit for bit (the cut makes a closed path's other
+// orientation from that). Curves whose control points lie a hair from the
+// tolerance off their chord, turned by random angles: the flatness tests
+// from the two ends disagree on some of them, which then really flatten
+// otherwise backwards, and each of those is told. Random curves beside them.
+TEST(FlattenBackwards, IsTheReverseWhereverTheFlattenerSaysSo)
+{
+    std::mt19937_64 rng(11);
+    std::uniform_real_distribution<double> unit(0, 1);
+    int told = 0;
+    int reversed = 0;
+    for (int n = 0; n < 30000; ++n) {
+        Cubic c{};
+        if (n % 3 == 2) {
+            std::uniform_real_distribution<double> coord(-200, 200);
+            c = {coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng), coord(rng)};
+        } else {
+            const double angle = unit(rng) * 2 * M_PI;
+            const double length = 1 + 20 * unit(rng);
+            const double a = unit(rng) * length;
+            const double b = unit(rng) * length;
+            const double h = 0.025 * (1 + (unit(rng) - 0.5) * 1e-13);
+            const double ox = 100 * unit(rng);
+            const double oy = 100 * unit(rng);
+            const double cs = std::cos(angle);
+            const double sn = std::sin(angle);
+            auto x = [&](double u, double v) { return ox + cs * u - sn * v; };
+            auto y = [&](double u, double v) { return oy + sn * u + cs * v; };
+            c = {x(0, 0), y(0, 0), x(a, h), y(a, h), x(b, h), y(b, h), x(length, 0), y(length, 0)};
+        }
+        bool mirrors = false;
+        const std::vector<tvPoint> forth = flattenTelling(c, mirrors);
+        bool ignored = false;
+        const std::vector<tvPoint> back = flattenTelling(backwards(c), ignored);
+        if (mirrors) {
+            ASSERT_TRUE(isReverse(forth, back)) << "curve " << n;
+            ++reversed;
+        } else {
+            ++told;
+        }
+    }
+    EXPECT_GT(told, 50);
+    EXPECT_GT(reversed, 25000);
+}
+
+struct BackwardsCase {
+    const char* name;
+    Cubic curve;
+    bool mirrors;
+};
+
+void PrintTo(const BackwardsCase& c, std::ostream* os) { *os << c.name; }
+
+class FlattenBackwardsTable : public ::testing::TestWithParam<BackwardsCase> {};
+
+// What the flattener tells of curves it cannot vouch for: a near tie that
+// flattens into 3 points one way and 4 the other, collinear controls
+// (projected from one end), a curve cut short by the piece limit (its last
+// pieces are the first backwards), a NaN curve.
+TEST_P(FlattenBackwardsTable, IsTold)
+{
+    const BackwardsCase& c = GetParam();
+    bool mirrors = !c.mirrors;
+    const std::vector<tvPoint> forth = flattenTelling(c.curve, mirrors);
+    EXPECT_EQ(mirrors, c.mirrors);
+    if (c.mirrors) {
+        bool ignored = false;
+        EXPECT_TRUE(isReverse(forth, flattenTelling(backwards(c.curve), ignored)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Curves, FlattenBackwardsTable,
+    ::testing::Values(
+        BackwardsCase{"QuarterCircle", {100, 0, 100, 55.22847498, 55.22847498, 100, 0, 100}, true},
+        BackwardsCase{"NearTie",
+                      {70.399100058827059, 40.962085546870036, 70.529516456181597, 41.17233014197533,
+                       73.97011545471311, 45.638243274430216, 74.475164225585701, 46.252835354919611},
+                      false},
+        BackwardsCase{"CollinearControls", {0, 0, 40, 0, -10, 0, 30, 0}, false},
+        BackwardsCase{"PieceLimit", {0, 0, 0, 1e30, 1e30, 1e30, 1e30, 0}, false},
+        BackwardsCase{"NaN", {0, 0, std::numeric_limits<double>::quiet_NaN(), 1, 2, 2, 3, 0}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- hostile input ------------------------------------------------------
 
