@@ -516,7 +516,7 @@ private:
     };
     static constexpr std::uint32_t kNoSettings = UINT32_MAX;
     struct OutlineKey {
-        std::uint64_t nodes = 0; // the path's nodes, open and tight bits (a hash)
+        std::uint64_t nodes = 0; // the path's nodes, range, open and tight bits (a hash)
         std::uint64_t count = 0; // and their number
         std::uint32_t settings = kNoSettings; // in m_keptSettings
         bool overcut = false, backwards = false;

@@ -41,11 +41,20 @@ constexpr double kDegreesPerRadian = 57.29577951308233;
 constexpr double kNoCost = 100000;
 constexpr double kBladeOffsetCost = 10000;
 
-// The same coordinates bit for bit (0.0 and -0.0 differ).
-bool sameBits(const tvPoint& a, const tvPoint& b)
+// The same point bit for bit (0.0 and -0.0 differ), flags too.
+bool identical(const tvPoint& a, const tvPoint& b)
 {
     return std::bit_cast<std::uint64_t>(a.x) == std::bit_cast<std::uint64_t>(b.x)
-           && std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y);
+           && std::bit_cast<std::uint64_t>(a.y) == std::bit_cast<std::uint64_t>(b.y) && a.flags == b.flags;
+}
+
+// A path of at least two nodes whose last ends exactly where the first is:
+// turned around twice (cPath::turnWithoutRange) it is itself again, and
+// turned around once it runs through the same pieces backwards.
+bool endsOnStart(const cPath& path)
+{
+    const cPath::NodeList& nodes = path.getNodes();
+    return nodes.size() >= 2 && identical(nodes.front().getPoint(), nodes.back().getPoint());
 }
 
 bool near(const tvPoint& a, const tvPoint& b)
@@ -226,7 +235,7 @@ bool buildPoints(Job& job, const Frame& frame, const cPath& path, recursivebezie
     const bool tight = path.isStatus(PathTightRange);
     bool mirrored = false;
     if (reversible && !tight) {
-        mirrored = sameBits(nodes.front().getPoint(), nodes.back().getPoint());
+        mirrored = endsOnStart(path);
         flattener.check_mirror(mirrored);
     }
     auto node = nodes.begin();
@@ -602,13 +611,15 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
         bool reversible = false;
         if (!buildPoints(*this, frame, p, flattener, closed, b, second ? nullptr : &reversible))
             return measured(false);
-        if (!second && reversible) {
-            a.assign(b.rbegin(), b.rend());
-        } else if (!second) {
-            turned = p.turnWithoutRange(true);
-            if (!buildPoints(*this, frame, p, flattener, closed, a))
-                return measured(false);
-            turned = p.turnWithoutRange(false) || turned;
+        if (!second) {
+            if (reversible) {
+                a.assign(b.rbegin(), b.rend());
+            } else {
+                turned = p.turnWithoutRange(true);
+                if (!buildPoints(*this, frame, p, flattener, closed, a))
+                    return measured(false);
+                turned = p.turnWithoutRange(false) || turned;
+            }
         }
         std::vector<tvPoint>& kept = second ? b : a;
         offset(kept);
@@ -619,16 +630,10 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             taken = nullptr;
     }
 
-    // Turned around twice, a path that ends exactly on its start (its
-    // flags too) is itself again.
-    const bool endsOnStart = choosing && !takenAsMet && [&] {
-        const cPath::NodeList& nodes = p.getNodes();
-        if (nodes.size() < 2)
-            return false;
-        const tvPoint start = nodes.front().getPoint();
-        const tvPoint end = nodes.back().getPoint();
-        return sameBits(start, end) && start.flags == end.flags;
-    }();
+    // Whether the two turns below give the path back as it was met: its
+    // nodes do when it ends on its start; its range is compared once it is
+    // measured.
+    const bool twoTurnsGiveItBack = choosing && !takenAsMet && endsOnStart(p);
     bool madeFirst = false;
     bool turnedFirst = false;
     bool turnedBack = false;
@@ -698,7 +703,7 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
             }
             made.points = made.second ? pointsB : pointsA;
             made.start = made.second ? startB : startA;
-            made.turnsBack = endsOnStart && turnedFirst && turnedBack && !turnedAgain;
+            made.turnsBack = twoTurnsGiveItBack && turnedFirst && turnedBack && !turnedAgain;
             ++m_outlinesChosen;
         }
         // Start in the middle of the first segment, so that the knife
@@ -732,8 +737,7 @@ bool cCut::makeOutline(cPath& p, const JobFrame& frame, std::int64_t lap, bool c
     measured(true);
     if (made.turnsBack) {
         const tvRange r = p.getRange();
-        made.turnsBack = sameBits(r.min, metRange.min) && sameBits(r.max, metRange.max)
-                         && r.min.flags == metRange.min.flags && r.max.flags == metRange.max.flags;
+        made.turnsBack = identical(r.min, metRange.min) && identical(r.max, metRange.max);
     }
     return true;
 }
