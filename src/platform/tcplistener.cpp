@@ -89,13 +89,24 @@ void TcpListener::close()
     }
 }
 
-long receiveSome(int fd, void* buffer, size_t n, int waitMs)
+namespace {
+
+// Waits up to waitMs for the events: > 0 ready, 0 not in time, < 0 a failure.
+int waitReady(int fd, short events, int waitMs)
 {
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     int r;
     do
         r = ::poll(&p, 1, waitMs);
     while (r < 0 && errno == EINTR);
+    return r;
+}
+
+} // namespace
+
+long receiveSome(int fd, void* buffer, size_t n, int waitMs)
+{
+    const int r = waitReady(fd, POLLIN, waitMs);
     if (r == 0)
         return -1;
     if (r < 0)
@@ -124,6 +135,22 @@ bool sendAll(int fd, const void* data, size_t n, int waitMs)
         n -= static_cast<size_t>(sent);
     }
     return true;
+}
+
+long sendSome(int fd, const void* data, size_t n, int waitMs)
+{
+    const int r = waitReady(fd, POLLOUT, waitMs);
+    if (r == 0)
+        return -1;
+    if (r < 0)
+        return -2;
+    ssize_t sent;
+    do
+        sent = ::send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        return errno == EAGAIN || errno == EWOULDBLOCK ? -1 : -2;
+    return static_cast<long>(sent);
 }
 
 void closeConnection(int fd, bool reset)

@@ -45,6 +45,9 @@ long receiveSome(int fd, void* buffer, size_t n, int waitMs);
 // All n bytes, waiting at most waitMs for room; false otherwise. Never raises
 // SIGPIPE.
 bool sendAll(int fd, const void* data, size_t n, int waitMs);
+// Up to n bytes as soon as there is room within waitMs: the count (> 0), -1
+// when there was no room in time, -2 on a failure. Never raises SIGPIPE.
+long sendSome(int fd, const void* data, size_t n, int waitMs);
 // Ends the connection: in order (the peer reads an end of stream after all
 // that was sent), or with a reset that tells the peer it was not taken.
 void closeConnection(int fd, bool reset);
