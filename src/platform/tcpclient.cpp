@@ -11,10 +11,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,13 @@ bool waitFor(int fd, short events, Clock::time_point deadline)
 Clock::time_point after(int ms)
 {
     return Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
+}
+
+// Bytes sent that the peer's system has not yet acknowledged; -1 when unknown.
+int unacknowledged(int fd)
+{
+    int n = 0;
+    return ::ioctl(fd, SIOCOUTQ, &n) == 0 ? n : -1;
 }
 
 } // namespace
@@ -227,9 +236,21 @@ TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
             ending = Ending::failed;
         } else {
             ending = Ending::timedOut;
-            const auto deadline = after(lingerMs);
+            // The wait counts from the arrival of the last byte: on a slow
+            // line what was sent may still be on its way when close begins.
+            auto deadline = after(lingerMs);
+            int pending = unacknowledged(m_fd);
             char buf[4096];
-            while (waitFor(m_fd, POLLIN, deadline)) {
+            for (;;) {
+                if (!waitFor(m_fd, POLLIN, std::min(deadline, after(200)))) {
+                    if (Clock::now() >= deadline)
+                        break;
+                    const int left = unacknowledged(m_fd);
+                    if (left >= 0 && pending > left)
+                        deadline = after(lingerMs);
+                    pending = left;
+                    continue;
+                }
                 ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
                 if (r == 0) {
                     ending = Ending::closed; // the peer has closed as well

@@ -45,7 +45,9 @@ public:
         timedOut, // it was still there after lingerMs
     };
     // Ends the connection. graceful: first end the sending side and read and drop
-    // what the peer still sends until it closes, at most lingerMs. Closing with
+    // what the peer still sends until it closes, at most lingerMs after the
+    // last byte sent reached the peer's system (while it drains, the wait
+    // starts again with each acknowledged piece). Closing with
     // unread input makes the system reset the connection, which can throw away
     // bytes the peer has not read yet (the tail of a job).
     Ending close(bool graceful = false, int lingerMs = 1000);
