@@ -20,10 +20,6 @@ namespace trv {
 namespace {
 
 constexpr size_t uploadChunk = 64 * 1024;
-// After the last byte of an upload: how long to wait for the spooler to end
-// the connection. The wait only makes sure the connection ends in order; the
-// job is delivered by then.
-constexpr int uploadLingerMs = 2000;
 
 std::string utf8(const wxString& text)
 {
@@ -263,10 +259,18 @@ bool spooler::upload(const wxString& archivePath)
     // The end of the connection marks the end of the archive: end it in order,
     // so that nothing the system still holds for the spooler is thrown away.
     // The spooler ends it in order once it has stored the job; a reset means
-    // it never read all of it (it died, or dropped the upload). A spooler too
-    // slow to answer keeps the job delivered: it must not be sent twice.
-    if (socket.close(true, uploadLingerMs) == platform::TcpClient::Ending::failed) {
+    // it never read all of it (it died, refused the upload or dropped it).
+    // Only its end in order delivers the job: the bytes may lie unread on the
+    // spooler's machine (a spooler busy with that machine's other connections
+    // lets an upload wait a few seconds, then refuses it), so one that does
+    // not end the connection within the time limit has not taken the job.
+    const platform::TcpClient::Ending ending = socket.close(true, limit);
+    if (ending == platform::TcpClient::Ending::failed) {
         failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) + ")");
+        return false;
+    }
+    if (ending == platform::TcpClient::Ending::timedOut) {
+        failUpload(wxString::Format("Error: The spooler did not confirm the job within %d s", limit / 1000));
         return false;
     }
     return true;

@@ -40,7 +40,9 @@ public:
     // The translated text a caller shows after a failed job upload.
     static constexpr long kSendFailedText = 492;
     // Time limits of a job upload and of the two queries, in milliseconds:
-    // for connecting, for each wait for the peer, and for each write.
+    // for connecting, for each wait for the peer, and for each write; an
+    // upload also waits this long after its last byte for the spooler to end
+    // the connection in order, which alone delivers the job.
     static constexpr int kUploadTimeoutMs = 10000;
     static constexpr int kQueryTimeoutMs = 4000;
 
@@ -99,8 +101,8 @@ public:
     // Packs the job (job.xml, job.png, a copy of the cut-data file) into an
     // archive in the system's temporary folder, deletes the cut-data file, and
     // uploads the archive. Sets the error flag when the archive cannot be made
-    // or the spooler cannot be reached or does not take the whole archive; the
-    // job is then kept (getKeptFile).
+    // or the spooler cannot be reached, refuses the archive or does not
+    // confirm it whole; the job is then kept (getKeptFile).
     void sendJob();
     // Uploads a job archive kept by an earlier sendJob (or any archive file)
     // and deletes it once the spooler has taken it whole. On failure the file

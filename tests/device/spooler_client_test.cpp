@@ -307,16 +307,20 @@ TEST_F(SpoolerClient, UnreachableSpoolerKeepsTheJobAndReportsText492)
 }
 
 // A spooler that reads a whole upload and then ends the connection its own
-// way: a reset says it did not take the job (it died, or dropped it), and the
-// job is kept; one that does not end it in time took it.
+// way: only an end in order delivers the job. A reset says it did not take
+// the job (it died, refused or dropped it); one that does not end it within
+// the client's wait has not confirmed it (its bytes may lie unread, to be
+// refused later): the job used to count as delivered then, and was lost.
 TEST_F(SpoolerClient, UploadCountsOnlyWhenTheSpoolerEndsTheConnectionInOrder)
 {
     struct Case {
         const char* label;
         bool reset;
+        int holdMs; // after the last byte, before the spooler ends the connection
         bool delivered;
     };
-    for (const Case c : {Case{"reset", true, false}, Case{"silent", false, true}}) {
+    for (const Case c : {Case{"in order", false, 0, true}, Case{"reset", true, 0, false},
+                         Case{"silent", false, 2500, false}}) {
         SCOPED_TRACE(c.label);
         trv::platform::TcpListener peer;
         ASSERT_TRUE(peer.listen("127.0.0.1", "0"));
@@ -328,13 +332,13 @@ TEST_F(SpoolerClient, UploadCountsOnlyWhenTheSpoolerEndsTheConnectionInOrder)
             char buffer[4096];
             while (trv::platform::receiveSome(fd, buffer, sizeof buffer, 10000) > 0) {
             }
-            if (!c.reset) // holds the connection past the client's wait
-                std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.holdMs));
             trv::platform::closeConnection(fd, c.reset);
         });
         std::filesystem::remove_all(path("data/Spool"));
         spooler client;
         aim(client, static_cast<uint16_t>(peer.port()));
+        client.setTimeout(1000); // the silent spooler holds it longer
         prepareJob(client, "IN;PU0,0;PD100,100;");
         client.sendJob();
         server.join();
