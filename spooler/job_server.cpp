@@ -21,7 +21,8 @@ namespace platform = trv::platform;
 
 // How long one wait for bytes lasts before the stop flag is looked at again.
 constexpr int kSliceMs = 200;
-// Addresses remembered as tricklers at most (the oldest are forgotten first).
+// Addresses remembered as stallers at most (the oldest are forgotten first),
+// and repeated log lines counted at most.
 constexpr size_t kMaxTricklers = 4096;
 
 } // namespace
@@ -30,11 +31,36 @@ struct jobServer::connection {
     connection(int socket, std::string from) : fd(socket), peer(std::move(from)), accepted(clock::now()) {}
     const int fd;
     const std::string peer;
+    // When it was let in (a connection that waited unread for its turn
+    // counts its time-limits from here: the wait was the server's).
     const clock::time_point accepted;
     // Closed to make room: its thread ends it and stores nothing.
     std::atomic<bool> closedForRoom{false};
-    bool waiting = true; // for its request head (guarded by m_mutex)
+    // Guarded by m_mutex:
+    stage step = stage::head;
+    clock::time_point stepSince = accepted;
+    uint64_t bytes = 0; // an upload's bytes so far
+    wxString whyClosed; // with closedForRoom
 };
+
+namespace {
+
+wxString address(const std::string& peer)
+{
+    return wxString::FromUTF8(peer.c_str());
+}
+
+long long milliseconds(std::chrono::steady_clock::duration d)
+{
+    return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+}
+
+wxString seconds(long long ms)
+{
+    return wxString::FromCDouble(static_cast<double>(ms) / 1000.0, 1) + " s";
+}
+
+} // namespace
 
 jobServer::jobServer(const wxString& incoming, const wxString& queue, poster post, handlers on)
     : m_incoming(incoming), m_queue(queue), m_post(std::move(post)), m_on(std::move(on))
@@ -51,6 +77,69 @@ void jobServer::log(const wxString& text)
 {
     if (m_on.log)
         m_on.log(text);
+}
+
+namespace {
+
+// One line for `more` lines like text that came within the given time.
+wxString repeated(unsigned more, const wxString& text, std::chrono::steady_clock::duration within)
+{
+    return wxString::Format("%u more like this within %s: %s", more, seconds(milliseconds(within)), text);
+}
+
+} // namespace
+
+void jobServer::note(const std::string& peer, const char* kind, const wxString& text)
+{
+    const auto now = clock::now();
+    std::vector<wxString> lines;
+    {
+        std::lock_guard lock(m_noteMutex);
+        const std::string key = peer + ' ' + kind;
+        const auto it = m_notes.find(key);
+        if (it != m_notes.end()) {
+            if (now - it->second.since < std::chrono::milliseconds(kLogRepeatMs)) {
+                ++it->second.more;
+                return;
+            }
+            if (it->second.more > 0)
+                lines.push_back(repeated(it->second.more, it->second.text, now - it->second.since));
+            m_notes.erase(it);
+        } else if (m_notes.size() >= kMaxTricklers) {
+            // A flood from many addresses: what is counted is logged now.
+            for (const auto& [k, n] : m_notes)
+                if (n.more > 0)
+                    lines.push_back(repeated(n.more, n.text, now - n.since));
+            m_notes.clear();
+        }
+        m_notes[key] = {now, text, 0};
+    }
+    lines.push_back(text);
+    for (const wxString& line : lines)
+        log(line);
+}
+
+void jobServer::flushNotes(bool all)
+{
+    const auto now = clock::now();
+    std::vector<wxString> lines;
+    {
+        std::lock_guard lock(m_noteMutex);
+        if (!all && now - m_notesFlushed < std::chrono::milliseconds(kSliceMs * 5))
+            return;
+        m_notesFlushed = now;
+        for (auto it = m_notes.begin(); it != m_notes.end();) {
+            if (!all && now - it->second.since < std::chrono::milliseconds(kLogRepeatMs)) {
+                ++it;
+                continue;
+            }
+            if (it->second.more > 0)
+                lines.push_back(repeated(it->second.more, it->second.text, now - it->second.since));
+            it = m_notes.erase(it);
+        }
+    }
+    for (const wxString& line : lines)
+        log(line);
 }
 
 void jobServer::setDeviceNames(const std::vector<wxString>& names)
@@ -73,7 +162,8 @@ void jobServer::cleanIncoming()
 bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
 {
     // Connections being served go on: a poll may wait for its cutter for
-    // many seconds, and the window must not wait with it.
+    // many seconds, and the window must not wait with it. Those waiting
+    // for their turn wait on under the new listener.
     closeListener();
     m_error.clear();
     std::vector<std::string> bad;
@@ -92,6 +182,7 @@ bool jobServer::start(const wxString& address, const wxString& port, const wxStr
     if (!m_listener.listen(address.utf8_string(), port.Strip(wxString::both).utf8_string())) {
         m_error = wxString::FromUTF8(m_listener.error().c_str());
         log(m_error);
+        refuseParked("the spooler cannot listen");
         return false;
     }
     m_stop = false;
@@ -112,9 +203,20 @@ void jobServer::stop()
 {
     m_stop = true;
     closeListener();
+    refuseParked("the spooler stops");
     // Joined, not only counted: no thread of the server is left running in the
     // toolkit's or the library's code when the program ends.
     joinWorkers(true);
+    flushNotes(true);
+}
+
+void jobServer::refuseParked(const wxString& why)
+{
+    for (const parkedConnection& p : m_parked) {
+        platform::closeConnection(p.fd, true);
+        note(p.peer, "stop", "refused a waiting connection from " + address(p.peer) + ": " + why);
+    }
+    m_parked.clear();
 }
 
 void jobServer::acceptLoop()
@@ -123,15 +225,17 @@ void jobServer::acceptLoop()
         std::string peer;
         const int fd = m_listener.accept(kSliceMs, peer);
         admitParked();
+        flushNotes(false);
         if (fd < 0)
             continue;
         if (!m_allowed.contains(peer)) {
             platform::closeConnection(fd, true);
-            log("refused a connection from " + wxString::FromUTF8(peer.c_str()) + " (not in allowedclients)");
+            note(peer, "stranger", "refused a connection from " + address(peer) + " (not in allowedclients)");
             continue;
         }
         std::shared_ptr<connection> conn;
         bool park = false;
+        wxString refusal;
         {
             std::lock_guard lock(m_mutex);
             const auto served = m_perPeer.find(peer);
@@ -142,56 +246,84 @@ void jobServer::acceptLoop()
             const auto now = clock::now();
             if (peerFull || parkedOfPeer > 0) {
                 // A burst from one machine waits its turn, in order; a
-                // trickler's does not.
-                park = !isTrickler(peer, now) && parkedOfPeer < kMaxParkedPerPeer && m_parked.size() < kMaxParked;
+                // staller's does not.
+                if (isTrickler(peer, now))
+                    refusal = wxString::Format("its %d connections are busy and it lately stalled", kMaxPerPeer);
+                else if (parkedOfPeer >= kMaxParkedPerPeer || m_parked.size() >= kMaxParked)
+                    refusal = wxString::Format("%llu of its connections wait already",
+                                               static_cast<unsigned long long>(parkedOfPeer));
+                else
+                    park = true;
             } else {
                 conn = admit(fd, peer, now, true);
+                // No room and none stalling long enough to close (peers that
+                // all came back at once): it waits for a stalling one, unless
+                // it is a staller's.
+                if (!conn && isTrickler(peer, now))
+                    refusal = "no room, and it lately stalled";
+                else if (!conn && m_parked.size() >= kMaxParked)
+                    refusal = wxString::Format("no room (%d connections, none stalling)", m_connections);
+                else
+                    park = !conn;
             }
         }
-        if (park)
+        if (park) {
             m_parked.push_back({fd, peer, clock::now()});
-        else if (conn)
+        } else if (conn) {
             startWorker(conn);
-        else
+        } else {
             platform::closeConnection(fd, true);
+            note(peer, "noroom", "refused a connection from " + address(peer) + ": " + refusal);
+        }
     }
-    for (const parkedConnection& p : m_parked)
-        platform::closeConnection(p.fd, true);
-    m_parked.clear();
 }
 
 std::shared_ptr<jobServer::connection> jobServer::admit(int fd, const std::string& peer, clock::time_point now,
                                                         bool mayMakeRoom)
 {
-    if (m_connections >= kMaxConnections || static_cast<int>(m_waiting.size()) >= kMaxHeadPending)
+    if (m_connections >= kMaxConnections || m_headPending >= kMaxHeadPending)
         if (!mayMakeRoom || !makeRoom(peer, now))
             return nullptr;
     ++m_connections;
+    ++m_headPending;
     ++m_perPeer[peer];
     auto conn = std::make_shared<connection>(fd, peer);
-    m_waiting.push_back(conn);
+    m_open.push_back(conn);
     return conn;
 }
 
 void jobServer::admitParked()
 {
     const auto now = clock::now();
-    const auto limit = std::chrono::milliseconds(m_requestMs.load());
+    const auto limit = std::chrono::milliseconds(std::min(m_requestMs.load(), kMaxParkedMs));
     for (auto it = m_parked.begin(); it != m_parked.end();) {
         std::shared_ptr<connection> conn;
-        bool drop = now - it->since >= limit;
-        if (!drop) {
+        wxString refusal;
+        {
             std::lock_guard lock(m_mutex);
-            drop = isTrickler(it->peer, now);
             const auto served = m_perPeer.find(it->peer);
-            if (!drop && (served == m_perPeer.end() || served->second < kMaxPerPeer))
-                conn = admit(it->fd, it->peer, now, false);
+            if (served == m_perPeer.end() || served->second < kMaxPerPeer)
+                conn = admit(it->fd, it->peer, now, true);
+            if (!conn && now - it->since >= limit) {
+                // Its machine's slots stayed busy, with uploads that keep
+                // coming: taken beyond its share while that leaves a share
+                // for the others, else refused while its sender still waits
+                // to hear.
+                if (!isTrickler(it->peer, now) && m_connections + kMaxPerPeer < kMaxConnections &&
+                    m_headPending < kMaxHeadPending)
+                    conn = admit(it->fd, it->peer, now, false);
+                else
+                    refusal = wxString::Format("it waited %s for room (its machine has %d connections served)",
+                                               seconds(milliseconds(now - it->since)),
+                                               served == m_perPeer.end() ? 0 : served->second);
+            }
         }
-        if (drop) {
-            platform::closeConnection(it->fd, true);
-            it = m_parked.erase(it);
-        } else if (conn) {
+        if (conn) {
             startWorker(conn);
+            it = m_parked.erase(it);
+        } else if (!refusal.empty()) {
+            platform::closeConnection(it->fd, true);
+            note(it->peer, "parked", "refused a connection from " + address(it->peer) + ": " + refusal);
             it = m_parked.erase(it);
         } else {
             ++it;
@@ -208,21 +340,27 @@ void jobServer::startWorker(const std::shared_ptr<connection>& conn)
             serve(*conn);
         } catch (...) {
             platform::closeConnection(conn->fd, true);
+            ended(*conn, "failed", "the server failed serving it");
         }
         {
             std::lock_guard lock(m_mutex);
             // One closed to make room was no longer counted.
-            if (!conn->closedForRoom) {
-                if (conn->waiting)
-                    m_waiting.remove(conn);
-                --m_connections;
-                if (--m_perPeer[conn->peer] <= 0)
-                    m_perPeer.erase(conn->peer);
-            }
+            if (!conn->closedForRoom)
+                uncount(*conn);
         }
         *done = true;
     });
     m_workers.push_back({std::move(thread), std::move(done)});
+}
+
+void jobServer::uncount(const connection& c)
+{
+    --m_connections;
+    if (c.step == stage::head)
+        --m_headPending;
+    if (--m_perPeer[c.peer] <= 0)
+        m_perPeer.erase(c.peer);
+    m_open.remove_if([&](const std::shared_ptr<connection>& o) { return o.get() == &c; });
 }
 
 bool jobServer::isTrickler(const std::string& peer, clock::time_point now)
@@ -248,50 +386,115 @@ void jobServer::markTrickler(const std::string& peer, clock::time_point now)
     m_tricklers[peer] = now;
 }
 
+wxString jobServer::stalling(const connection& c, clock::time_point now, bool staller) const
+{
+    const auto waited = now - c.stepSince;
+    const bool longEnough = waited >= std::chrono::milliseconds(kMakeRoomAfterMs);
+    switch (c.step) {
+    case stage::head:
+        if (staller || longEnough)
+            return "it waited " + seconds(milliseconds(waited)) + " for its request";
+        break;
+    case stage::body: {
+        // Below the least rate since it came, the head's second included.
+        const long long ms = milliseconds(now - c.accepted);
+        if (ms > 0 && c.bytes * 1000 < kMinUploadRate * static_cast<uint64_t>(ms))
+            return wxString::Format("its upload came too slowly (%llu bytes in %s)",
+                                    static_cast<unsigned long long>(c.bytes), seconds(ms));
+        break;
+    }
+    case stage::forward:
+        // Its cutter's time, not the peer's; the thread cannot leave the
+        // cutter anyway.
+        break;
+    case stage::answer:
+        if (staller || longEnough)
+            return "it did not take its answer and close for " + seconds(milliseconds(waited));
+        break;
+    }
+    return wxString();
+}
+
 bool jobServer::makeRoom(const std::string& peer, clock::time_point now)
 {
     if (isTrickler(peer, now))
         return false;
-    // Oldest first: a trickler's, else one that has waited long enough.
-    auto victim = m_waiting.end();
-    for (auto it = m_waiting.begin(); it != m_waiting.end() && victim == m_waiting.end(); ++it)
-        if (isTrickler((*it)->peer, now))
-            victim = it;
-    for (auto it = m_waiting.begin(); it != m_waiting.end() && victim == m_waiting.end(); ++it)
-        if (now - (*it)->accepted >= std::chrono::milliseconds(kMakeRoomAfterMs))
-            victim = it;
-    if (victim == m_waiting.end())
+    // A slot for one more waiting for its head frees only with another such.
+    const bool headOnly = m_headPending >= kMaxHeadPending;
+    // Oldest first: a staller's, else one that stalls long enough.
+    auto victim = m_open.end();
+    wxString why;
+    for (int pass = 0; pass < 2 && victim == m_open.end(); ++pass) {
+        for (auto it = m_open.begin(); it != m_open.end(); ++it) {
+            const connection& c = **it;
+            if (headOnly && c.step != stage::head)
+                continue;
+            const bool staller = isTrickler(c.peer, now);
+            if (pass == 0 && !staller)
+                continue;
+            why = stalling(c, now, staller);
+            if (!why.empty()) {
+                victim = it;
+                break;
+            }
+        }
+    }
+    if (victim == m_open.end())
         return false;
-    connection& c = **victim;
+    const std::shared_ptr<connection> c = *victim;
     // Its thread sees the flag within a slice and ends the connection; it is
     // no longer counted from now on.
-    c.closedForRoom = true;
-    c.waiting = false;
-    --m_connections;
-    if (--m_perPeer[c.peer] <= 0)
-        m_perPeer.erase(c.peer);
-    markTrickler(c.peer, now);
-    m_waiting.erase(victim);
+    c->whyClosed = why;
+    c->closedForRoom = true;
+    uncount(*c);
+    markTrickler(c->peer, now);
     return true;
 }
 
-bool jobServer::headDelivered(connection& c)
+bool jobServer::setStage(connection& c, stage to)
 {
     std::lock_guard lock(m_mutex);
     if (c.closedForRoom)
         return false;
-    if (c.waiting) {
-        c.waiting = false;
-        m_waiting.remove_if([&](const std::shared_ptr<connection>& w) { return w.get() == &c; });
-    }
+    if (c.step == stage::head && to != stage::head)
+        --m_headPending;
+    c.step = to;
+    c.stepSince = clock::now();
     return true;
 }
 
-void jobServer::headLate(connection& c)
+void jobServer::setBytes(connection& c, uint64_t bytes)
 {
     std::lock_guard lock(m_mutex);
-    if (c.waiting && !m_stop)
-        markTrickler(c.peer, clock::now());
+    c.bytes = bytes;
+}
+
+void jobServer::stalled(connection& c, const wxString& why)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_stop)
+            markTrickler(c.peer, clock::now());
+    }
+    ended(c, "stalled", why);
+}
+
+void jobServer::ended(const connection& c, const char* kind, const wxString& why)
+{
+    if (c.closedForRoom) {
+        wxString because;
+        {
+            std::lock_guard lock(m_mutex);
+            because = c.whyClosed;
+        }
+        note(c.peer, "room", "closed a connection from " + address(c.peer) + " to make room: " + because);
+        return;
+    }
+    if (m_stop) {
+        note(c.peer, "stop", "closed a connection from " + address(c.peer) + ": the spooler stops");
+        return;
+    }
+    note(c.peer, kind, "closed a connection from " + address(c.peer) + ": " + why);
 }
 
 void jobServer::joinWorkers(bool all)
@@ -348,50 +551,85 @@ reading readUpTo(int fd, std::string& into, size_t want, int idleMs, Clock::time
     return reading::done;
 }
 
-// After a reply: the peer may still be sending; its bytes are read and
-// dropped until it closes, stays silent or the deadline passes, so that our
-// reply is not reset away by a peer that closes a little late.
-void endInOrder(int fd, int idleMs, Clock::time_point deadline, const std::atomic<bool>& stop,
-                const std::atomic<bool>& closed)
+// Writes all of bytes unless the deadline passes first, the peer breaks, or
+// the server stops or closes the connection: a peer that does not read
+// holds the server no longer than that.
+bool sendUpTo(int fd, const std::string& bytes, Clock::time_point deadline, const std::atomic<bool>& stop,
+              const std::atomic<bool>& closed)
 {
-    std::string ignored;
-    while (!stop && Clock::now() < deadline) {
-        ignored.clear();
-        if (readUpTo(fd, ignored, 4096, idleMs, deadline, stop, closed) != reading::done && ignored.empty())
-            break;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        if (stop || closed || Clock::now() >= deadline)
+            return false;
+        const long sent = platform::sendSome(fd, bytes.data() + at, bytes.size() - at, kSliceMs);
+        if (sent == -2)
+            return false;
+        if (sent > 0)
+            at += static_cast<size_t>(sent);
     }
-    platform::closeConnection(fd, false);
+    return true;
 }
 
 } // namespace
 
+void jobServer::answer(connection& c, const std::string& reply)
+{
+    const int fd = c.fd;
+    const int limitMs = m_requestMs.load();
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    if (!sendUpTo(fd, reply, deadline, m_stop, c.closedForRoom)) {
+        platform::closeConnection(fd, true);
+        if (!c.closedForRoom && !m_stop && Clock::now() >= deadline)
+            stalled(c, "it did not take its answer within " + seconds(limitMs));
+        else
+            ended(c, "broken", "it broke before it had its answer");
+        return;
+    }
+    // The peer may still be sending; its bytes are read and dropped until it
+    // closes, so that the answer is not reset away by a peer that closes a
+    // little late. Waiting for its close counts as its exchange.
+    std::string ignored;
+    reading end;
+    do {
+        ignored.clear();
+        end = readUpTo(fd, ignored, 4096, m_idleMs, deadline, m_stop, c.closedForRoom);
+    } while (end == reading::done);
+    platform::closeConnection(fd, false);
+    if (end == reading::late)
+        stalled(c, "it did not close within " + seconds(limitMs) + " after its answer");
+    else if (end == reading::broken && (c.closedForRoom || m_stop))
+        ended(c, "broken", wxString());
+}
+
 void jobServer::serve(connection& c)
 {
     const int fd = c.fd;
-    const auto requestLimit = [this] { return Clock::now() + std::chrono::milliseconds(m_requestMs.load()); };
-    const Clock::time_point headDeadline = c.accepted + std::chrono::milliseconds(m_requestMs.load());
-    // Ends a connection whose head did not come whole; one closed to make
-    // room is reset, so its peer sees the refusal.
-    const auto endWaiting = [&](reading why) {
-        if (why == reading::late)
-            headLate(c);
+    const int limitMs = m_requestMs.load();
+    const Clock::time_point headDeadline = c.accepted + std::chrono::milliseconds(limitMs);
+    // Ends a connection whose head did not come whole: in order when it was
+    // late or ended, else with a reset, so that a peer closed to make room
+    // sees the refusal.
+    const auto endWaiting = [&](reading why, const std::string& got) {
         platform::closeConnection(fd, why == reading::broken);
+        const wxString bytes = wxString::Format("%llu bytes", static_cast<unsigned long long>(got.size()));
+        if (why == reading::late)
+            stalled(c, "it sent no whole request within " + seconds(limitMs) + " (" + bytes + ")");
+        else if (why == reading::ended)
+            ended(c, "ended", "it ended before its whole request (" + bytes + ")");
+        else
+            ended(c, "broken", "it broke before its whole request (" + bytes + ")");
     };
     std::string first;
     const reading code = readUpTo(fd, first, 4, m_idleMs, headDeadline, m_stop, c.closedForRoom);
-    if (first.empty()) {
+    if (first.empty() || code == reading::broken) {
         // A connection that sent nothing stores nothing.
-        endWaiting(code);
-        return;
-    }
-    if (code == reading::broken) {
-        platform::closeConnection(fd, true);
+        endWaiting(code, first);
         return;
     }
     const cSpoolerProtocol::Request request = cSpoolerProtocol::classify(first.data(), first.size());
     if (request == cSpoolerProtocol::Request::list) {
-        if (!headDelivered(c)) {
-            platform::closeConnection(fd, true);
+        if (!setStage(c, stage::answer)) {
+            endWaiting(reading::broken, first);
             return;
         }
         std::string reply;
@@ -399,8 +637,7 @@ void jobServer::serve(connection& c)
             std::lock_guard lock(m_mutex);
             reply = cSpoolerProtocol::encodeLength(static_cast<int32_t>(m_deviceList.size())) + m_deviceList;
         }
-        platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, requestLimit(), m_stop, c.closedForRoom);
+        answer(c, reply);
         return;
     }
     if (request == cSpoolerProtocol::Request::poll) {
@@ -409,43 +646,47 @@ void jobServer::serve(connection& c)
         const std::string empty = cSpoolerProtocol::encodeLength(0);
         const reading length = readUpTo(fd, header, 4, m_idleMs, headDeadline, m_stop, c.closedForRoom);
         if (length != reading::done) {
-            endWaiting(length);
+            endWaiting(length, first + header);
             return;
         }
         const int32_t size = cSpoolerProtocol::decodeLength(reinterpret_cast<const unsigned char*>(header.data()));
         if (size < 0 || size > kMaxPollLength) {
-            if (headDelivered(c))
-                platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
-            platform::closeConnection(fd, false);
+            if (!setStage(c, stage::answer)) {
+                endWaiting(reading::broken, first + header);
+                return;
+            }
+            note(c.peer, "badpoll",
+                 wxString::Format("a poll from %s announced %d bytes; answered empty", address(c.peer),
+                                  static_cast<int>(size)));
+            answer(c, empty);
             return;
         }
-        const reading request = readUpTo(fd, text, static_cast<size_t>(size), m_idleMs, headDeadline, m_stop,
-                                         c.closedForRoom);
-        if (request != reading::done) {
+        const reading got = readUpTo(fd, text, static_cast<size_t>(size), m_idleMs, headDeadline, m_stop,
+                                     c.closedForRoom);
+        if (got != reading::done) {
             // What was asked did not come whole: the empty answer, unless
             // the connection was closed for another.
-            if (request != reading::broken)
-                platform::sendAll(fd, empty.data(), empty.size(), m_idleMs);
-            endWaiting(request);
+            if (got != reading::broken)
+                sendUpTo(fd, empty, Clock::now() + std::chrono::milliseconds(kSliceMs), m_stop, c.closedForRoom);
+            endWaiting(got, first + header + text);
             return;
         }
-        if (!headDelivered(c)) {
-            platform::closeConnection(fd, true);
+        if (!setStage(c, stage::forward)) {
+            endWaiting(reading::broken, first + header + text);
             return;
         }
         // Here, not on the main thread: a cutter that takes no connection
         // keeps a poll waiting for many seconds.
         const cSpoolerProtocol::PollQuery query = cSpoolerProtocol::parsePollQuery(cSpoolerProtocol::decodeText(text));
-        const wxString answer = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
-        const std::string reply = cSpoolerProtocol::framedText(answer);
-        platform::sendAll(fd, reply.data(), reply.size(), m_idleMs);
-        endInOrder(fd, m_idleMs, requestLimit(), m_stop, c.closedForRoom);
+        const wxString reply = m_on.poll ? m_on.poll(query.device, query.plugin, query.command) : wxString();
+        setStage(c, stage::answer);
+        answer(c, cSpoolerProtocol::framedText(reply));
         return;
     }
     if (first.size() < 4 && code == reading::late) {
-        log("a connection from " + wxString::FromUTF8(c.peer.c_str()) + " sent no request in time; closed");
-        headLate(c);
         platform::closeConnection(fd, true);
+        stalled(c, wxString::Format("it sent no request within %s (%llu bytes)", seconds(limitMs),
+                                    static_cast<unsigned long long>(first.size())));
         return;
     }
     serveUpload(c, first);
@@ -454,7 +695,16 @@ void jobServer::serve(connection& c)
 void jobServer::serveUpload(connection& c, const std::string& first)
 {
     const int fd = c.fd;
-    const wxString from = " from " + wxString::FromUTF8(c.peer.c_str());
+    const wxString from = " from " + address(c.peer);
+    // Ends an upload that is not stored: its file goes, and the peer sees a
+    // reset, so that its sender keeps the job.
+    const auto drop = [&](const wxString& temp) {
+        if (!temp.empty()) {
+            wxLogNull quiet;
+            wxRemoveFile(temp);
+        }
+        platform::closeConnection(fd, true);
+    };
     wxString temp;
     {
         std::lock_guard lock(m_mutex);
@@ -464,8 +714,8 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     // Created exclusively: never another upload's file.
     std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
     if (!out) {
-        log("cannot create " + temp + "; an upload" + from + " dropped");
-        platform::closeConnection(fd, true);
+        drop(wxString());
+        ended(c, "nofile", "cannot create " + temp + "; its upload dropped");
         return;
     }
     bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
@@ -474,8 +724,10 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     bool waiting = true; // for the upload's head
     char buffer[65536];
     auto lastByte = Clock::now();
-    bool ended = false;
-    bool late = false;
+    bool ended_ = false;
+    bool broken = false;
+    wxString late;  // why it was dropped for stalling
+    wxString wrong; // why else it was dropped
     while (ok && !m_stop) {
         if (c.closedForRoom) {
             ok = false;
@@ -483,66 +735,74 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         }
         const long got = platform::receiveSome(fd, buffer, sizeof buffer, kSliceMs);
         if (got == 0) {
-            ended = true;
+            ended_ = true;
             break;
         }
-        if (got == -2)
+        if (got == -2) {
+            broken = true;
             break;
+        }
         const Clock::time_point now = Clock::now();
         if (got == -1 && now - lastByte > std::chrono::milliseconds(m_idleMs.load())) {
-            late = true;
+            late = wxString::Format("its upload stayed silent for %s (%llu bytes); dropped",
+                                    seconds(milliseconds(now - lastByte)), static_cast<unsigned long long>(total));
             break;
         }
         if (got > 0) {
             lastByte = now;
             total += static_cast<uint64_t>(got);
             if (total > kMaxUpload) {
-                log("an upload" + from + " went beyond 1 GiB; dropped");
+                wrong = "its upload went beyond 1 GiB; dropped";
                 ok = false;
                 break;
             }
             ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            setBytes(c, total);
             if (waiting && total >= kUploadHead) {
                 waiting = false;
-                ok = ok && headDelivered(c);
+                ok = ok && setStage(c, stage::body);
             }
         }
         // A peer that keeps a slot with a byte now and then.
-        const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - c.accepted).count();
+        const auto elapsedMs = milliseconds(now - c.accepted);
         if (elapsedMs > m_requestMs && total * 1000 < kMinUploadRate * static_cast<uint64_t>(elapsedMs)) {
-            log(wxString::Format("an upload%s came too slowly (%llu bytes in %lld s); dropped", from,
-                                 static_cast<unsigned long long>(total), static_cast<long long>(elapsedMs / 1000)));
+            late = wxString::Format("its upload came too slowly (%llu bytes in %s); dropped",
+                                    static_cast<unsigned long long>(total), seconds(elapsedMs));
             ok = false;
-            late = true;
             break;
         }
     }
     // A short upload has delivered its head with its end; one closed to make
     // room meanwhile is not stored, whatever came.
-    if (ended && waiting)
-        ok = ok && headDelivered(c);
-    if (late)
-        headLate(c);
+    if (ended_ && waiting)
+        ok = ok && setStage(c, stage::body);
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
-    if (!written)
-        log("cannot write " + temp + "; an upload" + from + " dropped");
-    if (!ok || !written || !ended) {
-        wxLogNull quiet;
-        wxRemoveFile(temp);
-        platform::closeConnection(fd, true);
+    if (!written && wrong.empty())
+        wrong = "cannot write " + temp + "; its upload dropped";
+    if (!ok || !written || !ended_) {
+        drop(temp);
+        if (!late.empty())
+            stalled(c, late);
+        else if (!wrong.empty())
+            ended(c, "dropped", wrong);
+        else if (broken)
+            ended(c, "broken",
+                  wxString::Format("its upload broke off after %llu bytes; dropped", static_cast<unsigned long long>(total)));
+        else
+            ended(c, "broken", wxString()); // closed to make room, or the server stops
         return;
     }
     const wxString stored = storeUpload(temp);
     if (stored.empty()) {
-        log("cannot store an upload" + from + " in " + m_queue + "; dropped");
-        wxLogNull quiet;
-        wxRemoveFile(temp);
-        platform::closeConnection(fd, true);
+        drop(temp);
+        ended(c, "nostore", "cannot store its upload in " + m_queue + "; dropped");
         return;
     }
     // On disk before the connection ends in order: the client counts it as delivered.
     platform::closeConnection(fd, false);
+    log(wxString::Format("stored an upload%s (%llu bytes) as %s", from, static_cast<unsigned long long>(total),
+                         wxFileName(stored).GetFullName()));
     if (m_post && m_on.uploaded)
         m_post([uploaded = m_on.uploaded, stored] { uploaded(stored); });
 }

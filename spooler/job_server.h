@@ -4,29 +4,51 @@
 // for a cutter's answer, anything else is a job archive to queue.
 //
 // Sockets are served off the main thread, one thread per connection (at most
-// kMaxConnections, and kMaxPerPeer from one address; more from one address
-// wait unread for their turn, up to the request time-limit; others are
-// closed at once),
-// so a slow or silent peer never holds up the window or the others. A
-// connection must deliver its request's head (the code, a poll's request, an
-// upload's first kUploadHead bytes) within the request time-limit, and an
-// upload must keep coming at kMinUploadRate on average once that limit has
-// passed: peers that trickle bytes are closed, so no one holds a slot for
-// ever. Connections still waiting for their head hold at most
-// kMaxHeadPending slots. When a new connection finds no room, the oldest of
-// them is closed to make it: first one from an address that has lately had
-// a connection closed before its head came (a trickler), else one that has
-// waited kMakeRoomAfterMs; a new connection from such an address makes no
-// room and is closed. So peers that trickle, however many and from however
-// many addresses, reconnecting as soon as they are closed, never lock out a
-// main program that delivers its request. Only peers of the allowed
-// list are served; others are closed before a byte is read. An upload is
-// written to a temporary file outside the queue folder and renamed into it
-// under a name that is new ("<seconds>.job", then "<seconds>-1.job", …) once
-// its stream ended in order; a read error, the time limits or the size limit
-// drop it with its file. A poll is answered on its connection's thread (it
-// may wait many seconds for a cutter); offering a stored archive runs on the
-// main thread through `post`.
+// kMaxConnections, and kMaxPerPeer from one address), so a slow or silent
+// peer never holds up the window or the others.
+//
+// A peer can stall the server wherever it is to act: before its request's
+// head is in (the code, a poll's request, an upload's first kUploadHead
+// bytes), while its upload's body comes, when its answer is written and
+// while the server waits for it to close after the answer. At each of them
+// a connection is bounded in time: the head within the request time-limit,
+// an upload at kMinUploadRate on average once that limit has passed, the
+// answer written and the peer's close within the request time-limit after
+// it. A connection counts against the slots until its exchange has ended,
+// whatever its stage; a poll being forwarded to its cutter is the cutter's
+// time, not the peer's, and is never closed. Connections still waiting for
+// their head hold at most kMaxHeadPending slots.
+//
+// When a new connection finds no room, the oldest stalling connection is
+// closed to make it: first one of an address that has lately stalled (a
+// staller), else one that waited kMakeRoomAfterMs for its head or for its
+// close after its answer, or an upload below the least rate. When none
+// stalls long enough yet (peers that all came back at once), the newcomer
+// waits unread until one does. A connection closed for stalling marks its
+// address a staller for kTricklerMs; a new connection from a staller makes
+// no room, waits for none and is refused. So peers that trickle or stall,
+// however many and from however many addresses, reconnecting as soon as
+// they are closed, never lock out a main program that delivers its request.
+//
+// Connections beyond their machine's kMaxPerPeer wait unread too, in order,
+// for one of its slots (a burst of uploads from one main program is stored
+// whole). One that has waited kMaxParkedMs is taken beyond its machine's
+// share while a share of the slots stays free for the others, else refused
+// with a reset. That is within the main program's wait for the end of its
+// upload, so it sees the refusal and keeps its job: an upload is either
+// stored whole or refused where its sender sees it, never closed unread
+// in silence. Every connection the server closes or refuses, other than
+// at the end of its exchange, is logged with its address and why (repeats
+// of one address and cause within kLogRepeatMs as one line).
+//
+// Only peers of the allowed list are served; others are closed before a
+// byte is read. An upload is written to a temporary file outside the queue
+// folder and renamed into it under a name that is new ("<seconds>.job",
+// then "<seconds>-1.job", …) once its stream ended in order; a read error,
+// the time limits or the size limit drop it with its file, with a reset. A
+// poll is answered on its connection's thread (it may wait many seconds
+// for a cutter); offering a stored archive runs on the main thread through
+// `post`.
 //
 // Threads: start/stop and setDeviceNames on the main thread. stop() waits for
 // every connection's thread.
@@ -80,17 +102,23 @@ public:
     static constexpr uint64_t kUploadHead = kMinUploadRate;
     // Slots that connections still waiting for their request's head may hold.
     static constexpr int kMaxHeadPending = kMaxConnections / 2;
-    // A waiting connection of an address not known as a trickler is closed
-    // for a newcomer only after this long.
+    // A stalling connection of an address not known as a staller is closed
+    // for a newcomer only after this long in its stage.
     static constexpr int kMakeRoomAfterMs = 1000;
-    // How long an address counts as a trickler after a connection of it was
-    // closed before its head came.
+    // How long an address counts as a staller after a connection of it was
+    // closed for stalling.
     static constexpr int kTricklerMs = 60000;
-    // Connections beyond kMaxPerPeer wait unread for their turn (at most the
-    // request time-limit), so that a burst from one main program is served
-    // whole: this many from one address, and in all.
+    // Connections beyond kMaxPerPeer wait unread for their turn, so that a
+    // burst from one main program is served whole: this many from one
+    // address, and in all; each at most kMaxParkedMs (or the request
+    // time-limit when shorter). Well within the main program's wait for
+    // the end of its upload (trv::spooler::kUploadTimeoutMs), so that it
+    // sees a refusal.
     static constexpr size_t kMaxParkedPerPeer = 64;
     static constexpr size_t kMaxParked = 256;
+    static constexpr int kMaxParkedMs = 5000;
+    // Log lines of one address and cause within this long are one line.
+    static constexpr int kLogRepeatMs = 10000;
     static constexpr int32_t kMaxPollLength = 4096;
 
     // incoming: folder for uploads being received (outside queue); queue: the
@@ -122,34 +150,60 @@ public:
 private:
     struct connection;
     using clock = std::chrono::steady_clock;
+    // Where a connection's exchange stands.
+    enum class stage {
+        head,    // waiting for its request's head
+        body,    // an upload's body coming
+        forward, // a poll with its cutter
+        answer,  // its answer being written, then waiting for its close
+    };
 
     void acceptLoop();
     // Under m_mutex: counts a new connection in, making room when allowed;
     // null when there is none.
     std::shared_ptr<connection> admit(int fd, const std::string& peer, clock::time_point now, bool mayMakeRoom);
     // Accept thread: lets waiting connections in as their machine's slots
-    // free, in order; closes those that waited too long or are a trickler's.
+    // free, in order; refuses those that waited too long and find no room.
     void admitParked();
+    // Main thread, no accept thread running: refuses every waiting connection.
+    void refuseParked(const wxString& why);
     void startWorker(const std::shared_ptr<connection>& conn);
-    // Under m_mutex: room for a connection from peer, by closing a waiting
+    // Under m_mutex: room for a connection from peer, by closing a stalling
     // one. False when there is none to close.
     bool makeRoom(const std::string& peer, clock::time_point now);
+    // Under m_mutex: why c stalls (empty: it does not).
+    wxString stalling(const connection& c, clock::time_point now, bool staller) const;
+    // Under m_mutex: c no longer counts.
+    void uncount(const connection& c);
     // Under m_mutex.
     bool isTrickler(const std::string& peer, clock::time_point now);
     void markTrickler(const std::string& peer, clock::time_point now);
-    // The connection's request head came: it no longer waits. False when it
-    // was closed to make room meanwhile.
-    bool headDelivered(connection& c);
-    // The server closes the connection before its head came.
-    void headLate(connection& c);
+    // The connection's exchange moves on to `to`. False when it was closed to
+    // make room meanwhile.
+    bool setStage(connection& c, stage to);
+    // An upload's bytes so far.
+    void setBytes(connection& c, uint64_t bytes);
+    // The server closes c for stalling: its address is remembered, the
+    // reason logged.
+    void stalled(connection& c, const wxString& why);
+    // Logs why c ends without its exchange, unless it was closed to make
+    // room, which logs its own reason.
+    void ended(const connection& c, const char* kind, const wxString& why);
     // Ends the accept thread and closes the listening socket.
     void closeListener();
     // Joins the connection threads that have ended (all: every one, waiting).
     void joinWorkers(bool all);
     void serve(connection& c);
     void serveUpload(connection& c, const std::string& first);
+    // Writes the answer and waits for the peer's close; ends the connection.
+    void answer(connection& c, const std::string& reply);
     wxString storeUpload(const wxString& temp);
     void log(const wxString& text);
+    // A line about a connection of peer: logged at once, or counted when the
+    // same peer and kind were logged within kLogRepeatMs.
+    void note(const std::string& peer, const char* kind, const wxString& text);
+    // Logs the counts of repeated lines whose time has come (all: every one).
+    void flushNotes(bool all);
 
     const wxString m_incoming;
     const wxString m_queue;
@@ -178,12 +232,24 @@ private:
     };
     std::vector<parkedConnection> m_parked;
 
+    // Repeated log lines: by peer and kind, the first line's time and text
+    // and how many more came since.
+    struct noted {
+        clock::time_point since;
+        wxString text;
+        unsigned more = 0;
+    };
+    std::mutex m_noteMutex;
+    std::map<std::string, noted> m_notes;
+    clock::time_point m_notesFlushed;
+
     std::mutex m_mutex; // guards what follows
     int m_connections = 0;
+    int m_headPending = 0;                // connections counted in stage::head
     std::map<std::string, int> m_perPeer; // connections served, by peer address
-    // Connections waiting for their request head, oldest first.
-    std::list<std::shared_ptr<connection>> m_waiting;
-    // Addresses whose connection was lately closed before its head came, and when.
+    // Every connection counted, oldest first.
+    std::list<std::shared_ptr<connection>> m_open;
+    // Addresses whose connection was lately closed for stalling, and when.
     std::map<std::string, clock::time_point> m_tricklers;
     std::string m_deviceList; // the MREQ reply's text
     uint64_t m_uploadCounter = 0;

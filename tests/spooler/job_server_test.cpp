@@ -4,6 +4,7 @@
 
 #include "tests/spooler/spooler_fixture.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/loopback_peer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -20,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,9 +319,9 @@ TEST_F(JobServerTest, UploadBeyondTheLimitIsDroppedThere)
 }
 
 // A thousand connections that send nothing, from eight addresses: while 32
-// wait for their request, each further one ends one connection (it is closed
-// at once, or an old one is closed to make room for it); those left go at
-// the idle time-out and not before; then no descriptor of theirs is left open
+// wait for their request, each further one ends one connection (it waits
+// until an old one has waited a second and is closed to make room for it);
+// those left go at the idle time-out and not before; then no descriptor of theirs is left open
 // and the server answers again. Connections are opened one at a time once 64 are
 // open, each after the last was closed: a client flooding the listen queue
 // waits for its system's retries (a second each), which tells nothing about
@@ -427,15 +429,8 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
     };
     std::vector<slowPeer> peers;
     const auto open = [&](const std::string& from, const std::string& head) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        inet_pton(AF_INET, from.c_str(), &a.sin_addr);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-        a.sin_port = htons(static_cast<uint16_t>(port()));
         const auto opened = Clock::now();
-        connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        const int fd = trv::test::connectFrom(from, port());
         ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
         peers.push_back({fd, head, opened});
     };
@@ -475,9 +470,9 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
     };
 
     // 64 from one machine: 16 served, the others wait unread for their
-    // turn; once the 16 are closed for their late heads the machine counts
-    // as a trickler and those waiting are closed too. A main program
-    // elsewhere is answered meanwhile.
+    // turn, at most the time-limit; then they are let in while that leaves
+    // room for the others (their own time-limit counts from there), or
+    // refused. A main program elsewhere is answered meanwhile.
     for (int i = 0; i < 64; ++i)
         open("127.0.0.2", "M");
     bool answeredMeanwhile = false;
@@ -489,28 +484,30 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
     EXPECT_TRUE(answeredMeanwhile);
     for (const slowPeer& p : peers) {
         EXPECT_GE(p.ended - p.opened, kLimit - std::chrono::milliseconds(100)) << "closed before the limit";
-        EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << "closed long after the limit";
+        EXPECT_LT(p.ended - p.opened, 2 * kLimit + std::chrono::seconds(2)) << "closed long after the limit";
     }
     peers.clear();
 
     // Slow peers of 64 machines, uploads and polls that crawl among them:
-    // those waiting for their head hold at most half the slots (the others
-    // are closed at once), and are closed soon after the limit; then the
-    // shop is served again and nothing was stored.
+    // those waiting for their head hold at most half the slots; the others
+    // wait unread until the first have waited long enough to be closed for
+    // them, and each is closed soon after its own limit; then the shop is
+    // served again and nothing was stored.
     open("127.0.2.1", "PK\x03\x04");
     open("127.0.2.2", "POLL" + le(10) + "A#");
     for (int i = 0; i < 62; ++i)
         open("127.0.1." + std::to_string(i + 1), "MRE");
     EXPECT_EQ(trickleUntilClosed({}), 0u);
     constexpr size_t kWaiting = spooler::jobServer::kMaxHeadPending;
+    constexpr auto kRoomAfter = std::chrono::milliseconds(spooler::jobServer::kMakeRoomAfterMs);
     for (size_t i = 0; i < peers.size(); ++i) {
         const slowPeer& p = peers[i];
-        if (i >= kWaiting) {
-            EXPECT_LT(p.ended - p.opened, kLimit / 2) << i << " should be closed at once";
-            continue;
-        }
-        EXPECT_GE(p.ended - p.opened, kLimit - std::chrono::milliseconds(100)) << p.bytes;
-        EXPECT_LT(p.ended - p.opened, kLimit + std::chrono::seconds(2)) << p.bytes;
+        // (Those that waited were let in as the first, opened a little
+        // earlier, had waited a second.)
+        EXPECT_GE(p.ended - p.opened, i < kWaiting ? kRoomAfter - std::chrono::milliseconds(100)
+                                                   : kRoomAfter / 2 + kLimit)
+            << i << " " << p.bytes;
+        EXPECT_LT(p.ended - p.opened, kRoomAfter + kLimit + std::chrono::seconds(2)) << i << " " << p.bytes;
     }
     EXPECT_TRUE(mreqAnswered());
     pump([] { return true; });
@@ -543,118 +540,286 @@ TEST_F(JobServerTest, ABurstOfUploadsFromOneMachineIsStoredWhole)
     EXPECT_TRUE(pump([&] { return queuedFiles() == static_cast<size_t>(kUploads); })) << queuedFiles();
 }
 
-// Sixteen tricklers from each of four addresses, each opened again as soon
-// as the server closes it, some never finishing a request's code, some an
-// upload's head, some a poll's request: a main program from another address
-// has every cutter list answered and every upload stored, each within a few
-// seconds, while they go on. (Loopback only; the tricklers end after 30 s or
-// 200,000 connections at the latest.)
-TEST_F(JobServerTest, ReconnectingTricklersFromManyAddressesLockNobodyOut)
+// ------------------------------------------------------------------ stalling peers
+
+// How a stalling peer behaves on each of its connections.
+enum class Stall {
+    silent,         // sends nothing
+    trickleHead,    // a request's first bytes, then a byte every 100 ms
+    headThenSilent, // an upload's whole head or a whole poll, then nothing (never reads)
+    listUnread,     // "MREQ", then neither reads its answer nor closes
+    uploadCrawl,    // an upload's first 16 KiB, then a byte a second
+    mixed,          // all of these among the 64
+};
+
+struct StallCase {
+    const char* name;
+    Stall stall;
+};
+
+void PrintTo(const StallCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// A job server of its own (cutter "A", no devices) whose log is kept.
+class JobServerStalls : public trv::test::TempDirTest, public ::testing::WithParamInterface<StallCase> {
+protected:
+    void SetUp() override
+    {
+        TempDirTest::SetUp();
+        std::filesystem::create_directories(path("queue"));
+        spooler::jobServer::handlers on;
+        on.log = [this](const wxString& line) {
+            std::lock_guard lock(m_logMutex);
+            m_log.push_back(line.utf8_string());
+        };
+        m_server = std::make_unique<spooler::jobServer>(wxPath("incoming") + "/", wxPath("queue") + "/",
+                                                        spooler::jobServer::poster(), on);
+        m_server->setDeviceNames({"A"});
+        ASSERT_TRUE(m_server->start("127.0.0.1", "0", ""));
+    }
+    void TearDown() override
+    {
+        m_server.reset();
+        TempDirTest::TearDown();
+    }
+    std::vector<std::string> stored() const
+    {
+        std::vector<std::string> files;
+        for (auto& e : std::filesystem::directory_iterator(path("queue")))
+            files.push_back(readFile(e.path()));
+        return files;
+    }
+    std::vector<std::string> logLines()
+    {
+        std::lock_guard lock(m_logMutex);
+        return m_log;
+    }
+    std::unique_ptr<spooler::jobServer> m_server;
+    std::mutex m_logMutex;
+    std::vector<std::string> m_log;
+};
+
+// Sixteen stalling peers from each of 127.0.0.2-5, each connection opened
+// again as soon as the server ends it, whatever they do: a main program on
+// 127.0.0.1 has every cutter list answered and every upload stored, each
+// within a few seconds, while they go on. Peers that stalled after their
+// request's head (an answer never read, an upload crawling) used to keep
+// their slots until the time-limit and came straight back: the main program
+// got no answer at all. Every connection the server ends early is logged with
+// its address; none of the main program's. (Loopback only; the peers end
+// after 30 s or 200,000 connections at the latest.)
+TEST_P(JobServerStalls, AMainProgramIsServedBesideThem)
 {
     using Clock = std::chrono::steady_clock;
-    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
-    startCore();
-    m_core->getServer()->setRequestTimeout(2000);
-    const int serverPort = port();
+    m_server->setRequestTimeout(2000);
+    const int serverPort = m_server->getPort();
+    const Stall kinds[] = {Stall::silent, Stall::trickleHead, Stall::headThenSilent, Stall::listUnread,
+                           Stall::uploadCrawl};
+    const std::string uploadHead = "PK\x03\x04" + std::string(spooler::jobServer::kUploadHead, 'h');
 
     std::atomic<bool> stop{false};
     std::atomic<long> connects{0};
-    std::thread tricklers([&] {
-        struct trickler {
+    std::thread stallers([&] {
+        struct peer {
             std::string from;
-            std::string head;
+            Stall stall;
+            int index;
             int fd = -1;
+            Clock::time_point nextByte{};
         };
-        std::vector<trickler> all;
-        const std::string heads[] = {"M", "PK\x03\x04", "POLL" + le(200) + "A#"};
+        std::vector<peer> all;
         for (int a = 0; a < 4; ++a)
             for (int i = 0; i < 16; ++i)
-                all.push_back({"127.0.0." + std::to_string(2 + a), heads[i % 3]});
-        const auto connectOne = [&](trickler& t) {
-            t.fd = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in a{};
-            a.sin_family = AF_INET;
-            inet_pton(AF_INET, t.from.c_str(), &a.sin_addr);
-            bind(t.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-            inet_pton(AF_INET, "127.0.0.1", &a.sin_addr);
-            a.sin_port = htons(static_cast<uint16_t>(serverPort));
+                all.push_back({"127.0.0." + std::to_string(2 + a),
+                               GetParam().stall == Stall::mixed ? kinds[i % 5] : GetParam().stall, i});
+        const auto connectOne = [&](peer& p) {
+            p.fd = trv::test::connectFrom(p.from, serverPort);
             ++connects;
-            if (connect(t.fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0)
-                ::send(t.fd, t.head.data(), t.head.size(), MSG_NOSIGNAL);
+            std::string first;
+            switch (p.stall) {
+            case Stall::silent:
+                break;
+            case Stall::trickleHead: {
+                const std::string heads[] = {"M", "PK\x03\x04", "POLL" + le(200) + "A#"};
+                first = heads[p.index % 3];
+                p.nextByte = Clock::now() + std::chrono::milliseconds(100);
+                break;
+            }
+            case Stall::headThenSilent:
+                first = p.index % 2 ? uploadHead : "POLL" + le(6) + "X##OI;";
+                break;
+            case Stall::listUnread:
+                first = "MREQ";
+                break;
+            case Stall::uploadCrawl:
+                first = uploadHead;
+                p.nextByte = Clock::now() + std::chrono::seconds(1);
+                break;
+            case Stall::mixed:
+                break;
+            }
+            ::send(p.fd, first.data(), first.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
         };
         const auto end = Clock::now() + std::chrono::seconds(30);
-        auto nextByte = Clock::now();
+        std::vector<pollfd> polled(all.size());
         while (!stop && Clock::now() < end && connects < 200000) {
-            const bool byteNow = Clock::now() >= nextByte;
-            for (trickler& t : all) {
-                if (t.fd >= 0) {
-                    pollfd pf{t.fd, POLLIN, 0};
-                    char c;
-                    if (poll(&pf, 1, 0) > 0 && recv(t.fd, &c, 1, MSG_DONTWAIT) <= 0) {
-                        close(t.fd);
-                        t.fd = -1;
-                    } else if (byteNow) {
-                        ::send(t.fd, "x", 1, MSG_NOSIGNAL);
-                    }
+            for (size_t i = 0; i < all.size(); ++i)
+                polled[i] = {all[i].fd, POLLRDHUP, 0};
+            poll(polled.data(), polled.size(), 2);
+            for (size_t i = 0; i < all.size(); ++i) {
+                peer& p = all[i];
+                // Ended by the server (in order or with a reset), told without
+                // reading: some of them never read.
+                if (p.fd >= 0 && (polled[i].revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                    close(p.fd);
+                    p.fd = -1;
                 }
-                if (t.fd < 0)
-                    connectOne(t); // at once
+                if (p.fd < 0) {
+                    connectOne(p); // at once
+                    continue;
+                }
+                if (p.nextByte != Clock::time_point{} && Clock::now() >= p.nextByte) {
+                    ::send(p.fd, "x", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+                    p.nextByte += p.stall == Stall::trickleHead ? std::chrono::milliseconds(100)
+                                                                : std::chrono::milliseconds(1000);
+                }
             }
-            if (byteNow)
-                nextByte = Clock::now() + std::chrono::milliseconds(100);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         // Reset, not ended in order: an upload ended in order is stored.
-        for (trickler& t : all)
-            if (t.fd >= 0) {
+        for (peer& p : all)
+            if (p.fd >= 0) {
                 const linger reset{1, 0};
-                setsockopt(t.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                close(t.fd);
+                setsockopt(p.fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                close(p.fd);
             }
     });
 
-    // The tricklers hold their slots before the main program comes, and
-    // the first of them have been closed and come again.
+    // The peers hold their slots before the main program comes, and the
+    // first of them have been closed and come again.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     std::string archive(40 * 1024, '\0');
     for (size_t i = 0; i < archive.size(); ++i)
         archive[i] = static_cast<char>(i * 7);
+    constexpr int kRounds = 6;
     std::vector<std::string> failures;
+    std::vector<std::string> sent;
     Clock::duration slowest{};
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < kRounds && failures.empty(); ++round) {
         const auto asked = Clock::now();
         Client asking(serverPort, "127.0.0.1");
         asking.send("MREQ");
         asking.endSending();
-        if (asking.receiveAll(5000) != le(2) + "A;")
+        if (asking.receiveAll(8000) != le(2) + "A;")
             failures.push_back("cutter list " + std::to_string(round));
         slowest = std::max(slowest, Clock::now() - asked);
 
-        const auto sent = Clock::now();
+        const auto uploaded = Clock::now();
+        // The small archive and a larger one, in turns.
+        sent.push_back(archive.substr(0, round % 2 ? archive.size() : 100) + std::to_string(round));
         {
             Client uploading(serverPort, "127.0.0.1");
-            // The small archive and a larger one, in turns.
-            const std::string bytes = archive.substr(0, round % 2 ? archive.size() : 100) + std::to_string(round);
-            if (!uploading.sendAll(bytes))
+            if (!uploading.sendAll(sent.back()))
                 failures.push_back("upload " + std::to_string(round) + " refused");
             uploading.endSending();
-            uploading.receiveAll(5000); // the server ends it in order once stored
+            uploading.receiveAll(8000); // the server ends it in order once stored
         }
-        if (!pump([&] { return queuedFiles() == static_cast<size_t>(round + 1); }))
+        if (stored().size() != sent.size())
             failures.push_back("upload " + std::to_string(round) + " not stored");
-        slowest = std::max(slowest, Clock::now() - sent);
-        if (!failures.empty())
-            break; // locked out: no need to wait for each of the others
+        slowest = std::max(slowest, Clock::now() - uploaded);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     stop = true;
-    tricklers.join();
+    stallers.join();
     EXPECT_TRUE(failures.empty()) << ::testing::PrintToString(failures);
-    EXPECT_LT(slowest, std::chrono::seconds(5));
-    EXPECT_GT(connects, 128) << "the tricklers were closed and came again";
-    pump([] { return true; });
-    if (failures.empty())
-        EXPECT_EQ(queuedFiles(), 12u);
+    EXPECT_LT(slowest, std::chrono::seconds(8));
+    EXPECT_GT(connects, 128) << "the peers were closed and came again";
+
+    // Nothing of theirs stored; every upload of the main program once.
+    m_server->stop();
+    std::vector<std::string> files = stored();
+    std::sort(files.begin(), files.end());
+    std::sort(sent.begin(), sent.end());
+    EXPECT_EQ(files, sent);
+    std::set<std::string> closedPeers;
+    size_t storedLines = 0;
+    for (const std::string& line : logLines()) {
+        if (line.find("127.0.0.1") != std::string::npos) {
+            EXPECT_EQ(line.rfind("stored an upload from 127.0.0.1 ", 0), 0u) << line;
+            ++storedLines;
+        }
+        for (int a = 2; a <= 5; ++a)
+            if (line.find("connection from 127.0.0." + std::to_string(a)) != std::string::npos)
+                closedPeers.insert("127.0.0." + std::to_string(a));
+    }
+    EXPECT_EQ(storedLines, sent.size());
+    EXPECT_EQ(closedPeers.size(), 4u) << "each stalling address logged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, JobServerStalls,
+                         ::testing::Values(StallCase{"SendNothing", Stall::silent},
+                                           StallCase{"TrickleTheHead", Stall::trickleHead},
+                                           StallCase{"SendAHeadAndStall", Stall::headThenSilent},
+                                           StallCase{"AskForTheListAndNeverRead", Stall::listUnread},
+                                           StallCase{"UploadAByteASecond", Stall::uploadCrawl},
+                                           StallCase{"AllKinds", Stall::mixed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An address whose connection stalled after its request's head (never took
+// its answer and closed, or let its upload crawl or stop) is remembered as
+// one whose connections trickled their heads: when there is no room, a new
+// connection of it is refused, where another address's closes a waiting one
+// to take its place. Such addresses used to be forgotten: they came straight
+// back and closed the waiting connections of others.
+class JobServerStallMemory : public JobServerStalls {};
+
+TEST_P(JobServerStallMemory, AnAddressThatStalledMakesNoRoom)
+{
+    m_server->setRequestTimeout(1000);
+    const int serverPort = m_server->getPort();
+    {
+        Client staller(serverPort, "127.0.0.2");
+        switch (GetParam().stall) {
+        case Stall::listUnread:
+            staller.send("MREQ");
+            break;
+        case Stall::headThenSilent:
+            staller.send("PK\x03\x04" + std::string(spooler::jobServer::kUploadHead, 'h'));
+            break;
+        default: // an upload crawling
+            staller.send("PK\x03\x04" + std::string(spooler::jobServer::kUploadHead, 'h'));
+            for (int i = 0; i < 3; ++i) {
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+                staller.send("x");
+            }
+            break;
+        }
+        // Ended by the server at its time-limit (the answer read here, late).
+        staller.receiveAll(15000);
+    }
+    // Thirty-two connections from elsewhere wait for their requests, long
+    // enough to be closed for a newcomer.
+    m_server->setRequestTimeout(20000);
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (int i = 0; i < spooler::jobServer::kMaxHeadPending; ++i)
+        waiting.push_back(std::make_unique<Client>(serverPort, ("127.0.0." + std::to_string(10 + i % 4)).c_str()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(spooler::jobServer::kMakeRoomAfterMs + 500));
+
+    Client again(serverPort, "127.0.0.2");
+    again.send("MREQ");
+    again.endSending();
+    EXPECT_EQ(again.receiveAll(), "") << "refused";
+    Client other(serverPort, "127.0.0.20");
+    other.send("MREQ");
+    other.endSending();
+    EXPECT_EQ(other.receiveAll(), le(2) + "A;");
+    m_server->stop();
+    bool told = false;
+    for (const std::string& line : logLines())
+        told = told || line.find("refused a connection from 127.0.0.2: no room, and it lately stalled") !=
+                           std::string::npos;
+    EXPECT_TRUE(told) << ::testing::PrintToString(logLines());
 }
 
 TEST_F(JobServerTest, ServesOnlyAllowedPeersWhereItIsTold)
@@ -703,5 +868,11 @@ TEST_F(JobServerTest, PortInUseIsReported)
     EXPECT_FALSE(m_core->getServer()->error().empty());
     first.reset();
 }
+
+INSTANTIATE_TEST_SUITE_P(Peers, JobServerStallMemory,
+                         ::testing::Values(StallCase{"SendAHeadAndStall", Stall::headThenSilent},
+                                           StallCase{"AskForTheListAndNeverRead", Stall::listUnread},
+                                           StallCase{"UploadAByteASecond", Stall::uploadCrawl}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

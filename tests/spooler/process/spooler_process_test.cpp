@@ -6,10 +6,14 @@
 //
 // ./test.sh runs the load at a size that takes seconds; TRV_SPOOLER_LOAD=full
 // runs 50 clients with 200 archives of up to 5 MB and a few of 20 MB.
+#include "device/com.h"
 #include "device/job_archive.h"
 #include "device/spooler.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/loopback_peer.h"
 #include "tests/support/test_env.h"
+
+#include <wx/filefn.h>
 
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
@@ -572,6 +576,143 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     for (const auto& e : fs::directory_iterator(path("client")))
         EXPECT_FALSE(e.is_regular_file()) << e.path() << " kept: every upload was delivered";
 }
+
+// ------------------------------------------------------------------ a busy machine
+
+// Connections from the given addresses that hold their slots until the
+// object goes: each sends nothing, or an upload's head and then 2 KiB every
+// 100 ms (20 KiB/s, above the least rate the spooler asks of an upload).
+// They end with a reset, so that none of their uploads is stored.
+class BusyConnections {
+public:
+    BusyConnections(int port, const std::vector<std::string>& from, int each, bool uploading)
+    {
+        for (const std::string& address : from)
+            for (int i = 0; i < each; ++i) {
+                const int fd = trv::test::connectFrom(address, port);
+                if (uploading) {
+                    const std::string head = "PK busy " + address + " " + std::to_string(i) + std::string(16 << 10, 'h');
+                    ::send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+                }
+                m_fds.push_back(fd);
+            }
+        if (uploading)
+            m_thread = std::thread([this] {
+                const std::string piece(2 << 10, 'b');
+                while (!m_stop) {
+                    for (int fd : m_fds)
+                        ::send(fd, piece.data(), piece.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+            });
+    }
+    ~BusyConnections()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (int fd : m_fds) {
+            const linger reset{1, 0};
+            setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+            close(fd);
+        }
+    }
+    BusyConnections(const BusyConnections&) = delete;
+    BusyConnections& operator=(const BusyConnections&) = delete;
+
+private:
+    std::vector<int> m_fds;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+struct BusyCase {
+    const char* name;
+    std::vector<std::string> busyFrom; // 16 busy connections from each
+    bool uploading;                    // the busy ones upload (else they send nothing)
+    bool stored;                       // the main program's job is stored (else refused)
+};
+
+void PrintTo(const BusyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerBusyMachine : public SpoolerProcessTest, public ::testing::WithParamInterface<BusyCase> {};
+
+// A main program cuts a design to the spooler while its machine's sixteen
+// connections are busy (a terminal server, or a NAT with several main
+// programs, looks the same): its spooler port's job goes up the real road
+// (the port's spool file, the client's archive and upload). Its upload used
+// to wait unread while the main program took it as delivered, deleted it and
+// said nothing, and the spooler dropped it 10 s later: lost without a trace.
+// Now it is stored whole and cut, or refused while the main program still
+// waits to hear, which then keeps the job in its Spool folder and tells the
+// user (text 492); the kept job goes up whole once the spooler has room.
+TEST_P(SpoolerBusyMachine, AnUploadIsStoredOrRefusedInSight)
+{
+    const BusyCase& c = GetParam();
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start();
+    ASSERT_GT(port, 0);
+    const std::string data = jobData("fill", 30000);
+    wxString kept;
+    {
+        BusyConnections busy(port, c.busyFrom, 16, c.uploading);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // all of them served
+
+        trv::Com com;
+        com.setDeviceType(trv::Com::deviceSpooler);
+        com.setPortName("SPOOLER");
+        ASSERT_TRUE(com.open());
+        com.write(wxString::FromUTF8(data.c_str()));
+        ASSERT_TRUE(com.close());
+        trv::spooler client;
+        client.setRemoteIP("127.0.0.1", std::to_string(port));
+        client.setUserDataDir(wxPath("client"));
+        client.setDestination("A");
+        client.setJobName("fill.plt");
+        client.setFilename(com.getSpoolerName());
+        client.sendJob();
+        EXPECT_FALSE(fs::exists(com.getSpoolerName().utf8_string())) << "packed into the archive";
+        if (c.stored) {
+            EXPECT_FALSE(client.isError()) << client.getErrorText();
+            EXPECT_TRUE(client.getKeptFile().empty());
+            ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(30)));
+            EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+        } else {
+            ASSERT_TRUE(client.isError());
+            EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
+            kept = client.getKeptFile();
+            ASSERT_TRUE(wxFileExists(kept)) << kept;
+            EXPECT_TRUE(fs::equivalent(fs::path(kept.utf8_string()).parent_path(), path("client/Spool"))) << kept;
+        }
+    }
+    if (c.stored)
+        return;
+    // The refused job is all there: it goes up once the machine's
+    // connections are gone, and is cut once.
+    trv::spooler again;
+    again.setRemoteIP("127.0.0.1", std::to_string(port));
+    again.setUserDataDir(wxPath("client"));
+    ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
+    ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(30)));
+    EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+    stop();
+    size_t queued = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(path("data/queue")))
+        ++queued;
+    EXPECT_EQ(queued, 1u) << "nothing of the refused upload, nor of the busy ones";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Busy, SpoolerBusyMachine,
+    ::testing::Values(BusyCase{"SixteenIdle", {"127.0.0.1"}, false, true},
+                      BusyCase{"SixteenUploadsAt20KiBs", {"127.0.0.1"}, true, true},
+                      BusyCase{"EverySlotUploading", {"127.0.0.1", "127.0.0.2", "127.0.0.3", "127.0.0.4"}, true,
+                               false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ load
 
