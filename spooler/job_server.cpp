@@ -715,7 +715,7 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
     if (!out) {
         drop(wxString());
-        ended(c, "nofile", "cannot create " + temp + "; its upload dropped");
+        note(c.peer, "nofile", "cannot create " + temp + "; an upload" + from + " dropped");
         return;
     }
     bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
@@ -752,7 +752,7 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             lastByte = now;
             total += static_cast<uint64_t>(got);
             if (total > kMaxUpload) {
-                wrong = "its upload went beyond 1 GiB; dropped";
+                wrong = "an upload" + from + " went beyond 1 GiB; dropped";
                 ok = false;
                 break;
             }
@@ -779,13 +779,13 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     written = std::fflush(out) == 0 && written;
     written = std::fclose(out) == 0 && written;
     if (!written && wrong.empty())
-        wrong = "cannot write " + temp + "; its upload dropped";
+        wrong = "cannot write " + temp + "; an upload" + from + " dropped";
     if (!ok || !written || !ended_) {
         drop(temp);
         if (!late.empty())
             stalled(c, late);
         else if (!wrong.empty())
-            ended(c, "dropped", wrong);
+            note(c.peer, "dropped", wrong);
         else if (broken)
             ended(c, "broken",
                   wxString::Format("its upload broke off after %llu bytes; dropped", static_cast<unsigned long long>(total)));
@@ -796,7 +796,7 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     const wxString stored = storeUpload(temp);
     if (stored.empty()) {
         drop(temp);
-        ended(c, "nostore", "cannot store its upload in " + m_queue + "; dropped");
+        note(c.peer, "nostore", "cannot store an upload" + from + " in " + m_queue + "; dropped");
         return;
     }
     // On disk before the connection ends in order: the client counts it as delivered.
