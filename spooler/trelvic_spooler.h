@@ -13,9 +13,12 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
+#include <wx/variant.h>
+#include <wx/vector.h>
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class wxDataViewEvent;
 class wxDataViewListCtrl;
@@ -94,6 +97,8 @@ public:
     void updateTitle();
     void buildTree();
     void refreshTree();
+    // The rows of the selected folder's jobs (nothing without a selected
+    // device and item).
     void refreshJobList();
     void refreshViews();
 
@@ -131,6 +136,17 @@ public:
 
 private:
     void createControls();
+    // A row of the job list: the values of its six columns, and its sort key
+    // (the job's `created`, kept as the row's item data).
+    struct jobRow {
+        wxVector<wxVariant> values;
+        wxUIntPtr created = 0;
+    };
+    // Every change of the job list's rows goes through here: the list shows
+    // the rows given. While a drag from the list runs, the toolkit's drag
+    // holds one of its rows: rows are then changed one by one and never all
+    // replaced, and the dragged job's row stays until the drop.
+    void showJobRows(const std::vector<jobRow>& rows);
     void OnTreeSelChanged(wxTreeEvent& event);
     void OnJobProgress(wxThreadEvent& event);
     void OnJobFinished(wxThreadEvent& event);
