@@ -919,6 +919,17 @@ void TrelvicSpooler::configureSelectedDevice()
 
 bool TrelvicSpooler::dropJob(const wxPoint& point, const wxString& text)
 {
+    // The toolkit's drag holds its row of the list until the drop has
+    // returned, and the message box below runs the window's events meanwhile
+    // (uploads, progress, the drag watch): the drag lasts while this runs.
+    m_dropping = true;
+    const bool taken = moveDroppedJob(point, text);
+    m_dropping = false;
+    return taken;
+}
+
+bool TrelvicSpooler::moveDroppedJob(const wxPoint& point, const wxString& text)
+{
     int flags = 0;
     const wxTreeItemId item = m_tree->HitTest(point, flags);
     const wxTreeItemId parent = item.IsOk() ? m_tree->GetItemParent(item) : wxTreeItemId();
@@ -1029,11 +1040,15 @@ void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
 
 void TrelvicSpooler::OnDragWatch(wxTimerEvent&)
 {
-    if (wxGetMouseState().LeftIsDown()) {
+    // A drop that runs (it may show a message box for as long as the
+    // operator reads it) still holds the drag: the settling time counts
+    // from its end.
+    if (m_dropping || wxGetMouseState().LeftIsDown()) {
         m_dragReleased = false;
         return;
     }
-    // The drop itself (the data going to its target) follows the release.
+    // The drop itself (the data going to its target) follows the release,
+    // and a refused drop slides back to the list before the toolkit lets go.
     const auto now = std::chrono::steady_clock::now();
     if (!m_dragReleased) {
         m_dragReleased = true;

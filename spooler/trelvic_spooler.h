@@ -147,6 +147,8 @@ private:
     // holds one of its rows: rows are then changed one by one and never all
     // replaced, and the dragged job's row stays until the drop.
     void showJobRows(const std::vector<jobRow>& rows);
+    // dropJob's move, while the drop holds the drag.
+    bool moveDroppedJob(const wxPoint& point, const wxString& text);
     void OnTreeSelChanged(wxTreeEvent& event);
     void OnJobProgress(wxThreadEvent& event);
     void OnJobFinished(wxThreadEvent& event);
@@ -198,6 +200,8 @@ private:
     wxString m_dragFile;
     wxTimer m_dragWatch;
     bool m_dragReleased = false;
+    // A drop on the tree runs (dropJob, with its message box).
+    bool m_dropping = false;
     std::chrono::steady_clock::time_point m_releasedAt;
 };
 
