@@ -459,8 +459,11 @@ wxString TrelvicSpooler::submittedText(int64_t created)
 
 void TrelvicSpooler::refreshJobList()
 {
-    if (!m_selectedDevice || !m_selectedItem.IsOk())
+    if (!m_selectedDevice || !m_selectedItem.IsOk()) {
+        // Rows left by a drag that has ended, or of devices made anew.
+        showJobRows({});
         return;
+    }
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
     std::vector<jobRow> table;
     // The job the worker has taken or sends is shown as such: commands on

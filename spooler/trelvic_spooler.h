@@ -97,8 +97,8 @@ public:
     void updateTitle();
     void buildTree();
     void refreshTree();
-    // The rows of the selected folder's jobs (nothing without a selected
-    // device and item).
+    // The rows of the selected folder's jobs; none without a selected
+    // device and item.
     void refreshJobList();
     void refreshViews();
 

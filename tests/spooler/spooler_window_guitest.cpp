@@ -1115,10 +1115,14 @@ struct HeldDragCase {
     // while the button is held, and the drop lands on B › Current: the box
     // "no longer in the queue" is read for boxMs, and meanwhile another
     // upload arrives and a job finishes. Otherwise the drop lands on blank
-    // space of the tree and A › Completed is clicked clickMs after it.
+    // space of the tree and A › Completed is clicked clickMs after it; with
+    // onList the button is released over blank space of the list (no drop
+    // target: the drag slides back and no drop runs) and the tree's root is
+    // clicked.
     bool jobGone;
     int boxMs;
     int clickMs;
+    bool onList = false;
 };
 
 void PrintTo(const HeldDragCase& c, std::ostream* os)
@@ -1179,12 +1183,16 @@ TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
     ASSERT_GE(row, 0);
     const wxPoint from = rowOnScreen(row);
     wxPoint to = onScreen(child(child(tree->GetRootItem(), 1), 0));
-    if (!c.jobGone) {
+    if (c.onList) {
+        wxWindow* rows = list->GetMainWindow();
+        to = rows->ClientToScreen(wxPoint(rows->GetClientSize().x / 2, rows->GetClientSize().y - 8));
+    } else if (!c.jobGone) {
         const wxPoint blank(tree->GetClientSize().x / 2, tree->GetClientSize().y - 8);
         int flags = 0;
         ASSERT_FALSE(tree->HitTest(blank, flags).IsOk()) << "no blank space below the tree's items";
         to = tree->ClientToScreen(blank);
     }
+    const wxTreeItemId clicked = c.onList ? tree->GetRootItem() : child(itemA, 1);
 
     wxUIActionSimulator mouse;
     std::vector<std::function<bool()>> steps;
@@ -1241,7 +1249,7 @@ TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
         steps.push_back([&] {
             if (since(releasedAt) < c.clickMs)
                 return false;
-            mouse.MouseMove(onScreen(child(itemA, 1)));
+            mouse.MouseMove(onScreen(clicked));
             mouse.MouseClick();
             return true;
         });
@@ -1268,8 +1276,9 @@ TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
     } else {
         EXPECT_TRUE(a->hasJob(dragged));
         EXPECT_TRUE(boxes.messages.empty());
-        EXPECT_EQ(tree->GetSelection(), child(itemA, 1));
-        listed.insert(done);
+        EXPECT_EQ(tree->GetSelection(), clicked);
+        if (!c.onList)
+            listed.insert(done);
     }
     EXPECT_EQ(shown, listed);
     EXPECT_EQ(static_cast<size_t>(list->GetItemCount()), listed.size());
@@ -1279,7 +1288,8 @@ INSTANTIATE_TEST_SUITE_P(Drops, SpoolerHeldDragTest,
                          ::testing::Values(HeldDragCase{"goneJobBoxReadFor2s", true, 2000, 0},
                                            HeldDragCase{"goneJobBoxClosedAt100ms", true, 100, 0},
                                            HeldDragCase{"refusedThenFolderClickedAt100ms", false, 0, 100},
-                                           HeldDragCase{"refusedThenFolderClickedAt700ms", false, 0, 700}),
+                                           HeldDragCase{"refusedThenFolderClickedAt700ms", false, 0, 700},
+                                           HeldDragCase{"slidBackThenRootClickedAt100ms", false, 0, 100, true}),
                          [](const ::testing::TestParamInfo<HeldDragCase>& info) { return info.param.name; });
 
 // A poll waits for a network cutter that takes no connection (many seconds)
