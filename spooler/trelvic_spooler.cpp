@@ -459,11 +459,13 @@ wxString TrelvicSpooler::submittedText(int64_t created)
 
 void TrelvicSpooler::refreshJobList()
 {
-    if (!m_selectedDevice || !m_selectedItem.IsOk())
+    if (!m_selectedDevice || !m_selectedItem.IsOk()) {
+        // Rows left by a drag that has ended, or of devices made anew.
+        showJobRows({});
         return;
+    }
     const wxString key = lowerCase(m_tree->GetItemText(m_selectedItem)).BeforeFirst('(').Strip(wxString::trailing);
-    std::vector<wxVector<wxVariant>> table;
-    std::vector<wxUIntPtr> created; // the rows' item data: their sort key
+    std::vector<jobRow> table;
     // The job the worker has taken or sends is shown as such: commands on
     // the first let it go, on the second they are refused.
     const wxString waiting = m_selectedDevice->getWaitingFile();
@@ -476,16 +478,21 @@ void TrelvicSpooler::refreshJobList()
             status = kWaitingText;
         else if (!sending.empty() && j.file == sending)
             status = kSendingText;
-        wxVector<wxVariant> row;
-        row.push_back(wxVariant(j.name));
-        row.push_back(wxVariant(static_cast<long>(j.progress)));
-        row.push_back(wxVariant(status));
-        row.push_back(wxVariant(j.user + " @ " + j.host));
-        row.push_back(wxVariant(submittedText(j.created)));
-        row.push_back(wxVariant(j.file));
+        jobRow row;
+        row.values.push_back(wxVariant(j.name));
+        row.values.push_back(wxVariant(static_cast<long>(j.progress)));
+        row.values.push_back(wxVariant(status));
+        row.values.push_back(wxVariant(j.user + " @ " + j.host));
+        row.values.push_back(wxVariant(submittedText(j.created)));
+        row.values.push_back(wxVariant(j.file));
+        row.created = static_cast<wxUIntPtr>(j.created);
         table.push_back(std::move(row));
-        created.push_back(static_cast<wxUIntPtr>(j.created));
     });
+    showJobRows(table);
+}
+
+void TrelvicSpooler::showJobRows(const std::vector<jobRow>& table)
+{
     const int rows = m_jobList->GetItemCount();
     // Sets the values of row r that differ from the table's row t; true when
     // its sort key changed.
@@ -493,15 +500,16 @@ void TrelvicSpooler::refreshJobList()
         for (unsigned c = 0; c < kFileColumn; ++c) {
             wxVariant shown;
             m_jobList->GetValue(shown, static_cast<unsigned>(r), c);
-            if (shown != table[t][c])
-                m_jobList->SetValue(table[t][c], static_cast<unsigned>(r), c);
+            if (shown != table[t].values[c])
+                m_jobList->SetValue(table[t].values[c], static_cast<unsigned>(r), c);
         }
         const wxDataViewItem item = m_jobList->RowToItem(r);
-        if (m_jobList->GetItemData(item) == created[t])
+        if (m_jobList->GetItemData(item) == table[t].created)
             return false;
-        m_jobList->SetItemData(item, created[t]);
+        m_jobList->SetItemData(item, table[t].created);
         return true;
     };
+    const auto fileOf = [&](size_t t) { return table[t].values[kFileColumn].GetString(); };
     if (m_dragging) {
         // A drag from the list runs: the toolkit's drag holds a row of this
         // list until it has ended (a refused drop slides back first), and
@@ -510,7 +518,7 @@ void TrelvicSpooler::refreshJobList()
         // the job's archive path: the drop finds the job by it).
         std::map<wxString, size_t> wanted;
         for (size_t t = 0; t < table.size(); ++t)
-            wanted.emplace(table[t][kFileColumn].GetString(), t);
+            wanted.emplace(fileOf(t), t);
         bool resort = false;
         for (int r = rows - 1; r >= 0; --r) {
             const wxString file = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn);
@@ -524,8 +532,8 @@ void TrelvicSpooler::refreshJobList()
             wanted.erase(it);
         }
         for (size_t t = 0; t < table.size(); ++t)
-            if (wanted.count(table[t][kFileColumn].GetString())) {
-                m_jobList->AppendItem(table[t], created[t]);
+            if (wanted.count(fileOf(t))) {
+                m_jobList->AppendItem(table[t].values, table[t].created);
                 resort = true;
             }
         if (resort)
@@ -536,7 +544,7 @@ void TrelvicSpooler::refreshJobList()
     // that changed are set, and the selection stays as it is.
     bool same = static_cast<size_t>(rows) == table.size();
     for (int r = 0; same && r < rows; ++r)
-        same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == table[r][kFileColumn].GetString();
+        same = m_jobList->GetTextValue(static_cast<unsigned>(r), kFileColumn) == fileOf(static_cast<size_t>(r));
     if (same) {
         bool resort = false;
         for (int r = 0; r < rows; ++r)
@@ -553,8 +561,8 @@ void TrelvicSpooler::refreshJobList()
     if (sortKey)
         sortKey->UnsetAsSortKey();
     m_jobList->DeleteAllItems();
-    for (size_t r = 0; r < table.size(); ++r)
-        m_jobList->AppendItem(table[r], created[r]);
+    for (const jobRow& row : table)
+        m_jobList->AppendItem(row.values, row.created);
     if (sortKey) {
         sortKey->SetSortOrder(ascending);
         m_jobList->GetModel()->Resort(); // setting the order alone leaves the rows as they came
@@ -587,14 +595,17 @@ void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
     const wxString parentLabel = parent.IsOk() ? m_tree->GetItemText(parent) : wxString();
     if (parentLabel.Contains("Devices"))
         selectNamed(label);
-    m_jobList->DeleteAllItems();
-    if (isFolderLabel(label) && parent.IsOk()) {
+    const bool folder = isFolderLabel(label) && parent.IsOk();
+    if (folder)
         selectNamed(parentLabel);
+    if (folder && m_selectedDevice) {
         refreshJobList();
         if (m_jobList->GetItemCount() > 0) {
             m_jobList->SelectRow(0);
             selectJobRow(0);
         }
+    } else {
+        showJobRows({}); // the root or a device: no jobs listed
     }
     if (m_selectedDevice) {
         const deviceSettings settings = m_selectedDevice->getSettings();
@@ -911,6 +922,17 @@ void TrelvicSpooler::configureSelectedDevice()
 
 bool TrelvicSpooler::dropJob(const wxPoint& point, const wxString& text)
 {
+    // The toolkit's drag holds its row of the list until the drop has
+    // returned, and the message box below runs the window's events meanwhile
+    // (uploads, progress, the drag watch): the drag lasts while this runs.
+    m_dropping = true;
+    const bool taken = moveDroppedJob(point, text);
+    m_dropping = false;
+    return taken;
+}
+
+bool TrelvicSpooler::moveDroppedJob(const wxPoint& point, const wxString& text)
+{
     int flags = 0;
     const wxTreeItemId item = m_tree->HitTest(point, flags);
     const wxTreeItemId parent = item.IsOk() ? m_tree->GetItemParent(item) : wxTreeItemId();
@@ -1021,11 +1043,15 @@ void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
 
 void TrelvicSpooler::OnDragWatch(wxTimerEvent&)
 {
-    if (wxGetMouseState().LeftIsDown()) {
+    // A drop that runs (it may show a message box for as long as the
+    // operator reads it) still holds the drag: the settling time counts
+    // from its end.
+    if (m_dropping || wxGetMouseState().LeftIsDown()) {
         m_dragReleased = false;
         return;
     }
-    // The drop itself (the data going to its target) follows the release.
+    // The drop itself (the data going to its target) follows the release,
+    // and a refused drop slides back to the list before the toolkit lets go.
     const auto now = std::chrono::steady_clock::now();
     if (!m_dragReleased) {
         m_dragReleased = true;

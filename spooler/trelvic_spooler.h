@@ -13,9 +13,12 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 #include <wx/treebase.h>
+#include <wx/variant.h>
+#include <wx/vector.h>
 
 #include <chrono>
 #include <memory>
+#include <vector>
 
 class wxDataViewEvent;
 class wxDataViewListCtrl;
@@ -94,6 +97,8 @@ public:
     void updateTitle();
     void buildTree();
     void refreshTree();
+    // The rows of the selected folder's jobs; none without a selected
+    // device and item.
     void refreshJobList();
     void refreshViews();
 
@@ -131,6 +136,19 @@ public:
 
 private:
     void createControls();
+    // A row of the job list: the values of its six columns, and its sort key
+    // (the job's `created`, kept as the row's item data).
+    struct jobRow {
+        wxVector<wxVariant> values;
+        wxUIntPtr created = 0;
+    };
+    // Every change of the job list's rows goes through here: the list shows
+    // the rows given. While a drag from the list runs, the toolkit's drag
+    // holds one of its rows: rows are then changed one by one and never all
+    // replaced, and the dragged job's row stays until the drop.
+    void showJobRows(const std::vector<jobRow>& rows);
+    // dropJob's move, while the drop holds the drag.
+    bool moveDroppedJob(const wxPoint& point, const wxString& text);
     void OnTreeSelChanged(wxTreeEvent& event);
     void OnJobProgress(wxThreadEvent& event);
     void OnJobFinished(wxThreadEvent& event);
@@ -182,6 +200,8 @@ private:
     wxString m_dragFile;
     wxTimer m_dragWatch;
     bool m_dragReleased = false;
+    // A drop on the tree runs (dropJob, with its message box).
+    bool m_dropping = false;
     std::chrono::steady_clock::time_point m_releasedAt;
 };
 

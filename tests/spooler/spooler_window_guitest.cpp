@@ -268,6 +268,68 @@ protected:
         event.SetInt(checked ? 1 : 0);
         m_window->ProcessWindowEvent(event);
     }
+    // Runs the steps in order from a timer, one a tick of periodMs: a drag,
+    // and a message box inside its drop, run event loops of their own until
+    // the button is released or the box is closed. A step that returns
+    // false is tried again at the next tick. False when the steps did not
+    // all finish within 60 s.
+    bool runScript(const std::vector<std::function<bool()>>& steps, int periodMs = 40)
+    {
+        size_t next = 0;
+        wxTimer script;
+        script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (next < steps.size() && steps[next]())
+                ++next;
+        });
+        script.Start(periodMs);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (next < steps.size() && std::chrono::steady_clock::now() < end) {
+            wxTheApp->Yield(true);
+            wxTheApp->ProcessPendingEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        script.Stop();
+        return next == steps.size();
+    }
+    // A step of runScript that is done once it has run.
+    static std::function<bool()> once(std::function<void()> f)
+    {
+        return [f = std::move(f)] {
+            f();
+            return true;
+        };
+    }
+    // Three jobs for A's Current, shown newest first: the one to drag in
+    // the middle.
+    struct QueuedThree {
+        wxString first, dragged, last;
+    };
+    QueuedThree queueThree()
+    {
+        ArchiveSpec spec;
+        QueuedThree made;
+        spec.created = 300;
+        made.first = makeArchive("first.job", spec);
+        spec.created = 200;
+        made.dragged = makeArchive("dragged.job", spec);
+        spec.created = 100;
+        made.last = makeArchive("last.job", spec);
+        return made;
+    }
+    // The centre of a tree item on the screen.
+    wxPoint onScreen(const wxTreeItemId& item) const
+    {
+        wxRect r;
+        m_window->getTree()->GetBoundingRect(item, r, true);
+        return m_window->getTree()->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+    }
+    // The centre of a row of the job list on the screen (its name cell).
+    wxPoint rowOnScreen(int row) const
+    {
+        wxDataViewListCtrl* list = m_window->getJobList();
+        const wxRect r = list->GetItemRect(list->RowToItem(row));
+        return list->GetMainWindow()->ClientToScreen(r.GetPosition() + wxPoint(20, r.height / 2));
+    }
     wxString label(int id) const { return m_window->FindWindow(id)->GetLabel(); }
     wxString rowFile(int row) const { return m_window->getJobList()->GetTextValue(static_cast<unsigned>(row), 5); }
     TrelvicSpooler* m_window = nullptr;
@@ -950,13 +1012,7 @@ TEST_F(SpoolerWindowTest, ADragSurvivesTheListBeingRebuilt)
         for (auto& e : std::filesystem::directory_iterator(queueDir()))
             std::filesystem::remove(e.path());
         std::filesystem::remove(path("data") / "joblist.xml"); // the last case's moves
-        ArchiveSpec spec;
-        spec.created = 300;
-        const wxString first = makeArchive("first.job", spec);
-        spec.created = 200;
-        const wxString dragged = makeArchive("dragged.job", spec);
-        spec.created = 100;
-        const wxString last = makeArchive("last.job", spec);
+        const auto [first, dragged, last] = queueThree();
         m_told.clear();
         open();
         m_window->Show();
@@ -981,17 +1037,19 @@ TEST_F(SpoolerWindowTest, ADragSurvivesTheListBeingRebuilt)
 
         // The mouse is driven from a timer: a drag may run an event loop of
         // its own until the button is released.
+        ArchiveSpec spec;
         spec.created = 250;
         const wxString arrived = makeArchive("arrived.job", spec);
         wxUIActionSimulator mouse;
-        std::vector<std::function<void()>> steps;
-        steps.push_back([&] { mouse.MouseMove(from); });
-        steps.push_back([&] { mouse.MouseDown(); });
+        std::vector<std::function<bool()>> steps;
+        const auto act = [&](std::function<void()> f) { steps.push_back(once(std::move(f))); };
+        act([&] { mouse.MouseMove(from); });
+        act([&] { mouse.MouseDown(); });
         for (int step = 1; step <= 6; ++step)
-            steps.push_back([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
+            act([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
         // The list is rebuilt under the held button: a new job takes the
         // dragged job's row, and the dragged one is deleted or moves down.
-        steps.push_back([&] {
+        act([&] {
             m_window->getCore().offerArchive(arrived);
             if (c.deleted) {
                 a->removeJob(dragged);
@@ -1000,20 +1058,9 @@ TEST_F(SpoolerWindowTest, ADragSurvivesTheListBeingRebuilt)
             wxQueueEvent(m_window, new wxThreadEvent(wxEVT_THREAD, spooler::ID_JOB_PROGRESS));
         });
         for (int step = 7; step <= 20; ++step)
-            steps.push_back([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
-        steps.push_back([&] { mouse.MouseUp(); });
-        size_t next = 0;
-        wxTimer script;
-        script.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            if (next < steps.size())
-                steps[next++]();
-        });
-        script.Start(40);
-        ASSERT_TRUE(pumpUntil([&] {
-            wxTheApp->Yield(true);
-            return next == steps.size();
-        }));
-        script.Stop();
+            act([&, step] { mouse.MouseMove(from + (to - from) * step / 20); });
+        act([&] { mouse.MouseUp(); });
+        ASSERT_TRUE(runScript(steps));
         // A refused drop slides back to the list (half a second): the
         // toolkit's drag must be over before its list goes.
         settle(150);
@@ -1038,6 +1085,212 @@ TEST_F(SpoolerWindowTest, ADragSurvivesTheListBeingRebuilt)
         wxTheApp->ProcessIdle();
     }
 }
+
+// Observes the message boxes as they are shown for real: none is answered
+// here; the test closes them with a key, as the operator would.
+class ShownBoxes : public wxModalDialogHook {
+public:
+    ShownBoxes() { Register(); }
+    ~ShownBoxes() override { Unregister(); }
+    std::vector<wxString> messages;
+    bool open = false;
+    std::chrono::steady_clock::time_point openedAt;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialogBase*>(dialog);
+        messages.push_back(box ? box->GetMessage() : dialog->GetTitle());
+        open = true;
+        openedAt = std::chrono::steady_clock::now();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { open = false; }
+};
+
+// A drag from the job list that ends in a drop the spooler cannot take.
+struct HeldDragCase {
+    const char* name;
+    // The dragged job's archive is removed and a job for its device uploaded
+    // while the button is held, and the drop lands on B › Current: the box
+    // "no longer in the queue" is read for boxMs, and meanwhile another
+    // upload arrives and a job finishes. Otherwise the drop lands on blank
+    // space of the tree and A › Completed is clicked clickMs after it; with
+    // onList the button is released over blank space of the list (no drop
+    // target: the drag slides back and no drop runs) and the tree's root is
+    // clicked.
+    bool jobGone;
+    int boxMs;
+    int clickMs;
+    bool onList = false;
+};
+
+void PrintTo(const HeldDragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Every road that changes the job list while the toolkit's drag holds one of
+// its rows (until a refused drop has slid back, and while a message box of
+// the drop is open): uploads, the progress and finished events, the drop's
+// message box, the drag watch and a tree selection. A list replaced under the
+// drag made the toolkit assert, and crashed after a click on another folder.
+class SpoolerHeldDragTest : public SpoolerWindowTest, public ::testing::WithParamInterface<HeldDragCase> {};
+
+TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
+{
+    const HeldDragCase& c = GetParam();
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    ArchiveSpec spec;
+    // Two uploads for A, kept out of the queue folder until they are sent.
+    std::vector<std::string> uploads;
+    for (int i = 0; i < 2; ++i) {
+        spec.created = 250 + i;
+        const wxString made = makeArchive("upload" + std::to_string(i) + ".job", spec);
+        uploads.push_back(readFile(made.utf8_string()));
+        std::filesystem::remove(made.utf8_string());
+    }
+    const auto [first, dragged, last] = queueThree();
+    spec.created = 50;
+    spec.folder = "completed";
+    spec.status = "Done";
+    const wxString done = makeArchive("done.job", spec);
+    ShownBoxes boxes;
+    m_window = new TrelvicSpooler(nullptr, m_context); // every box for real
+    m_window->Show();
+    m_window->Raise();
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId itemA = child(tree->GetRootItem(), 0);
+    spooler::device* a = m_window->getCore().findDevice("A");
+    spooler::device* b = m_window->getCore().findDevice("B");
+    const int port = m_window->getCore().getServer()->getPort();
+    const auto upload = [&](const std::string& bytes) {
+        Client client(port);
+        client.send(bytes);
+        client.endSending();
+        client.receiveAll();
+    };
+    tree->SelectItem(child(itemA, 0));
+    settle(20);
+    wxDataViewListCtrl* list = m_window->getJobList();
+    ASSERT_EQ(list->GetItemCount(), 3);
+    int row = -1;
+    for (int r = 0; r < 3; ++r)
+        if (rowFile(r) == dragged)
+            row = r;
+    ASSERT_GE(row, 0);
+    const wxPoint from = rowOnScreen(row);
+    wxPoint to = onScreen(child(child(tree->GetRootItem(), 1), 0));
+    if (c.onList) {
+        wxWindow* rows = list->GetMainWindow();
+        to = rows->ClientToScreen(wxPoint(rows->GetClientSize().x / 2, rows->GetClientSize().y - 8));
+    } else if (!c.jobGone) {
+        const wxPoint blank(tree->GetClientSize().x / 2, tree->GetClientSize().y - 8);
+        int flags = 0;
+        ASSERT_FALSE(tree->HitTest(blank, flags).IsOk()) << "no blank space below the tree's items";
+        to = tree->ClientToScreen(blank);
+    }
+    const wxTreeItemId clicked = c.onList ? tree->GetRootItem() : child(itemA, 1);
+
+    wxUIActionSimulator mouse;
+    std::vector<std::function<bool()>> steps;
+    const auto act = [&](std::function<void()> f) { steps.push_back(once(std::move(f))); };
+    const auto moveTo = [&](int step) { act([&, step] { mouse.MouseMove(from + (to - from) * step / 20); }); };
+    act([&] { mouse.MouseMove(from); });
+    act([&] { mouse.MouseDown(); });
+    for (int step = 1; step <= 6; ++step)
+        moveTo(step);
+    if (c.jobGone) {
+        // Under the held button: the dragged job's archive goes, an upload
+        // arrives (its offer drops the vanished job) and the list shows it.
+        act([&] {
+            std::filesystem::remove(dragged.utf8_string());
+            upload(uploads[0]);
+        });
+        steps.push_back([&] { return a->countJobs("current") == 3 && !a->hasJob(dragged) && list->GetItemCount() == 4; });
+    }
+    for (int step = 7; step <= 20; ++step)
+        moveTo(step);
+    auto releasedAt = std::chrono::steady_clock::now();
+    act([&] {
+        mouse.MouseUp();
+        releasedAt = std::chrono::steady_clock::now();
+    });
+    const auto since = [](std::chrono::steady_clock::time_point t) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t).count();
+    };
+    if (c.jobGone) {
+        steps.push_back([&] { return boxes.open; });
+        // While the box is open: another upload, a finished job's event and
+        // a progress event.
+        act([&] {
+            upload(uploads[1]);
+            wxQueueEvent(m_window, new wxThreadEvent(wxEVT_THREAD, spooler::ID_JOB_FINISHED));
+            wxQueueEvent(m_window, new wxThreadEvent(wxEVT_THREAD, spooler::ID_JOB_PROGRESS));
+        });
+        steps.push_back([&] { return a->countJobs("current") == 4; });
+        // The box is read, then closed with Return over it (it is shown
+        // over the middle of the window); pressed again should the first
+        // press come before the box took the keyboard.
+        auto pressedAt = std::chrono::steady_clock::time_point();
+        steps.push_back([&] {
+            if (!boxes.open)
+                return true;
+            if (since(boxes.openedAt) >= c.boxMs && since(pressedAt) >= 500) {
+                mouse.MouseMove(m_window->GetScreenRect().GetPosition() + m_window->GetSize() / 2);
+                mouse.Char(WXK_RETURN);
+                pressedAt = std::chrono::steady_clock::now();
+            }
+            return false;
+        });
+    } else {
+        steps.push_back([&] {
+            if (since(releasedAt) < c.clickMs)
+                return false;
+            mouse.MouseMove(onScreen(clicked));
+            mouse.MouseClick();
+            return true;
+        });
+    }
+    ASSERT_TRUE(runScript(steps, c.jobGone ? 40 : 10));
+    // The drag counts as over a second after the button is up and the drop
+    // has returned; the list is then drawn anew.
+    settle(200);
+
+    EXPECT_TRUE(a->hasJob(first));
+    EXPECT_TRUE(a->hasJob(last));
+    EXPECT_TRUE(b->getJobs().empty());
+    std::set<wxString> shown;
+    for (int r = 0; r < list->GetItemCount(); ++r)
+        shown.insert(rowFile(r));
+    std::set<wxString> listed;
+    if (c.jobGone) {
+        EXPECT_FALSE(a->hasJob(dragged));
+        EXPECT_EQ(boxes.messages, std::vector<wxString>{TrelvicSpooler::kJobGoneText});
+        for (const spooler::job& j : a->getJobs())
+            if (j.folder == "current")
+                listed.insert(j.file);
+        EXPECT_EQ(listed.size(), 4u);
+    } else {
+        EXPECT_TRUE(a->hasJob(dragged));
+        EXPECT_TRUE(boxes.messages.empty());
+        EXPECT_EQ(tree->GetSelection(), clicked);
+        if (!c.onList)
+            listed.insert(done);
+    }
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(static_cast<size_t>(list->GetItemCount()), listed.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, SpoolerHeldDragTest,
+                         ::testing::Values(HeldDragCase{"goneJobBoxReadFor2s", true, 2000, 0},
+                                           HeldDragCase{"goneJobBoxClosedAt100ms", true, 100, 0},
+                                           HeldDragCase{"refusedThenFolderClickedAt100ms", false, 0, 100},
+                                           HeldDragCase{"refusedThenFolderClickedAt700ms", false, 0, 700},
+                                           HeldDragCase{"slidBackThenRootClickedAt100ms", false, 0, 100, true}),
+                         [](const ::testing::TestParamInfo<HeldDragCase>& info) { return info.param.name; });
 
 // A poll waits for a network cutter that takes no connection (many seconds)
 // on its connection's own thread: meanwhile the window answers at once and
