@@ -592,6 +592,11 @@ void dlg_zolp_vulcan::endRun()
         cameraPanel->showTimeIcon(false);
     }
     resetRun();
+    // The jog goes on from where the head stands, at the last mark or at
+    // home: from (0, 0) the first arrow key would send it across the sheet.
+    // With the origin back at its start an absolute cutter's last move is in
+    // the frame the moves take; a relative one counts on from where it is.
+    headPosition = driver->isRelative() ? tvPoint() : driver->getLastMovePoint();
     reopenFirstDesign();
 }
 
