@@ -160,8 +160,20 @@ public:
     // 1 cancelled, 2 mark seen, 3 not seen.
     int gotoNextMark(bool parkOnly, const tvPoint& target);
     bool moveAndDetect(const tvPoint& target);
+    // True when the cutter reported idle, or the operator confirmed it (a
+    // cutter without a Status command: the box of text 144); false when it
+    // did not within the limit or the run is to stop.
     bool waitUntilIdle(long limitSeconds);
     void waitAfterCut();
+    // Whether the operation under way is to stop: takes in the keys typed
+    // while it did not look (the head operations send and sleep without
+    // yielding), so that an Escape typed then counts before the next step.
+    bool stopRequested();
+    // The OK box of text that an operation shows and waits on. Escape (or
+    // closing the box) stops the operation as Escape does anywhere in it; an
+    // Escape typed just before shows no box. True when the operator pressed
+    // OK and nothing asked to stop.
+    bool confirmInRun(long text);
     // The centring once of the "Centre on mark" button.
     void detectCentre();
 
@@ -340,6 +352,9 @@ private:
     int sequenceStep = 4;
     wxString streamAddress;
     bool nextRowFound = false;
+    // A copy's code named a design with too few marks: the run ends as after
+    // its last copy (cancelled is set all the same).
+    bool copyRefused = false;
     std::atomic<bool> liveView{false};
     double layerRotation = 0;
     tvPoint cameraOffset;

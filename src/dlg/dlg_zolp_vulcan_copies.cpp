@@ -55,14 +55,18 @@ bool dlg_zolp_vulcan::nextCopy()
     const double& d = markDiameter; // a loaded design brings its own
     auto width = [&] { return std::fabs(document->getImageRange().max.x - document->getImageRange().min.x); };
     auto height = [&] { return std::fabs(document->getImageRange().max.y - document->getImageRange().min.y); };
-    // Reaches a copy's first mark and centres the camera on it.
+    // Reaches a copy's first mark and centres the camera on it; false when
+    // the run is to stop (then before any move).
     auto centreOnCopy = [&](const tvPoint& target) {
+        if (stopRequested())
+            return false;
         headPosition = target;
         moveAndDetect(headPosition);
         sleep(kCopySettleMs);
         processAndYield();
         int result = 0;
         centreOnMark(headPosition, result);
+        return !cancelled;
     };
 
     bool columnDone = true;
@@ -83,11 +87,11 @@ bool dlg_zolp_vulcan::nextCopy()
     if (!columnDone) {
         if (scanQRCode) {
             headPosition = codePosition(false);
-            gotoNextMark(false, headPosition);
-            if (!readCopyCode(false))
+            if (gotoNextMark(false, headPosition) == 1 || !readCopyCode(false))
                 return false;
         }
-        centreOnCopy(plus(copyOrigin, predictOffset(0, height() - d + copiesDistance + d)));
+        if (!centreOnCopy(plus(copyOrigin, predictOffset(0, height() - d + copiesDistance + d))))
+            return false;
         ++copyIndexY;
         return true;
     }
@@ -105,7 +109,8 @@ bool dlg_zolp_vulcan::nextCopy()
         if (!readCopyCode(true))
             return false;
     }
-    centreOnCopy(plus(copyOrigin, predictPoint(columnWidth - d + copiesDistance + d, 0)));
+    if (!centreOnCopy(plus(copyOrigin, predictPoint(columnWidth - d + copiesDistance + d, 0))))
+        return false;
     ++copyIndexX;
     return true;
 }
@@ -128,9 +133,12 @@ bool dlg_zolp_vulcan::readCopyCode(bool acrossColumns)
         moveAndDetect(codePosition(acrossColumns));
         loaded = scanCopyQRCode(acrossColumns, acrossColumns);
     }
+    if (cancelled)
+        return false;
     if (!loaded)
         return true;
     if (!setup()) {
+        copyRefused = true;
         cancelled = true;
         return false;
     }
@@ -218,9 +226,13 @@ std::vector<std::string> dlg_zolp_vulcan::readCodes(int rounds, size_t enough, i
 
 bool dlg_zolp_vulcan::loadFirstOf(const std::vector<std::string>& texts)
 {
-    for (const std::string& text : texts)
+    for (const std::string& text : texts) {
+        // A scan that Escape ended loads nothing.
+        if (cancelled)
+            return false;
         if (loadDesignByCode(text))
             return true;
+    }
     return false;
 }
 
@@ -250,6 +262,10 @@ bool dlg_zolp_vulcan::loadDesignByCode(const std::string& text)
             return true;
         }
     }
+    // The operator chooses the file: not after an Escape typed while the
+    // code was read (the choice's own Cancel means no design, as before).
+    if (stopRequested())
+        return false;
     const wxString chosen = document->openFileDialog(wxString(), cTrelvic::getOpenFilter(), 0);
     if (chosen.empty()) {
         if (hasExtension)

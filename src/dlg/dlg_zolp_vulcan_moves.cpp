@@ -44,6 +44,8 @@ constexpr double kDefaultSpeedCmPerS = 10;
 constexpr long kAccelerationMs = 100;
 // How long a cutter with a Status command may take to report a move done.
 constexpr long kMoveIdleLimitSeconds = 60;
+// "Press OK when the cutter has stopped moving."
+constexpr long kTextWaitForCutter = 144;
 
 bool near(const tvPoint& a, const tvPoint& b)
 {
@@ -216,7 +218,7 @@ int dlg_zolp_vulcan::gotoNextMark(bool parkOnly, const tvPoint& target)
             detector->enableDetection(false);
         if (cameraPanel)
             cameraPanel->showTimeIcon(false);
-        return found ? 2 : 3;
+        return cancelled ? 1 : found ? 2 : 3;
     }
     if (cameraPanel)
         cameraPanel->showTimeIcon(true);
@@ -239,7 +241,9 @@ int dlg_zolp_vulcan::gotoNextMark(bool parkOnly, const tvPoint& target)
         detector->enableDetection(false);
     if (cameraPanel)
         cameraPanel->showMagnifierIcon(false);
-    return found ? 2 : 3;
+    // An Escape while the mark was looked for stops the run like one during
+    // the wait; as "not seen" it would hand the run to the operator.
+    return cancelled ? 1 : found ? 2 : 3;
 }
 
 bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
@@ -299,10 +303,10 @@ bool dlg_zolp_vulcan::moveAndDetect(const tvPoint& target)
 
 bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
 {
-    if (!driver || !driver->hasStatus()) {
-        wxMessageBox(document->_TR(144), wxMessageBoxCaptionStr, wxOK, GetHandle() ? this : nullptr);
-        return true;
-    }
+    // Without a Status command the operator says when the cutter has
+    // stopped moving.
+    if (!driver || !driver->hasStatus())
+        return confirmInRun(kTextWaitForCutter);
     wxStopWatch watch;
     while (!cancelled) {
         sleep(10);
@@ -326,6 +330,25 @@ bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
             wxSafeYield(this);
     }
     return false;
+}
+
+bool dlg_zolp_vulcan::stopRequested()
+{
+    if (GetHandle())
+        wxSafeYield(this);
+    return cancelled;
+}
+
+bool dlg_zolp_vulcan::confirmInRun(long text)
+{
+    if (stopRequested())
+        return false;
+    // While the box is up the keys go to it, not to the key filter: the
+    // box's own answer to Escape is the stop.
+    wxMessageDialog box(GetHandle() ? this : nullptr, document->_TR(text), wxMessageBoxCaptionStr, wxOK);
+    if (box.ShowModal() != wxID_OK)
+        cancelled = true;
+    return !cancelled;
 }
 
 void dlg_zolp_vulcan::waitAfterCut()

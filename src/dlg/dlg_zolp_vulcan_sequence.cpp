@@ -310,6 +310,7 @@ void dlg_zolp_vulcan::runSequence()
         copyIndexX = 0;
         copyIndexY = 0;
         copyCount = 0;
+        copyRefused = false;
         step = Step::nextCopy;
         break;
     }
@@ -365,14 +366,17 @@ void dlg_zolp_vulcan::runSequence()
     auto columnWidth = [&] { return multiColumn ? *columnRightMark : width() - d; };
 
     while (true) {
+        // Escape (or a cutter that dropped its connection) stops the run
+        // before its next step, also when it was typed while the run only
+        // sent or waited and did not look at the keys.
+        if (stopRequested()) {
+            fail(kTextRunCancelled);
+            return;
+        }
         int result = 0;
         switch (step) {
         case Step::nextCopy:
             nextRowFound = false;
-            if (cancelled) {
-                fail(kTextRunCancelled);
-                return;
-            }
             sequenceStep = 0;
             step = Step::first;
             break;
@@ -453,7 +457,8 @@ void dlg_zolp_vulcan::runSequence()
         case Step::fourth:
             if (!centred(mark4))
                 return;
-            if (!cutColumn(haiwojiaShift)) {
+            // The last moment at which the run can still stop without a cut.
+            if (stopRequested() || !cutColumn(haiwojiaShift)) {
                 fail(kTextRunCancelled);
                 return;
             }
@@ -479,6 +484,13 @@ void dlg_zolp_vulcan::runSequence()
             if (nextCopy()) {
                 step = Step::nextCopy;
                 break;
+            }
+            // Stopped while the next copy was sought: no end question, the
+            // head goes home. A copy whose design has too few marks ends the
+            // run as after its last copy.
+            if (cancelled && !copyRefused) {
+                fail(kTextRunCancelled);
+                return;
             }
             endRun();
             return;
@@ -580,6 +592,11 @@ void dlg_zolp_vulcan::endRun()
         cameraPanel->showTimeIcon(false);
     }
     resetRun();
+    // The jog goes on from where the head stands, at the last mark or at
+    // home: from (0, 0) the first arrow key would send it across the sheet.
+    // With the origin back at its start an absolute cutter's last move is in
+    // the frame the moves take; a relative one counts on from where it is.
+    headPosition = driver->isRelative() ? tvPoint() : driver->getLastMovePoint();
     reopenFirstDesign();
 }
 

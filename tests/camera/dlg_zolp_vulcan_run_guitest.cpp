@@ -292,16 +292,36 @@ protected:
     void start()
     {
         dialog->startRegistration();
-        // A marker of the test's own after the run's last byte.
+        drain();
+    }
+    int drains = 0;
+    // Waits until the cutter has received everything sent so far (a marker
+    // of the test's own after it); returns how much that is.
+    size_t drain()
+    {
         const std::string marker = "DRAIN" + std::to_string(++drains) + ";";
         dialog->getDriver()->sendCommand(marker);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (cutter.received().find(marker) == std::string::npos && std::chrono::steady_clock::now() < end)
             wxMilliSleep(2);
-        ASSERT_NE(cutter.received().find(marker), std::string::npos);
+        EXPECT_NE(cutter.received().find(marker), std::string::npos);
+        return cutter.received().size();
     }
-    int drains = 0;
     long thousandMsWaits() const { return std::count(sleeps.begin(), sleeps.end(), 1000); }
+    // The design printed, the camera near its first mark, no message yet.
+    void readyToRun()
+    {
+        openRun(design, placement);
+        printMarks();
+        cameraNear(design.bottomMarks()[0]);
+        boxes.clear();
+    }
+    // The messages seen that end a run (stopped, first mark not found, done).
+    long runEnds() const
+    {
+        return std::count_if(boxes.begin(), boxes.end(),
+                             [](const wxString& b) { return b == "E541" || b == "E542" || b == "E543"; });
+    }
 
     cv::Point2d cameraOffset{2.5, -3};
     Design design;
@@ -387,10 +407,7 @@ class CameraRunKeys : public CameraRun, public ::testing::WithParamInterface<Key
 TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
 {
     const KeyDuringRun& c = GetParam();
-    openRun(design, placement);
-    printMarks();
-    cameraNear(design.bottomMarks()[0]);
-    boxes.clear();
+    readyToRun();
     const size_t before = cutter.received().size();
     size_t typedAt = 0;
     onSleep = [&](int) {
@@ -400,17 +417,13 @@ TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
             wxUIActionSimulator().Char(c.key);
         }
     };
-    auto ends = [&] {
-        return std::count_if(boxes.begin(), boxes.end(),
-                             [](const wxString& b) { return b == "E541" || b == "E542" || b == "E543"; });
-    };
-    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return ends() > 0 && !dialog->isBusy(); });
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return runEnds() > 0 && !dialog->isBusy(); });
     // A further delivery of the Return would have started a run by now.
     for (int i = 0; i < 100; ++i) {
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }
-    EXPECT_EQ(ends(), 1);
+    EXPECT_EQ(runEnds(), 1);
     EXPECT_FALSE(dialog->isBusy());
     EXPECT_EQ(dialog->getSequenceStep(), 4);
     if (c.key) {
@@ -434,6 +447,131 @@ INSTANTIATE_TEST_SUITE_P(Keys, CameraRunKeys,
                          ::testing::Values(KeyDuringRun{"Nothing", 0, false}, KeyDuringRun{"Left", WXK_LEFT, false},
                                            KeyDuringRun{"Escape", WXK_ESCAPE, true}),
                          [](const ::testing::TestParamInfo<KeyDuringRun>& info) { return info.param.name; });
+
+// How a run ends, typed or answered as the operator does, and what then
+// follows: the design cut or not, the message, and a jog with an arrow key.
+struct RunEnd {
+    const char* name;
+    int waitBox;      // the wait box ("press OK when the cutter has stopped moving") that gets key, from 1; 0: none
+    int key;          // typed through the display at that box
+    bool beforeUp;    // typed while the box is being made instead of once it is up
+    bool backToOrigin; // the answer to the end question
+    bool haiwojia;    // the cutter moves its origin past the cut column
+    const char* message; // the last message
+    bool cut;
+};
+
+void PrintTo(const RunEnd& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// The run's message boxes: the wait box number waitBox is shown for real and
+// the test's key reaches it through the display, as the operator's would;
+// every other box is recorded and answered at once (the end question as
+// the row says).
+class RunBoxes : public ModalAnswer {
+public:
+    RunBoxes(std::vector<wxString>& boxes, const RunEnd& row, std::function<void()> beforeKey)
+        : ModalAnswer([](wxDialog&) {}), boxes(boxes), row(row), beforeKey(std::move(beforeKey))
+    {
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+        if (!box) {
+            ADD_FAILURE() << "a dialog other than a message box";
+            return wxID_CANCEL;
+        }
+        const wxString text = box->GetMessage();
+        boxes.push_back(text);
+        if (text == "E543")
+            return row.backToOrigin ? wxID_CANCEL : wxID_OK;
+        if (text != "E144" || ++waits != row.waitBox)
+            return wxID_OK;
+        beforeKey();
+        if (row.beforeUp) {
+            wxUIActionSimulator().Char(row.key);
+        } else {
+            // Runs inside the box's own loop: the box is up and holds the
+            // keyboard (the toolkit sends it every key of the program's
+            // windows meanwhile).
+            box->CallAfter([this] { wxUIActionSimulator().Char(row.key); });
+        }
+        return wxID_NONE; // shown for real
+    }
+private:
+    std::vector<wxString>& boxes;
+    const RunEnd& row;
+    std::function<void()> beforeKey;
+    int waits = 0;
+};
+
+class CameraRunEnds : public CameraRun, public ::testing::WithParamInterface<RunEnd> {};
+
+// Escape at a wait box stops the run (text 541, only the way home sent),
+// while the box is up and when it comes just before the box; the box used
+// to take it as OK and the run cut the design. Return there lets the run go
+// on. Whatever the road out of the run, the next arrow key moves the head
+// one step from where it stands: "Stay here" used to leave the jog at (0, 0)
+// and the first Left sent the head across the sheet.
+TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadStands)
+{
+    const RunEnd& c = GetParam();
+    if (c.haiwojia)
+        editDefinition([](std::string& definition) {
+            definition.replace(definition.find("<Config>"), 8,
+                               "<Config>\n    <HaiwojiaContourcut>1</HaiwojiaContourcut>");
+        });
+    readyToRun();
+    const size_t before = cutter.received().size();
+    size_t typedAt = 0;
+    // What the run sent before the box has arrived: whatever comes after
+    // the key, the run wrote later.
+    hook = std::make_unique<RunBoxes>(boxes, c, [&] { typedAt = drain(); });
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return runEnds() > 0 && !dialog->isBusy(); });
+    ASSERT_EQ(runEnds(), 1);
+    EXPECT_EQ(boxes.back(), c.message);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    const std::string sent = cutter.received().substr(before);
+    if (c.waitBox) {
+        ASSERT_NE(typedAt, 0u) << "no wait box " << c.waitBox;
+        if (!c.cut) {
+            // After the key only the way home.
+            for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
+                EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
+            EXPECT_EQ(cutter.received().find("PD", typedAt), std::string::npos);
+            EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+        }
+    }
+    if (c.cut)
+        expectCutOnThePrint(sent);
+    else
+        EXPECT_TRUE(penDownPoints(sent).empty()) << sent;
+
+    // One step to the left (+y) from where the head stands.
+    settle();
+    const cv::Point2d standing = stand->head();
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_LEFT, [&] { return stand->head() != standing; });
+    EXPECT_NEAR(stand->head().x, standing.x, 0.05) << cutter.received().substr(cutter.received().size() - 40);
+    EXPECT_NEAR(stand->head().y, standing.y + 5, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, CameraRunEnds,
+    ::testing::Values(
+        // The wait before the second mark, and the one before the fourth.
+        RunEnd{"EscapeWhileTheWaitBoxIsUp", 1, WXK_ESCAPE, false, false, false, "E541", false},
+        RunEnd{"EscapeJustBeforeTheWaitBox", 3, WXK_ESCAPE, true, false, false, "E541", false},
+        // After the cut, before the end question: no question, home.
+        RunEnd{"EscapeAtTheWaitAfterTheCut", 4, WXK_ESCAPE, false, false, false, "E541", true},
+        RunEnd{"ReturnAtTheWaitBoxThenStayHere", 2, WXK_RETURN, false, false, false, "E543", true},
+        RunEnd{"BackToOrigin", 0, 0, false, true, false, "E543", true},
+        RunEnd{"StayHereAfterTheOriginMoved", 0, 0, false, false, true, "E543", true}),
+    [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
 // Three bottom marks: two columns, each registered from its own marks; the
 // right marks of the first are the left marks of the second (six centred).
