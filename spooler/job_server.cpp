@@ -1,6 +1,7 @@
 #include "spooler/job_server.h"
 
 #include "device/spooler_protocol.h"
+#include "model/atomic_file.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -62,12 +63,8 @@ void jobServer::setDeviceNames(const std::vector<wxString>& names)
 
 void jobServer::cleanIncoming()
 {
-    wxLogNull quiet;
-    wxArrayString files;
     if (wxDir::Exists(m_incoming))
-        wxDir::GetAllFiles(m_incoming, &files, "*.part", wxDIR_FILES);
-    for (const wxString& f : files)
-        wxRemoveFile(f);
+        trv::removeStaleTemporaries(m_incoming);
 }
 
 bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
@@ -455,20 +452,15 @@ void jobServer::serveUpload(connection& c, const std::string& first)
 {
     const int fd = c.fd;
     const wxString from = " from " + wxString::FromUTF8(c.peer.c_str());
-    wxString temp;
-    {
-        std::lock_guard lock(m_mutex);
-        temp = m_incoming + wxString::Format("upload-%lu-%llu.part", static_cast<unsigned long>(wxGetProcessId()),
-                                             static_cast<unsigned long long>(++m_uploadCounter));
-    }
-    // Created exclusively: never another upload's file.
-    std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
-    if (!out) {
-        log("cannot create " + temp + "; an upload" + from + " dropped");
+    // Received beside the queue and renamed into it once whole and on the
+    // disk (a temporary file of its own for each upload).
+    cAtomicFile out(m_incoming + "upload");
+    if (!out.isOk()) {
+        log(out.getError() + "; an upload" + from + " dropped");
         platform::closeConnection(fd, true);
         return;
     }
-    bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool written = out.write(first.data(), first.size());
     bool ok = written;
     uint64_t total = first.size();
     bool waiting = true; // for the upload's head
@@ -501,7 +493,7 @@ void jobServer::serveUpload(connection& c, const std::string& first)
                 ok = false;
                 break;
             }
-            ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            ok = written = out.write(buffer, static_cast<size_t>(got));
             if (waiting && total >= kUploadHead) {
                 waiting = false;
                 ok = ok && headDelivered(c);
@@ -523,21 +515,16 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         ok = ok && headDelivered(c);
     if (late)
         headLate(c);
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
     if (!written)
-        log("cannot write " + temp + "; an upload" + from + " dropped");
+        log(out.getError() + "; an upload" + from + " dropped");
     if (!ok || !written || !ended) {
-        wxLogNull quiet;
-        wxRemoveFile(temp);
+        out.discard();
         platform::closeConnection(fd, true);
         return;
     }
-    const wxString stored = storeUpload(temp);
+    const wxString stored = storeUpload(out);
     if (stored.empty()) {
-        log("cannot store an upload" + from + " in " + m_queue + "; dropped");
-        wxLogNull quiet;
-        wxRemoveFile(temp);
+        log("cannot store an upload" + from + " in " + m_queue + " (" + out.getError() + "); dropped");
         platform::closeConnection(fd, true);
         return;
     }
@@ -547,21 +534,21 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         m_post([uploaded = m_on.uploaded, stored] { uploaded(stored); });
 }
 
-wxString jobServer::storeUpload(const wxString& temp)
+wxString jobServer::storeUpload(cAtomicFile& upload)
 {
     // "<seconds>.job", or the first free "<seconds>-N.job" (64-bit seconds).
     // Uploads are stored one at a time, and nothing else adds to the queue
     // folder, so a free name stays free until the rename.
     std::lock_guard lock(m_mutex);
     const long long seconds = static_cast<long long>(std::time(nullptr));
-    wxLogNull quiet;
     for (int n = 0; n < 100000; ++n) {
         const wxString name = n == 0 ? wxString::Format("%lld.job", seconds) : wxString::Format("%lld-%d.job", seconds, n);
         const wxString target = m_queue + name;
         if (wxFileName::FileExists(target))
             continue;
-        return wxRenameFile(temp, target, false) ? target : wxString();
+        return upload.commitAs(target) ? target : wxString();
     }
+    upload.discard();
     return wxString();
 }
 

@@ -47,7 +47,13 @@
 #include <thread>
 #include <vector>
 
+namespace trv {
+class cAtomicFile;
+}
+
 namespace spooler {
+
+using trv::cAtomicFile;
 
 class jobServer {
 public:
@@ -148,7 +154,9 @@ private:
     void joinWorkers(bool all);
     void serve(connection& c);
     void serveUpload(connection& c, const std::string& first);
-    wxString storeUpload(const wxString& temp);
+    // Renames a whole upload into the queue under a free name; empty when
+    // that failed (the upload is dropped then).
+    wxString storeUpload(cAtomicFile& upload);
     void log(const wxString& text);
 
     const wxString m_incoming;
@@ -186,7 +194,6 @@ private:
     // Addresses whose connection was lately closed before its head came, and when.
     std::map<std::string, clock::time_point> m_tricklers;
     std::string m_deviceList; // the MREQ reply's text
-    uint64_t m_uploadCounter = 0;
 };
 
 } // namespace spooler
