@@ -348,13 +348,12 @@ TEST_F(FileCommands, CtrlSTellsAFailedCloseAndKeepsTheOldDocument)
     bool pressed = false;
     wxTimer press;
     press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        if (!box || !box->IsShownOnScreen())
-            return;
-        if (ticks++ == 0) {
+        // The toolkit runs the box's own loop, so the window's shown state
+        // says nothing; the box is up a moment after it was handed over.
+        ++ticks;
+        if (ticks == 10)
             box->Raise();
-            return;
-        }
-        if (ticks % 40 == 2) { // again after 2 s, should the first press have gone astray
+        if (ticks % 40 == 12) { // again after 2 s, should the first press have gone astray
             wxUIActionSimulator hands;
             hands.Char(WXK_RETURN);
             pressed = true;
