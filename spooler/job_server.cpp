@@ -1,6 +1,7 @@
 #include "spooler/job_server.h"
 
 #include "device/spooler_protocol.h"
+#include "model/atomic_file.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -151,12 +152,8 @@ void jobServer::setDeviceNames(const std::vector<wxString>& names)
 
 void jobServer::cleanIncoming()
 {
-    wxLogNull quiet;
-    wxArrayString files;
     if (wxDir::Exists(m_incoming))
-        wxDir::GetAllFiles(m_incoming, &files, "*.part", wxDIR_FILES);
-    for (const wxString& f : files)
-        wxRemoveFile(f);
+        trv::removeStaleTemporaries(m_incoming);
 }
 
 bool jobServer::start(const wxString& address, const wxString& port, const wxString& allowed)
@@ -698,27 +695,19 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     const wxString from = " from " + address(c.peer);
     // Ends an upload that is not stored: its file goes, and the peer sees a
     // reset, so that its sender keeps the job.
-    const auto drop = [&](const wxString& temp) {
-        if (!temp.empty()) {
-            wxLogNull quiet;
-            wxRemoveFile(temp);
-        }
+    const auto drop = [&](cAtomicFile& upload) {
+        upload.discard();
         platform::closeConnection(fd, true);
     };
-    wxString temp;
-    {
-        std::lock_guard lock(m_mutex);
-        temp = m_incoming + wxString::Format("upload-%lu-%llu.part", static_cast<unsigned long>(wxGetProcessId()),
-                                             static_cast<unsigned long long>(++m_uploadCounter));
-    }
-    // Created exclusively: never another upload's file.
-    std::FILE* out = std::fopen(temp.utf8_str(), "wbx");
-    if (!out) {
-        drop(wxString());
-        note(c.peer, "nofile", "cannot create " + temp + "; an upload" + from + " dropped");
+    // Received beside the queue and renamed into it once whole and on the
+    // disk (a temporary file of its own for each upload).
+    cAtomicFile out(m_incoming + "upload");
+    if (!out.isOk()) {
+        platform::closeConnection(fd, true);
+        note(c.peer, "nofile", out.getError() + "; an upload" + from + " dropped");
         return;
     }
-    bool written = std::fwrite(first.data(), 1, first.size(), out) == first.size();
+    bool written = out.write(first.data(), first.size());
     bool ok = written;
     uint64_t total = first.size();
     bool waiting = true; // for the upload's head
@@ -756,7 +745,7 @@ void jobServer::serveUpload(connection& c, const std::string& first)
                 ok = false;
                 break;
             }
-            ok = written = std::fwrite(buffer, 1, static_cast<size_t>(got), out) == static_cast<size_t>(got);
+            ok = written = out.write(buffer, static_cast<size_t>(got));
             setBytes(c, total);
             if (waiting && total >= kUploadHead) {
                 waiting = false;
@@ -776,12 +765,10 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     // room meanwhile is not stored, whatever came.
     if (ended_ && waiting)
         ok = ok && setStage(c, stage::body);
-    written = std::fflush(out) == 0 && written;
-    written = std::fclose(out) == 0 && written;
     if (!written && wrong.empty())
-        wrong = "cannot write " + temp + "; an upload" + from + " dropped";
+        wrong = out.getError() + "; an upload" + from + " dropped";
     if (!ok || !written || !ended_) {
-        drop(temp);
+        drop(out);
         if (!late.empty())
             stalled(c, late);
         else if (!wrong.empty())
@@ -793,10 +780,10 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             ended(c, "broken", wxString()); // closed to make room, or the server stops
         return;
     }
-    const wxString stored = storeUpload(temp);
+    const wxString stored = storeUpload(out);
     if (stored.empty()) {
-        drop(temp);
-        note(c.peer, "nostore", "cannot store an upload" + from + " in " + m_queue + "; dropped");
+        drop(out);
+        note(c.peer, "nostore", "cannot store an upload" + from + " in " + m_queue + " (" + out.getError() + "); dropped");
         return;
     }
     // On disk before the connection ends in order: the client counts it as delivered.
@@ -807,21 +794,21 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         m_post([uploaded = m_on.uploaded, stored] { uploaded(stored); });
 }
 
-wxString jobServer::storeUpload(const wxString& temp)
+wxString jobServer::storeUpload(cAtomicFile& upload)
 {
     // "<seconds>.job", or the first free "<seconds>-N.job" (64-bit seconds).
     // Uploads are stored one at a time, and nothing else adds to the queue
     // folder, so a free name stays free until the rename.
     std::lock_guard lock(m_mutex);
     const long long seconds = static_cast<long long>(std::time(nullptr));
-    wxLogNull quiet;
     for (int n = 0; n < 100000; ++n) {
         const wxString name = n == 0 ? wxString::Format("%lld.job", seconds) : wxString::Format("%lld-%d.job", seconds, n);
         const wxString target = m_queue + name;
         if (wxFileName::FileExists(target))
             continue;
-        return wxRenameFile(temp, target, false) ? target : wxString();
+        return upload.commitAs(target) ? target : wxString();
     }
+    upload.discard();
     return wxString();
 }
 

@@ -69,7 +69,13 @@
 #include <thread>
 #include <vector>
 
+namespace trv {
+class cAtomicFile;
+}
+
 namespace spooler {
+
+using trv::cAtomicFile;
 
 class jobServer {
 public:
@@ -197,7 +203,9 @@ private:
     void serveUpload(connection& c, const std::string& first);
     // Writes the answer and waits for the peer's close; ends the connection.
     void answer(connection& c, const std::string& reply);
-    wxString storeUpload(const wxString& temp);
+    // Renames a whole upload into the queue under a free name; empty when
+    // that failed (the upload is dropped then).
+    wxString storeUpload(cAtomicFile& upload);
     void log(const wxString& text);
     // A line about a connection of peer: logged at once, or counted when the
     // same peer and kind were logged within kLogRepeatMs.
@@ -252,7 +260,6 @@ private:
     // Addresses whose connection was lately closed for stalling, and when.
     std::map<std::string, clock::time_point> m_tricklers;
     std::string m_deviceList; // the MREQ reply's text
-    uint64_t m_uploadCounter = 0;
 };
 
 } // namespace spooler

@@ -1,5 +1,6 @@
 #include "spooler/spooler_core.h"
 
+#include "model/atomic_file.h"
 #include "model/xml.h"
 #include "spooler/xml_nodes.h"
 
@@ -166,16 +167,11 @@ void cSpoolerCore::start()
         for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
             if (!wxFileName::DirExists(folder))
                 wxFileName::Mkdir(folder, 0700, wxPATH_MKDIR_FULL);
-        // Saves cut short by a crash leave their temporary files (the store
-        // writes ".<name>.<pid>-<n>-<x>.tmp" beside the file); the file itself
-        // is whole, the old one or the new one.
-        for (const char* name : {"joblist.xml", "sending.xml", "config.xml"}) {
-            wxArrayString leftovers;
-            wxDir::GetAllFiles(m_context.dataFolder, &leftovers, wxString(".") + name + ".*.tmp",
-                               wxDIR_FILES | wxDIR_HIDDEN);
-            for (const wxString& f : leftovers)
-                wxRemoveFile(f);
-        }
+        // Saves cut short by a crash leave their temporary files beside the
+        // file (joblist.xml, sending.xml, config.xml, queued jobs); the file
+        // itself is whole, the old one or the new one.
+        for (const wxString& folder : {m_context.dataFolder, getQueueFolder()})
+            trv::removeStaleTemporaries(folder);
     }
     // Uploads a crash cut short; later restarts of the server leave the
     // uploads being received alone.

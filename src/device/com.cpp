@@ -1,5 +1,6 @@
 #include "device/com.h"
 
+#include "model/atomic_file.h"
 #include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/tcpclient.h"
@@ -186,9 +187,13 @@ void Com::openPlotFile()
             return;
         }
     }
-    wxLogNull quiet;
-    auto file = std::make_unique<wxTempFile>();
-    if (path.empty() || !file->Open(path)) {
+    if (path.empty()) {
+        setError(textOpen);
+        return;
+    }
+    auto file = std::make_unique<cAtomicFile>(path);
+    if (!file->isOk()) {
+        wxLogDebug("The plot file is not written: %s", file->getError());
         setError(textOpen);
         return;
     }
@@ -332,11 +337,12 @@ void Com::openTcp()
 bool Com::close()
 {
     if (m_deviceType == deviceFile && m_plotFile) {
-        wxLogNull quiet;
-        if (m_errorFlag || m_previewFlag)
-            m_plotFile->Discard(); // a failed job never replaces the file
-        else if (!m_plotFile->Commit())
+        if (m_errorFlag || m_previewFlag) {
+            m_plotFile->discard(); // a failed job never replaces the file
+        } else if (!m_plotFile->commit()) {
+            wxLogDebug("The plot file is not written: %s", m_plotFile->getError());
             setError(textWrite);
+        }
         m_plotFile.reset();
     }
     if (m_deviceType != deviceSpooler && (m_spoolingFlag || m_deviceType == devicePrinter))
@@ -574,7 +580,7 @@ void Com::writeOutputStream(const unsigned char* data, size_t n)
         if (m_spoolFile->Write(data, n) != n)
             setError(textWrite);
     } else if (m_plotFile) {
-        if (!m_plotFile->Write(data, n))
+        if (!m_plotFile->write(data, n))
             setError(textWrite);
     }
 }

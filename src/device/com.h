@@ -24,7 +24,6 @@
 #include <vector>
 
 class wxFile;
-class wxTempFile;
 
 namespace trv {
 
@@ -35,6 +34,7 @@ namespace platform {
 class TcpClient;
 }
 class UsbLib;
+class cAtomicFile;
 
 class Com {
 public:
@@ -209,7 +209,7 @@ private:
     // output stream: the spool file or the plot file (written beside its target
     // and renamed into place by a successful close)
     std::unique_ptr<wxFile> m_spoolFile;
-    std::unique_ptr<wxTempFile> m_plotFile;
+    std::unique_ptr<cAtomicFile> m_plotFile;
     bool m_previewFlag = false;
     bool m_errorFlag = false;
     bool m_spoolingFlag = false;

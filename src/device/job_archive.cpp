@@ -1,5 +1,6 @@
 #include "device/job_archive.h"
 
+#include "model/atomic_file.h"
 #include "model/xml.h"
 
 #include <wx/datetime.h>
@@ -128,13 +129,15 @@ bool cJobArchive::write(const wxString& archivePath, _jobDescription& job, const
     }
     job.id = wxString::FromAscii(cipher.makeId(static_cast<uint64_t>(size)).c_str());
 
+    // Written beside its name and renamed into place: a job archive is either
+    // whole or not there.
+    cAtomicFileStream file(archivePath);
+    if (!file.IsOk()) {
+        error = "Error: Can't write the job archive " + archivePath + " (" + file.getError() + ")";
+        return false;
+    }
     bool ok = true;
     {
-        wxFFileOutputStream file(archivePath, "wb");
-        if (!file.IsOk()) {
-            error = "Error: Can't write the job archive " + archivePath;
-            return false;
-        }
         wxZipOutputStream zip(file, -1); // -1: the default deflate level
         const std::string description = describe(job);
         ok = beginEntry(zip, kDescriptionEntry) && zip.Write(description.data(), description.size()).IsOk();
@@ -160,13 +163,15 @@ bool cJobArchive::write(const wxString& archivePath, _jobDescription& job, const
             ok = false;
         }
         const bool zipClosed = zip.Close();
-        const bool fileClosed = file.Close();
-        ok = ok && zipClosed && fileClosed;
+        ok = ok && zipClosed && file.IsOk() && file.commit();
     }
     if (!ok) {
-        if (error.empty())
+        if (error.empty()) {
             error = "Error: Can't write the job archive " + archivePath;
-        wxRemoveFile(archivePath);
+            if (!file.getError().empty())
+                error += " (" + file.getError() + ")";
+        }
+        file.discard();
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 
 #include "device/job_archive.h"
 #include "device/spooler_protocol.h"
+#include "model/atomic_file.h"
 #include "model/xml.h"
 #include "platform/tcpclient.h"
 
@@ -13,7 +14,10 @@
 #include <wx/utils.h>
 
 #include <ctime>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <vector>
 
 namespace trv {
 
@@ -276,6 +280,40 @@ bool spooler::upload(const wxString& archivePath)
     return true;
 }
 
+namespace {
+
+// Moves a file to a free name: renamed on one file system, else copied
+// (written whole beside the target, see cAtomicFile) and then removed.
+bool moveWhole(const wxString& from, const wxString& to)
+{
+    std::error_code ec;
+    std::filesystem::rename(std::string(from.fn_str()), std::string(to.fn_str()), ec);
+    if (!ec)
+        return true;
+    if (ec != std::errc::cross_device_link)
+        return false;
+    wxFile in;
+    if (!in.Open(from, wxFile::read))
+        return false;
+    cAtomicFile out(to);
+    std::vector<char> chunk(uploadChunk);
+    for (;;) {
+        const ssize_t got = in.Read(chunk.data(), chunk.size());
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        if (!out.write(chunk.data(), static_cast<size_t>(got)))
+            return false;
+    }
+    if (!out.commit())
+        return false;
+    wxRemoveFile(from);
+    return true;
+}
+
+} // namespace
+
 wxString spooler::keep(const wxString& archivePath)
 {
     wxLogNull quiet;
@@ -289,8 +327,7 @@ wxString spooler::keep(const wxString& archivePath)
         const wxString target = stem + (n ? wxString::Format("-%d", n) : wxString()) + ".job";
         if (wxFileExists(target))
             continue;
-        // Falls back to copy and delete across file systems.
-        if (wxRenameFile(archivePath, target, false))
+        if (moveWhole(archivePath, target))
             return target;
         break;
     }

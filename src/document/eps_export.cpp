@@ -6,18 +6,14 @@
 // trelvic.h for the contract.
 
 #include "document/trelvic.h"
+#include "model/atomic_file.h"
 
-#include <wx/file.h>
-#include <wx/filename.h>
 #include <wx/log.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 namespace trv {
 
@@ -85,60 +81,6 @@ void appendColor(std::string& out, const CMYK_color& colour, const char* op)
 bool sameComponents(const CMYK_color& a, const CMYK_color& b)
 {
     return a.c == b.c && a.m == b.m && a.y == b.y && a.k == b.k;
-}
-
-// Writes text to a new file beside target and renames it over target, so
-// that the old file survives any failure. False with the reason in why; no
-// temporary file is left then. The toolkit's own messages are kept out: the
-// caller reports the one failure.
-bool writeBeside(const wxString& target, const std::string& text, wxString& why)
-{
-    wxLogNull quiet;
-    const wxFileName name(target);
-    const std::filesystem::path to(target.utf8_string());
-    const wxString folder = name.GetPath().empty() ? wxString(wxS(".")) : name.GetPath();
-
-    // An exclusive create never takes over a name someone else made; the
-    // new file gets the usual mode under the user's umask.
-    static unsigned serial = 0;
-    wxFile file;
-    wxString temp;
-    for (int attempt = 0; attempt < 20 && !file.IsOpened(); ++attempt) {
-        temp = wxString::Format(wxS("%s%c.%s.%lu.%u.part"), folder, wxFILE_SEP_PATH, name.GetFullName(),
-                                wxGetProcessId(), serial++);
-        if (!file.Create(temp, false, wxS_DEFAULT) && !wxFileExists(temp))
-            break;
-    }
-    if (!file.IsOpened()) {
-        why = wxS("no new file can be made in ") + folder + wxS(": ") + wxSysErrorMsgStr();
-        return false;
-    }
-
-    bool ok = true;
-    if (file.Write(text.data(), text.size()) != text.size() || !file.Flush()) {
-        ok = false;
-        why = wxS("writing failed: ") + wxSysErrorMsgStr();
-    }
-    if (!file.Close() && ok) {
-        ok = false;
-        why = wxS("closing failed: ") + wxSysErrorMsgStr();
-    }
-    const std::filesystem::path from(temp.utf8_string());
-    std::error_code ec;
-    if (ok) {
-        // A file being replaced keeps its mode.
-        const auto old = std::filesystem::status(to, ec);
-        if (!ec && std::filesystem::is_regular_file(old))
-            std::filesystem::permissions(from, old.permissions(), ec);
-        std::filesystem::rename(from, to, ec);
-        if (ec) {
-            ok = false;
-            why = wxS("it cannot take the place of the old file: ") + wxString::FromUTF8(ec.message());
-        }
-    }
-    if (!ok)
-        std::filesystem::remove(from, ec);
-    return ok;
 }
 
 } // namespace
@@ -210,7 +152,8 @@ std::string cTrelvic::formatEPS()
 bool cTrelvic::exportEPS(const wxString& path)
 {
     wxString why;
-    if (writeBeside(path, formatEPS(), why))
+    const std::string text = formatEPS();
+    if (replaceFile(path, text.data(), text.size(), why))
         return true;
     wxLogWarning("The EPS file %s was not written: %s.", path, why);
     return false;

@@ -9,6 +9,7 @@
 #include "device/driver_plugin_base_list.h"
 #include "document/document_frame.h"
 #include "document/selection.h"
+#include "model/atomic_file.h"
 #include "model/lap_count.h"
 #include "model/native_format.h"
 #include "model/tiles.h"
@@ -689,31 +690,29 @@ tvPoint cTrelvic::xmlGetPoint(const wxString& text)
 
 // --- Writing ----------------------------------------------------------------------
 
-bool cTrelvic::writeDocument(const wxString& path)
+bool cTrelvic::writeDocument(const wxString& path, wxString* why)
 {
-    return writeDocument(path, getDriverPlugins());
+    return writeDocument(path, getDriverPlugins(), why);
 }
 
-bool cTrelvic::writeDocument(const wxString& path, const driverPluginBaseList& plugins)
+bool cTrelvic::writeDocument(const wxString& path, const driverPluginBaseList& plugins, wxString* why)
 {
     // Written as a stream to a temporary file beside the target and renamed
     // into place: nothing of the file is held in memory but a buffer.
     const wxString driver = pluginName(*this, plugins);
+    cAtomicFileStream out(path);
     bool written = false;
-    {
-        wxLogNull quiet; // the reason is logged once, below
-        wxTempFileOutputStream out(path);
-        if (out.IsOk()) {
-            XmlStreamWriter xml(out);
-            writeNative(xml, driver, plugins);
-            written = xml.finish();
-        }
-        written = written && out.IsOk() && out.Commit();
-        if (!written)
-            out.Discard();
+    if (out.IsOk()) {
+        XmlStreamWriter xml(out);
+        writeNative(xml, driver, plugins);
+        written = xml.finish() && out.IsOk() && out.commit();
     }
     if (!written) {
-        wxLogError("The design was not saved to %s: the file could not be written.", path);
+        const wxString reason = out.getError().empty() ? wxString(wxS("the file could not be written")) : out.getError();
+        out.discard();
+        wxLogError("The design was not saved to %s: %s.", path, reason);
+        if (why)
+            *why = reason;
         return false;
     }
     return true;

@@ -533,9 +533,10 @@ bool cTrelvic::saveDocumentAs()
 
 bool cTrelvic::saveDocument(const wxString& path)
 {
-    if (writeDocument(path))
+    wxString why;
+    if (writeDocument(path, &why))
         return true;
-    showMessage(_TR(TEXT_SAVE_FAILED) + wxS("\n") + path);
+    showMessage(_TR(TEXT_SAVE_FAILED) + wxS("\n") + path + wxS("\n\n") + why);
     return false;
 }
 

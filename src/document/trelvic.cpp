@@ -7,6 +7,7 @@
 #include "document/lengths.h"
 #include "document/translations.h"
 #include "document/selection.h"
+#include "model/atomic_file.h"
 #include "model/package.h"
 #include "model/xml.h"
 
@@ -80,6 +81,30 @@ const driverPluginBaseList& noPlugins()
     return empty;
 }
 
+// Saves cut short by a crash, a kill or a power loss leave their temporary
+// files beside the file they were to replace (which is whole, the old one or
+// the new one). They go at the next start: in the settings folder (settings,
+// presets), the spool folder, the temporary folder (job archives) and beside
+// the recent documents. A document saved elsewhere loses its leftovers at
+// its next save. Saves of other running instances are left alone.
+void removeSaveLeftovers(const wxString& userData, const wxString& configPath)
+{
+    const wxString sep = wxFileName::GetPathSeparator();
+    for (const wxString& folder : {userData, userData + sep + wxS("Spool"), wxFileName::GetTempDir()})
+        removeStaleTemporaries(folder);
+    xml store;
+    wxLogNull quiet; // an unreadable file is the settings check's business
+    if (!store.open(configPath) || !store.traverse(wxS("Config")))
+        return;
+    for (const wxString& key : kRecentKeys) {
+        wxString recent;
+        store.get(key, recent);
+        const wxFileName name(recent);
+        if (name.IsAbsolute() && name.DirExists())
+            removeStaleTemporaries(name.GetPath(), name.GetFullName());
+    }
+}
+
 } // namespace
 
 struct cTrelvic::FrameRef {
@@ -113,6 +138,8 @@ bool cTrelvic::init(bool isFirstStart)
 
     // Sketch mode neither reads nor writes the configuration, so it leaves
     // the file alone whatever its state.
+    if (!sketchMode)
+        removeSaveLeftovers(userDataPath, getConfigPath());
     if (!sketchMode) {
         switch (cConfigFile::check(getConfigPath(), [this](const wxString& text) { showMessage(text); })) {
         case cConfigFile::State::Unusable:

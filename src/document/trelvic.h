@@ -845,11 +845,12 @@ public:
 
     // --- native document ------------------------------------------------------
     // Writes the whole document to path (a temporary file beside it, renamed
-    // into place). False when the file could not be written: the old file is
-    // untouched, the reason is in the log; the caller tells the user.
-    bool writeDocument(const wxString& path);
+    // into place, synced). False when any step failed (a write, the sync, the
+    // close, the rename): the old file is untouched and why (when given) holds
+    // the reason; the caller tells the user.
+    bool writeDocument(const wxString& path, wxString* why = nullptr);
     // The same with the plug-ins whose attribute sets go into the paths.
-    bool writeDocument(const wxString& path, const driverPluginBaseList& plugins);
+    bool writeDocument(const wxString& path, const driverPluginBaseList& plugins, wxString* why = nullptr);
     // Replaces the document with the file's content. The whole file is read
     // and checked first: a file that is not a native document, is damaged or
     // exceeds the bounds leaves the open design as it was. The user is told

@@ -1,6 +1,7 @@
 #include "import/vec_transfer.h"
 
 #include "import/whole_file.h"
+#include "model/atomic_file.h"
 
 #include <cmath>
 #include <cstdio>
@@ -187,22 +188,9 @@ bool cVecTransfer::write(const wxString& path, const std::vector<CMYK_color>& co
 {
     m_error.clear();
     const std::string bytes = encode(colors, imagePaths, regmarks, activeOnly, map);
-    const wxString temporary = path + ".part";
-    std::FILE* f = std::fopen(temporary.fn_str(), "wb");
-    if (!f) {
-        m_error = "The transfer file cannot be created: " + path;
-        return true;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.fn_str());
-        m_error = "The transfer file cannot be written: " + path;
-        return true;
-    }
-    if (std::rename(temporary.fn_str(), path.fn_str()) != 0) {
-        std::remove(temporary.fn_str());
-        m_error = "The transfer file cannot be put in place: " + path;
+    wxString why;
+    if (!replaceFile(path, bytes.data(), bytes.size(), why)) {
+        m_error = "The transfer file cannot be written: " + path + " (" + why + ")";
         return true;
     }
     return false;

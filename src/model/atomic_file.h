@@ -1,17 +1,105 @@
 #pragma once
-// Replacing a file whole: what the XML store's save does with a document,
-// for bytes formatted elsewhere.
+// Replacing a file whole. Every file the programs write (documents, settings,
+// presets, plot files, job archives, the spooler's lists and queued jobs)
+// goes through here: the bytes go to a temporary file beside the target,
+// which is synced to the disk, closed, renamed over the target in one step
+// and the folder synced. Until the rename the target is untouched; after it
+// the target is the new file. A process killed at any moment leaves the old
+// file or the new one, whole, and a temporary file that the next write to
+// the same folder, or the next start, removes.
+//
+// Compiled with the XML store (xml.cpp), in each of its builds.
 
+#include <wx/stream.h>
 #include <wx/string.h>
 
 #include <cstddef>
+#include <string>
 
 namespace trv {
 
-// Writes bytes into a temporary file beside target, flushes it to the disk
-// and renames it over target. On failure target is untouched, the temporary
-// file is removed and error says why. Compiled with the XML store (xml.cpp),
-// in each of its builds.
-bool replaceFile(const wxString& target, const void* bytes, size_t size, wxString& error);
+// The steps of a replacement, in order.
+enum class eFileStep { create, write, sync, close, rename };
+
+class cAtomicFile {
+public:
+    // Creates the temporary file beside target (exclusively: never a name
+    // someone else made). isOk() tells whether that worked.
+    explicit cAtomicFile(const wxString& target);
+    // Removes the temporary file unless commit() succeeded.
+    ~cAtomicFile();
+    cAtomicFile(const cAtomicFile&) = delete;
+    cAtomicFile& operator=(const cAtomicFile&) = delete;
+
+    // False once any step failed; getError() then says which and why.
+    bool isOk() const { return m_error.empty(); }
+    // Buffered; false after the first failure (later writes do nothing).
+    bool write(const void* bytes, std::size_t size);
+    // Writes what is buffered, syncs and closes the temporary file, and
+    // renames it over the target (which keeps its mode). False, with the
+    // target untouched and the temporary file removed, when any step fails.
+    bool commit();
+    // The same, under another name in the same folder (chosen once the
+    // contents are known); the caller makes sure the name is free.
+    bool commitAs(const wxString& target);
+    // Drops the temporary file; the target stays as it was.
+    void discard();
+
+    const wxString& getTarget() const { return m_target; }
+    // The step that failed and the system's reason, in English.
+    const wxString& getError() const { return m_error; }
+
+private:
+    bool fail(const wxString& what, int code);
+    bool flushBuffer();
+
+    wxString m_target;
+    wxString m_temporary;
+    int m_fd = -1;
+    bool m_committed = false;
+    wxString m_error;
+    std::string m_buffer;
+};
+
+// An output stream into a cAtomicFile, for writers that format to a stream
+// (the native document, zip archives). Nothing reaches the target before
+// commit().
+class cAtomicFileStream : public wxOutputStream {
+public:
+    explicit cAtomicFileStream(const wxString& target);
+
+    bool commit() { return m_file.commit(); }
+    void discard() { m_file.discard(); }
+    const wxString& getError() const { return m_file.getError(); }
+    bool IsOk() const override { return m_file.isOk() && wxOutputStream::IsOk(); }
+
+protected:
+    size_t OnSysWrite(const void* buffer, size_t size) override;
+
+private:
+    cAtomicFile m_file;
+};
+
+// Writes bytes as a whole new target (see cAtomicFile). On failure target
+// is untouched, the temporary file is removed and error says why.
+bool replaceFile(const wxString& target, const void* bytes, std::size_t size, wxString& error);
+
+// Whether name (without folder) is that of a temporary file cAtomicFile
+// makes; for a non-empty target, one made for that file name.
+bool isAtomicFileTemporary(const wxString& name, const wxString& target = wxString());
+
+// Removes, in folder, the temporary files that replacements of processes no
+// longer running left behind (a crash, a kill, a power loss); only names
+// cAtomicFile makes, and for a non-empty target only that file's. A running
+// program's replacement in progress is left alone. Returns how many went.
+int removeStaleTemporaries(const wxString& folder, const wxString& target = wxString());
+
+namespace testing {
+// Makes the next replacement of this process fail at step with the system
+// error code, as a full disk or a network file system would (a close that
+// fails still closes). For tests of the windows that tell the user; the
+// replacement itself is tested against the real system calls.
+void failNextFileStep(eFileStep step, int code);
+} // namespace testing
 
 } // namespace trv

@@ -15,15 +15,12 @@
 #include <wx/wfstream.h>
 #include <wx/xml/xml.h>
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -220,78 +217,6 @@ int elementDepth(wxXmlNode* docNode, int limit)
     return deepest;
 }
 
-// --- Saving -----------------------------------------------------------------
-
-wxString systemError(unsigned long code)
-{
-    return code ? wxSysErrorMsgStr(code) : wxString(wxS("unknown error"));
-}
-
-std::filesystem::path nativePath(const wxString& name)
-{
-    return std::filesystem::path(std::string(name.fn_str()));
-}
-
-// Writes `bytes` to a new file beside `target`, flushes it to the disk and
-// renames it over `target`. On failure the target is untouched, the
-// temporary file is removed and `error` says what went wrong.
-bool replaceFileAtomically(const wxString& target, const void* bytes, size_t size, wxString& error)
-{
-    static std::atomic<unsigned> counter{0};
-    const wxFileName targetName(target);
-    wxString dir = targetName.GetPath();
-    if (dir.empty())
-        dir = wxS(".");
-
-    wxFile file;
-    wxString temp;
-    std::random_device rd;
-    for (int attempt = 0; attempt < 50 && !file.IsOpened(); ++attempt) {
-        temp = dir + wxFILE_SEP_PATH + wxS(".") + targetName.GetFullName()
-            + wxString::Format(wxS(".%lu-%u-%08x.tmp"), wxGetProcessId(), counter++, rd());
-        // Create without overwrite opens exclusively, so a name someone else
-        // made meanwhile is never taken over.
-        if (!file.Create(temp, false, wxS_DEFAULT) && !wxFileExists(temp))
-            break;
-    }
-    if (!file.IsOpened()) {
-        error = wxS("cannot create a temporary file in ") + dir + wxS(": ") + systemError(wxSysErrorCode());
-        return false;
-    }
-
-    auto fail = [&](const wxString& what) {
-        const unsigned long code = wxSysErrorCode();
-        error = what + wxS(": ") + systemError(code);
-        if (file.IsOpened())
-            file.Close();
-        wxRemoveFile(temp);
-        return false;
-    };
-    // A short write is retried, so that the call that fails reports why
-    // (disk full, file size limit).
-    for (size_t done = 0; done < size;) {
-        const size_t n = file.Write(static_cast<const char*>(bytes) + done, size - done);
-        if (n == 0)
-            return fail(wxS("cannot write ") + temp);
-        done += n;
-    }
-    if (!file.Flush())
-        return fail(wxS("cannot flush ") + temp);
-    if (!file.Close())
-        return fail(wxS("cannot close ") + temp);
-
-    // Keep the mode of the file being replaced (a new file gets the usual
-    // mode under the user's umask from Create above).
-    std::error_code ec;
-    const auto oldStatus = std::filesystem::status(nativePath(target), ec);
-    if (!ec && std::filesystem::is_regular_file(oldStatus))
-        std::filesystem::permissions(nativePath(temp), oldStatus.permissions(), ec);
-
-    if (wxRename(temp, target) != 0)
-        return fail(wxS("cannot replace ") + target);
-    return true;
-}
-
 void ensureZipHandler()
 {
     static std::mutex m;
@@ -419,7 +344,7 @@ void xml::save(const wxString& fileName)
         return;
     }
     const wxStreamBuffer* buf = mem.GetOutputStreamBuffer();
-    if (!replaceFileAtomically(fileName, buf->GetBufferStart(), static_cast<size_t>(mem.GetLength()), m_lastError))
+    if (!replaceFile(fileName, buf->GetBufferStart(), static_cast<size_t>(mem.GetLength()), m_lastError))
         return;
     if (refused) {
         m_lastError = fileName + wxS(" was written, but values set outside the root element were not stored");
@@ -824,12 +749,6 @@ void xml::closeArchive()
     QuietLog quiet;
     closeArchiveFile();
     m_archivePath.clear();
-}
-
-bool replaceFile(const wxString& target, const void* bytes, size_t size, wxString& error)
-{
-    wxLogNull quiet;
-    return replaceFileAtomically(target, bytes, size, error);
 }
 
 } // namespace trv

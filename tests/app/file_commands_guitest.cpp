@@ -6,6 +6,7 @@
 #include "app/dnd_file.h"
 #include "dlg/dlg_jobinfo.h"
 #include "import/design_readers_impl.h"
+#include "model/atomic_file.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
@@ -18,9 +19,12 @@
 #include <wx/mstream.h>
 #include <wx/print.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <set>
 
@@ -314,6 +318,81 @@ TEST_F(FileCommands, SaveAsWritesANativeDocumentThatOpensAgain)
     doc.clearDocument();
     ASSERT_TRUE(doc.openFile(script.filePath, false));
     EXPECT_EQ(doc.getImagePaths().size(), paths);
+}
+
+// Ctrl+S over an existing document on a file system that reports the lost
+// write only at the close (a network file system, a quota): the close
+// failing used to count as saved, and the old document was replaced by a
+// damaged one without a word. Now the box says so and why, and the old
+// document stays byte for byte.
+TEST_F(FileCommands, CtrlSTellsAFailedCloseAndKeepsTheOldDocument)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    doc.setMessageSink(nullptr); // the program's own message box
+    const std::filesystem::path folder = path("jobs");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path target = folder / "shop sign.tvpro2";
+    std::filesystem::copy_file(fixture("document/golden.tvpro2"), target);
+    const std::string old = readFile(target);
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+
+    DialogScript script;
+    script.filePath = wxString::FromUTF8(target.string());
+    script.answer = [](wxDialog&) { return static_cast<int>(wxID_NONE); };
+    // The box is shown for real; once it is up, its OK is pressed with the
+    // keyboard (through the X server, as the user would).
+    wxDialog* box = nullptr;
+    int ticks = 0;
+    bool pressed = false;
+    wxTimer press;
+    press.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        // The toolkit runs the box's own loop, so the window's shown state
+        // says nothing; the box is up a moment after it was handed over.
+        ++ticks;
+        if (ticks == 10)
+            box->Raise();
+        if (ticks % 40 == 12) { // again after 2 s, should the first press have gone astray
+            wxUIActionSimulator hands;
+            hands.Char(WXK_RETURN);
+            pressed = true;
+        }
+    });
+    script.act = [&](wxDialog& shown) {
+        box = &shown;
+        press.Start(50);
+    };
+
+    tvWorkArea* area = gui->getWorkArea();
+    ASSERT_NE(area, nullptr);
+    gui->Raise();
+    area->SetFocus();
+    for (int i = 0; i < 100 && wxWindow::FindFocus() != area; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_EQ(wxWindow::FindFocus(), area);
+    trv::testing::failNextFileStep(eFileStep::close, EIO);
+    wxUIActionSimulator hands;
+    hands.Char('s', wxMOD_CONTROL);
+    // The whole command, the box's own loop included, runs inside one of
+    // these turns.
+    for (int i = 0; i < 1000 && !pressed; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    press.Stop();
+
+    ASSERT_EQ(script.shown.size(), 2u) << "the save dialog, then the message";
+    EXPECT_FALSE(script.shown[0].wildcard.empty()) << "the save dialog";
+    const wxString told = script.shown[1].message;
+    EXPECT_TRUE(told.StartsWith(doc._TR(564))) << told;
+    EXPECT_NE(told.Find(script.filePath), wxNOT_FOUND) << told;
+    EXPECT_NE(told.Find("Input/output error"), wxNOT_FOUND) << told;
+    EXPECT_TRUE(pressed) << "the box's OK";
+    EXPECT_TRUE(readFile(target) == old) << "the old document was changed";
+    EXPECT_EQ(filesIn(folder), std::set<std::string>{"shop sign.tvpro2"}) << "a temporary file was left";
 }
 
 // --- Print and job information ---------------------------------------------------------------

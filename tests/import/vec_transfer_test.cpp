@@ -5,12 +5,14 @@
 
 #include "document/selection.h"
 #include "import/design_import.h"
+#include "model/atomic_file.h"
 #include "svg_test_util.h"
 
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -107,7 +109,7 @@ TEST_F(VecFile, KnownDocumentMatchesTheGoldenFile)
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the bytes differ from known_document.vec";
     // No temporary file is left beside it.
-    EXPECT_FALSE(std::filesystem::exists(path("out.vec.part")));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("")), std::filesystem::directory_iterator()), 1);
 }
 
 TEST_F(VecFile, GoldenFileReadsBack)
@@ -153,11 +155,12 @@ TEST_F(VecFile, UnwritableFileIsReportedAsFailure)
 
 TEST_F(VecFile, FailedWriteKeepsTheOldFile)
 {
-    std::filesystem::create_directory(path("taken.vec.part")); // the temporary name cannot be created
     writeFile(path("taken.vec"), "old");
     KnownDocument doc;
     cVecTransfer vec;
+    trv::testing::failNextFileStep(eFileStep::close, EIO); // as a network file system reports a lost write
     EXPECT_TRUE(vec.write(wxPath("taken.vec"), doc.colors, doc.paths, doc.marks, false));
+    EXPECT_NE(vec.getError().Find("Input/output error"), wxNOT_FOUND) << vec.getError();
     EXPECT_EQ(readFile(path("taken.vec")), "old");
 }
 
