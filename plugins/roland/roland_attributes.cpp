@@ -9,6 +9,8 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
+
 namespace trv {
 
 using plugin::decimal;
@@ -28,9 +30,13 @@ wxString RolandPlugin::_settings::getAttributeParameters(std::int64_t speed) con
     // Lengths in device units of 0.025 mm, truncated toward zero.
     const long long halfcut = plugin::truncated<long long>(halfcutlength * 40.0);
     const int perforation = plugin::truncated<int>(perforationlength * 40.0);
-    const int halfcutPressure = plugin::clampTo<int>(static_cast<double>(halfcutpressure));
+    // A settings file or a tool preset may hold any number: the cutter gets
+    // one it takes.
+    const std::int64_t cutterSpeed = std::clamp<std::int64_t>(speed, 0, kMaxPerforationSpeed);
+    const std::int64_t pressure = std::clamp<std::int64_t>(perforationpressure, 0, kMaxPressure);
+    const std::int64_t halfcutPressure = std::clamp<std::int64_t>(halfcutpressure, 0, kMaxPressure);
     wxString text;
-    text << wxS("VS") << decimal(speed) << wxS(";!FS") << decimal(perforationpressure) << wxS(";!PE1,")
+    text << wxS("VS") << decimal(cutterSpeed) << wxS(";!FS") << decimal(pressure) << wxS(";!PE1,")
          << decimal(halfcut) << ',' << decimal(halfcutPressure) << ',' << decimal(perforation) << ';';
     return text;
 }

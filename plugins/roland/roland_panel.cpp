@@ -145,10 +145,10 @@ wxPanel* RolandPlugin::createAttributesPanel(wxWindow* parent)
         spin->Bind(wxEVT_TEXT, &RolandPlugin::OnText, this);
     };
     if (!attributesDialog)
-        intSpin(ID_SPEED, wxS("Perforation speed:"), 105);
-    intSpin(ID_PRESSURE, wxS("Perforation pressure:"), 600);
+        intSpin(ID_SPEED, wxS("Perforation speed:"), kMaxPerforationSpeed);
+    intSpin(ID_PRESSURE, wxS("Perforation pressure:"), kMaxPressure);
     lengthSpin(ID_LENGTH, wxS("Perforation length:"));
-    intSpin(ID_HALFCUT_PRESSURE, wxS("Half-cut pressure:"), 600);
+    intSpin(ID_HALFCUT_PRESSURE, wxS("Half-cut pressure:"), kMaxPressure);
     lengthSpin(ID_HALFCUT_LENGTH, wxS("Half-cut length:"));
 
     // Overlap and quality are job-wide: edited in the cut dialog only.

@@ -37,6 +37,11 @@ class RolandPlugin : public driverPluginBase {
     wxDECLARE_DYNAMIC_CLASS(RolandPlugin);
 
 public:
+    // The cutter's range of the perforation values, as the panel offers
+    // them: whatever a file holds, the commands stay within it.
+    static constexpr int kMaxPerforationSpeed = 105; // cm/s
+    static constexpr int kMaxPressure = 600;         // grams
+
     // One attribute set: the perforation settings of one path (id = the
     // host's path id) or of the whole job (id 0).
     struct _settings {
@@ -51,8 +56,9 @@ public:
         double halfcutlength = 0.5;     // mm
 
         // The perforation commands of this set, with the job-wide speed
-        // (configuration key "Roland_perforationspeed", 50 when missing);
-        // empty when perforation is off.
+        // (configuration key "Roland_perforationspeed", 50 when missing),
+        // speed and pressures bounded to the cutter's range; empty when
+        // perforation is off.
         wxString getAttributeParameters(std::int64_t speed) const;
         // A new "DriverAttributes" element with all nine attributes, "id"
         // first; the caller owns it.

@@ -10,6 +10,8 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
+
 namespace trv {
 
 using plugin::decimal;
@@ -52,16 +54,21 @@ wxString SummaPlugin::_settings::getAttributeParameters(bool hpgl, int step) con
         if (number >= 0)
             text << prefix << decimal(number) << end;
     }
+    // A settings file or a tool preset may hold any number: the cutter gets
+    // one it takes.
+    const std::int64_t cutterPressure = std::clamp<std::int64_t>(pressure, 0, kMaxPressure);
+    const std::int64_t cutterSpeed = std::clamp<std::int64_t>(speed, 0, kMaxSpeed);
     if (hpgl) {
-        text << wxS("FS") << decimal(pressure) << end;
-        text << wxS("VS") << decimal(speed / 10) << end;
+        text << wxS("FS") << decimal(cutterPressure) << end;
+        text << wxS("VS") << decimal(cutterSpeed / 10) << end;
     } else {
-        text << wxS("BP") << decimal(pressure) << ' ';
+        text << wxS("BP") << decimal(cutterPressure) << ' ';
         // 0.1 mm and 0.025 mm steps: cm/s; the inch steps: inch/s.
         if (step >= 2)
-            text << 'V' << decimal(speed / 10) << ' ';
+            text << 'V' << decimal(cutterSpeed / 10) << ' ';
         else
-            text << 'V' << decimal(plugin::roundedHalfAway<std::int64_t>(static_cast<double>(speed) * kInchPerMm))
+            text << 'V'
+                 << decimal(plugin::roundedHalfAway<std::int64_t>(static_cast<double>(cutterSpeed) * kInchPerMm))
                  << ' ';
     }
     return text;
@@ -91,12 +98,15 @@ wxString SummaPlugin::_settings::getCommandParameters() const
         block << wxS("SET PANELLING=OFF.");
     }
     if (flexcut == 1 || flexcut == 2) {
-        block << wxS("SET FULL_PRESSURE=") << decimal(flexfullpressure) << '.';
-        block << wxS("SET FLEX_PRESSURE=") << decimal(flexpressure) << '.';
+        block << wxS("SET FULL_PRESSURE=") << decimal(std::clamp<std::int64_t>(flexfullpressure, 0, kMaxPressure))
+              << '.';
+        block << wxS("SET FLEX_PRESSURE=") << decimal(std::clamp<std::int64_t>(flexpressure, 0, kMaxPressure))
+              << '.';
         block << wxString::Format("SET CUT_LENGTH=%ld.", plugin::roundedHalfAway<long>(flexcutlength * 40.0));
         block << wxString::Format("SET FLEX_LENGTH=%ld.", plugin::roundedHalfAway<long>(flexlength * 40.0));
         if (flexspeed != 0)
-            block << wxS("SET FLEX_VELOCITY=") << decimal(flexspeed) << '.';
+            block << wxS("SET FLEX_VELOCITY=") << decimal(std::clamp<std::int64_t>(flexspeed, 0, kMaxFlexSpeed))
+                  << '.';
         else
             block << wxS("SET FLEX_VELOCITY=AUTO.");
     }

@@ -152,7 +152,7 @@ wxPanel* SummaPlugin::createAttributesPanel(wxWindow* parent)
            items({wxS("50"), wxS("100"), wxS("200"), wxS("300"), wxS("400"), wxS("500"), wxS("600"), wxS("700"),
                   wxS("800"), wxS("900"), wxS("1000"), wxS("1100"), wxS("1200"), wxS("1300"), wxS("1400")},
                  false));
-    intSpin(settingsBox, grid, ID_PRESSURE, wxS("Pressure:"), 600);
+    intSpin(settingsBox, grid, ID_PRESSURE, wxS("Pressure:"), kMaxPressure);
     const wxArrayString flexItems = items({wxS("Off"), wxS("Fast"), wxS("Accurate")}, true);
     if (reduced)
         choice(settingsBox, grid, ID_FLEXCUT, wxS("Flex cut:"), flexItems)->SetSelection(0);
@@ -179,9 +179,9 @@ wxPanel* SummaPlugin::createAttributesPanel(wxWindow* parent)
     right->Add(flexSizer, wxSizerFlags(0).Expand().Border(wxALL, 3));
     auto* flexGrid = new wxFlexGridSizer(2, 0, 0);
     flexSizer->Add(flexGrid, wxSizerFlags(0).Expand().Border(wxALL, 3));
-    intSpin(flexBox, flexGrid, ID_FULL_PRESSURE, wxS("Full pressure:"), 600);
+    intSpin(flexBox, flexGrid, ID_FULL_PRESSURE, wxS("Full pressure:"), kMaxPressure);
     lengthSpin(flexBox, flexGrid, ID_CUT_LENGTH, wxS("Cut length:"), 0.25, 250.0, 0.0, 0.1, false);
-    intSpin(flexBox, flexGrid, ID_FLEX_PRESSURE, wxS("Flex pressure:"), 600);
+    intSpin(flexBox, flexGrid, ID_FLEX_PRESSURE, wxS("Flex pressure:"), kMaxPressure);
     lengthSpin(flexBox, flexGrid, ID_FLEX_LENGTH, wxS("Flex length:"), 0.25, 250.0, 0.0, 0.1, false);
     choice(flexBox, flexGrid, ID_FLEX_SPEED, wxS("Flex speed:"),
            items({wxS("50"), wxS("100"), wxS("200"), wxS("300"), wxS("400"), wxS("500"), wxS("600"), wxS("700"),

@@ -68,6 +68,12 @@ public:
         void write(xml& store, const wxString& prefix) const;
     };
 
+    // The cutter's range of the set's values, as the panel offers them:
+    // whatever a file holds, the commands stay within it.
+    static constexpr int kMaxPressure = 600;   // grams
+    static constexpr int kMaxSpeed = 1400;     // mm/s
+    static constexpr int kMaxFlexSpeed = 1000; // mm/s; 0 automatic
+
     // One attribute set: the job's (id 0) or one path's.
     struct _settings {
         std::uint64_t id = 0;

@@ -170,6 +170,9 @@ public:
     // --- results of the last run -------------------------------------------
     // Moves counted by a counting run.
     std::int64_t getStepCount() const { return m_stepCount; }
+    // Paths the last run cut (counted, previewed or sent), each once a tile
+    // and lap-independent; a measuring run cuts none.
+    std::int64_t getPathsTaken() const { return m_pathsTaken; }
     // Moves output by any other run: the progress value. Any thread.
     std::int64_t getStepsDone() const { return m_stepsDone.load(std::memory_order_relaxed); }
     // Outlines of the last run whose orientation and start it chose itself:
@@ -392,6 +395,12 @@ public:
     // message to show the user, or with none when the driver has told the
     // user already.
     bool checkBeforeSending(wxString& message);
+    // The counting pass, run before the port opens: whether the job cuts a
+    // path at all. A job that would cut none (every selected object or
+    // colour without a path the tiles take) would send only its start,
+    // feeds and end. False with the message to show the user; the moves
+    // counted in `steps`.
+    bool countPathsToCut(wxString& message, std::int64_t& steps);
 
     // Step edges: the sides of a tile that a step touches.
     enum StepEdge : int {
@@ -747,9 +756,9 @@ protected:
     // For colour tile number `tile` (0..255), the position of its colour in
     // the document's colour list.
     void setColorIndex(std::int64_t tile, int colorIndex);
-    // The tile being cut in document coordinates: an object tile cuts only
-    // the paths lying wholly inside it.
-    void setCurrentTileViewRange(const tvRange& range) { m_currentTileViewRange = range; }
+    // The object of the object tile being cut, measured as objectRangeOf
+    // measures it: the tile cuts only the paths lying wholly inside it.
+    void setCurrentObjectRange(const tvRange& range) { m_currentObjectRange = range; }
     // The plug-ins asked for the attribute texts of paths with their own
     // attributes; null (the default) asks the document's loaded plug-ins.
     void setCutterPlugins(const class driverPluginBaseList* plugins) { m_cutterPlugins = plugins; }
@@ -776,7 +785,7 @@ private:
     bool getTileColor(int tile, CMYK_color& color);
 
     int m_colorIndices[256] = {};
-    tvRange m_currentTileViewRange;
+    tvRange m_currentObjectRange;
     const driverPluginBaseList* m_cutterPlugins = nullptr;
     // The hand-over of pauses to the main thread (owned; held by pointer so
     // that this header needs no thread primitives).
@@ -800,8 +809,22 @@ public:
     void createColorTiles();
     // Job paths of an active colour that are selected.
     std::int64_t countMarkedPaths() const;
+    // Whether a run of these paths cuts object tiles: some paths of an
+    // active colour are selected, and not all of them. A selection of every
+    // object is the whole design, cut as it is cut without a selection
+    // (the layer's tiles, at any size the grid takes). Printed
+    // registration marks are never cut and do not count.
+    static bool selectsSomeObjects(const tvList<cPath>& paths);
     // One tile per outermost selected path, into the tile set's arrays.
     void createObjectTiles();
+    // A path's range as an object tile measures it: in image coordinates
+    // (margin included) when the job transforms its paths, else the path's
+    // own range. Object tiles, the objects inside them and the paths an
+    // object tile cuts are all compared in this one space.
+    tvRange objectRangeOf(const cPath& path) const;
+    // Whether path lies wholly inside `object` (an objectRangeOf range,
+    // borders included).
+    bool liesInObject(const cPath& path, const tvRange& object) const;
     // Where the output orientation (ViewUpward, Rotate90) comes from for the
     // next runs: flags (borrowed; must outlive the job's runs); null: the
     // main frame's view flags when the document has a live frame, else the
@@ -840,7 +863,8 @@ private:
 
     // === Running a cutting job (run_job.cpp) ================================
 public:
-    // Sends the design to the cutter: opens the port, counts the moves, runs
+    // Sends the design to the cutter: counts the moves (a job that cuts no
+    // path is refused with a message), opens the port, runs
     // doCut on the worker thread behind a progress dialog with Abort, then
     // the end moves or the cut-status dialog, closes the port and hands a
     // spooler job over. Main thread; returns when the job has ended.
@@ -958,6 +982,7 @@ private:
     double m_dashDown = 40;            // mm (set to the driver's units per mm by loadConfig)
     double m_dashUp = 40;
     std::int64_t m_stepCount = 0;
+    std::int64_t m_pathsTaken = 0;
     std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};

@@ -32,6 +32,7 @@ constexpr long kTextPortError = 33;
 constexpr long kTextJobKept = 645;
 constexpr long kTextNoTileFits = 1192;       // every tile larger than the segment
 constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
+constexpr long kTextNothingToCut = 1201;     // no tile takes a path
 
 constexpr double kTolerance = 0.001;
 
@@ -47,15 +48,6 @@ void grow(tvRange& r, double d)
     r.min.y -= d;
     r.max.x += d;
     r.max.y += d;
-}
-
-// The range of an object tile's path as the job cuts it: after the
-// document's transformation, or as the path stands when the job's
-// transformation is off (then the layer's rotation, mirror and scale do not
-// move the path, and must not move its tile away from it).
-tvRange objectTileRange(cTrelvic& doc, const cPath& p, bool transformed)
-{
-    return transformed ? doc.getPathRange(p) : p.getRange();
 }
 
 } // namespace
@@ -126,30 +118,83 @@ std::int64_t cCut::countMarkedPaths() const
     return n;
 }
 
+// The range of an object as the job cuts it: after the document's
+// transformation, or as the path stands when the job's transformation is off
+// (then the layer's rotation, mirror and scale do not move the path, and must
+// not move its tile away from it). Whatever decides which paths an object
+// tile holds measures them here, in the same space as the tile itself: a
+// range taken back into document coordinates carries the image's margin
+// divided by the design's scale, and a path's own range (with a margin of its
+// own) never fits into the tile of a design enlarged beyond it.
+tvRange cCut::objectRangeOf(const cPath& path) const
+{
+    return m_useMatrix && m_doc ? m_doc->getPathRange(path) : path.getRange();
+}
+
+bool cCut::liesInObject(const cPath& path, const tvRange& object) const
+{
+    if (m_useMatrix && m_doc && !path.getNodes().empty()) {
+        // A path whose box, transformed, stays clear of the object cannot
+        // lie in it: most paths of a design with many objects are sorted
+        // out without measuring their nodes.
+        const tvRange cover = cTrelvic::transformedCover(m_doc->transformMatrix(true, true), path.getRange());
+        if (!cTrelvic::rangesOverlap(cover, object))
+            return false;
+    }
+    return cTrelvic::containsRange(object, objectRangeOf(path));
+}
+
+bool cCut::selectsSomeObjects(const tvList<cPath>& paths)
+{
+    bool selected = false, unselected = false;
+    for (const cPath& p : paths) {
+        if (!p.isStatus(PathActive) || p.isStatus(PathPrintedRegmark))
+            continue;
+        (p.isStatus(PathSelected) ? selected : unselected) = true;
+        if (selected && unselected)
+            return true;
+    }
+    return false;
+}
+
 void cCut::createObjectTiles()
 {
     if (!m_doc || !m_tileSet || !m_tileRanges || !m_tileStates)
         return;
     auto marked = [](const cPath& p) { return p.isStatus(PathActive) && p.isStatus(PathSelected); };
-    // Objects lying inside another selected object are cut with it.
+    // Each selected object measured once, as its tile and the tile output
+    // measure it.
+    std::vector<std::pair<tvList<cPath>::iterator, tvRange>> objects;
     std::size_t item = 0;
-    for (auto outer = m_paths.begin(); outer != m_paths.end(); ++outer) {
-        if (!marked(*outer))
-            continue;
-        for (auto inner = m_paths.begin(); inner != m_paths.end(); ++inner) {
+    for (auto p = m_paths.begin(); p != m_paths.end(); ++p) {
+        if (cancelledAt(item++))
+            return; // the grid is restored at the end of the run
+        if (marked(*p))
+            objects.emplace_back(p, objectRangeOf(*p));
+    }
+    // An object lying inside another selected object is cut in that
+    // object's tile, so it lies inside by the test the tile output makes:
+    // within the other's range. Of two objects with the same range the
+    // first keeps its tile.
+    for (std::size_t o = 0; o < objects.size(); ++o) {
+        for (std::size_t i = 0; i < objects.size(); ++i) {
             if (cancelledAt(item++))
-                return; // the grid is restored at the end of the run
-            if (inner == outer || !marked(*inner))
+                return;
+            if (i == o)
                 continue;
-            if (m_tileSet->isPathInTile(inner, outer->getRange()))
-                inner->getStatus() |= PathContained;
+            const tvRange& outer = objects[o].second;
+            const tvRange& inner = objects[i].second;
+            const bool same = outer.min.x == inner.min.x && outer.min.y == inner.min.y && outer.max.x == inner.max.x
+                              && outer.max.y == inner.max.y;
+            if (cTrelvic::containsRange(outer, inner) && (!same || o < i))
+                objects[i].first->getStatus() |= PathContained;
         }
     }
     long count = 0;
-    for (const cPath& p : m_paths) {
-        if (!marked(p) || p.isStatus(PathContained) || count >= cTiles::kCapacity - 1)
+    for (const auto& [p, range] : objects) {
+        if (p->isStatus(PathContained) || count >= cTiles::kCapacity - 1)
             continue;
-        m_tileRanges[count] = objectTileRange(*m_doc, p, m_useMatrix);
+        m_tileRanges[count] = range;
         m_tileStates[count] = 0;
         ++count;
     }
@@ -232,10 +277,8 @@ bool cCut::checkTilesToCut(wxString& message)
     const bool freeTileRun = (m_doc && m_doc->isFrameFreeTiles()) || !m_registration.isNormal();
     if (!m_tileSet || freeTileRun || m_cutByColor || m_tilePreview)
         return true;
-    tvList<cPath>& paths = !m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths();
-    for (const cPath& p : paths)
-        if (p.isStatus(PathActive) && p.isStatus(PathSelected) && !p.isStatus(PathPrintedRegmark))
-            return true;
+    if (selectsSomeObjects(!m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths()))
+        return true;
 
     // As addLayerTiles takes them.
     m_tileSet->updateExcludedStates();
@@ -269,6 +312,20 @@ bool cCut::checkBeforeSending(wxString& message)
     if (!checkCutterChosen())
         return false; // the driver has told the user
     return checkStepSize(message) && checkBladeOffsets(message) && checkTilesToCut(message);
+}
+
+bool cCut::countPathsToCut(wxString& message, std::int64_t& steps)
+{
+    message.clear();
+    steps = countSteps();
+    if (m_pathsTaken > 0)
+        return true;
+    wxLogWarning("The cut was refused before the port opened: no tile of the run takes a path (%zu paths of the "
+                 "design, %ld selected).",
+                 m_doc ? m_doc->getImagePaths().size() : std::size_t{0},
+                 m_doc ? static_cast<long>(m_doc->getSelectedCount()) : 0L);
+    message = m_doc ? m_doc->_TR(kTextNothingToCut) : wxString();
+    return false;
 }
 
 void cCut::tellUser(const wxString& message, const wxString& caption)
@@ -318,6 +375,27 @@ void cCut::simulateSlowFeed(double feedEnd, double& position)
 
 void cCut::doCut()
 {
+    // A cut of its own into a port it opens itself is counted before the
+    // port opens: a job that would cut no path sends nothing at all. (Under
+    // startCutting the main thread has counted; a registration run and a
+    // caller that opened the port cut into a job of their own.)
+    const bool ownCut = !m_preview && !m_counting && !m_measuring && !m_worker && m_registration.isNormal()
+                        && !m_manualPortOpen;
+    if (ownCut) {
+        // The paths are taken once, for the count and the cut: both run on
+        // the same copies.
+        if (m_paths.empty())
+            collectPaths();
+        wxString message;
+        std::int64_t steps = 0;
+        if (!checkBeforeSending(message) || !countPathsToCut(message, steps)) {
+            if (!message.empty())
+                tellUser(message);
+            m_cancel.store(true);
+            return;
+        }
+    }
+
     // A counting run keeps its outlines for the run after it, which takes
     // them and drops what is left, however it ends.
     startKeptOutlines();
@@ -334,6 +412,7 @@ void cCut::doCut()
     m_cancel.store(false);
     m_dryRunStopped = false;
     m_outlinesChosen = 0;
+    m_pathsTaken = 0;
     m_stoppedPaths.clear();
     // The moves before the first path carry no colour, whatever the run
     // before (perhaps stopped half-way) was cutting last.
@@ -357,7 +436,7 @@ void cCut::doCut()
         collectPaths();
 
     const bool realRun = !m_preview && !m_counting && !m_measuring;
-    if (realRun) {
+    if (realRun && !ownCut) {
         // Before anything reaches the cutter: a driver that can cut, and
         // steps that fit the roll.
         wxString message;
@@ -405,7 +484,7 @@ void cCut::doCut()
         m_specialTiles = true;
     }
     m_objectTiles = false;
-    if (countMarkedPaths() != 0) {
+    if (selectsSomeObjects(m_paths)) {
         saveGrid();
         m_objectTiles = true;
         createObjectTiles();
@@ -526,10 +605,9 @@ void cCut::doCut()
             rowWidth += getTileWidth(tile) + m_tileDistance;
 
         tvRange range = tile->getRange();
-        // In the paths' own coordinates: taken back through the document's
-        // transformation, unless the job cuts the paths as they stand.
-        setCurrentTileViewRange(m_tileSet ? m_tileSet->getTileRange(static_cast<int>(tile->getTile()),
-                                                                    m_useMatrix ? 2 : 0, m_viewUpward, m_rotate90)
+        // An object tile's object as createObjectTiles measured it, before
+        // any turn for the output.
+        setCurrentObjectRange(m_tileSet ? m_tileSet->getTileRange(static_cast<int>(tile->getTile()), 0, false, false)
                                           : tvRange());
         int edges = -1;
         const double margin = m_weedFrame ? m_weedFrameDistance : 0.0;

@@ -16,6 +16,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <climits>
 
 namespace trv {
 
@@ -35,6 +36,15 @@ bool enterPreset(xml& store, const wxString& name)
             n->GetAttribute("name") == encoded)
             return store.traverse("preset", "name", name);
     return false;
+}
+
+// A force or speed of the store: a number beyond the int range is the
+// nearest end of it, never its low 32 bits (a force of 2^32 + 80 is no 80).
+void getWhole(xml& store, const char* key, int& value)
+{
+    long read = value;
+    store.get(key, &read);
+    value = static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX));
 }
 
 } // namespace
@@ -147,10 +157,10 @@ void cCut::readSettings(const wxString& presetName)
     store.get("PlotterName", m_plotterName);
     store.get("Manufacturer", m_manufacturer);
     store.get("KnifeCompValue", &m_bladeOffset);
-    store.get("CutPressure", &m_cutPressure);
-    store.get("CutSpeed", &m_cutSpeed);
-    store.get("CutUpSpeed", &m_cutUpSpeed);
-    store.get("CutSpeedSim", &m_cutSpeedSim);
+    getWhole(store, "CutPressure", m_cutPressure);
+    getWhole(store, "CutSpeed", m_cutSpeed);
+    getWhole(store, "CutUpSpeed", m_cutUpSpeed);
+    getWhole(store, "CutSpeedSim", m_cutSpeedSim);
     store.get("NumLapsPassMarken", &m_markLaps);
     store.get("NumLaps", &m_laps);
     m_markLaps = boundLaps(m_markLaps);

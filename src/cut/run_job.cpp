@@ -1,5 +1,5 @@
 // trv::cCut::startCutting: a real cut behind a progress dialog. The main
-// thread opens the port, counts the moves, lets the worker run the cut
+// thread counts the moves, opens the port, lets the worker run the cut
 // routine and polls it (progress, Abort, port errors, operator pauses);
 // after the worker has ended it sends the end moves or shows the cut-status
 // dialog, closes the port and hands a spooler job over.
@@ -64,7 +64,10 @@ void cCut::startCutting()
     // The worker's run cannot tell the user why a job cannot be cut: that
     // is asked here, before anything reaches the cutter.
     wxString refusal;
-    if (!checkBeforeSending(refusal)) {
+    // The counting pass comes before the port opens: a job that would cut
+    // no path sends nothing at all, not even the port's start.
+    std::int64_t maximum = 0;
+    if (!checkBeforeSending(refusal) || !countPathsToCut(refusal, maximum)) {
         if (!refusal.empty()) // else the driver has told the user
             tellUser(refusal);
         return;
@@ -83,7 +86,6 @@ void cCut::startCutting()
 
     // A stop ends even a write that waits for a cutter that takes no data.
     m_driver->getCom()->setCancelFlag(&m_cancel);
-    const std::int64_t maximum = countSteps();
 
     wxWindow* frame = m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
     cProgress progress(frame);

@@ -134,8 +134,9 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         const bool candidate = m_cutByColor ? hasTileColor && p.hasColor(tileColor) : p.isStatus(mask);
         if (!candidate || p.isStatus(PathAuxiliary))
             continue;
-        if (m_objectTiles && !cTrelvic::containsRange(m_currentTileViewRange, p.getRange()))
+        if (m_objectTiles && !liesInObject(p, m_currentObjectRange))
             continue;
+        ++m_pathsTaken;
 
         // The path's own attributes replace the job's while it is cut.
         const bool own = p.hasAttributes();

@@ -157,9 +157,23 @@ public:
     // Tool-up and tool-down (cutting) moves of the cutting job, in mm.
     bool toolUpTo(double x, double y);
     bool toolDownTo(double x, double y);
+    // Speed, pen-up speed and force commands (UseSoftwareForceSpeed). Every
+    // value is first bounded to the cutter's range (bounded*), so that
+    // whatever a setting, preset, document or test asks for, the cutter
+    // gets a number it takes.
     void setVelocity(int64_t speed);
     void setUpSpeed(int64_t speed);
     void setForce(int64_t force);
+    // The value within the definition's range: MinForce to MaxForce, MinSpeed
+    // to MaxSpeed, and for the pen-up speed MinUpSpeed to MaxUpSpeed where
+    // the definition gives them, else the speed's range. An end the
+    // definition leaves at -1 is 0 (below) or the largest int (above).
+    int64_t boundedForce(int64_t force) const;
+    int64_t boundedSpeed(int64_t speed) const;
+    int64_t boundedUpSpeed(int64_t speed) const;
+    // Switches the speed and force commands on or off for this driver (the
+    // job's UseSoftwareForceSpeed, as config.xml gave it at loading).
+    void setSoftwareForceSpeed(bool on) { m_softwareForceSpeed = on; }
     // Pen or tool 1 to getPens(); also selects that tool's offset.
     void selectPen(int64_t pen);
     // Speed and force values to the cutter's steps; the value itself when the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -49,6 +50,16 @@ const std::string kColourPrinterReset =
 int64_t foisonSpeed(int64_t v)
 {
     return v > 9 ? (v - 15) / 5 + 10 : v;
+}
+
+// v within minimum to maximum (either -1: no limit on that side, which is
+// 0 below and the largest int above). A definition whose minimum lies above
+// its maximum gets its minimum.
+int64_t boundedTo(int64_t v, int minimum, int maximum)
+{
+    const int64_t low = minimum == -1 ? 0 : minimum;
+    const int64_t high = std::max<int64_t>(low, maximum == -1 ? INT_MAX : maximum);
+    return std::clamp(v, low, high);
 }
 
 std::string number(int64_t v)
@@ -448,15 +459,35 @@ int cDriver::getForceStep(int value) const
     return (clamped - m_minForce) / m_stepForce + 1;
 }
 
+int64_t cDriver::boundedForce(int64_t force) const
+{
+    return boundedTo(force, m_minForce, m_maxForce);
+}
+
+int64_t cDriver::boundedSpeed(int64_t speed) const
+{
+    return boundedTo(speed, m_minSpeed, m_maxSpeed);
+}
+
+int64_t cDriver::boundedUpSpeed(int64_t speed) const
+{
+    if (m_minUpSpeed == -1 && m_maxUpSpeed == -1)
+        return boundedSpeed(speed);
+    return boundedTo(speed, m_minUpSpeed, m_maxUpSpeed);
+}
+
+// Each value is bounded in 64 bits before anything narrows it: a force of
+// the largest int plus ten must not wrap to a negative number.
 void cDriver::setVelocity(int64_t speed)
 {
     if (!m_softwareForceSpeed || m_ascii[cmdVelocity].empty())
         return;
     flushTerminator();
+    const int64_t v = boundedSpeed(speed);
     if (m_commands[cmdVelocity].Contains("FOISON"))
-        writeRaw("VS" + number(foisonSpeed(speed)) + ";");
+        writeRaw("VS" + number(foisonSpeed(v)) + ";");
     else
-        sendTemplateValue(cmdVelocity, number(getSpeedStep(static_cast<int>(speed))));
+        sendTemplateValue(cmdVelocity, number(getSpeedStep(static_cast<int>(v))));
 }
 
 void cDriver::setUpSpeed(int64_t speed)
@@ -464,10 +495,11 @@ void cDriver::setUpSpeed(int64_t speed)
     if (!m_softwareForceSpeed || m_ascii[cmdUpSpeed].empty())
         return;
     flushTerminator();
+    const int64_t v = boundedUpSpeed(speed);
     if (m_commands[cmdUpSpeed].Contains("FOISON"))
-        writeRaw("US" + number(foisonSpeed(speed)) + ";");
+        writeRaw("US" + number(foisonSpeed(v)) + ";");
     else
-        sendTemplateValue(cmdUpSpeed, number(getSpeedStep(static_cast<int>(speed))));
+        sendTemplateValue(cmdUpSpeed, number(getSpeedStep(static_cast<int>(v))));
 }
 
 void cDriver::setForce(int64_t force)
@@ -475,10 +507,11 @@ void cDriver::setForce(int64_t force)
     if (!m_softwareForceSpeed || m_ascii[cmdForce].empty())
         return;
     flushTerminator();
+    const int64_t f = boundedForce(force);
     if (m_commands[cmdForce].Contains("FOISON"))
-        writeRaw("P1;!FS" + number(force) + ";");
+        writeRaw("P1;!FS" + number(f) + ";");
     else
-        sendTemplateValue(cmdForce, number(getForceStep(static_cast<int>(force))));
+        sendTemplateValue(cmdForce, number(getForceStep(static_cast<int>(f))));
 }
 
 void cDriver::selectPen(int64_t pen)
@@ -590,8 +623,9 @@ bool cDriver::testCut(int passes, int force, int speed, int pen, double gap, dou
     initialise();
     setVelocity(speed);
     selectPen(pen);
-    // In 64 bits: a force from a preset may be the largest int.
-    const std::int64_t f0 = force;
+    // The patterns bracket the force the cutter takes (a force from a preset
+    // may be the largest int); each is bounded again when it is sent.
+    const std::int64_t f0 = boundedForce(force);
     std::vector<std::int64_t> forces;
     if (hasForce())
         forces = {f0 <= 10 ? 0 : f0 - 10, f0, f0 + 10};

@@ -349,12 +349,8 @@ bool dlg_cut::previewReplacesTiles() const
 {
     if (cutByColor)
         return true;
-    // As the run counts them: selected paths of an active colour.
-    if (document)
-        for (const cPath& p : document->getImagePaths())
-            if (p.isStatus(PathActive) && p.isStatus(PathSelected))
-                return true;
-    return false;
+    // As the run decides it: object tiles for some of the design's objects.
+    return document && cCut::selectsSomeObjects(document->getImagePaths());
 }
 
 void dlg_cut::lendTiles(bool lent)

@@ -230,6 +230,11 @@ public:
     // plug-in's own keys. False (focus on the field) for a tile distance
     // above 100 mm or fewer than one copy.
     bool applyControls(bool save);
+    // The tool values as a commit takes them from their controls into s:
+    // passes (bounded), force, speed, pen-up speed (each as the driver has
+    // the command) and pen. A test cut reads them the same way, so that it
+    // cuts with what a Cut of the dialog would cut with at that moment.
+    void readToolControls(_cutSettings& s) const;
 
     // --- asked by the preview panel -----------------------------------------------
     // Enables or disables the Apply button 2348 (when it exists).
@@ -309,8 +314,11 @@ public:
     // O: the largest spacing that keeps the most copies across.
     void spreadCopies();
     void testFeed();
-    // Cuts the test patterns with the committed tool values; a spacing the
-    // cut refuses, typed or committed, is refused as Cut and Apply refuse it.
+    // Cuts the test patterns with the tool values and spacing a Cut would
+    // take from the controls now (a tool preset's values as its fields show
+    // them, an edit not yet committed), and force and speed sent exactly
+    // when the job sends them; a spacing the cut refuses is refused as Cut
+    // and Apply refuse it.
     void testCut();
     bool isTestCutMade() const { return testCutMade; }
     tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }

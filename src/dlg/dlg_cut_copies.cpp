@@ -127,18 +127,25 @@ void dlg_cut::testFeed()
 void dlg_cut::testCut()
 {
     wxASSERT(wxIsMainThread());
-    const _cutSettings& s = settings;
+    // What a Cut of the dialog would cut with now: the commit reads the tool
+    // fields (a preset's raw values only as the fields bound them), and the
+    // job sends force and speed exactly when UseSoftwareForceSpeed is on.
+    _cutSettings s = settings;
+    readToolControls(s);
+    const double spacing = readLength(ID_TILE_DISTANCE);
     // The spacing shown and the one in effect (a settings file may hold
     // any): a test cut sends only what a cut may send.
-    if (!isTakenSpacing(readLength(ID_TILE_DISTANCE)) || !isTakenSpacing(s.TileDistance)) {
+    if (!isTakenSpacing(spacing) || !isTakenSpacing(s.TileDistance)) {
         tellSpacingRefused();
         return;
     }
+    s.TileDistance = spacing;
     const double step = kTestCutSize + s.TileDistance;
     if (testCutY >= document->getSegmSize().y) {
         testCutY = 0;
         testCutX += step;
     }
+    driver->setSoftwareForceSpeed(s.UseSoftwareForceSpeed);
     driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
                     testCutX, testCutY);
     // A test cut the cutter never received is told, and its place is kept

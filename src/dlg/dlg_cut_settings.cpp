@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <type_traits>
 #include <variant>
 
@@ -111,10 +112,17 @@ void readField(xml& store, const Field& f)
     const wxString key = wxString::FromAscii(f.key);
     std::visit(
         [&](auto* value) {
-            if constexpr (std::is_same_v<decltype(value), wxString*>)
+            if constexpr (std::is_same_v<decltype(value), wxString*>) {
                 store.get(key, *value);
-            else
+            } else if constexpr (std::is_same_v<decltype(value), int*>) {
+                // Beyond the int range the nearest end, never the low 32
+                // bits: a force of 2^32 + 80 from a preset is no 80.
+                long read = *value;
+                store.get(key, &read);
+                *value = static_cast<int>(std::clamp<long>(read, INT_MIN, INT_MAX));
+            } else {
                 store.get(key, value);
+            }
         },
         f.value);
 }

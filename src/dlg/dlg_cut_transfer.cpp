@@ -500,8 +500,6 @@ bool dlg_cut::applyControls(bool save)
     if (!document)
         return false;
     _cutSettings& s = settings;
-    s.NumLapsPassMarken = readInt(ID_MARK_LAPS);
-    s.NumLaps = readInt(ID_LAPS);
     s.WeedFrameDistance = std::min(readLength(ID_WEED_DISTANCE), s.MaxWeedFrameDistance);
     // A refused spacing is not kept: the preview, the material used and a
     // test cut go on with the spacing in effect.
@@ -516,15 +514,9 @@ bool dlg_cut::applyControls(bool save)
         return false;
     }
     s.TileDistance = spacing;
-    s.boundLaps();
+    readToolControls(s);
     s.OverridePouncing_Down = readLength(ID_POUNCE_DOWN);
     s.OverridePouncing_Up = readLength(ID_POUNCE_UP);
-    if (driver->hasForce() || driver->hasVelocity()) {
-        s.CutPressure = readInt(ID_FORCE);
-        s.CutSpeed = readInt(ID_SPEED);
-    }
-    if (driver->hasUpSpeed())
-        s.CutUpSpeed = readInt(ID_UP_SPEED);
     if (hasAnyCutOffLine()) {
         const int force = readInt(ID_CUTOFF_FORCE);
         const int speed = readInt(ID_CUTOFF_SPEED);
@@ -568,7 +560,6 @@ bool dlg_cut::applyControls(bool save)
     s.ExtraTestFeed = readLength(ID_TEST_FEED);
     s.SwitchOpenPathsLap = readFlag(ID_SWITCH_OPEN_PATHS);
     s.KnifeCompValue = readLength(ID_BLADE_OFFSET);
-    s.Pen = readPen();
     s.CutterPreset = readSelection(ID_CUTTER_PRESET) == 0 ? wxString() : readText(ID_CUTTER_PRESET);
     s.ToolPreset = readText(ID_TOOL_PRESET);
     s.SpoolerTarget = readText(ID_SPOOLER_TARGET);
@@ -603,6 +594,21 @@ bool dlg_cut::applyControls(bool save)
     }
     savePluginAttributes(save);
     return true;
+}
+
+void dlg_cut::readToolControls(_cutSettings& s) const
+{
+    wxASSERT(wxIsMainThread());
+    s.NumLapsPassMarken = readInt(ID_MARK_LAPS);
+    s.NumLaps = readInt(ID_LAPS);
+    s.boundLaps();
+    if (driver->hasForce() || driver->hasVelocity()) {
+        s.CutPressure = readInt(ID_FORCE);
+        s.CutSpeed = readInt(ID_SPEED);
+    }
+    if (driver->hasUpSpeed())
+        s.CutUpSpeed = readInt(ID_UP_SPEED);
+    s.Pen = readPen();
 }
 
 void dlg_cut::tellSpacingRefused()

@@ -473,7 +473,10 @@ TEST_F(CutRoutineTest, ObjectTiles)
 TEST_F(CutRoutineTest, UntransformedObjectTilesIgnoreLayerAndView)
 {
     const std::uint64_t selected = PathActive | PathSelected;
-    const std::vector<cPath> paths{square(100, 100, 150, 150, selected), square(110, 110, 120, 120, selected)};
+    // Not every object selected (that would be the whole design, cut by
+    // the layer's grid): a line apart stays unselected.
+    const std::vector<cPath> paths{square(100, 100, 150, 150, selected), square(110, 110, 120, 120, selected),
+                                   line(10, 10, 10, 20)};
     FixedViewFlags plain(false, true), upward(true, false);
     std::string first;
     for (int variant = 0; variant < 3; ++variant) {
@@ -492,6 +495,168 @@ TEST_F(CutRoutineTest, UntransformedObjectTilesIgnoreLayerAndView)
             EXPECT_GE(cuts(parse(plot)).size(), 8u);
         }
         EXPECT_EQ(plot, first);
+    }
+}
+
+// --- selected objects of a resized design ---------------------------------------------------------
+
+// An octagon around (cx, cy): a round object without curves.
+cPath octagon(double cx, double cy, double r, std::uint64_t status = PathActive)
+{
+    cPath p;
+    for (int k = 0; k <= 8; ++k) {
+        const double a = (k % 8) * M_PI / 4;
+        const tvPoint q(cx + r * std::cos(a), cy + r * std::sin(a));
+        if (k == 0)
+            p.moveToPoint(q);
+        else
+            p.lineToPoint(q);
+    }
+    p.calculateRange();
+    p.getStatus() |= status;
+    return p;
+}
+
+struct ResizedCase {
+    const char* name;
+    std::vector<cPath> paths;
+    tvPoint size; // typed design size (mm)
+};
+
+void PrintTo(const ResizedCase& c, std::ostream* os) { *os << c.name; }
+
+class CutRoutineResized : public CutRoutineTest, public ::testing::WithParamInterface<ResizedCase> {
+protected:
+    // The job as the main frame makes it: paths through the document's
+    // transformation, at the document's scale; the grid follows the size.
+    RoutineProbe& makeResizedJob(const std::vector<cPath>& paths, const tvPoint& size)
+    {
+        RoutineProbe& j = makeJob(paths, {}, "<Rotate90>1</Rotate90>");
+        // Black paths of an active colour: resizing brings the paths'
+        // active flags up to date with the colours.
+        for (cPath& p : doc->getImagePaths())
+            p.setStroke(CMYK_color(1, 1, 1, 0));
+        doc->createColorList();
+        doc->updateActivePaths();
+        EXPECT_TRUE(doc->setImageSize(size));
+        j.useMatrix(true);
+        j.setImageScale(doc->getImageScale());
+        return j;
+    }
+
+    // The stream of a direct run of the design, with the paths the
+    // selection picks selected (the rest not).
+    std::string cutWith(const ResizedCase& c, const std::function<bool(std::size_t)>& selected)
+    {
+        std::filesystem::remove(path("out.plt"));
+        makeResizedJob(c.paths, c.size);
+        std::size_t i = 0;
+        for (cPath& p : doc->getImagePaths()) {
+            if (selected(i++))
+                p.getStatus() |= PathSelected;
+            else
+                p.getStatus() &= ~std::uint64_t{PathSelected};
+        }
+        job->doCut();
+        if (job->getDriver()->isOpen())
+            job->getDriver()->close();
+        return std::filesystem::exists(path("out.plt")) ? readFile(path("out.plt")) : std::string();
+    }
+
+    // The length of the paths picked, at the document's scale (mm).
+    double scaledLength(const std::vector<cPath>& paths, const std::function<bool(std::size_t)>& picked) const
+    {
+        const tvPoint scale = doc->getImageScale();
+        double length = 0;
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            if (!picked(i))
+                continue;
+            bool first = true;
+            tvPoint previous;
+            for (const cNode& n : paths[i].getNodes()) {
+                const tvPoint q(n.getPoint().x * scale.x, n.getPoint().y * scale.y);
+                if (!first)
+                    length += std::hypot(q.x - previous.x, q.y - previous.y);
+                previous = q;
+                first = false;
+            }
+        }
+        return length;
+    }
+
+    static double cutLength(const std::string& plot)
+    {
+        double length = 0;
+        for (const Cut& k : cuts(parse(plot)))
+            length += k.length;
+        return length;
+    }
+};
+
+// Every object selected is the whole design: the same bytes as no selection,
+// at any typed size. The object tile used to be measured in image
+// coordinates (with their 0.01 mm margin) and taken back into document
+// coordinates, where it no longer held the outermost object's own range (a
+// margin of 0.01 mm there) once the design was enlarged: at 1000 mm the
+// rectangle was not cut at all, at 200 % the outer frame was missing.
+TEST_P(CutRoutineResized, SelectingEveryObjectCutsAsNoSelection)
+{
+    const ResizedCase& c = GetParam();
+    const std::string none = cutWith(c, [](std::size_t) { return false; });
+    const std::string all = cutWith(c, [](std::size_t) { return true; });
+    EXPECT_EQ(all, none);
+    // And every object is in it, whole.
+    EXPECT_NEAR(cutLength(none), scaledLength(c.paths, [](std::size_t) { return true; }), 0.05);
+}
+
+// Some objects selected: each is cut whole at its size on the roll (also
+// the outer frame, whose tile is its own range), with the selected objects
+// inside it and nothing else.
+TEST_P(CutRoutineResized, SelectedObjectsAreCutWhole)
+{
+    const ResizedCase& c = GetParam();
+    if (c.paths.size() < 2)
+        GTEST_SKIP() << "one object selected is every object";
+    const std::function<bool(std::size_t)> selections[] = {
+        [](std::size_t i) { return i == 0; },
+        [](std::size_t i) { return i != 0; },
+    };
+    for (const auto& selected : selections) {
+        const std::string plot = cutWith(c, selected);
+        EXPECT_NEAR(cutLength(plot), scaledLength(c.paths, selected), 0.05);
+    }
+}
+
+const ResizedCase kResizedCases[] = {
+    {"RectangleTypedTo1000", {square(0, 0, 20, 10, PathActive)}, tvPoint(1000, 500)},
+    {"FrameWithInnerObjectsAt200Percent",
+     {square(0, 0, 150, 80, PathActive), square(10, 10, 40, 40, PathActive), octagon(100, 40, 20)},
+     tvPoint(300, 160)},
+    {"RectangleWithCircleAt300", {square(0, 0, 200, 50, PathActive), octagon(100, 25, 20)}, tvPoint(300, 75)},
+    {"ObjectsApartShrunk", {square(0, 0, 100, 50, PathActive), octagon(150, 25, 20), square(200, 0, 250, 50, PathActive)},
+     tvPoint(125, 25)},
+};
+INSTANTIATE_TEST_SUITE_P(Designs, CutRoutineResized, ::testing::ValuesIn(kResizedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A job that would cut no path says so and sends nothing, not even the
+// port's start: a selection of auxiliary paths only (never cut), or a
+// design without a path of an active colour. It used to send the
+// initialisation, the feed and the end of an empty job.
+TEST_F(CutRoutineTest, AJobWithoutAPathToCutSaysSoAndSendsNothing)
+{
+    const std::uint64_t auxiliary = PathActive | PathAuxiliary | PathSelected;
+    for (const auto& paths : {std::vector<cPath>{square(0, 0, 50, 50, PathActive), square(60, 0, 80, 20, auxiliary)},
+                              std::vector<cPath>{line(10, 10, 20, 10, 0)}}) {
+        SCOPED_TRACE(paths.size());
+        std::filesystem::remove(path("out.plt"));
+        question.told.clear();
+        RoutineProbe& j = makeJob(paths, threeTiles());
+        j.doCut();
+        EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+        ASSERT_EQ(question.told.size(), 1u);
+        EXPECT_EQ(question.told[0], doc->_TR(1201).ToStdString());
+        EXPECT_TRUE(j.isCancelled());
     }
 }
 

@@ -7,6 +7,7 @@
 #include "model/tiles.h"
 #include "tests/document/document_fixture.h"
 
+#include <climits>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -240,6 +241,12 @@ INSTANTIATE_TEST_SUITE_P(
         KEY("CutSpeed", "CutSpeed", "30", j.getCutSpeed() == 30),
         KEY("CutUpSpeed", "CutUpSpeed", "45", j.getCutUpSpeed() == 45),
         KEY("CutSpeedSim", "CutSpeedSim", "4", j.getCutSpeedSim() == 4),
+        // Beyond the int range a force or speed is the nearest end (the
+        // driver then bounds it to the cutter), never its low 32 bits: a
+        // force of 2^32 + 80 used to cut with 80, one of 2^31 with -2^31.
+        KEY("ForceBeyondTheIntRange", "CutPressure", "4294967376", j.getCutPressure() == INT_MAX),
+        KEY("ForceOfTwoToTheThirtyOne", "CutPressure", "2147483648", j.getCutPressure() == INT_MAX),
+        KEY("SpeedBelowTheIntRange", "CutSpeed", "-4294967266", j.getCutSpeed() == INT_MIN),
         KEY("NumLapsPassMarken", "NumLapsPassMarken", "2", j.getNumLapsRegmarks() == 2 && j.getNumLaps() == 1),
         KEY("NumLaps", "NumLaps", "3", j.getNumLaps() == 3 && j.getNumLapsRegmarks() == 1),
         // Laps beyond what the dialogs offer are cut 100 times: 2^31 - 1 used

@@ -35,7 +35,7 @@ public:
     using cCut::setColorIndex;
     using cCut::setCountingRun;
     using cCut::setCurrentTile;
-    using cCut::setCurrentTileViewRange;
+    using cCut::setCurrentObjectRange;
     using cCut::setCutterPlugins;
     using cCut::setMainDirection;
     using cCut::setObjectTiles;
@@ -162,15 +162,15 @@ TEST_F(TileOutputTest, NormalTileCutsActiveAndTightPaths)
 }
 
 // An object tile cuts only selected paths lying wholly inside the object's
-// range (borders included).
+// range (borders included), both measured in image coordinates with their
+// margin of 0.01 mm.
 TEST_F(TileOutputTest, ObjectTileCutsSelectedPathsInsideIt)
 {
     TileProbe& j = makeJob();
     j.setObjectTiles(true);
-    j.setCurrentTileViewRange(tvRange(tvPoint(10, 10), tvPoint(20, 20)));
-    cPath inside = line(10, 10, 20, 10, PathSelected);
-    inside.setRange(tvRange(tvPoint(10, 10), tvPoint(20, 10)));
-    j.getPaths() = {inside, line(10, 20, 20, 20, PathActive), line(10, 15, 25, 15, PathSelected)};
+    j.setCurrentObjectRange(tvRange(tvPoint(9.99, 9.99), tvPoint(20.01, 20.01)));
+    j.getPaths() = {line(10, 10, 20, 10, PathSelected), line(10, 20, 20, 20, PathActive),
+                    line(10, 15, 25, 15, PathSelected)};
     EXPECT_TRUE(j.cut());
     EXPECT_EQ(stream(), "PU400,400;PD800,400;");
 }

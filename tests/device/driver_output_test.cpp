@@ -590,33 +590,108 @@ INSTANTIATE_TEST_SUITE_P(Languages, DriverCutterTests, ::testing::Values(
     CutterTestCase{"dmpl_cut", kDmplConfig, kDmplCommands, false, kDmplCut}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The numbers of every command of `op` in a stream ("FS490;FS500;" gives
+// 490, 500), read in 64 bits so that a wrapped or oversized number shows.
+std::vector<long long> values(const std::string& stream, const std::string& op)
+{
+    std::vector<long long> out;
+    const std::regex command(op + "(-?[0-9]+);");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it)
+        out.push_back(std::stoll((*it)[1].str()));
+    return out;
+}
+
 // A test cut sends only what a cut may send: the passes of a tool preset or
 // a settings file bounded as the cut bounds them (1 to 100; 2^31 - 1 used to
-// stream without end), and a spacing the cut refuses, or a place that is not
-// a number, sends nothing at all.
+// stream without end), a force and speed within the cutter's range (the
+// largest int as force used to reach the cutter as FS2147483637,
+// FS2147483647 and, wrapped, FS-2147483639), and a spacing the cut
+// refuses, or a place that is not a number, sends nothing at all. The
+// driver sends force and speed (UseSoftwareForceSpeed), as a cut then does.
 TEST_F(DriverTest, TestCutSendsOnlyWhatACutMaySend)
 {
-    addDefinition("test.xml", definitionXml("Test", {}, basicCommands()));
+    addDefinition("test.xml", definitionXml("Test",
+                                            {{"MinForce", "10"}, {"MaxForce", "500"}, {"MinSpeed", "1"},
+                                             {"MaxSpeed", "80"}},
+                                            basicCommands()));
+    writeConfig(kSoftware);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Row {
-        int passes;
+        int passes, force, speed;
         double gap, x;
         bool sent;
         std::size_t cuts; // tool-down moves: eight a pass for each of the three forces
+        std::vector<long long> forces, speeds;
     } rows[] = {
-        {INT_MAX, 5, 0, true, 100 * 8 * 3}, {100, 5, 0, true, 100 * 8 * 3}, {0, 5, 0, true, 8 * 3},
-        {-7, 5, 0, true, 8 * 3},            {1, 100, 0, true, 8 * 3},       {1, 100.01, 0, false, 0},
-        {1, 99999999, 0, false, 0},         {1, nan, 0, false, 0},          {1, 5, nan, false, 0},
+        {INT_MAX, INT_MAX, 20, 5, 0, true, 100 * 8 * 3, {490, 500, 500}, {20}},
+        {100, 250, INT_MAX, 5, 0, true, 100 * 8 * 3, {240, 250, 260}, {80}},
+        {0, 5, 0, 5, 0, true, 8 * 3, {10, 10, 20}, {1}},
+        {-7, INT_MIN, INT_MIN, 5, 0, true, 8 * 3, {10, 10, 20}, {1}},
+        {1, 100, 20, 100, 0, true, 8 * 3, {90, 100, 110}, {20}},
+        {1, 100, 20, 100.01, 0, false, 0, {}, {}},
+        {1, 100, 20, 99999999, 0, false, 0, {}, {}},
+        {1, 100, 20, nan, 0, false, 0, {}, {}},
+        {1, 100, 20, 5, nan, false, 0, {}, {}},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.passes << " passes, gap " << r.gap << ", x " << r.x);
+        SCOPED_TRACE(testing::Message() << r.passes << " passes, force " << r.force << ", speed " << r.speed
+                                        << ", gap " << r.gap << ", x " << r.x);
         std::filesystem::remove(path("out.plt"));
         auto d = makeDriver();
-        EXPECT_EQ(d->testCut(r.passes, INT_MAX, 20, 1, r.gap, 10, r.x, 0), r.sent);
+        ASSERT_TRUE(d->isSoftwareForceSpeed());
+        EXPECT_EQ(d->testCut(r.passes, r.force, r.speed, 1, r.gap, 10, r.x, 0), r.sent);
         const std::string sent = std::filesystem::exists(path("out.plt")) ? output() : std::string();
         EXPECT_EQ(hpglMoves(sent, "PD").size(), r.cuts);
-        // The forces in 64 bits: no force wraps round to a negative one.
-        EXPECT_EQ(sent.find("FS-"), std::string::npos);
+        EXPECT_EQ(values(sent, "FS"), r.forces);
+        EXPECT_EQ(values(sent, "VS"), r.speeds);
+    }
+}
+
+// Every road to the cutter's force and speed commands ends within the
+// definition's range, however large or negative the value asked for, and in
+// 64 bits: a force beyond the largest int used to be cut to its low 32 bits.
+// Without a range only what no cutter takes is bounded: below 0 and beyond
+// the largest int.
+TEST_F(DriverTest, ForceAndSpeedStayWithinTheCuttersRange)
+{
+    const Keys ranges = {{"MinForce", "10"}, {"MaxForce", "500"}, {"MinSpeed", "1"},
+                         {"MaxSpeed", "80"}, {"MinUpSpeed", "5"},  {"MaxUpSpeed", "100"}};
+    const std::int64_t beyond = std::int64_t{INT_MAX} + 10;
+    struct Row {
+        const char* name;
+        Keys config;
+        Keys commands;
+        std::int64_t asked;
+        std::string expected; // force, speed, up speed
+    } rows[] = {
+        {"InRange", ranges, with(basicCommands(), {{"UpSpeed", "VU"}}), 50, "VS50;VU50;FS50;"},
+        {"BelowTheRange", ranges, with(basicCommands(), {{"UpSpeed", "VU"}}), -3, "VS1;VU5;FS10;"},
+        {"LargestInt", ranges, with(basicCommands(), {{"UpSpeed", "VU"}}), INT_MAX, "VS80;VU100;FS500;"},
+        {"BeyondTheLargestInt", ranges, with(basicCommands(), {{"UpSpeed", "VU"}}), beyond, "VS80;VU100;FS500;"},
+        {"SmallestInt64", ranges, with(basicCommands(), {{"UpSpeed", "VU"}}), INT64_MIN, "VS1;VU5;FS10;"},
+        {"UpSpeedTakesTheSpeedsRange",
+         {{"MinForce", "10"}, {"MaxForce", "500"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"}},
+         with(basicCommands(), {{"UpSpeed", "VU"}}), 90, "VS80;VU80;FS90;"},
+        {"NoRangeBeyondTheLargestInt", {}, with(basicCommands(), {{"UpSpeed", "VU"}}), beyond,
+         "VS2147483647;VU2147483647;FS2147483647;"},
+        {"NoRangeNegative", {}, with(basicCommands(), {{"UpSpeed", "VU"}}), -40, "VS0;VU0;FS0;"},
+        {"Foison", ranges,
+         {{"Tool_Up", "PU"}, {"Tool_Down", "PD"}, {"Velocity", "FOISON"}, {"UpSpeed", "FOISON"},
+          {"Force", "FOISON"}, {"Terminator", ";"}},
+         beyond, "VS23;US27;P1;!FS500;"},
+    };
+    writeConfig(kSoftware);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        addDefinition("test.xml", definitionXml("Test", r.config, r.commands));
+        std::filesystem::remove(path("out.plt"));
+        auto d = makeDriver();
+        d->open();
+        d->setVelocity(r.asked);
+        d->setUpSpeed(r.asked);
+        d->setForce(r.asked);
+        d->close();
+        EXPECT_EQ(output(), r.expected);
     }
 }
 

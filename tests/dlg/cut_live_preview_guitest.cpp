@@ -12,13 +12,16 @@
 
 #include <wx/app.h>
 #include <wx/combobox.h>
+#include <wx/notebook.h>
 #include <wx/dcmemory.h>
 #include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 #include <wx/timer.h>
 
+#include <cctype>
 #include <chrono>
+#include <climits>
 #include <functional>
 #include <cstdlib>
 #include <iterator>
@@ -458,6 +461,112 @@ TEST_F(CutLivePreview, ATestCutAfterAToolPresetCutsAtMostAHundredPasses)
     ASSERT_TRUE(cutter.waitForHostClose());
     // Each pass cuts the two squares: one tool-down move to each corner.
     EXPECT_EQ(hpglMoves(cutter.received(), "PD").size(), 100u * 8);
+    EXPECT_TRUE(messages.empty());
+}
+
+// The numbers of every command of `op` the cutter received, in 64 bits.
+std::vector<long long> numbersOf(const std::string& stream, const std::string& op)
+{
+    std::vector<long long> out;
+    std::size_t at = 0;
+    while ((at = stream.find(op, at)) != std::string::npos) {
+        at += op.size();
+        std::size_t end = at;
+        while (end < stream.size() && (std::isdigit(static_cast<unsigned char>(stream[end])) || stream[end] == '-'))
+            ++end;
+        if (end > at)
+            out.push_back(std::stoll(stream.substr(at, end - at)));
+    }
+    return out;
+}
+
+// A tool preset with the largest int as force and speed, chosen on the Tool
+// page with the keyboard, then Test cut at once; a force typed into its
+// field, Test cut; another page, Test cut; then Cut (OK). The test cut used
+// to take the preset's raw values until the next commit and send
+// FS2147483637, FS2147483647 and, wrapped, FS-2147483639, while the Cut sent
+// FS500. Every test cut now brackets the force the Cut takes at that moment
+// (the fields as the commit reads them) within the cutter's range, and
+// sends force and speed because the preset switched them on, as the Cut does.
+TEST_F(CutLivePreview, ATestCutSendsTheForceAndSpeedACutWouldSend)
+{
+    FakeTcpCutter fake;
+    cutter({{"MinForce", "10"}, {"MaxForce", "500"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"}},
+           {{"Initialise", "IN"}, {"Velocity", "VS"}, {"Force", "FS"}});
+    writeFile(userDir() / "tool_presets.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<presets><preset name=\"Heavy\">"
+              "<CutPressure>2147483647</CutPressure><CutSpeed>2147483647</CutSpeed>"
+              "<UseSoftwareForceSpeed>1</UseSoftwareForceSpeed></preset></presets>\n");
+    startDoc(onFakeCutter(fake) + "<UseSoftwareForceSpeed>0</UseSoftwareForceSpeed><CutPressure>80</CutPressure>"
+                                    "<CutSpeed>20</CutSpeed>");
+    design(1);
+    dlg_cut& d = openLive();
+    std::vector<std::string> steps;
+    auto* notebook = as<wxNotebook>(dlg_cut::ID_NOTEBOOK);
+    ASSERT_NE(notebook, nullptr);
+    // A click on the tab of page `page`, found by the notebook's own test.
+    auto clickTab = [&](int page) {
+        for (int y = 2; y < 60; y += 3)
+            for (int x = 2; x < notebook->GetClientSize().x; x += 4)
+                if (notebook->HitTest(wxPoint(x, y)) == page) {
+                    wxUIActionSimulator hands;
+                    const wxPoint at = notebook->ClientToScreen(wxPoint(x + 4, y + 3));
+                    hands.MouseMove(at);
+                    pumpUntil([&] { return wxGetMousePosition() == at; }, std::chrono::seconds(2));
+                    hands.MouseClick();
+                    return pumpUntil([&] { return notebook->GetSelection() == page; }, std::chrono::seconds(5));
+                }
+        return false;
+    };
+    auto testCutAt = [&](const char* step) {
+        const std::size_t before = fake.received().size();
+        ASSERT_TRUE(clickOn(*find(dlg_cut::ID_TEST_CUT_BUTTON))) << step;
+        ASSERT_TRUE(pumpUntil([&] { return d.isTestCutMade() && fake.received().size() > before; })) << step;
+        steps.push_back(step);
+    };
+    d.CallAfter([&] {
+        [&] {
+            ASSERT_TRUE(pumpUntil([&] { return d.getPreviewRuns() >= 1 && settled(d); }));
+            // The Tool page: its preset list, chosen with the keyboard.
+            auto* presets = as<wxComboBox>(dlg_cut::ID_TOOL_PRESET);
+            ASSERT_NE(presets, nullptr);
+            int page = 0;
+            for (wxWindow* w = presets->GetParent(); w && page == 0; w = w->GetParent())
+                for (std::size_t i = 0; i < notebook->GetPageCount(); ++i)
+                    if (notebook->GetPage(i) == w)
+                        page = static_cast<int>(i);
+            ASSERT_TRUE(clickTab(page));
+            ASSERT_TRUE(clickOn(*presets));
+            ASSERT_TRUE(wxUIActionSimulator().Select("Heavy"));
+            ASSERT_TRUE(pumpUntil([&] { return d.getSettings().CutPressure == INT_MAX; }, std::chrono::seconds(5)));
+            testCutAt("preset");
+            // A force typed into its field, not committed.
+            auto* force = as<wxSpinCtrl>(dlg_cut::ID_FORCE);
+            ASSERT_NE(force, nullptr);
+            ASSERT_TRUE(clickOn(*force));
+            wxUIActionSimulator hands;
+            hands.Char(WXK_END);
+            for (int i = 0; i < 6; ++i)
+                hands.Char(WXK_BACK);
+            for (char c : std::string("300"))
+                hands.Char(c);
+            settle();
+            testCutAt("field");
+            ASSERT_TRUE(clickTab(page == 0 ? 1 : 0));
+            testCutAt("page");
+        }();
+        if (d.IsModal() && !clickOn(*find(wxID_OK)))
+            d.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(d.ShowModal(), wxID_OK);
+    EXPECT_EQ(steps, (std::vector<std::string>{"preset", "field", "page"}));
+    EXPECT_TRUE(fake.waitForHostClose());
+    // What the Cut of the dialog takes: the force and speed OK saved.
+    EXPECT_NE(config().find("<CutPressure>300</CutPressure>"), std::string::npos) << config();
+    EXPECT_NE(config().find("<CutSpeed>80</CutSpeed>"), std::string::npos) << config();
+    const std::string sent = fake.received();
+    EXPECT_EQ(numbersOf(sent, "FS"), (std::vector<long long>{490, 500, 500, 290, 300, 310, 290, 300, 310}));
+    EXPECT_EQ(numbersOf(sent, "VS"), (std::vector<long long>{80, 80, 80}));
     EXPECT_TRUE(messages.empty());
 }
 

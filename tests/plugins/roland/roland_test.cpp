@@ -204,7 +204,16 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"HugeLengthsLimited", with(with(kExample, "perforationlength", "1e300"), "halfcutlength", "-1e300"),
                  nullptr, "VS50;!FS120;!PE1,-9223372036854775808,60,2147483647;"},
         TextCase{"NotFiniteReadsAsZero", with(with(kExample, "perforationlength", "nan"), "halfcutlength", "inf"),
-                 nullptr, "VS50;!FS120;!PE1,0,60,0;"}),
+                 nullptr, "VS50;!FS120;!PE1,0,60,0;"},
+        // Mended: pressures and speed from a file or a tool preset reached
+        // the cutter as they stood (FS2147483647); they keep to the range
+        // the panel offers, 0 to 600 g and 0 to 105 cm/s.
+        TextCase{"PressuresAndSpeedWithinTheCuttersRange",
+                 with(with(kExample, "perforationpressure", "2147483647"), "halfcutpressure", "9999"), "99999999999",
+                 "VS105;!FS600;!PE1,20,600,160;"},
+        TextCase{"NegativePressuresAndSpeedAreZero",
+                 with(with(kExample, "perforationpressure", "-5"), "halfcutpressure", "-2147483648"), "-7",
+                 "VS0;!FS0;!PE1,20,0,160;"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RolandTest, NoSetNoText)

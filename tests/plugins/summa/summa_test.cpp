@@ -279,9 +279,19 @@ INSTANTIATE_TEST_SUITE_P(
                 "SET PANELLING_SIZE=50.SET PANEL_REPLOT=2."},
         TextRow{"HostileNumbers",
                 {{"pressure", "-5"}, {"speed", "1e308"}, {"pouncegap", "nan"}, {"bladeoffset", "1e300"}}, 0, 0,
-                nullptr, "P0 BP-5 V0 ",
+                nullptr, "P0 BP0 V0 ",
                 "SET POUNC_GAP=0.SET DRAG_OFFSET=9223372036854775807.SET TURBOCUT=SPEED.SET OPTICUT=OFF."
-                "SET PANELLING=OFF."}),
+                "SET PANELLING=OFF."},
+        // Mended: pressures and speeds from a file or a tool preset reached
+        // the cutter as they stood (BP2147483647); they keep to the range
+        // the panel offers: pressures 0 to 600 g, speed to 1400 mm/s, flex
+        // speed to 1000 mm/s.
+        TextRow{"PressuresAndSpeedsWithinTheCuttersRange",
+                {{"pressure", "2147483647"}, {"speed", "99999"}, {"flexcut", "1"}, {"flexfullpressure", "5000"},
+                 {"flexpressure", "-3"}, {"flexspeed", "99999"}},
+                1, 3, nullptr, "P5 BP600 V140 ",
+                kBaseBlock + "SET FULL_PRESSURE=600.SET FLEX_PRESSURE=0.SET CUT_LENGTH=144.SET FLEX_LENGTH=19."
+                             "SET FLEX_VELOCITY=1000."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SummaTest, SoftwareOffGivesNoText)
