@@ -232,7 +232,7 @@ void SummaPlugin::updateAttributePanel(_settings& set)
     const bool reduced = attributesDialog;
     const auto index = [this](long id, int value) {
         // An index the built list lacks leaves the choice as it was.
-        auto* c = wxDynamicCast(attributesPanel->FindWindow(id), wxChoice);
+        auto* c = dynamic_cast<wxChoice*>(attributesPanel->FindWindow(id));
         if (c && value >= 0 && value < static_cast<int>(c->GetCount()))
             gui->set(id, wxAny(value), WRITE_INDEX, false);
     };
@@ -300,7 +300,7 @@ void SummaPlugin::getAttributePanelParameters(_settings& set)
     const auto itemNumber = [&](long id) -> std::int64_t {
         if (!panel || !panelHas(id))
             return 0;
-        auto* c = wxDynamicCast(attributesPanel->FindWindow(id), wxChoice);
+        auto* c = dynamic_cast<wxChoice*>(attributesPanel->FindWindow(id));
         if (!c || c->GetSelection() == wxNOT_FOUND)
             return 0;
         long value = 0;

@@ -312,7 +312,7 @@ wxAuiToolBar* cGui::createToolsToolBar()
 
 void cGui::refreshUnitButton()
 {
-    if (auto* unit = wxDynamicCast(FindWindowById(ID_TOGGLE_UNIT, this), wxButton))
+    if (auto* unit = dynamic_cast<wxButton*>(FindWindowById(ID_TOGGLE_UNIT, this)))
         unit->SetLabel(document->getUnitName());
 }
 
@@ -352,7 +352,7 @@ void cGui::rebuildInterface()
     document->loadTranslations();
     const wxBitmap axis = document->getBitmapResource(wxString(), viewUpward ? wxS("axis0.png") : wxS("axis.png"));
     for (int id : {ID_AXIS_SIZE, ID_AXIS_TILE, ID_AXIS_MEDIA})
-        if (auto* picture = wxDynamicCast(FindWindowById(id, this), wxStaticBitmap))
+        if (auto* picture = dynamic_cast<wxStaticBitmap*>(FindWindowById(id, this)))
             picture->SetBitmap(axis);
     rebuildFromTexts();
     updateTitle();
@@ -386,7 +386,7 @@ void cGui::updateTitle()
     SetTitle(title);
 
     const wxString status = manufacturer + wxS(" - ") + plotterName + wxS(" @ ") + portName;
-    if (auto* bar = wxDynamicCast(FindWindowById(ID_STATUS_BAR, this), wxStatusBar))
+    if (auto* bar = dynamic_cast<wxStatusBar*>(FindWindowById(ID_STATUS_BAR, this)))
         bar->SetStatusText(status, 0);
 }
 

@@ -21,7 +21,7 @@ wxString captionOf(const wxString& caption)
 wxWindow* frame()
 {
     for (auto node = wxTopLevelWindows.GetLast(); node; node = node->GetPrevious()) {
-        auto* dialog = wxDynamicCast(node->GetData(), wxDialog);
+        auto* dialog = dynamic_cast<wxDialog*>(node->GetData());
         if (dialog && dialog->IsModal() && dialog->IsShown())
             return dialog;
     }

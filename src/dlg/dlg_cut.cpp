@@ -608,7 +608,7 @@ void dlg_cut::destroyPluginPanels()
     // notebook's list and be deleted a second time with it. The first page is
     // made current without an event, so that no removal changes the page and
     // calls the page handler of a dialog that is going.
-    if (auto* notebook = wxDynamicCast(FindWindow(ID_NOTEBOOK), wxNotebook)) {
+    if (auto* notebook = dynamic_cast<wxNotebook*>(FindWindow(ID_NOTEBOOK))) {
         constexpr size_t ownPages = 3;
         if (notebook->GetPageCount() > ownPages)
             notebook->ChangeSelection(0);

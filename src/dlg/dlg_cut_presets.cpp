@@ -182,7 +182,7 @@ void dlg_cut::saveToolPreset()
     store.close();
 
     loadToolPresets();
-    if (auto* list = wxDynamicCast(FindWindow(ID_TOOL_PRESET), wxComboBox)) {
+    if (auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_TOOL_PRESET))) {
         const int index = list->FindString(name, false);
         if (index != wxNOT_FOUND)
             list->SetSelection(index);

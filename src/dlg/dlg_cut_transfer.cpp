@@ -277,7 +277,7 @@ void dlg_cut::initControls()
     if (s.CutterPreset.empty()) {
         s.CutterPreset = tr(201);
         enableWindow(ID_SPOOLER_TARGET, true);
-        if (auto* targets = wxDynamicCast(FindWindow(ID_SPOOLER_TARGET), wxChoice); targets && targets->GetCount())
+        if (auto* targets = dynamic_cast<wxChoice*>(FindWindow(ID_SPOOLER_TARGET)); targets && targets->GetCount())
             targets->SetSelection(0);
         document->set(ID_CUTTER_PRESET, wxAny(s.CutterPreset), WRITE_TEXT, false);
     } else {
@@ -290,7 +290,7 @@ void dlg_cut::initControls()
     selectToolPreset();
 
     if (previewPanel) {
-        if (auto* bar = wxDynamicCast(previewPanel->FindWindow(dlg_preview::ID_TOOLBAR), wxToolBar)) {
+        if (auto* bar = dynamic_cast<wxToolBar*>(previewPanel->FindWindow(dlg_preview::ID_TOOLBAR))) {
             bar->ToggleTool(dlg_preview::ID_AUTOZOOM, s.PreviewAutozoom);
             bar->ToggleTool(dlg_preview::ID_BLACK, s.PreviewBlack);
         }
@@ -301,13 +301,13 @@ void dlg_cut::initControls()
 
     if (previewPanel) {
         auto check = [this](int id, bool on) {
-            if (auto* box = wxDynamicCast(previewPanel->FindWindow(id), wxCheckBox))
+            if (auto* box = dynamic_cast<wxCheckBox*>(previewPanel->FindWindow(id)))
                 box->SetValue(on);
         };
         check(dlg_preview::ID_SHOW_POINTS, s.ShowPoints);
         check(dlg_preview::ID_SHOW_OFFSET, s.ShowOffset);
         check(dlg_preview::ID_SHOW_DIRECTIONS, s.ShowDirections);
-        if (auto* speed = wxDynamicCast(previewPanel->FindWindow(dlg_preview::ID_SPEED), wxChoice);
+        if (auto* speed = dynamic_cast<wxChoice*>(previewPanel->FindWindow(dlg_preview::ID_SPEED));
             speed && s.AnimationSpeed >= 0 && static_cast<unsigned>(s.AnimationSpeed) < speed->GetCount())
             speed->SetSelection(s.AnimationSpeed);
     }
@@ -390,7 +390,7 @@ void dlg_cut::readCutterPreset(bool withAddress)
 void dlg_cut::selectToolPreset()
 {
     wxASSERT(wxIsMainThread());
-    auto* list = wxDynamicCast(FindWindow(ID_TOOL_PRESET), wxComboBox);
+    auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_TOOL_PRESET));
     if (!list || settings.ToolPreset.empty())
         return;
     const int index = list->FindString(settings.ToolPreset);
@@ -415,7 +415,7 @@ void dlg_cut::updateDriverControls()
     showPens();
     showLength(ID_BLADE_OFFSET, s.KnifeCompValue);
 
-    auto* targets = wxDynamicCast(FindWindow(ID_SPOOLER_TARGET), wxChoice);
+    auto* targets = dynamic_cast<wxChoice*>(FindWindow(ID_SPOOLER_TARGET));
     const bool toSpooler = s.DeviceType == kSpoolerDevice;
     if (targets) {
         targets->Clear();
@@ -429,7 +429,7 @@ void dlg_cut::updateDriverControls()
         }
         if (s.SpoolerTarget.empty() && targets->GetCount())
             targets->SetSelection(0);
-        auto* presets = wxDynamicCast(FindWindow(ID_CUTTER_PRESET), wxChoice);
+        auto* presets = dynamic_cast<wxChoice*>(FindWindow(ID_CUTTER_PRESET));
         const bool noPreset = !presets || presets->GetSelection() == 0;
         // An empty list with no target to keep stays disabled.
         const bool nothingToChoose = targets->GetCount() == 0 && s.SpoolerTarget.empty();
@@ -445,7 +445,7 @@ void dlg_cut::updateDriverControls()
 void dlg_cut::loadToolPresets()
 {
     wxASSERT(wxIsMainThread());
-    auto* list = wxDynamicCast(FindWindow(ID_TOOL_PRESET), wxComboBox);
+    auto* list = dynamic_cast<wxComboBox*>(FindWindow(ID_TOOL_PRESET));
     if (!list)
         return;
     list->Clear();
@@ -570,15 +570,15 @@ bool dlg_cut::applyControls(bool save)
         s.SpoolerStatus = kOnHold;
     if (previewPanel) {
         auto checked = [this](int id, bool& out) {
-            if (auto* box = wxDynamicCast(previewPanel->FindWindow(id), wxCheckBox))
+            if (auto* box = dynamic_cast<wxCheckBox*>(previewPanel->FindWindow(id)))
                 out = box->GetValue();
         };
         checked(dlg_preview::ID_SHOW_POINTS, s.ShowPoints);
         checked(dlg_preview::ID_SHOW_OFFSET, s.ShowOffset);
         checked(dlg_preview::ID_SHOW_DIRECTIONS, s.ShowDirections);
-        if (auto* speed = wxDynamicCast(previewPanel->FindWindow(dlg_preview::ID_SPEED), wxChoice))
+        if (auto* speed = dynamic_cast<wxChoice*>(previewPanel->FindWindow(dlg_preview::ID_SPEED)))
             s.AnimationSpeed = speed->GetSelection();
-        if (auto* bar = wxDynamicCast(previewPanel->FindWindow(dlg_preview::ID_TOOLBAR), wxToolBar)) {
+        if (auto* bar = dynamic_cast<wxToolBar*>(previewPanel->FindWindow(dlg_preview::ID_TOOLBAR))) {
             s.PreviewAutozoom = bar->GetToolState(dlg_preview::ID_AUTOZOOM);
             s.PreviewBlack = bar->GetToolState(dlg_preview::ID_BLACK);
         }

@@ -112,7 +112,7 @@ void dlg_edittranslation::CreateControls()
 
 void dlg_edittranslation::fillTextList()
 {
-    auto* list = wxDynamicCast(FindWindow(ID_TEXT_LIST), wxListBox);
+    auto* list = dynamic_cast<wxListBox*>(FindWindow(ID_TEXT_LIST));
     if (!list)
         return;
     list->Clear();
@@ -131,8 +131,8 @@ void dlg_edittranslation::fillTextList()
 void dlg_edittranslation::showText(int number)
 {
     const std::vector<wxString>& texts = document->getTranslations();
-    auto* editor = wxDynamicCast(FindWindow(ID_EDITOR), wxTextCtrl);
-    auto* field = wxDynamicCast(FindWindow(ID_NUMBER), wxTextCtrl);
+    auto* editor = dynamic_cast<wxTextCtrl*>(FindWindow(ID_EDITOR));
+    auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(ID_NUMBER));
     if (!editor || !field || number < 1 || static_cast<size_t>(number) >= texts.size())
         return;
     editor->ChangeValue(texts[static_cast<size_t>(number)]);
@@ -141,8 +141,8 @@ void dlg_edittranslation::showText(int number)
 
 void dlg_edittranslation::apply()
 {
-    auto* list = wxDynamicCast(FindWindow(ID_TEXT_LIST), wxListBox);
-    auto* editor = wxDynamicCast(FindWindow(ID_EDITOR), wxTextCtrl);
+    auto* list = dynamic_cast<wxListBox*>(FindWindow(ID_TEXT_LIST));
+    auto* editor = dynamic_cast<wxTextCtrl*>(FindWindow(ID_EDITOR));
     std::vector<wxString>& texts = document->getTranslations();
     if (!list || !editor || list->GetSelection() == wxNOT_FOUND)
         return;
@@ -155,7 +155,7 @@ void dlg_edittranslation::OnCommand(wxCommandEvent& event)
 {
     switch (event.GetId()) {
     case ID_TEXT_LIST:
-        if (auto* list = wxDynamicCast(FindWindow(ID_TEXT_LIST), wxListBox); list && list->GetSelection() >= 0)
+        if (auto* list = dynamic_cast<wxListBox*>(FindWindow(ID_TEXT_LIST)); list && list->GetSelection() >= 0)
             showText(list->GetSelection() + 1);
         break;
     case ID_APPLY: apply(); break;

@@ -426,7 +426,7 @@ void dlg_setpathattributes::writePen(int pen, bool onlyTick)
         return;
     }
     // A pen outside 1 to the pen count selects no entry.
-    if (auto* pens = wxDynamicCast(FindWindow(ID_PEN), wxChoice))
+    if (auto* pens = dynamic_cast<wxChoice*>(FindWindow(ID_PEN)))
         pens->SetSelection(pen >= 1 && pen <= static_cast<int>(pens->GetCount()) ? pen - 1 : wxNOT_FOUND);
 }
 
@@ -495,7 +495,7 @@ void dlg_setpathattributes::loadFromPath()
     document->set(ID_USE_ENGRAVING, wxAny(useEngraving != 0), WRITE_INDEX, false);
     document->set(ID_ENGRAVING_BEFORE_UP, wxAny(beforeUp), WRITE_WHOLE, false);
     document->set(ID_ENGRAVING_AFTER_DOWN, wxAny(afterDown), WRITE_WHOLE, false);
-    if (auto* presets = wxDynamicCast(FindWindow(ID_TOOL_PRESET), wxChoice)) {
+    if (auto* presets = dynamic_cast<wxChoice*>(FindWindow(ID_TOOL_PRESET))) {
         const int found = presets->FindString(toolPreset, true);
         presets->SetSelection(found != wxNOT_FOUND ? found : 0);
     }

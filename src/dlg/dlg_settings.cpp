@@ -283,7 +283,7 @@ void dlg_settings::CreateControls()
 
 void dlg_settings::fillLanguageList()
 {
-    auto* list = wxDynamicCast(FindWindow(ID_LANGUAGE), wxListBox);
+    auto* list = dynamic_cast<wxListBox*>(FindWindow(ID_LANGUAGE));
     if (!list)
         return;
     list->Clear();
@@ -326,9 +326,9 @@ void dlg_settings::fillControls()
     document->set(ID_LASER_X, wxAny(laserXOffset), WRITE_LENGTH, true);
     document->set(ID_LASER_Y, wxAny(laserYOffset), WRITE_LENGTH, true);
     document->set(ID_USE_ZOLP, wxAny(useZOLP), WRITE_INDEX, false);
-    if (auto* start = wxDynamicCast(FindWindow(ID_COLOUR_START), wxColourPickerCtrl))
+    if (auto* start = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_START)))
         start->SetColour(colourOf(colourStart, kDefaultStart));
-    if (auto* end = wxDynamicCast(FindWindow(ID_COLOUR_END), wxColourPickerCtrl))
+    if (auto* end = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_END)))
         end->SetColour(colourOf(colourEnd, kDefaultEnd));
 }
 
@@ -358,9 +358,9 @@ void dlg_settings::readControls()
     bit(ID_ROTATE, IMPORT_ROTATE);
     bit(ID_MIRROR, IMPORT_MIRROR);
     bit(ID_IMPORT_FROM_OPEN_FOLDER, IMPORT_FROM_OPEN_FOLDER);
-    if (auto* start = wxDynamicCast(FindWindow(ID_COLOUR_START), wxColourPickerCtrl))
+    if (auto* start = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_START)))
         colourStart = colourText(start->GetColour());
-    if (auto* end = wxDynamicCast(FindWindow(ID_COLOUR_END), wxColourPickerCtrl))
+    if (auto* end = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_END)))
         colourEnd = colourText(end->GetColour());
 }
 
@@ -434,9 +434,9 @@ void dlg_settings::OnButton(wxCommandEvent& event)
             EndModal(RESULT_MEASURE_LASER);
         break;
     case ID_COLOUR_RESET:
-        if (auto* start = wxDynamicCast(FindWindow(ID_COLOUR_START), wxColourPickerCtrl))
+        if (auto* start = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_START)))
             start->SetColour(kDefaultStart);
-        if (auto* end = wxDynamicCast(FindWindow(ID_COLOUR_END), wxColourPickerCtrl))
+        if (auto* end = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_END)))
             end->SetColour(kDefaultEnd);
         break;
     case wxID_OK: {

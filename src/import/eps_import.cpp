@@ -278,6 +278,8 @@ bool cEPSParser::readFile(const wxString& path)
     if (std::fseek(f.get(), body, SEEK_SET) != 0)
         return false;
     m_phase.store(Phase::Interpreting);
+    if (!leaveOutUnbalancedSaves(f.get()))
+        return true; // stopped: nothing read, as when interpret() is stopped at once
     interpret(f.get(), m_imported);
     return true;
 }

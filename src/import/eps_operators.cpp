@@ -1,10 +1,14 @@
 // The three operator tables of cEPSParser and the dispatch of operator codes.
 #include "import/eps_parser.h"
 
+#include <wx/log.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trv {
@@ -326,6 +330,82 @@ long cEPSParser::procedureCode(std::string_view name) const
         return 0;
     const auto it = m_procedureCodes.find(std::string(name));
     return it == m_procedureCodes.end() ? 0 : it->second;
+}
+
+bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
+{
+    const auto changesDepth = [](long code) { return code == 9 || code == 10; };
+    if (std::none_of(m_procedureCodes.begin(), m_procedureCodes.end(),
+                     [&](const auto& entry) { return changesDepth(entry.second); }))
+        return true;
+    const long start = std::ftell(body);
+    if (start < 0)
+        return false;
+    const Table table = tableForPath(m_parsePath);
+    // Leaving a name out can unbalance its partners (a restore that closed
+    // its save), so the body is read again until every name left balances;
+    // each reading leaves out at least one name.
+    for (;;) {
+        std::vector<const std::string*> open; // the saves not yet restored, innermost last
+        std::unordered_set<const std::string*> unbalanced;
+        bool skip = false;
+        startInput(body);
+        const char* t = nextToken();
+        // The tokens as interpret() meets them: numbers, strings and the
+        // blocks it skips are passed over the same way.
+        while (t) {
+            if (isStopRequested())
+                return false;
+            if (!skip && !isNumberToken(t) && std::strchr(t, '(')) {
+                skipString();
+                t = getToken();
+                continue;
+            }
+            if (skip) {
+                const long code = lookupOperator(TableC, t);
+                skip = code != 2 && code != 50;
+            } else if (!isNumberToken(t)) {
+                const std::string_view name(t);
+                // No longer name is ever defined (readProcedureNames).
+                const auto defined = name.size() < sizeof(OperatorEntry::name)
+                                         ? m_procedureCodes.find(std::string(name))
+                                         : m_procedureCodes.end();
+                const long code = defined != m_procedureCodes.end() ? defined->second : lookupOperator(table, t);
+                if (code == 1)
+                    break;
+                skip = code == 3 || code == 49;
+                if (defined != m_procedureCodes.end() && code == 9) {
+                    // Deeper than interpret() lets it go is no balance either.
+                    if (open.size() < m_limits.matrixStack)
+                        open.push_back(&defined->first);
+                    else
+                        unbalanced.insert(&defined->first);
+                } else if (defined != m_procedureCodes.end() && code == 10) {
+                    if (open.empty())
+                        unbalanced.insert(&defined->first);
+                    else
+                        open.pop_back();
+                }
+            }
+            t = nextToken();
+        }
+        unbalanced.insert(open.begin(), open.end());
+        startInput(nullptr);
+        if (std::fseek(body, start, SEEK_SET) != 0)
+            return false;
+        if (unbalanced.empty())
+            return true;
+        for (const std::string* name : unbalanced) {
+            wxLogMessage("The prolog's \"%s\" saves or restores where the page does not balance it; it is "
+                         "left out.",
+                         wxString::FromUTF8(name->c_str()));
+            const std::string key = *name; // erase must not take the key from the element it removes
+            m_procedureCodes.erase(key);
+        }
+        if (std::none_of(m_procedureCodes.begin(), m_procedureCodes.end(),
+                         [&](const auto& entry) { return changesDepth(entry.second); }))
+            return true;
+    }
 }
 
 void cEPSParser::execute(long code)

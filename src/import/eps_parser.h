@@ -132,6 +132,17 @@ public:
     void readProcedureNames(std::string_view text);
     // The code a defined name comes to, 0 when it is not defined.
     long procedureCode(std::string_view name) const;
+    // Leaves out the defined names that save or restore the transformation
+    // (gsave / grestore) where the body's own use of them does not balance:
+    // every restore must meet a save of such a name, and every save its
+    // restore. A name stands for its procedure's one operator only, so
+    // Ghostscript's "/ET {grestore} def", whose partner "BT" does a gsave
+    // among other things, would otherwise undo one of the body's own saves
+    // (and the page's scale with it) at every text. Reads the body's tokens
+    // from the stream's position to the end, as interpret() would, only when
+    // such a name is defined, and leaves the stream where it was. Returns
+    // false when the stream could not be set back or a stop was requested.
+    bool leaveOutUnbalancedSaves(std::FILE* body);
     void setDocumentColors(const std::list<_DocumentColor>& colors) { m_documentColors = colors; }
     const std::list<_DocumentColor>& getDocumentColors() const { return m_documentColors; }
     void setLimits(const Limits& limits) { m_limits = limits; }

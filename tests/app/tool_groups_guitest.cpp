@@ -633,13 +633,13 @@ TEST_F(ToolsTest, TheMarkGroupsSliderKeepsItsPlaceAndSetsTheMarkSize)
     ASSERT_TRUE(openDesign(gui, kTwoSquares));
     cTrelvic& doc = *gui->getDocument();
     selectGroup(gui, 5);
-    auto* slider = wxDynamicCast(wxWindow::FindWindowById(12506, gui), wxSlider);
+    auto* slider = dynamic_cast<wxSlider*>(wxWindow::FindWindowById(12506, gui));
     ASSERT_NE(slider, nullptr);
     EXPECT_EQ(slider->GetValue(), 12);
     EXPECT_EQ(slider->GetMin(), 5);
     EXPECT_EQ(slider->GetMax(), 50);
     EXPECT_EQ(slider->GetToolTipText(), wxS("E370"));
-    auto* field = wxDynamicCast(wxWindow::FindWindowById(12507, gui), wxTextCtrl);
+    auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(12507, gui));
     ASSERT_NE(field, nullptr);
     EXPECT_FALSE(field->IsEnabled());
 

@@ -745,6 +745,10 @@ TEST(KeyPressOnce, EachPressIsKnownByItselfWhateverComesBetween)
     auto key = [](unsigned long time, int code) {
         wxKeyEvent event(wxEVT_KEY_DOWN);
         event.m_keyCode = code;
+        // The toolkit's constructor leaves the raw key fields unset; a typed
+        // press always has them (the key symbol and the hardware key).
+        event.m_rawCode = static_cast<wxUint32>(code);
+        event.m_rawFlags = 0;
         event.SetTimestamp(static_cast<long>(time));
         return event;
     };

@@ -78,7 +78,7 @@ public:
 wxGenericProgressDialog* shownProgressDialog()
 {
     for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = wxDynamicCast(w, wxGenericProgressDialog); d && d->IsShown())
+        if (auto* d = dynamic_cast<wxGenericProgressDialog*>(w); d && d->IsShown())
             return d;
     return nullptr;
 }

@@ -79,7 +79,7 @@ TEST_P(CutPluginPages, PageChangeReachesTheSettingsAndIsSaved)
     ASSERT_EQ(notebook()->GetPageCount(), 4u);
     EXPECT_EQ(notebook()->GetPageText(3), plugin->getAttributesTabName());
     EXPECT_EQ(notebook()->GetSelection(), 0);
-    auto* choice = wxDynamicCast(notebook()->GetPage(3)->FindWindow(c.control), wxChoice);
+    auto* choice = dynamic_cast<wxChoice*>(notebook()->GetPage(3)->FindWindow(c.control));
     ASSERT_NE(choice, nullptr);
     EXPECT_EQ(choice->GetStringSelection(), c.shown);
     EXPECT_FALSE(enabled(dlg_cut::ID_APPLY)) << "filling the page is no change";

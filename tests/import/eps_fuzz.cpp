@@ -1,8 +1,9 @@
 // Fuzz target: the PostScript tokenizer and interpreter over arbitrary bytes.
 // The first byte chooses the set-up (operator table, decoded PDF content,
 // "/ct/concat", a declared colour, the names and placing procedures read
-// from the file as a prolog); the rest is the file. Every input must
-// end, and every coordinate it produces must be finite.
+// from the file as a prolog, kept where the file balances their saves); the
+// rest is the file. Every input must end, and every coordinate it produces
+// must be finite.
 #include "import/eps_parser.h"
 #include "model/node_memory.h"
 #include "tests/import/eps_fuzz_support.h"
@@ -44,8 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The names and placing procedures a prolog defines, read from the
     // same bytes as the importer reads the part before the body.
-    if (mode & 16)
+    if (mode & 16) {
         parser.readProcedureNames(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+        if (!parser.leaveOutUnbalancedSaves(f))
+            std::abort(); // a file that can seek is always set back
+    }
 
     trv::tvList<trv::cPath> paths;
     {

@@ -569,6 +569,61 @@ TEST_F(EpsImport, PdfResourceStreamsAreNoDrawingAndEndNothing)
                                          "fill 0,0,0 stroke - : m 10 100 l 40 100 l 40 120 l 10 120 l 10 100\n");
 }
 
+// --- names the prolog defines -----------------------------------------------------
+
+// A name stands for its procedure's one operator only. Where that is a save
+// or a restore of the transformation, the body's own use of such names must
+// balance, or the name is left out: Ghostscript's eps2write defines
+// "/ET {grestore}" while its partner "BT" does a gsave among other things,
+// and each text block then undid one of the page's saves, with the page's
+// 0.1 scale: the drawing came in ten times too large.
+struct PrologCase {
+    const char* name;
+    const char* prolog;
+    const char* body;
+    const char* expected; // summary()
+};
+
+class EpsPrologSaves : public EpsImport, public ::testing::WithParamInterface<PrologCase> {};
+
+TEST_P(EpsPrologSaves, KeepsTheBodysScale)
+{
+    const PrologCase& c = GetParam();
+    writeFile(path("p.eps"), std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BeginProlog\n") + c.prolog
+                                 + "\n%%EndProlog\n%%Page: 1 1\n" + c.body + "\n%%EOF\n");
+    ASSERT_TRUE(import(path("p.eps").string()));
+    EXPECT_EQ(summary(doc.getImagePaths()), c.expected);
+}
+
+// A square of 72 points (25.4 mm) drawn at the page's scale of 0.1, as
+// eps2write writes its pages, after a text block between a save and a restore.
+#define TRV_PAGE(text) "q 0.1 0 0 0.1 0 0 cm\nq 10 0 0 10 0 0 cm " text " Q\n0 0 m 720 0 l 720 720 l f\nQ"
+constexpr const char* kInch = "fill 0,0,0 stroke - mlll -0.01 -0.01 25.41 25.41\n";
+
+INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
+    // Used to come in at 254 mm.
+    PrologCase{"restore_whose_save_is_no_one_operator",
+               "/BT {gsave 0 0 moveto} bind def\n/ET {grestore} bind def", TRV_PAGE("BT (Sign) Tj ET"), kInch},
+    PrologCase{"restore_by_load_and_by_alias",
+               "/E1 /grestore load def\n/E2 {Q} def", TRV_PAGE("E1 E2"), kInch},
+    // Used to come in at 254 mm: the save-only name kept the inner scale.
+    PrologCase{"save_whose_restore_is_no_one_operator",
+               "/BT {gsave} bind def\n/ET {grestore 0 0 moveto} bind def", TRV_PAGE("BT ET"), kInch},
+    PrologCase{"balanced_pair_is_kept", "/gs {gsave} def\n/gr {grestore} def",
+               "gs 10 10 scale gr\n0 0 m 72 0 l 72 72 l f", kInch},
+    // Strings and skipped blocks are not read as uses, as the body's reader
+    // does not read them.
+    PrologCase{"uses_in_strings_and_skipped_blocks_do_not_count", "/gs {gsave} def\n/gr {grestore} def",
+               "(gs gs) pop gs 10 10 scale gr\nEMC gr gr BMC\n0 0 m 72 0 l 72 72 l f", kInch},
+    // Leaving the stray restore out leaves a balanced pair.
+    PrologCase{"stray_restore_is_left_out_and_the_pair_kept",
+               "/gs {gsave} def\n/gr {grestore} def\n/ET {grestore} def",
+               "q 0.1 0 0 0.1 0 0 cm\nq 10 0 0 10 0 0 cm ET Q gs 10 10 scale gr\n0 0 m 720 0 l 720 720 l f\nQ",
+               kInch}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+#undef TRV_PAGE
+
 // --- whole files -----------------------------------------------------------------------
 
 struct GoldenCase {
@@ -628,6 +683,12 @@ constexpr const char* kArtworkPdf = "fill 255,127,0 stroke - mlcll 3.52 3.52 24.
 constexpr const char* kPlotterProlog = "fill - stroke 0,0,255/contour mllll 7.40 6.34 60.33 32.82\n"
                                       "fill 255,0,0 stroke - mlll 65.61 11.63 102.67 75.15\n";
 
+// Shapes with text inside them (the text itself is not read), made by
+// Ghostscript's eps2write from text_between_shapes.ps.
+constexpr const char* kTextBetweenShapes = "fill 255,0,0 stroke - mllll 25.39 25.39 60.69 50.10\n"
+                                           "fill 0,0,255 stroke - mlll 70.55 25.39 105.84 60.69\n"
+                                           "fill 0,127,0 stroke - mllll 25.39 67.02 105.84 84.68\n";
+
 INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
     GoldenCase{"signs_eps", "signs.eps", false, kSigns},
     GoldenCase{"lines_curves_ps", "lines_curves.ps", false, kLinesCurves},
@@ -636,6 +697,10 @@ INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
     GoldenCase{"artwork_ai", "artwork.ai", false, kArtwork},
     // A plot converter's file: it used to import nothing.
     GoldenCase{"plotter_prolog_eps", "plotter_prolog.eps", false, kPlotterProlog},
+    // Ghostscript's eps2write: each text undid one of the page's saves, and
+    // the shapes after the first text came in ten times too large.
+    GoldenCase{"text_between_shapes_eps2write", "text_between_shapes_eps2write.eps", false, kTextBetweenShapes},
+    GoldenCase{"text_between_shapes_eps2write_pdf", "text_between_shapes_eps2write.eps", true, kTextBetweenShapes},
     GoldenCase{"signs_pdf", "signs.eps", true, kSignsPdf},
     GoldenCase{"strokes_pdf", "strokes.ps", true, kStrokes},
     GoldenCase{"artwork_pdf", "artwork.ai", true, kArtworkPdf},
@@ -686,7 +751,7 @@ TEST_P(EpsOracle, BoundingBoxMatchesGhostscript)
 // Filled fixtures only: a stroke's box includes its line width.
 INSTANTIATE_TEST_SUITE_P(Filled, EpsOracle,
                          ::testing::Values("signs.eps", "lines_curves.ps", "transforms.ps", "artwork.ai",
-                                           "plotter_prolog.eps"));
+                                           "plotter_prolog.eps", "text_between_shapes_eps2write.eps"));
 
 class EpsTraceOracle : public EpsImport, public ::testing::WithParamInterface<const char*> {};
 

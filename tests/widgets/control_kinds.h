@@ -166,31 +166,31 @@ inline std::string shown(wxWindow* w)
     auto u = [](const wxString& s) { return std::string(s.utf8_str()); };
     if (!w)
         return "none";
-    if (auto* t = wxDynamicCast(w, wxTextCtrl))
+    if (auto* t = dynamic_cast<wxTextCtrl*>(w))
         return u(t->GetValue());
-    if (auto* s = wxDynamicCast(w, wxSpinCtrl))
+    if (auto* s = dynamic_cast<wxSpinCtrl*>(w))
         return std::to_string(s->GetValue());
     if (auto* s = dynamic_cast<tvUnitSpinCtrl*>(w))
         return u(s->getText());
-    if (auto* s = wxDynamicCast(w, wxSpinCtrlDouble))
+    if (auto* s = dynamic_cast<wxSpinCtrlDouble*>(w))
         return u(wxString::Format("%.4f", s->GetValue()));
-    if (auto* c = wxDynamicCast(w, wxComboBox))
+    if (auto* c = dynamic_cast<wxComboBox*>(w))
         return "#" + std::to_string(c->GetSelection()) + " " + u(c->GetValue());
-    if (auto* c = wxDynamicCast(w, wxChoice))
+    if (auto* c = dynamic_cast<wxChoice*>(w))
         return "#" + std::to_string(c->GetSelection()) + " " + u(c->GetStringSelection());
-    if (auto* c = wxDynamicCast(w, wxCheckBox))
+    if (auto* c = dynamic_cast<wxCheckBox*>(w))
         return (c->IsChecked() ? "1 " : "0 ") + u(c->GetLabel());
-    if (auto* b = wxDynamicCast(w, wxToolBar))
+    if (auto* b = dynamic_cast<wxToolBar*>(w))
         return b->GetToolState(b->GetId()) ? "1" : "0";
-    if (auto* r = wxDynamicCast(w, wxRadioButton))
+    if (auto* r = dynamic_cast<wxRadioButton*>(w))
         return r->GetValue() ? "1" : "0";
-    if (auto* s = wxDynamicCast(w, wxSlider))
+    if (auto* s = dynamic_cast<wxSlider*>(w))
         return std::to_string(s->GetValue());
-    if (auto* p = wxDynamicCast(w, wxDirPickerCtrl))
+    if (auto* p = dynamic_cast<wxDirPickerCtrl*>(w))
         return p->GetTextCtrl() ? u(p->GetTextCtrl()->GetValue()) : u(p->GetPath());
-    if (auto* b = wxDynamicCast(w, wxButton))
+    if (auto* b = dynamic_cast<wxButton*>(w))
         return u(b->GetLabel());
-    if (auto* s = wxDynamicCast(w, wxStaticText))
+    if (auto* s = dynamic_cast<wxStaticText*>(w))
         return u(s->GetLabel());
     // (The toolkit's native pane cannot give its label back.)
     if (auto* p = dynamic_cast<wxCollapsiblePaneBase*>(w))
@@ -206,28 +206,28 @@ inline void prepare(wxWindow* w, const std::string& how)
     if (!w || how.empty())
         return;
     const wxString text = wxString::FromUTF8(how);
-    if (auto* t = wxDynamicCast(w, wxTextCtrl))
+    if (auto* t = dynamic_cast<wxTextCtrl*>(w))
         t->ChangeValue(text);
     else if (auto* s = dynamic_cast<tvUnitSpinCtrl*>(w))
         s->getTextCtrl()->ChangeValue(text);
-    else if (auto* c = wxDynamicCast(w, wxComboBox)) {
+    else if (auto* c = dynamic_cast<wxComboBox*>(w)) {
         if (how[0] == '#')
             c->SetSelection(std::stoi(how.substr(1)));
         else
             c->ChangeValue(text);
-    } else if (auto* c = wxDynamicCast(w, wxChoice))
+    } else if (auto* c = dynamic_cast<wxChoice*>(w))
         c->SetSelection(std::stoi(how.substr(1)));
-    else if (auto* c = wxDynamicCast(w, wxCheckBox))
+    else if (auto* c = dynamic_cast<wxCheckBox*>(w))
         c->SetValue(how == "1");
-    else if (auto* b = wxDynamicCast(w, wxToolBar))
+    else if (auto* b = dynamic_cast<wxToolBar*>(w))
         b->ToggleTool(b->GetId(), how == "1");
-    else if (auto* r = wxDynamicCast(w, wxRadioButton))
+    else if (auto* r = dynamic_cast<wxRadioButton*>(w))
         r->SetValue(how == "1");
-    else if (auto* s = wxDynamicCast(w, wxSlider))
+    else if (auto* s = dynamic_cast<wxSlider*>(w))
         s->SetValue(std::stoi(how));
-    else if (auto* s = wxDynamicCast(w, wxSpinCtrl))
+    else if (auto* s = dynamic_cast<wxSpinCtrl*>(w))
         s->SetValue(std::stoi(how));
-    else if (auto* s = wxDynamicCast(w, wxSpinCtrlDouble))
+    else if (auto* s = dynamic_cast<wxSpinCtrlDouble*>(w))
         s->SetValue(std::stod(how));
     else if (auto* p = dynamic_cast<wxCollapsiblePaneBase*>(w))
         p->Collapse(how == "collapsed");

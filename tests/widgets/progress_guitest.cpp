@@ -17,7 +17,7 @@ namespace {
 wxGauge* gaugeOf(wxWindow* dialog)
 {
     for (wxWindow* child : dialog->GetChildren())
-        if (auto* g = wxDynamicCast(child, wxGauge))
+        if (auto* g = dynamic_cast<wxGauge*>(child))
             return g;
     return nullptr;
 }
@@ -26,7 +26,7 @@ int progressDialogs()
 {
     int n = 0;
     for (wxWindow* w : wxTopLevelWindows)
-        if (wxDynamicCast(w, wxProgressDialog) && !w->IsBeingDeleted())
+        if (dynamic_cast<wxProgressDialog*>(w) && !w->IsBeingDeleted())
             ++n;
     return n;
 }
