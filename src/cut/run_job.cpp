@@ -126,7 +126,7 @@ void cCut::startCutting()
             break;
         // A pause of a path with its own attributes waits for the operator.
         answerPendingPause();
-        wxSafeYield(nullptr, false);
+        progress.yield();
         // The job is done once the cutter has it: until then Abort still
         // keeps the rest from it. (A cutter that takes nothing for long is
         // a port error, seen at the next turn.)

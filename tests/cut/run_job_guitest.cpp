@@ -21,6 +21,8 @@
 #include <wx/button.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
 #include <chrono>
 #include <functional>
@@ -177,6 +179,19 @@ protected:
         return paths;
     }
 
+    // A zigzag of 200 000 moves: megabytes of commands, far more than the
+    // system holds for a cutter that takes nothing.
+    static cPath longZigzag()
+    {
+        cPath zigzag;
+        zigzag.moveToPoint(tvPoint(10, 10));
+        for (int i = 1; i < 200000; ++i)
+            zigzag.lineToPoint(tvPoint(i % 2 ? 290 : 10, 10 + i * 0.0014));
+        zigzag.calculateRange();
+        zigzag.setStatus(zigzag.getStatus() | PathActive);
+        return zigzag;
+    }
+
     RecordingQuestion question;
     cTrelvic* doc = nullptr;
     std::unique_ptr<cCut> job;
@@ -324,14 +339,7 @@ TEST_F(RunJobTest, ProgressFollowsAHeldOffCutterAndAbortKeepsTheRestFromIt)
 {
     FakeTcpCutter cutter;
     cutter.stallAfter(1);
-    // A zigzag of 200 000 moves: megabytes of commands.
-    cPath zigzag;
-    zigzag.moveToPoint(tvPoint(10, 10));
-    for (int i = 1; i < 200000; ++i)
-        zigzag.lineToPoint(tvPoint(i % 2 ? 290 : 10, 10 + i * 0.0014));
-    zigzag.calculateRange();
-    zigzag.setStatus(zigzag.getStatus() | PathActive);
-    cCut& j = makeJob({zigzag}, cutter.port());
+    cCut& j = makeJob({longZigzag()}, cutter.port());
     const Com& port = *j.getDriver()->getCom();
 
     int value = -1, range = 0;
@@ -364,6 +372,75 @@ TEST_F(RunJobTest, ProgressFollowsAHeldOffCutterAndAbortKeepsTheRestFromIt)
     cutter.resume();
     ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
     EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+}
+
+// The operator's own hands on the progress dialog of a job whose cutter
+// takes nothing: a click on Abort, or Escape with the pointer over the
+// dialog, stops the job (text 29) and the cutter gets nothing more, also
+// after it takes data again. The dialog must take that input although the
+// job keeps every other window from the user.
+TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "click");
+        question.told.clear();
+        FakeTcpCutter cutter;
+        cutter.stallAfter(1);
+        cCut& j = makeJob({longZigzag()}, cutter.port());
+        const Com& port = *j.getDriver()->getCom();
+
+        std::uint64_t before = 0;
+        std::optional<wxPoint> target;
+        bool pressed = false;
+        size_t reached = 0;
+        int turnsAfter = 0;
+        wxTimer hands;
+        hands.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxGenericProgressDialog* dialog = shownProgressDialog();
+            const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+            if (pressed) {
+                // A job that never sees the press would wait for the cutter
+                // for good: it is let go, and the check below fails.
+                if (++turnsAfter == 1500)
+                    cutter.resume();
+                return;
+            }
+            // Pressed once the job waits for the cutter (nothing written
+            // since the last look).
+            if (!dialog || now != before || now == 0)
+                return;
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            if (!button)
+                return;
+            wxUIActionSimulator sim;
+            if (!target) {
+                const wxRect r = button->GetScreenRect();
+                target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+                sim.MouseMove(*target);
+                return;
+            }
+            if (wxGetMousePosition() != *target)
+                return;
+            reached = cutter.received().size() + cutter.waitingInput();
+            if (byKey)
+                sim.Char(WXK_ESCAPE);
+            else
+                sim.MouseClick();
+            pressed = true;
+        });
+        hands.Start(20);
+
+        j.startCutting();
+        hands.Stop();
+
+        ASSERT_TRUE(pressed) << "the job ended before the cutter took it";
+        ASSERT_FALSE(question.told.empty());
+        EXPECT_EQ(question.told.back().message, "E29");
+        cutter.resume();
+        ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
+        EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+        job.reset();
+    }
 }
 
 // A cutter that drops the connection in the middle of the job: text 33 with
