@@ -127,10 +127,31 @@ std::vector<wxString> cCrashReport::takePending()
     wxStringTokenizer lines(text, wxS("\n"), wxTOKEN_STRTOK);
     while (lines.HasMoreTokens()) {
         const wxString line = lines.GetNextToken().Strip(wxString::both);
-        if (!line.empty())
+        if (isOwnArchive(line))
             reports.push_back(line);
     }
     return reports;
+}
+
+bool cCrashReport::isOwnArchive(const wxString& path)
+{
+    const wxFileName name(path);
+    if (!name.IsAbsolute())
+        return false;
+    wxString stamp;
+    if (!name.GetFullName().StartsWith(wxS("TrelvicPro2-"), &stamp) || !stamp.EndsWith(wxS(".zip"), &stamp) ||
+        stamp.empty() || stamp.length() > 20)
+        return false;
+    for (wxUniChar c : stamp)
+        if (c < '0' || c > '9')
+            return false;
+    // Not a link either: a link of that name may lead to any file.
+    if (!wxFileName::Exists(path, wxFILE_EXISTS_REGULAR | wxFILE_EXISTS_NO_FOLLOW))
+        return false;
+    const wxFileName folder = wxFileName::DirName(name.GetPath());
+    const wxString desktop = getDesktopFolder();
+    return folder.SameAs(wxFileName::DirName(xml::getUserDir())) ||
+           (!desktop.empty() && folder.SameAs(wxFileName::DirName(desktop)));
 }
 
 // --- A saved report read back ------------------------------------------------------------

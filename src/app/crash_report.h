@@ -46,8 +46,15 @@ public:
     static wxString write(wxDebugReport::Context ctx, const Contents& contents, std::time_t now);
 
     // The archives recorded by earlier crashes, oldest first; the record is
-    // removed, so each one is returned once.
+    // removed, so each one is returned once. Only archives of write() are
+    // returned (isOwnArchive): any other path the record holds is dropped
+    // from it and its file left alone, as the caller may delete what it gets.
     static std::vector<wxString> takePending();
+
+    // Whether path names an archive write() makes: a regular file
+    // "TrelvicPro2-<digits>.zip" right in one of the folders reports go to
+    // (the desktop, the per-user data folder).
+    static bool isOwnArchive(const wxString& path);
 
     // Records archive for the next start again (a start that ended before
     // the user had decided on it).

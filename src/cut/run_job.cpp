@@ -42,6 +42,20 @@ int clampToInt(std::int64_t value)
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
 }
 
+// The progress: of the moves handed to the port, the share the cutter has
+// taken. A network cutter's system holds megabytes that the cutter may not
+// have read yet; counting what was handed over showed a full bar while the
+// cutter had taken next to nothing. Moves are about the same size, so the
+// share of the bytes stands for the share of the moves.
+std::int64_t movesTaken(std::int64_t movesSent, const Com& port)
+{
+    const std::uint64_t written = port.getBytesWritten();
+    if (written == 0)
+        return movesSent;
+    const std::uint64_t taken = std::min(port.getBytesTaken(), written);
+    return static_cast<std::int64_t>(static_cast<long double>(movesSent) * taken / written);
+}
+
 } // namespace
 
 void cCut::tellRunMessage(long textId, const wxString& caption)
@@ -103,8 +117,9 @@ void cCut::startCutting()
     // it): clearing it here could hide a port error it has already met.
     bool aborted = false;
     bool portError = false;
+    Com& port = *m_driver->getCom();
     while (GetThread()) {
-        aborted = progress.updateAndCheckAbort(clampToInt(getStepsDone()));
+        aborted = progress.updateAndCheckAbort(clampToInt(movesTaken(getStepsDone(), port)));
         if (m_driver->isError()) {
             portError = true;
             break;
@@ -113,8 +128,11 @@ void cCut::startCutting()
             break;
         // A pause of a path with its own attributes waits for the operator.
         answerPendingPause();
-        wxSafeYield(nullptr, false);
-        if (!isWorkerRunning())
+        progress.yield();
+        // The job is done once the cutter has it: until then Abort still
+        // keeps the rest from it. (A cutter that takes nothing for long is
+        // a port error, seen at the next turn.)
+        if (!isWorkerRunning() && !port.hasPendingOutput())
             break;
         wxMilliSleep(kPollPauseMs);
     }

@@ -85,7 +85,7 @@ Com::Com(UsbLib* usb) : m_serial(std::make_unique<serial::Serial>()), m_usb(usb)
 Com::~Com()
 {
     // The owner should have closed; release what is still held, send nothing.
-    releaseSerial();
+    releaseSerial(false);
     releaseUsb();
     releaseSocket(false);
     m_plotFile.reset(); // an unfinished plot file never replaces its target
@@ -130,13 +130,16 @@ bool Com::hasOutputStream() const
 bool Com::open()
 {
     // A second open without close: let go of what the first one left.
-    releaseSerial();
+    releaseSerial(false);
     releaseUsb();
     releaseSocket(false);
     m_plotFile.reset();
     discardSpoolFile();
     m_errorFlag = false;
     m_errorText.clear();
+    m_bytesWritten.store(0);
+    m_bytesTaken.store(0);
+    m_pendingSince = {};
 
     if (m_deviceType == deviceFile) {
         openPlotFile();
@@ -336,6 +339,10 @@ void Com::openTcp()
 
 bool Com::close()
 {
+    // A stopped job is no finished one: like a failed one, it never replaces
+    // a plot file, becomes a spooler job or has its rest delivered.
+    if (isStopped())
+        setError(textWrite);
     if (m_deviceType == deviceFile && m_plotFile) {
         if (m_errorFlag || m_previewFlag) {
             m_plotFile->discard(); // a failed job never replaces the file
@@ -347,7 +354,7 @@ bool Com::close()
     }
     if (m_deviceType != deviceSpooler && (m_spoolingFlag || m_deviceType == devicePrinter))
         dumpSpoolerToPort();
-    releaseSerial();
+    releaseSerial(!m_errorFlag);
     releaseUsb();
     if (m_deviceType == deviceSpooler && m_spoolFile) {
         // The spool file stays on disk: it is the job the spooler client sends.
@@ -373,14 +380,49 @@ bool Com::close()
     return !m_errorFlag;
 }
 
-void Com::releaseSerial()
+bool Com::hasPendingOutput()
+{
+    if (m_errorFlag || isStopped() || m_deviceType != deviceTcp || !m_tcpSocket ||
+        m_tcpSocket->bytesQueued() == 0) {
+        m_pendingSince = {};
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    const std::uint64_t taken = getBytesTaken();
+    if (m_pendingSince == std::chrono::steady_clock::time_point{} || taken != m_pendingTaken) {
+        m_pendingSince = now;
+        m_pendingTaken = taken;
+    } else if (now - m_pendingSince >= std::chrono::milliseconds(socketWriteTimeoutMs)) {
+        setError(textWrite);
+        return false;
+    }
+    return true;
+}
+
+std::uint64_t Com::getBytesTaken() const
+{
+    if (m_deviceType == deviceTcp && !m_spoolingFlag) {
+        const platform::TcpClient* socket = m_tcpSocket.get();
+        if (!socket)
+            return 0;
+        // Sent first: bytes sent in between are still queued and count as not
+        // taken, never the other way round.
+        const std::uint64_t sent = socket->bytesSent();
+        const std::uint64_t queued = socket->bytesQueued();
+        return sent > queued ? sent - queued : 0;
+    }
+    return m_bytesTaken.load(std::memory_order_relaxed);
+}
+
+void Com::releaseSerial(bool deliver)
 {
     if (!m_serial->isOpen())
         return;
     try {
-        // Let what was written leave the port first, unless the port has already
-        // failed (a dead line could keep the drain waiting).
-        if (!m_errorFlag)
+        // Let what was written leave the port first, unless the port has failed
+        // or the job was stopped (a dead line could keep the drain waiting, and
+        // a stopped job's rest must not reach the cutter).
+        if (deliver)
             m_serial->flush();
         else
             m_serial->discardOutput();
@@ -405,11 +447,16 @@ void Com::releaseUsb()
     m_usbClaimed = false;
 }
 
-void Com::releaseSocket(bool graceful)
+void Com::releaseSocket(bool deliver)
 {
     if (!m_tcpSocket)
         return;
-    m_tcpSocket->close(graceful, socketDrainMs);
+    // Only a job that went well has its queue delivered: after a failure or a
+    // stop the cutter gets nothing beyond what had reached it.
+    if (deliver)
+        m_tcpSocket->close(true, socketDrainMs);
+    else
+        m_tcpSocket->abort();
     m_tcpSocket.reset();
 }
 
@@ -553,20 +600,31 @@ void Com::sendRaw(const unsigned char* data, size_t n, int endpoint)
 {
     if (m_previewFlag || m_errorFlag || n == 0)
         return;
+    if (isStopped()) {
+        // Stopped between two writes: nothing more for the cutter.
+        setError(textWrite);
+        return;
+    }
     if (m_deviceType == deviceSpooler || m_spoolingFlag || m_deviceType == deviceFile ||
         m_deviceType == devicePrinter || m_deviceType == deviceCreationUsb) {
+        m_bytesWritten.fetch_add(n, std::memory_order_relaxed);
         writeOutputStream(data, n);
+        if (!m_errorFlag)
+            m_bytesTaken.fetch_add(n, std::memory_order_relaxed);
         return;
     }
     switch (m_deviceType) {
     case deviceTcp:
+        m_bytesWritten.fetch_add(n, std::memory_order_relaxed);
         if (m_tcpSocket && !m_tcpSocket->send(data, n, socketWriteTimeoutMs, m_cancel))
             setError(textWrite);
         break;
     case deviceUsb:
+        m_bytesWritten.fetch_add(n, std::memory_order_relaxed);
         usbWrite(data, n, endpoint);
         break;
     case deviceSerial:
+        m_bytesWritten.fetch_add(n, std::memory_order_relaxed);
         serialWrite(data, n);
         break;
     default:
@@ -594,6 +652,8 @@ void Com::serialWrite(const unsigned char* data, size_t n)
                      m_serial->flush(m_cancel);
         if (!whole)
             setError(textWrite); // the time-out or a stop cut the command: the cutter lost bytes
+        else
+            m_bytesTaken.fetch_add(n, std::memory_order_relaxed);
     } catch (const std::exception&) {
         setError(textWrite);
     }
@@ -609,10 +669,16 @@ void Com::usbWrite(const unsigned char* data, size_t n, int endpoint)
     std::vector<unsigned char> buffer(data, data + n); // libusb takes a writable buffer
     size_t sent = 0;
     for (int transfer = 0; transfer < usbMaxTransfers && sent < n; ++transfer) {
+        // A transfer under way cannot be called back; after a stop no further
+        // one starts.
+        if (transfer > 0 && isStopped())
+            break;
         int done = 0;
         UsbLib::Status st = usb()->bulkTransfer(m_usbHandle, ep, buffer.data() + sent,
                                                 static_cast<int>(n - sent), done, usbWriteTimeoutMs);
-        sent += static_cast<size_t>(std::clamp(done, 0, static_cast<int>(n - sent)));
+        const size_t moved = static_cast<size_t>(std::clamp(done, 0, static_cast<int>(n - sent)));
+        sent += moved;
+        m_bytesTaken.fetch_add(moved, std::memory_order_relaxed);
         if (st == UsbLib::Status::stall) {
             // Clear the stall on the endpoint that stalled and send the rest again.
             usb()->clearHalt(m_usbHandle, ep);

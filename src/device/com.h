@@ -19,6 +19,7 @@
 #include <wx/string.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,9 +104,12 @@ public:
     // Overall limit of a TCP open in milliseconds (15 s by default).
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
     void setSpooling(bool v) { m_spoolingFlag = v; }
-    // A flag that, once set, ends a write that waits for a network cutter to
-    // take data (within a tenth of a second) as a failed write. Not owned;
-    // null for none. The job sets it for its run.
+    // A flag that, once set, stops the output: a write that waits for the
+    // cutter to take data ends (within a tenth of a second) as a failed write,
+    // no later write reaches the device or the file, and close drops what the
+    // port still holds for the cutter instead of delivering it. A stopped
+    // job counts as a failed one (error flag, "Error: Can't write to port").
+    // Not owned; null for none. The job sets it for its run.
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // Nothing reaches the port from now on; never cleared.
     void enablePreview() { m_previewFlag = true; }
@@ -127,6 +131,14 @@ public:
     // The socket of an open TCP connection, null otherwise; the caller may read
     // through it with a time limit of its own (the camera's frame stream).
     platform::TcpClient* getTcpSocket() const { return m_tcpSocket.get(); }
+    // Bytes handed to the transport since open (the spool or plot file, the
+    // serial line, the USB device, the socket), whether taken yet or not.
+    std::uint64_t getBytesWritten() const { return m_bytesWritten.load(std::memory_order_relaxed); }
+    // Of those, the bytes the cutter has taken: the serial line has sent them,
+    // the USB device has accepted them, the TCP peer has acknowledged them (what
+    // the system still holds for it does not count), the file holds them. The
+    // progress of a job. Any thread, while one thread writes.
+    std::uint64_t getBytesTaken() const;
     bool isFile() const { return m_deviceType == deviceFile; }
     bool isCOM() const { return m_deviceType == deviceSerial; }
     bool isTCP() const { return m_deviceType == deviceTcp; }
@@ -141,8 +153,16 @@ public:
     bool open();
     // Sends a spool file, closes the transport and releases everything, also after
     // an error. False when anything failed since open; the error flag and text then
-    // stay for the caller to see (the next open clears them).
+    // stay for the caller to see (the next open clears them). After a failure or a
+    // stop nothing more is sent: what the port still holds for the cutter is
+    // dropped; otherwise all of it is delivered.
     bool close();
+    // Whether the system still holds output for a network cutter that has not
+    // taken it yet; the owner waits on this once its writes have ended, so that
+    // a stop still reaches what the cutter has not taken. A cutter that takes
+    // nothing of it for as long as a write waits counts as gone: the error flag
+    // is set and false returned. The writing thread only.
+    bool hasPendingOutput();
 
     // Text output: each character outside ASCII becomes "_"; the text ends at its
     // first zero character. False when the error flag is set afterwards.
@@ -181,6 +201,8 @@ public:
 
 private:
     void setError(const wxString& text);
+    // The cancel flag is set: the job was stopped.
+    bool isStopped() const { return m_cancel && m_cancel->load(); }
     // Routes raw bytes by device type (the common road of every write).
     void sendRaw(const unsigned char* data, size_t n, int endpoint);
     // Sends bytes in 1024-byte pieces, 10 ms apart; stops at the first failure.
@@ -197,10 +219,12 @@ private:
     void openTcp();
     bool openPrinter();
     bool printSpoolFile();
-    // Releases transports without sending anything.
-    void releaseSerial();
+    // Release the transports. deliver: what the serial port and the socket still
+    // hold reaches the cutter first; otherwise it is dropped. The USB device
+    // holds nothing.
+    void releaseSerial(bool deliver);
     void releaseUsb();
-    void releaseSocket(bool graceful);
+    void releaseSocket(bool deliver);
     void discardSpoolFile();
     bool hasOutputStream() const;
 
@@ -230,6 +254,11 @@ private:
     wxString m_tcpPort = "9100";
     int m_connectTimeoutMs = 15000;
     const std::atomic<bool>* m_cancel = nullptr;
+    std::atomic<std::uint64_t> m_bytesWritten{0};
+    std::atomic<std::uint64_t> m_bytesTaken{0}; // all transports but TCP, which asks its socket
+    // Since when the peer has taken nothing of a pending output, and how much it had then.
+    std::chrono::steady_clock::time_point m_pendingSince;
+    std::uint64_t m_pendingTaken = 0;
     wxString m_portName;
     wxString m_spoolerName;
     wxString m_errorText;

@@ -15,6 +15,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <linux/sockios.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -62,15 +63,15 @@ int unacknowledged(int fd)
 
 TcpClient::~TcpClient()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    abort();
 }
 
 bool TcpClient::connect(const std::string& host, const std::string& service, int timeoutMs)
 {
-    close();
+    abort();
     m_error.clear();
     m_peerClosed = false;
+    m_sent.store(0);
     if (host.empty() || service.empty()) {
         m_error = "unknown host or port";
         return false;
@@ -169,6 +170,7 @@ bool TcpClient::send(const void* data, size_t n, int timeoutMs, const std::atomi
         ssize_t w = ::send(m_fd, p + done, n - done, MSG_NOSIGNAL);
         if (w > 0) {
             done += static_cast<size_t>(w);
+            m_sent.fetch_add(static_cast<uint64_t>(w), std::memory_order_relaxed);
             continue;
         }
         if (w < 0 && errno == EINTR)
@@ -223,6 +225,25 @@ size_t TcpClient::receive(void* buffer, size_t n, int waitMs)
             break;
     }
     return got;
+}
+
+size_t TcpClient::bytesQueued() const
+{
+    int queued = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
+}
+
+void TcpClient::abort()
+{
+    if (m_fd < 0)
+        return;
+    // A zero linger time makes the close drop the send queue and reset.
+    linger now{1, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    ::close(m_fd);
+    m_fd = -1;
 }
 
 TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace trv::platform {
@@ -14,7 +15,8 @@ namespace trv::platform {
 class TcpClient {
 public:
     TcpClient() = default;
-    // Closes without waiting.
+    // Ends an open connection as abort() does: an owner that did not close
+    // it has failed or given up, and the peer gets nothing more.
     ~TcpClient();
     TcpClient(const TcpClient&) = delete;
     TcpClient& operator=(const TcpClient&) = delete;
@@ -22,7 +24,7 @@ public:
     // Connects to host (a name or an IPv4 address) at service (a port number or a
     // service name), giving up after timeoutMs in all for the connection itself
     // (looking the name up is the system resolver's business). false on failure,
-    // with error() saying why. An open connection is closed first.
+    // with error() saying why. An open connection is ended first, as abort() does.
     bool connect(const std::string& host, const std::string& service, int timeoutMs);
     bool isConnected() const { return m_fd >= 0; }
 
@@ -31,6 +33,13 @@ public:
     // (looked at every tenth of a second; may be null) ends the wait at once with
     // false: a cutter that stopped reading never holds up a stop.
     bool send(const void* data, size_t n, int timeoutMs, const std::atomic<bool>* cancel = nullptr);
+    // Bytes the system has taken from send since the connection was made
+    // (also those of a send that has not returned yet). Any thread.
+    uint64_t bytesSent() const { return m_sent.load(std::memory_order_relaxed); }
+    // Of those, the bytes the peer has not acknowledged yet: what the system
+    // still holds for it. 0 when closed. Any thread, while the connection is
+    // open.
+    size_t bytesQueued() const;
     // Receives up to n bytes, waiting at most waitMs in all; returns early once n
     // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
     size_t receive(void* buffer, size_t n, int waitMs);
@@ -44,13 +53,18 @@ public:
         failed,   // it reset the connection, or the connection broke (error() says how)
         timedOut, // it was still there after lingerMs
     };
-    // Ends the connection. graceful: first end the sending side and read and drop
-    // what the peer still sends until it closes, at most lingerMs after the
-    // last byte sent reached the peer's system (while it drains, the wait
-    // starts again with each acknowledged piece). Closing with
+    // Ends the connection; what the system still holds for the peer is
+    // delivered after the call. graceful: first end the sending side and read
+    // and drop what the peer still sends until it closes, at most lingerMs
+    // after the last byte sent reached the peer's system (while it drains,
+    // the wait starts again with each acknowledged piece). Closing with
     // unread input makes the system reset the connection, which can throw away
     // bytes the peer has not read yet (the tail of a job).
     Ending close(bool graceful = false, int lingerMs = 1000);
+    // Ends the connection at once for a stop or a failure: what the system
+    // still holds for the peer is thrown away and the peer sees a reset, so
+    // that it gets nothing beyond what had reached it already.
+    void abort();
 
     const std::string& error() const { return m_error; }
     int fd() const { return m_fd; }
@@ -58,6 +72,7 @@ public:
 private:
     int m_fd = -1;
     bool m_peerClosed = false;
+    std::atomic<uint64_t> m_sent{0};
     std::string m_error;
 };
 

@@ -2,6 +2,7 @@
 
 #include <wx/appprogress.h>
 #include <wx/progdlg.h>
+#include <wx/utils.h>
 
 #include <algorithm>
 
@@ -67,6 +68,13 @@ void cProgress::pulse()
         dialog->Pulse(wxString());
     if (indicator)
         indicator->Pulse();
+}
+
+void cProgress::yield()
+{
+    // A yield that disables every window, the dialog included, drops the
+    // clicks and keys it handles: the abort button would never take one.
+    wxSafeYield(dialog.get(), false);
 }
 
 bool cProgress::end()

@@ -46,6 +46,11 @@ public:
     // Moves the dialog's and the indicator's pulse when the amount of work is
     // unknown.
     void pulse();
+    // Lets the toolkit handle every pending event (repaints, timers, calls
+    // from other threads) with only the dialog taking the user's input: the
+    // other windows stay disabled, the abort button must not. Without a
+    // shown dialog no window takes input.
+    void yield();
     // Closes the dialog and the indicator; a second call finds nothing to
     // close. Always true.
     bool end() override;

@@ -15,6 +15,7 @@
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/user_input.h"
 #include "tests/support/test_env.h"
+#include "tests/support/zip_builder.h"
 
 #include <wx/checklst.h>
 #include <wx/choice.h>
@@ -511,7 +512,9 @@ TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
 // are kept, each once, answered with the mouse: OK keeps one and says where
 // it lies (a report in the data folder is not said to lie on the
 // desktop); a member unchecked first is left out of the archive; Cancel
-// deletes the archive and says nothing.
+// deletes the archive and says nothing. Other files the record names (a
+// user's zip, a report-like name elsewhere or behind a link) are never
+// offered, kept or deleted: Cancel used to delete any zip listed there.
 TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
 {
     writeConfig(configWith("<FirstTime>0</FirstTime>"));
@@ -540,6 +543,28 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     const std::string dropped = cCrashReport::write(wxDebugReport::Context_Current, contents, 1700000002).utf8_string();
     ASSERT_EQ(std::filesystem::path(inDataFolder).parent_path(), userDir());
     ASSERT_EQ(std::filesystem::path(cut).parent_path(), desktop);
+
+    // The user's own files, named in the record between the reports.
+    const std::filesystem::path documents = dir() / "home" / "Documents";
+    const std::filesystem::path photos = documents / "photos.zip";
+    const std::filesystem::path lookalike = documents / "TrelvicPro2-1700000003.zip";
+    const std::filesystem::path link = desktop / "TrelvicPro2-1700000004.zip";
+    std::filesystem::create_directories(documents);
+    ASSERT_TRUE(ZipBuilder().add("holiday.jpg", "JFIF").write(photos));
+    std::filesystem::copy_file(photos, lookalike);
+    std::filesystem::create_symlink(photos, link);
+    const std::string photosBytes = readFile(photos);
+    {
+        std::ofstream record(userDir() / "crash_reports.txt", std::ios::trunc);
+        record << photos.string() << "\n"
+               << inDataFolder << "\n"
+               << lookalike.string() << "\n"
+               << cut << "\n"
+               << link.string() << "\n"
+               << (desktop / ".." / "Documents" / "photos.zip").string() << "\n"
+               << dropped << "\n"
+               << "Documents/photos.zip\n";
+    }
 
     std::vector<std::vector<std::string>> listed;
     dialogs.act = [&](wxDialog& d) {
@@ -609,6 +634,11 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     EXPECT_TRUE(members.count("debug.log"));
     EXPECT_FALSE(members.count("job.eps")) << "the unchecked member is left out";
     EXPECT_FALSE(std::filesystem::exists(userDir() / "crash_reports.txt")) << "each report is shown once";
+    for (const auto& members : listed)
+        EXPECT_EQ(std::find(members.begin(), members.end(), "holiday.jpg"), members.end()) << "a user's zip was offered";
+    EXPECT_EQ(readFile(photos), photosBytes);
+    EXPECT_EQ(readFile(lookalike), photosBytes);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
 }
 
 TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)

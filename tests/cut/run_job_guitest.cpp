@@ -20,12 +20,17 @@
 
 #include <wx/button.h>
 #include <wx/progdlg.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+#include <wx/utils.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace trv::test {
@@ -174,6 +179,19 @@ protected:
         return paths;
     }
 
+    // A zigzag of 200 000 moves: megabytes of commands, far more than the
+    // system holds for a cutter that takes nothing.
+    static cPath longZigzag()
+    {
+        cPath zigzag;
+        zigzag.moveToPoint(tvPoint(10, 10));
+        for (int i = 1; i < 200000; ++i)
+            zigzag.lineToPoint(tvPoint(i % 2 ? 290 : 10, 10 + i * 0.0014));
+        zigzag.calculateRange();
+        zigzag.setStatus(zigzag.getStatus() | PathActive);
+        return zigzag;
+    }
+
     RecordingQuestion question;
     cTrelvic* doc = nullptr;
     std::unique_ptr<cCut> job;
@@ -310,6 +328,119 @@ TEST_F(RunJobTest, AbortStopsTheJob)
     EXPECT_EQ(cutter.received().find("SP1;PU0,0;"), std::string::npos) << cutter.received();
     EXPECT_EQ(shownProgressDialog(), nullptr);
     EXPECT_EQ(platform::PowerBlocker::getLiveCount(), 0);
+}
+
+// A network cutter that holds off while its system takes megabytes of the
+// job: the progress read finished (bar full, no time left) while the cutter
+// had taken next to nothing, and the socket's close then handed it the
+// queue after Abort. The progress follows what the cutter took, the job
+// waits for the cutter to take the rest, and Abort keeps the rest from it.
+TEST_F(RunJobTest, ProgressFollowsAHeldOffCutterAndAbortKeepsTheRestFromIt)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    cCut& j = makeJob({longZigzag()}, cutter.port());
+    const Com& port = *j.getDriver()->getCom();
+
+    int value = -1, range = 0;
+    size_t reached = 0;
+    std::uint64_t written = 0, before = 0;
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxGenericProgressDialog* dialog = shownProgressDialog();
+        const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+        // Once the system holds far more than the cutter has, and the job
+        // waits for the cutter (nothing more written since the last look,
+        // so the dialog shows the state measured here).
+        if (!dialog || value >= 0 || now != before || now < port.getBytesTaken() + (1u << 20))
+            return;
+        value = dialog->GetValue();
+        range = dialog->GetRange();
+        reached = cutter.received().size() + cutter.waitingInput();
+        written = port.getBytesWritten();
+        pressAbort(*dialog);
+    });
+    poll.Start(20);
+
+    j.startCutting();
+    poll.Stop();
+
+    ASSERT_GE(value, 0) << "the job ended before the cutter took it";
+    EXPECT_LE(value, static_cast<double>(range) * reached / written + 1) << "of " << range;
+    ASSERT_FALSE(question.told.empty());
+    EXPECT_EQ(question.told.back().message, "E29");
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
+    EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+}
+
+// The operator's own hands on the progress dialog of a job whose cutter
+// takes nothing: a click on Abort, or Escape with the pointer over the
+// dialog, stops the job (text 29) and the cutter gets nothing more, also
+// after it takes data again. The dialog must take that input although the
+// job keeps every other window from the user.
+TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
+{
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "Escape" : "click");
+        question.told.clear();
+        FakeTcpCutter cutter;
+        cutter.stallAfter(1);
+        cCut& j = makeJob({longZigzag()}, cutter.port());
+        const Com& port = *j.getDriver()->getCom();
+
+        std::uint64_t before = 0;
+        std::optional<wxPoint> target;
+        bool pressed = false;
+        size_t reached = 0;
+        int turnsAfter = 0;
+        wxTimer hands;
+        hands.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxGenericProgressDialog* dialog = shownProgressDialog();
+            const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+            if (pressed) {
+                // A job that never sees the press would wait for the cutter
+                // for good: it is let go, and the check below fails.
+                if (++turnsAfter == 1500)
+                    cutter.resume();
+                return;
+            }
+            // Pressed once the job waits for the cutter (nothing written
+            // since the last look).
+            if (!dialog || now != before || now == 0)
+                return;
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            if (!button)
+                return;
+            wxUIActionSimulator sim;
+            if (!target) {
+                const wxRect r = button->GetScreenRect();
+                target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+                sim.MouseMove(*target);
+                return;
+            }
+            if (wxGetMousePosition() != *target)
+                return;
+            reached = cutter.received().size() + cutter.waitingInput();
+            if (byKey)
+                sim.Char(WXK_ESCAPE);
+            else
+                sim.MouseClick();
+            pressed = true;
+        });
+        hands.Start(20);
+
+        j.startCutting();
+        hands.Stop();
+
+        ASSERT_TRUE(pressed) << "the job ended before the cutter took it";
+        ASSERT_FALSE(question.told.empty());
+        EXPECT_EQ(question.told.back().message, "E29");
+        cutter.resume();
+        ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
+        EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+        job.reset();
+    }
 }
 
 // A cutter that drops the connection in the middle of the job: text 33 with

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -121,6 +122,15 @@ std::string FakeCutter::received() const
 {
     std::lock_guard lock(m_mutex);
     return m_received;
+}
+
+size_t FakeCutter::waitingInput() const
+{
+    std::lock_guard lock(m_mutex);
+    int n = 0;
+    if (m_conn < 0 || ::ioctl(m_conn, FIONREAD, &n) != 0 || n < 0)
+        return 0;
+    return static_cast<size_t>(n);
 }
 
 std::chrono::steady_clock::time_point FakeCutter::arrivalOf(size_t offset) const

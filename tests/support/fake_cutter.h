@@ -57,6 +57,9 @@ public:
 
     // Everything received so far, over all connections.
     std::string received() const;
+    // Bytes that have reached the cutter's end of the line and wait there to
+    // be read (while it stalls); with received() all that the host got to it.
+    size_t waitingInput() const;
     // When the byte at offset arrived (the clock's epoch past the end).
     std::chrono::steady_clock::time_point arrivalOf(size_t offset) const;
     // Waits up to limit for at least count bytes; true when they came.
