@@ -815,7 +815,9 @@ void cCut::handOverToSpooler()
     if (m_doc) {
         const int metrics = m_doc->getMetricsType();
         const int precision = metrics == 0 ? 2 : metrics == 1 ? 3 : 4;
-        const tvPoint size = m_doc->getImageSize();
+        // The design as cut (main thread): the image size holds the
+        // ranges' margin.
+        const tvPoint size = m_doc->getUnscaledImageSize(true);
         client.setDimensions(wxString::Format("%.*f x %.*f %s", precision, m_doc->convertToUnit(size.x),
                                               precision, m_doc->convertToUnit(size.y),
                                               m_doc->getUnitString()));

@@ -128,7 +128,8 @@ void dlg_gcc::CreateControls()
 
 void dlg_gcc::initControls()
 {
-    designSize = document->getImageSize();
+    // The design as cut: the image size holds the ranges' margin.
+    designSize = document->getUnscaledImageSize(true);
     document->set(ID_USE_SEGMENTAL, wxAny(useSegmental), 0, false);
     writeLength(*document, ID_STEP_X, segmXStep);
     writeLength(*document, ID_STEP_Y, segmYStep);

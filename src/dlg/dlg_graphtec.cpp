@@ -190,7 +190,8 @@ void dlg_graphtec::initControls()
     showCount();
     const bool rotate90 = document->isFrameRotate90();
     orientation = rotate90 ? 0 : 1;
-    const tvPoint image = document->getImageSize();
+    // The design as cut: the image size holds the ranges' margin.
+    const tvPoint image = document->getUnscaledImageSize(true);
     distanceX = rotate90 ? image.x : image.y;
     distanceY = rotate90 ? image.y : image.x;
     writeLength(*document, ID_DISTANCE_X, distanceX);

@@ -61,9 +61,6 @@ constexpr std::array<PaperSize, 6> kPaperSizes{{
     {"B4 Landscape", 325, 170},
 }};
 constexpr int kCustomSize = static_cast<int>(kPaperSizes.size());
-// A preset matches a size within this much (mm): the document grows every
-// path by 0.01 mm on each side, so an exact A4 layout measures 0.02 more.
-constexpr double kPresetSlack = 0.025;
 
 // The crop marks sit on the top and bottom edges of the print: strips this
 // high (mm) along both edges stay out of the cut.
@@ -248,17 +245,16 @@ void dlg_rolandgx24::initValues()
     baseX = 5.0;
     baseY = 5.0;
     detectCropmarks();
-    const tvPoint image = document->getImageSize();
+    // The layout as cut: the image size holds the ranges' margin, with which
+    // no imported layout would ever match a preset.
+    const tvPoint image = document->getUnscaledImageSize(true);
     const bool rotate90 = document->isFrameRotate90();
     width = tvRange::round((rotate90 ? image.x : image.y) - 10.0, 2);
     length = tvRange::round((rotate90 ? image.y : image.x) - 10.0, 2);
     int preset = kCustomSize;
     for (int i = 0; i < kCustomSize; ++i)
-        if (std::fabs(kPaperSizes[i].width - width) <= kPresetSlack
-            && std::fabs(kPaperSizes[i].length - length) <= kPresetSlack) {
+        if (kPaperSizes[i].width == width && kPaperSizes[i].length == length) {
             preset = i;
-            width = kPaperSizes[i].width;
-            length = kPaperSizes[i].length;
             break;
         }
     showUnit(*document, this, {ID_WIDTH_UNIT, ID_LENGTH_UNIT, ID_BASE_X_UNIT, ID_BASE_Y_UNIT});

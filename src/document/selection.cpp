@@ -183,7 +183,7 @@ tvRange cSelection::pickSquare(const tvPoint& p) const
         return tvRange(lo, hi);
     // Window y runs down: the corners swap rows, which the users of the
     // square do not mind (they take its centre or normalise it).
-    return tvRange(view->modelToScreen(lo), view->modelToScreen(hi));
+    return tvRange(view->modelToWindow(lo), view->modelToWindow(hi));
 }
 
 tvList<cPath>::iterator cSelection::findRegmarkAt(std::int64_t x, std::int64_t y)

@@ -228,8 +228,9 @@ void cTiles::updateSplitLine(int i, bool vertical, double v)
             p2 = tvPoint(maxPoint.x, v);
         }
     }
-    const tvPoint s1 = view->modelToScreen(p1);
-    const tvPoint s2 = view->modelToScreen(p2);
+    // The overlay draws in window pixels.
+    const tvPoint s1 = view->modelToWindow(p1);
+    const tvPoint s2 = view->modelToWindow(p2);
     view->setSplitLine(toPixel(s1.x), toPixel(s1.y), toPixel(s2.x), toPixel(s2.y));
 }
 

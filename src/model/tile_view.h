@@ -4,8 +4,10 @@
 // work area implements TileView, and src/workarea/tile_painter.h puts a
 // TileCanvas over a wxGraphicsContext; tests replace both.
 //
-// Window coordinates are pixels from the window's top left; model points are
-// image millimetres (the space of the image range and the tiles), y up.
+// Screen points are view pixels: x to the right and y upwards from the
+// view's lower-left corner, as the mouse handler keeps them; window points,
+// which the painters draw at, have y running down from the top. Model points
+// are image millimetres (the space of the image range and the tiles), y up.
 // Main thread only.
 
 #include "model/point.h"
@@ -18,11 +20,18 @@ class TileView {
 public:
     virtual ~TileView() = default;
 
-    // Window point to model point (no document transform).
+    // Screen point to model point (no document transform).
     virtual tvPoint screenToModel(double x, double y) const = 0;
-    // Model point to window point: (modelToScreenX(x), lower-left corner -
-    // modelToScreenY(y)).
+    // Model point to screen point, unrounded: the inverse of screenToModel.
     virtual tvPoint modelToScreen(const tvPoint& p) const = 0;
+    // Window y of the view's lower-left corner: window y = this - screen y.
+    virtual double getLowerLeftCorner() const = 0;
+    // Model point to window point, for drawing.
+    tvPoint modelToWindow(const tvPoint& p) const
+    {
+        const tvPoint s = modelToScreen(p);
+        return tvPoint(s.x, getLowerLeftCorner() - s.y);
+    }
     // The last mouse position the work area's mouse handler saw.
     virtual void getLastMousePosition(long& x, long& y) const = 0;
     // The line drawn in red while a tile border is dragged; all zeros clear

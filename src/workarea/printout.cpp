@@ -4,6 +4,7 @@
 #include "document/output_rotation.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
+#include "model/tile_outline.h"
 #include "model/tiles.h"
 #include "workarea/work_area.h"
 
@@ -219,6 +220,33 @@ bool tvPrintout::OnPrintPage(int page)
 
 // --- Page 1: the job sheet ------------------------------------------------------------------
 
+std::array<std::pair<long, wxString>, 10> tvPrintout::jobSheetRows()
+{
+    cTrelvic::JobInfo& info = document->getJobInfo();
+    const wxString date = info.date.empty() ? wxDateTime::Now().Format() : info.date;
+    const wxString shownFile = shownFileName(document->getFileName());
+    // The design as cut: the image size holds the ranges' margin.
+    const tvPoint size = document->getUnscaledImageSize(true);
+    const wxString unit = document->getUnitString();
+    // The material the job uses now: settings and tiles read afresh.
+    job->loadConfig();
+    const double length = job->calculateLength();
+    return {{
+        {kTextJobLabels, date},
+        {kTextJobLabels + 1, info.customerName},
+        {kTextJobLabels + 2, info.vinylInfo},
+        {kTextJobLabels + 3, info.treatment},
+        {kTextJobLabels + 4, info.signMaterial},
+        {kTextJobLabels + 5, info.estimatedTime},
+        {kTextJobLabels + 6, info.misc},
+        {kTextFile, shownFile},
+        {kTextDesignSize,
+         wxString::Format("%.2f x %.2f %s", document->convertToUnit(size.x), document->convertToUnit(size.y), unit)},
+        {kTextMaterial, wxString::Format("%.2f x %.2f %s", document->convertToUnit(length),
+                                         document->convertToUnit(document->getRollSize().y), unit)},
+    }};
+}
+
 void tvPrintout::renderJobSheet(wxDC& dc)
 {
     setScale(dc);
@@ -245,28 +273,7 @@ void tvPrintout::renderJobSheet(wxDC& dc)
             const double labelX = 7 * unitsPerMmX;
             const double valueX = widest + 11 * unitsPerMmX;
 
-            cTrelvic::JobInfo& info = document->getJobInfo();
-            const wxString date = info.date.empty() ? wxDateTime::Now().Format() : info.date;
-            const wxString shownFile = shownFileName(document->getFileName());
-            const tvPoint size = document->getImageSize();
-            const wxString unit = document->getUnitString();
-            // The material the job uses now: settings and tiles read afresh.
-            job->loadConfig();
-            const double length = job->calculateLength();
-            const std::array<std::pair<long, wxString>, 10> rows = {{
-                {kTextJobLabels, date},
-                {kTextJobLabels + 1, info.customerName},
-                {kTextJobLabels + 2, info.vinylInfo},
-                {kTextJobLabels + 3, info.treatment},
-                {kTextJobLabels + 4, info.signMaterial},
-                {kTextJobLabels + 5, info.estimatedTime},
-                {kTextJobLabels + 6, info.misc},
-                {kTextFile, shownFile},
-                {kTextDesignSize, wxString::Format("%.2f x %.2f %s", document->convertToUnit(size.x),
-                                                   document->convertToUnit(size.y), unit)},
-                {kTextMaterial, wxString::Format("%.2f x %.2f %s", document->convertToUnit(length),
-                                                 document->convertToUnit(document->getRollSize().y), unit)},
-            }};
+            const std::array<std::pair<long, wxString>, 10> rows = jobSheetRows();
             const double top = 8 * unitsPerMmX;
             const double left = 6 * unitsPerMmX;
             const double right = width - 5 * unitsPerMmX;
@@ -449,10 +456,16 @@ void tvPrintout::drawTileCaption(long tile, wxGraphicsContext* gc, const wxPoint
     const auto length = [&](double mmValue) { return wxString::Format("%.2f ", document->convertToUnit(mmValue)) + unit; };
     std::vector<std::pair<wxString, wxString>> rows;
     rows.emplace_back(tileLabel, wxString::Format("%ld", tile + 1));
+    // The size the tile's outlines are cut to: a whole design in one tile
+    // reads its own size.
+    const tvPoint image = document->getImageSize();
+    const tvPoint design = document->getUnscaledImageSize(true);
+    const tvRange o =
+        tileOutlinePart(r, document->getImageRange(), tvPoint((image.x - design.x) / 2, (image.y - design.y) / 2));
     rows.emplace_back(document->_TR(kTextTileSize),
                       wxString::Format("%.2f x %.2f ",
-                                       document->convertToUnit(r.max.x - r.min.x + tiles->getOverlapX(tile)),
-                                       document->convertToUnit(r.max.y - r.min.y + tiles->getOverlapY(tile)))
+                                       document->convertToUnit(o.max.x - o.min.x + tiles->getOverlapX(tile)),
+                                       document->convertToUnit(o.max.y - o.min.y + tiles->getOverlapY(tile)))
                           + unit);
     for (int i = 0; i < 4; ++i)
         rows.emplace_back(document->_TR(kTextTileGaps + i), length(gaps[i]));

@@ -30,6 +30,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxGraphicsContext;
@@ -78,6 +79,10 @@ public:
 
     // Page 1 into the given DC.
     void renderJobSheet(wxDC& dc);
+    // The job sheet's table as it prints: text number of each label and the
+    // value beside it, top row first. Runs the printout's job to measure the
+    // material.
+    std::array<std::pair<long, wxString>, 10> jobSheetRows();
     // Tile page `page` (2 or more) into the printout's DC; false when its
     // picture cannot be made.
     bool renderTilePage(int page);

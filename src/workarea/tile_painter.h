@@ -14,7 +14,7 @@ class tvTilePainter final : public TileCanvas {
 public:
     tvTilePainter(wxGraphicsContext* gc, const TileView& view) : gc(gc), view(view) {}
 
-    tvPoint toWindow(const tvPoint& p) const override { return view.modelToScreen(p); }
+    tvPoint toWindow(const tvPoint& p) const override { return view.modelToWindow(p); }
     bool isShowOverlap() const override { return view.isShowOverlap(); }
     // Width 1; dashed pens use the user dash pattern 3 on, 3 off.
     void setPen(const TilePen& pen) override;

@@ -134,7 +134,7 @@ tvPoint tvWorkArea::screenToModel(double x, double y) const
 
 tvPoint tvWorkArea::modelToScreen(const tvPoint& p) const
 {
-    return tvPoint(modelToScreenX(p.x), lowerLeft - modelToScreenY(p.y));
+    return tvPoint(modelToScreenX(p.x), modelToScreenY(p.y));
 }
 
 void tvWorkArea::getLastMousePosition(long& x, long& y) const

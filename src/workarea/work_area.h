@@ -155,8 +155,7 @@ public:
     // --- TileView ---------------------------------------------------------------
     // View pixels to image coordinates (no document transform).
     tvPoint screenToModel(double x, double y) const override;
-    // Image point to window pixels (y flipped at the lower-left corner),
-    // not rounded.
+    // Image point to view pixels, not rounded: the inverse of screenToModel.
     tvPoint modelToScreen(const tvPoint& p) const override;
     void getLastMousePosition(long& x, long& y) const override;
     void refresh() override;
@@ -164,7 +163,7 @@ public:
 
     // --- View state -------------------------------------------------------------
     // Window y of the view's lower-left corner (set by the scale fit).
-    double getLowerLeftCorner() const { return lowerLeft; }
+    double getLowerLeftCorner() const override { return lowerLeft; }
     tvRange getViewRange() const { return viewRange; }
     tvPoint getScale() const { return scale; }
     // Oldest first; the last entry is the zoomed view shown.

@@ -25,6 +25,12 @@
 #include "model/layer.h"
 #include "model/path.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/fake_spooler.h"
+#include "device/job_archive.h"
+#include "dlg/dlg_cut.h"
+#include "dlg/dlg_preview.h"
+#include "import/design_readers_impl.h"
+#include "workarea/printout.h"
 
 #include <wx/radiobox.h>
 #include <wx/radiobut.h>
@@ -33,6 +39,7 @@
 #include <wx/aui/auibar.h>
 #include <wx/stattext.h>
 
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -817,6 +824,157 @@ TEST_F(RolandContourCut, AnExactA4LayoutWithTheDocumentsMarginOpensAsA4)
     ASSERT_TRUE(cutter.waitForHostClose());
     EXPECT_NE(cutter.received().find("@PJL DO CROPMARK 200,200,6800,8400,4 \n"), std::string::npos)
         << header(cutter.received());
+}
+
+// --- The design's size wherever it is read -------------------------------------------------
+
+// Every place that shows one imported design's size, or pitches its copies
+// A path's range carries 0.01 mm on each side; the sizes were read from
+// the image range with it: a 370 mm design read 370.00 in the side panel
+// but 370.02 on the print sheet and in the GCC, Graphtec and Roland
+// dialogs and the spooler's job.
+class DesignSizeEverywhere : public RolandContourCut {
+protected:
+    // 370 x 63.5 mm, as an outside program writes it: an outline and a
+    // square inside, y down.
+    static constexpr const char* kSign = R"(<svg xmlns="http://www.w3.org/2000/svg" width="370mm" height="63.5mm" viewBox="0 0 370 63.5">
+<rect x="0" y="0" width="370" height="63.5" fill="none" stroke="#000000"/>
+<rect x="10" y="10" width="10" height="10" fill="#ff0000"/>
+</svg>)";
+
+    cGui* startWithSign(const char* svg)
+    {
+        cGui* gui = startFrame();
+        if (!gui)
+            return nullptr;
+        doc = gui->getDocument();
+        doc->setDesignReaders(makeDesignReaders());
+        const std::filesystem::path file = dir() / "sign.svg";
+        std::ofstream(file) << svg;
+        if (!doc->openFile(wxString::FromUTF8(file.string()), false))
+            return nullptr;
+        wxTheApp->ProcessIdle();
+        return gui;
+    }
+};
+
+TEST_F(DesignSizeEverywhere, EveryPlaceReadsTheSizeAsCut)
+{
+    FakeTcpCutter cutter;
+    FakeSpooler spooler;
+    spooler.setDevices({"Cutter A"});
+    writeCutter(tcpPort(cutter), "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward><MetricsType>0</MetricsType>"
+                                 "<GR_NrOfPoints>0</GR_NrOfPoints>");
+    cGui* gui = startWithSign(kSign);
+    ASSERT_NE(gui, nullptr);
+    ASSERT_NEAR(doc->getImageSize().x, 370.02, 1e-3) << "the image range keeps its margin";
+    // place, what it shows
+    std::vector<std::pair<std::string, wxString>> read;
+
+    auto field = [&](int id) {
+        auto* f = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(id, gui));
+        return f ? f->GetValue() : wxString("<no field>");
+    };
+    read.emplace_back("side panel", field(1583) + " / " + field(1582));
+
+    {
+        tvPrintout printout("Job", doc);
+        printout.setTrelvicClass(doc);
+        for (const auto& [label, value] : printout.jobSheetRows())
+            if (label == 113)
+                read.emplace_back("print sheet", value);
+    }
+
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        // W is the height and L the width, each less 10 mm.
+        read.emplace_back("Roland W / L", D::shown(d, 3401) + " / " + D::shown(d, 3403));
+        D::click(d, wxID_CANCEL);
+    });
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        read.emplace_back("Graphtec Y / X",
+                          D::shown(d, dlg_graphtec::ID_DISTANCE_Y) + " / " + D::shown(d, dlg_graphtec::ID_DISTANCE_X));
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    runCommand(gui, ID_GCC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_gcc::ID_CUT);
+        EXPECT_TRUE(cutter.waitForHostClose());
+        D::click(d, dlg_gcc::ID_CANCEL);
+    });
+    {
+        static const std::regex d1("\x1b\\.D1;(\\d+);(\\d+):");
+        std::smatch m;
+        const std::string stream = cutter.received();
+        if (std::regex_search(stream, m, d1))
+            read.emplace_back("GCC D1 (units)", wxString::Format("%s / %s", m[1].str(), m[2].str()));
+    }
+
+    // A cut through the cut dialog to the spooler.
+    writeCutter("<DeviceType>5</DeviceType><SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>" + spooler.portText()
+                    + "</SpoolerPort><SpoolerTarget>Cutter A</SpoolerTarget>",
+                "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward><MetricsType>0</MetricsType><WeedFrame>0</WeedFrame>");
+    runCommand(gui, ID_CUT_DESIGN, [&](wxDialog& d) {
+        auto* cut = dynamic_cast<dialogs::dlg_cut*>(&d);
+        if (!cut) {
+            d.EndModal(wxID_CANCEL);
+            return;
+        }
+        auto settled = [cut] {
+            return cut->getPreviewRuns() > 0 && !cut->isPreviewRunning() && cut->getShownRun() == cut->getPreviewRuns();
+        };
+        for (int i = 0; i < 2000 && !settled(); ++i, wxMilliSleep(10))
+            wxTheApp->Yield(true);
+        ASSERT_TRUE(settled()) << "no preview";
+        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+        press.SetEventObject(&d);
+        d.ProcessWindowEvent(press);
+    });
+    ASSERT_TRUE(spooler.waitForRequests(1));
+    const std::vector<FakeSpooler::Request> requests = spooler.requests();
+    const auto upload = std::find_if(requests.begin(), requests.end(),
+                                     [](const FakeSpooler::Request& r) { return r.code == "upload"; });
+    ASSERT_NE(upload, requests.end());
+    const std::filesystem::path archive = dir() / "job.zip";
+    std::ofstream(archive, std::ios::binary) << upload->bytes;
+    cJobArchive::Content content;
+    wxString error;
+    ASSERT_TRUE(cJobArchive::read(wxString::FromUTF8(archive.string()), content, error)) << error;
+    read.emplace_back("spooler job", content.job.dimensions);
+
+    const std::vector<std::pair<std::string, wxString>> expected = {
+        {"side panel", "370.00 mm / 63.50 mm"},
+        {"print sheet", "370.00 x 63.50 mm"},
+        {"Roland W / L", "53.50 mm / 360.00 mm"},
+        {"Graphtec Y / X", "370.00 mm / 63.50 mm"},
+        {"GCC D1 (units)", "14800 / 2540"},
+        {"spooler job", "370.00 x 63.50 mm"},
+    };
+    ASSERT_EQ(read.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(read[i].first, expected[i].first);
+        EXPECT_EQ(read[i].second, expected[i].second) << read[i].first;
+    }
+}
+
+// A crop-mark layout for A4 as a drawing program writes it (marks 220 x 180
+// mm apart on their outer edges): it opens as "A4 Portrait".
+TEST_F(DesignSizeEverywhere, AnImportedA4LayoutOpensWithTheA4Preset)
+{
+    FakeTcpCutter cutter;
+    writeRoland(tcpPort(cutter), "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward>");
+    cGui* gui = startWithSign(R"(<svg xmlns="http://www.w3.org/2000/svg" width="297mm" height="210mm" viewBox="0 0 297 210">
+<rect x="38.5" y="15" width="5" height="5" fill="#000000"/>
+<rect x="253.5" y="15" width="5" height="5" fill="#000000"/>
+<rect x="38.5" y="190" width="5" height="5" fill="#000000"/>
+<rect x="253.5" y="190" width="5" height="5" fill="#000000"/>
+<circle cx="148.5" cy="105" r="40" fill="#ff0000"/>
+</svg>)");
+    ASSERT_NE(gui, nullptr);
+    runCommand(gui, ID_ROLAND_CONTOUR_CUT, [&](wxDialog& d) {
+        EXPECT_EQ(static_cast<wxChoice*>(d.FindWindow(3409))->GetStringSelection(), "A4 Portrait");
+        EXPECT_EQ(D::shown(d, 3401), "170.00 mm");
+        EXPECT_EQ(D::shown(d, 3403), "210.00 mm");
+        D::click(d, wxID_CANCEL);
+    });
 }
 
 TEST_F(RolandContourCut, WithoutThePluginTheJobRunsWithoutTheLine)

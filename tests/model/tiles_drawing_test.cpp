@@ -87,7 +87,7 @@ TEST_F(TileDrawing, OversizedTileIsCrossedAndLosesItsSelection)
     EXPECT_EQ(lines(kBlueSolid, {0, 300}, {500, 0}), 1) << "a switched-off tile";
     EXPECT_EQ(lines(kBlueSolid, {0, 0}, {500, 300}), 1);
 
-    const long y = std::lround(FakeView::kHeight - 150 * FakeView::kScale);
+    const long y = std::lround(150 * FakeView::kScale);
     tiles.moveTileBorder(0, std::lround(510 * FakeView::kScale), y, true);
     // Excluded by the move itself, not by a paint.
     EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);

@@ -22,11 +22,13 @@ using trv::tvRange;
 
 class TileEditing : public tiles_test::GridFixture {
 protected:
-    // Window position of a model point.
+    // Screen (mouse) position of a model point: view pixels, y up.
     static long wx(double x) { return std::lround(x * FakeView::kScale); }
+    static long sy(double y) { return std::lround(y * FakeView::kScale); }
+    // Window y of a model point, where the overlays draw: y down.
     static long wy(double y) { return std::lround(FakeView::kHeight - y * FakeView::kScale); }
-    int hitAt(double x, double y, int radius = 4) const { return tiles.hitTest(wx(x), wy(y), radius); }
-    void dragBorder(int i, double x, double y, bool vertical) { tiles.moveTileBorder(i, wx(x), wy(y), vertical); }
+    int hitAt(double x, double y, int radius = 4) const { return tiles.hitTest(wx(x), sy(y), radius); }
+    void dragBorder(int i, double x, double y, bool vertical) { tiles.moveTileBorder(i, wx(x), sy(y), vertical); }
 };
 
 TEST_F(TileEditing, HitTestNamesImageEdgesFirstThenTileBorders)
@@ -68,7 +70,7 @@ TEST_F(TileEditing, SingleTileDragReachesIntoTheNeighbour)
     EXPECT_EQ(hitAt(470, 150), cTiles::HitRightBorder);
 
     int index = -2;
-    EXPECT_EQ(tiles.getTileAt(wx(100), wy(150), &index, 1, 0), 2) << "tile 0 reaches into tile 1";
+    EXPECT_EQ(tiles.getTileAt(wx(100), sy(150), &index, 1, 0), 2) << "tile 0 reaches into tile 1";
     EXPECT_EQ(index, 0);
 
     dragBorder(0, 400, 150, true);
@@ -104,13 +106,13 @@ TEST_F(TileEditing, GetTileAtModes)
 {
     layOut(1000, 595);
     int index = 7;
-    EXPECT_EQ(tiles.getTileAt(wx(600), wy(100), &index, 0, 0), 0);
+    EXPECT_EQ(tiles.getTileAt(wx(600), sy(100), &index, 0, 0), 0);
     EXPECT_EQ(index, -1) << "mode 0 tests nothing";
-    EXPECT_EQ(tiles.getTileAt(wx(600), wy(100), &index, 2, 0), 1);
+    EXPECT_EQ(tiles.getTileAt(wx(600), sy(100), &index, 2, 0), 1);
     EXPECT_EQ(index, 1);
-    EXPECT_EQ(tiles.getTileAt(wx(600), wy(580), &index, 1, 0), 1);
+    EXPECT_EQ(tiles.getTileAt(wx(600), sy(580), &index, 1, 0), 1);
     EXPECT_EQ(index, 4);
-    EXPECT_EQ(tiles.getTileAt(wx(1200), wy(100), &index, 1, 0), 0);
+    EXPECT_EQ(tiles.getTileAt(wx(1200), sy(100), &index, 1, 0), 0);
     EXPECT_EQ(index, -1);
 }
 
@@ -118,17 +120,17 @@ TEST_F(TileEditing, ToggleSwitchesTheTileUnderTheMouse)
 {
     layOut(1000, 300);
     const std::int64_t* states = tiles.getTileStates();
-    tiles.toggleTileAt(wx(600), wy(100), false, true);
+    tiles.toggleTileAt(wx(600), sy(100), false, true);
     EXPECT_EQ(states[1], trv::TileSelected);
-    tiles.toggleTileAt(wx(600), wy(100), false, true);
+    tiles.toggleTileAt(wx(600), sy(100), false, true);
     EXPECT_EQ(states[1], 0);
-    tiles.toggleTileAt(wx(600), wy(100), true, false);
+    tiles.toggleTileAt(wx(600), sy(100), true, false);
     EXPECT_EQ(states[1], trv::TileSelected);
-    tiles.toggleTileAt(wx(600), wy(100), false, false);
+    tiles.toggleTileAt(wx(600), sy(100), false, false);
     EXPECT_EQ(states[1], 0);
 
     tiles.getTileStates()[0] = trv::TileExcluded;
-    tiles.toggleTileAt(wx(100), wy(100), false, true);
+    tiles.toggleTileAt(wx(100), sy(100), false, true);
     EXPECT_EQ(states[0], trv::TileExcluded) << "an excluded tile cannot be switched";
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A document and a work area for the tile-grid tests: an image range with
-// the tile settings, a window of 2 pixels per millimetre whose y axis runs
-// down from 4000 (model y 0 at the bottom), and a drawing that records
-// every line.
+// the tile settings, a view of 2 pixels per millimetre with its origin at
+// model (0, 0) in a window whose y axis runs down from 4000 (the view's
+// lower-left corner), and a drawing that records every line.
 
 #include "model/tiles.h"
 
@@ -29,8 +29,11 @@ public:
     int refreshes = 0;
     std::int64_t split[4] = {-1, -1, -1, -1};
 
-    tvPoint screenToModel(double x, double y) const override { return {x / kScale, (kHeight - y) / kScale}; }
-    tvPoint modelToScreen(const tvPoint& p) const override { return {p.x * kScale, kHeight - p.y * kScale}; }
+    // As the work area: screen points are view pixels with y up, window
+    // points flip y at the lower-left corner.
+    tvPoint screenToModel(double x, double y) const override { return {x / kScale, y / kScale}; }
+    tvPoint modelToScreen(const tvPoint& p) const override { return {p.x * kScale, p.y * kScale}; }
+    double getLowerLeftCorner() const override { return kHeight; }
     void getLastMousePosition(long& x, long& y) const override
     {
         x = mouseX;
@@ -46,7 +49,7 @@ public:
     void refresh() override { ++refreshes; }
     bool isShowOverlap() const override { return showOverlap; }
 
-    // The window point of a model point, as the mouse would give it.
+    // The screen point of a model point, as the mouse would give it.
     void moveMouseTo(double x, double y)
     {
         const tvPoint w = modelToScreen(tvPoint(x, y));
@@ -112,7 +115,7 @@ public:
     };
     explicit RecordingCanvas(const FakeView& v) : view(v) {}
 
-    tvPoint toWindow(const tvPoint& p) const override { return view.modelToScreen(p); }
+    tvPoint toWindow(const tvPoint& p) const override { return view.modelToWindow(p); }
     bool isShowOverlap() const override { return view.showOverlap; }
     void setPen(const trv::TilePen& p) override
     {
@@ -128,8 +131,8 @@ public:
     // The lines drawn with pen between model points a and b (either way).
     int count(const trv::TilePen& p, const tvPoint& a, const tvPoint& b) const
     {
-        const tvPoint wa = view.modelToScreen(a);
-        const tvPoint wb = view.modelToScreen(b);
+        const tvPoint wa = view.modelToWindow(a);
+        const tvPoint wb = view.modelToWindow(b);
         int n = 0;
         for (const Line& l : lines)
             if (l.pen == p && ((near(l.from, wa) && near(l.to, wb)) || (near(l.from, wb) && near(l.to, wa))))

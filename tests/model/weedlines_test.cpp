@@ -238,13 +238,16 @@ using trv::tvRange;
 
 // --- The tools ----------------------------------------------------------------
 
-// A document whose image is its design shifted by (100, 0), shown in a
-// window of 2 pixels per millimetre whose y runs down from 4000, with an
-// image range, tool words and a Shift key of its own.
+// A document whose image is its design shifted by (100, 0), shown as the
+// work area shows it: a view of 2 pixels per millimetre whose lower-left
+// corner is image (90, -10); screen points run y up from there, and only the
+// window points the painters use flip y (at 4000). It has an image range,
+// tool words and a Shift key of its own.
 class ToolHost : public ScanHost, public trv::TileView {
 public:
     static constexpr double kScale = 2;
     static constexpr double kHeight = 4000;
+    static constexpr tvPoint kOrigin{90, -10};
 
     tvRange range;
     std::uint64_t toolA = 0;
@@ -261,8 +264,15 @@ public:
     void setToolModeB(std::uint64_t bits) override { toolB = bits; }
     bool isShiftDown() const override { return shift; }
 
-    tvPoint screenToModel(double x, double y) const override { return {x / kScale, (kHeight - y) / kScale}; }
-    tvPoint modelToScreen(const tvPoint& p) const override { return {p.x * kScale, kHeight - p.y * kScale}; }
+    tvPoint screenToModel(double x, double y) const override
+    {
+        return {kOrigin.x + x / kScale, kOrigin.y + y / kScale};
+    }
+    tvPoint modelToScreen(const tvPoint& p) const override
+    {
+        return {(p.x - kOrigin.x) * kScale, (p.y - kOrigin.y) * kScale};
+    }
+    double getLowerLeftCorner() const override { return kHeight; }
     void getLastMousePosition(long& x, long& y) const override { x = y = 0; }
     void setSplitLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
     void refresh() override {}
@@ -298,9 +308,9 @@ public:
         range.max.x += 0.01;
         range.max.y += 0.01;
     }
-    // The window pixel of an image point.
-    long wx(double x) const { return std::lround(x * kScale); }
-    long wy(double y) const { return std::lround(kHeight - y * kScale); }
+    // The screen pixel of an image point, as the mouse gives it.
+    long wx(double x) const { return std::lround((x - kOrigin.x) * kScale); }
+    long wy(double y) const { return std::lround((y - kOrigin.y) * kScale); }
 };
 
 // One stored weed line, back in image coordinates.

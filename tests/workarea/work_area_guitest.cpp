@@ -154,7 +154,7 @@ protected:
     // The window pixel of an image point.
     wxColour at(const wxImage& img, double x, double y) const
     {
-        const tvPoint w = area->modelToScreen(tvPoint(x, y));
+        const tvPoint w = area->modelToWindow(tvPoint(x, y));
         const int px = static_cast<int>(w.x);
         const int py = static_cast<int>(w.y);
         return wxColour(img.GetRed(px, py), img.GetGreen(px, py), img.GetBlue(px, py));
@@ -290,8 +290,13 @@ TEST_F(WorkArea, TransformsRoundTripThroughTheView)
     const double pixel = 1.0 / area->getScale().x;
     EXPECT_NEAR(back.x, design.x, 2 * pixel);
     EXPECT_NEAR(back.y, design.y, 2 * pixel);
-    // The window point is the view point flipped at the lower-left corner.
-    const tvPoint w = area->modelToScreen(image);
+    // The two transforms of the tile view are each other's inverse; the
+    // window point is the view point flipped at the lower-left corner.
+    const tvPoint s = area->modelToScreen(image);
+    const tvPoint m = area->screenToModel(s.x, s.y);
+    EXPECT_NEAR(m.x, image.x, 1e-9);
+    EXPECT_NEAR(m.y, image.y, 1e-9);
+    const tvPoint w = area->modelToWindow(image);
     EXPECT_NEAR(w.y, area->getLowerLeftCorner() - area->modelToScreenY(image.y), 1e-9);
     const tvRange pick = area->getPickRange(vx, vy, 3);
     EXPECT_LT(pick.min.x, image.x);
@@ -620,7 +625,7 @@ TEST_F(WorkArea, SelectionFrameIsDrawnOverTheCachedScene)
     area->setSelectionFrame(tvRange(tvPoint(20, 20), tvPoint(80, 80)));
     const wxImage framed = paint();
     EXPECT_EQ(area->getSceneRenderCount(), 2u) << "the tool word is part of the scene";
-    const tvPoint corner = area->modelToScreen(tvPoint(50, 20));
+    const tvPoint corner = area->modelToWindow(tvPoint(50, 20));
     int dark = 0;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -3; dx <= 3; ++dx)
