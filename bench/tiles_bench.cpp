@@ -37,8 +37,10 @@ public:
     tvPoint toDocumentPoint(const tvPoint& p) override { return p; }
     trv::TileView* getTileView() override { return this; }
 
-    tvPoint screenToModel(double x, double y) const override { return {x, 1e5 - y}; }
-    tvPoint modelToScreen(const tvPoint& p) const override { return {p.x, 1e5 - p.y}; }
+    // One pixel a millimetre; the window is 1e5 pixels high.
+    tvPoint screenToModel(double x, double y) const override { return {x, y}; }
+    tvPoint modelToScreen(const tvPoint& p) const override { return p; }
+    double getLowerLeftCorner() const override { return 1e5; }
     void getLastMousePosition(long& x, long& y) const override { x = y = 0; }
     void setSplitLine(std::int64_t, std::int64_t, std::int64_t, std::int64_t) override {}
     void refresh() override {}
