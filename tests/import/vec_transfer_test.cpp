@@ -12,12 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -108,8 +111,12 @@ TEST_F(VecFile, KnownDocumentMatchesTheGoldenFile)
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(written.size(), expected.size());
     EXPECT_TRUE(written == expected) << "the bytes differ from known_document.vec";
-    // No temporary file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path("")), std::filesystem::directory_iterator()), 1);
+    // No temporary file is left beside it (the folder holds the test's home too).
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"home", "out.vec"}));
 }
 
 TEST_F(VecFile, GoldenFileReadsBack)
