@@ -300,7 +300,14 @@ public:
     void setCutStatusDialog(cCutStatusDialogFactory* factory) { m_statusDialog = factory; }
     cCutStatusDialogFactory* getCutStatusDialog() const { return m_statusDialog; }
     // The next run cuts a copy of these paths instead of the document's.
-    void setPaths(const tvList<cPath>& paths) { m_paths = paths; }
+    // Paths of the caller's own (a test pattern), not the document's design:
+    // their selected paths are cut as object tiles even when every path is
+    // selected, since the layer's grid covers the design, not them.
+    void setPaths(const tvList<cPath>& paths)
+    {
+        m_paths = paths;
+        m_pathsGiven = true;
+    }
     tvList<cPath>& getPaths() { return m_paths; }
 
     // --- settings read from the files only -----------------------------------
@@ -815,6 +822,9 @@ public:
     // (the layer's tiles, at any size the grid takes). Printed
     // registration marks are never cut and do not count.
     static bool selectsSomeObjects(const tvList<cPath>& paths);
+    // Whether this run cuts object tiles: as selectsSomeObjects for the
+    // document's paths; for paths handed over with setPaths, any selected.
+    bool cutsObjectTiles(const tvList<cPath>& paths) const;
     // One tile per outermost selected path, into the tile set's arrays.
     void createObjectTiles();
     // A path's range as an object tile measures it: in image coordinates
@@ -956,6 +966,7 @@ private:
 
     // --- run data ---
     tvList<cPath> m_paths;
+    bool m_pathsGiven = false; // m_paths came from setPaths
     // The paths of a stopped dry run, freed when the next run starts.
     tvList<cPath> m_stoppedPaths;
     std::list<cTile> m_tiles;

@@ -157,6 +157,11 @@ bool cCut::selectsSomeObjects(const tvList<cPath>& paths)
     return false;
 }
 
+bool cCut::cutsObjectTiles(const tvList<cPath>& paths) const
+{
+    return m_pathsGiven ? countMarkedPaths() != 0 : selectsSomeObjects(paths);
+}
+
 void cCut::createObjectTiles()
 {
     if (!m_doc || !m_tileSet || !m_tileRanges || !m_tileStates)
@@ -277,7 +282,7 @@ bool cCut::checkTilesToCut(wxString& message)
     const bool freeTileRun = (m_doc && m_doc->isFrameFreeTiles()) || !m_registration.isNormal();
     if (!m_tileSet || freeTileRun || m_cutByColor || m_tilePreview)
         return true;
-    if (selectsSomeObjects(!m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths()))
+    if (cutsObjectTiles(!m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths()))
         return true;
 
     // As addLayerTiles takes them.
@@ -484,7 +489,7 @@ void cCut::doCut()
         m_specialTiles = true;
     }
     m_objectTiles = false;
-    if (selectsSomeObjects(m_paths)) {
+    if (cutsObjectTiles(m_paths)) {
         saveGrid();
         m_objectTiles = true;
         createObjectTiles();

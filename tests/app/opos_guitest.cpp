@@ -350,7 +350,10 @@ TEST_F(OposDialog, BarcodePlotFileHoldsTheBlockThenTheJobAndACancelledChoiceNoth
     writeSumma(tcpPort(cutter), "<summa_oposcutoff>1</summa_oposcutoff>");
     cGui* gui = startSheet();
     ASSERT_NE(gui, nullptr);
-    doc->getImagePaths().back().getStatus() |= PathAuxiliary; // the user's knife off on the middle square
+    // The user's knife off on a copy of the middle square; the square itself
+    // is cut (a job that cuts nothing is refused and sends nothing).
+    doc->getImagePaths().push_back(doc->getImagePaths().back());
+    doc->getImagePaths().back().getStatus() |= PathAuxiliary;
     files.files = {wxString::FromUTF8(path("4711.plt").string())};
     runOpos(gui, [&](OPOS& d) {
         choose(d, OPOS::ID_TYPE, 2);
