@@ -879,6 +879,11 @@ public:
     // the end moves or the cut-status dialog, closes the port and hands a
     // spooler job over. Main thread; returns when the job has ended.
     void startCutting();
+    // What startCutting asks before the port opens (a cutter that can cut,
+    // the steps, the blade offsets, a path to cut), for a caller that writes
+    // into the port before the job: false, the user told why, when the job
+    // must not start; the moves the job will send in `moves`. Main thread.
+    bool mayStartJob(std::int64_t& moves);
     // The number of head moves the run will output (a counting pass). Paths
     // given with setPaths stay for the next run.
     std::int64_t countSteps();

@@ -70,6 +70,19 @@ void cCut::closeRunPort()
     m_driver->getCom()->setCancelFlag(nullptr);
 }
 
+bool cCut::mayStartJob(std::int64_t& moves)
+{
+    wxString refusal;
+    // The counting pass comes before the port opens: a job that would cut
+    // no path sends nothing at all, not even the port's start.
+    moves = 0;
+    if (checkBeforeSending(refusal) && countPathsToCut(refusal, moves))
+        return true;
+    if (!refusal.empty()) // else the driver has told the user
+        tellUser(refusal);
+    return false;
+}
+
 void cCut::startCutting()
 {
     // Held until this function returns, whichever way.
@@ -77,15 +90,9 @@ void cCut::startCutting()
 
     // The worker's run cannot tell the user why a job cannot be cut: that
     // is asked here, before anything reaches the cutter.
-    wxString refusal;
-    // The counting pass comes before the port opens: a job that would cut
-    // no path sends nothing at all, not even the port's start.
     std::int64_t maximum = 0;
-    if (!checkBeforeSending(refusal) || !countPathsToCut(refusal, maximum)) {
-        if (!refusal.empty()) // else the driver has told the user
-            tellUser(refusal);
+    if (!mayStartJob(maximum))
         return;
-    }
 
     if (!m_manualPortOpen)
         m_driver->open();

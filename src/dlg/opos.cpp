@@ -388,12 +388,18 @@ void OPOS::saveBarcodePlotFile()
     cCut job(document);
     cDriver* driver = job.getDriver();
     driver->setDeviceType(Com::deviceFile);
+    opos::setUpCutJob(*document, job, "@", parameters.cutOff == 1);
+    // The block goes in before the job: a job that would be refused is
+    // refused before the file is chosen, or a plot file of marks alone
+    // would wait in the barcode folder for its code.
+    std::int64_t moves = 0;
+    if (!job.mayStartJob(moves))
+        return;
     driver->open();
     if (driver->isError())
         return; // the save dialog was cancelled: nothing written
     const std::string block = markerBlock(true);
     driver->sendCommand(wxString::FromAscii(block.c_str(), block.size()));
-    opos::setUpCutJob(*document, job, "@", parameters.cutOff == 1);
     job.doCut();
 }
 

@@ -375,6 +375,28 @@ TEST_F(OposDialog, BarcodePlotFileHoldsTheBlockThenTheJobAndACancelledChoiceNoth
     EXPECT_TRUE(doc->getImagePaths().back().isStatus(PathAuxiliary));
 }
 
+// A design whose only cut path has the knife off: the job is refused before
+// the file is chosen, so no plot file of marks alone waits for its code.
+TEST_F(OposDialog, BarcodePlotFileOfAJobThatCutsNothingIsNotWritten)
+{
+    FakeTcpCutter cutter;
+    writeSumma(tcpPort(cutter));
+    cGui* gui = startSheet();
+    ASSERT_NE(gui, nullptr);
+    doc->getImagePaths().back().getStatus() |= PathAuxiliary;
+    files.files = {wxString::FromUTF8(path("4711.plt").string())};
+    runOpos(gui, [&](OPOS& d) {
+        choose(d, OPOS::ID_TYPE, 2);
+        D::click(d, OPOS::ID_SAVE_PLOTFILE);
+        D::click(d, OPOS::ID_CANCEL);
+    });
+    EXPECT_EQ(files.asked, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path("4711.plt")));
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0], doc->_TR(1201));
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
 TEST_F(OposDialog, PlotFilePortAsksTwoFilesWithTheBlockInTheFirst)
 {
     writeSumma("<DeviceType>10</DeviceType>");
