@@ -10,6 +10,7 @@
 #include "tests/app/side_panel_fixture.h"
 
 #include <wx/imaglist.h>
+#include <wx/uiaction.h>
 
 namespace trv::test {
 namespace {
@@ -313,6 +314,75 @@ TEST_F(ObjectManager, PathDropsFollowTheDocumentsOrder)
     drag(children(red)[0], children(contour)[0]);
     drag(children(red)[0], tree().GetRootItem());
     EXPECT_EQ(documentOrder(), (std::vector<long>{b, c, d, a, e}));
+}
+
+// Drags with the mouse, as the sign maker does: a colour dropped on another
+// rebuilds the whole tree inside the toolkit's end of the drag, a path
+// dropped on a path moves one row, a drop on blank space is refused. A
+// click on another row right after each must find a tree the toolkit can
+// still work with (no assertion, no crash).
+TEST_F(ObjectManager, MouseDragsRebuildTheTreeTheToolkitStillHolds)
+{
+    ASSERT_NE(start(), nullptr);
+    wxCommandEvent show(wxEVT_MENU, ID_OBJECT_MANAGER);
+    gui->ProcessWindowEvent(show);
+    manager()->SetSize(wxSize(360, 420));
+    manager()->Raise();
+    tree().ExpandAll();
+    const auto settle = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+    };
+    settle(20);
+    const auto centre = [&](const wxTreeItemId& item) {
+        wxRect r;
+        EXPECT_TRUE(tree().GetBoundingRect(item, r, true));
+        return tree().ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+    };
+    wxUIActionSimulator mouse;
+    const auto dragTo = [&](const wxPoint& from, const wxPoint& to) {
+        mouse.MouseMove(from);
+        settle(5);
+        mouse.MouseDown();
+        settle(5);
+        for (int step = 1; step <= 15; ++step) {
+            mouse.MouseMove(from + (to - from) * step / 15);
+            settle(3);
+        }
+        mouse.MouseUp();
+        settle(1);
+    };
+    const auto clickOn = [&](const wxTreeItemId& item) {
+        mouse.MouseMove(centre(item));
+        mouse.MouseClick();
+        settle(15);
+    };
+    const long a = pathId(0), b = pathId(1), c = pathId(2), d = pathId(3);
+
+    // Red onto blue, then a click on the first colour at once.
+    dragTo(centre(children(tree().GetRootItem())[0]), centre(children(tree().GetRootItem())[2]));
+    clickOn(children(tree().GetRootItem())[0]);
+    EXPECT_EQ(texts(tree().GetRootItem()),
+              (std::vector<wxString>{"Colour 0, 100, 0", "Colour 0, 0, 200", "Colour 200, 0, 0"}));
+    EXPECT_EQ(documentOrder(), (std::vector<long>{b, c, a, d}));
+
+    // A onto D, now the document's last path: A goes to the end. Then a
+    // click on the other red path.
+    tree().ExpandAll();
+    settle(10);
+    const wxTreeItemId red = children(tree().GetRootItem())[2];
+    dragTo(centre(children(red)[0]), centre(children(red)[1]));
+    clickOn(children(red)[0]);
+    EXPECT_EQ(treeOrder(red), (std::vector<long>{d, a}));
+    EXPECT_EQ(documentOrder(), (std::vector<long>{b, c, d, a}));
+
+    // A path dropped below the last row: refused, nothing moves.
+    const wxPoint below = tree().ClientToScreen(wxPoint(tree().GetClientSize().x / 2, tree().GetClientSize().y - 5));
+    dragTo(centre(children(red)[0]), below);
+    clickOn(children(tree().GetRootItem())[1]);
+    EXPECT_EQ(documentOrder(), (std::vector<long>{b, c, d, a}));
 }
 
 // The object manager during a cut: hidden while the job runs, back
