@@ -7,6 +7,7 @@
 // closing of the port and the hand-over to the spooler program.
 #include "cut/cut.h"
 
+#include "cut/job_frame.h"
 #include "cut/view_flags.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -245,9 +246,21 @@ void cCut::addLayerTiles()
     for (long i = 0; i < count; ++i) {
         if (states[i] & (TileSelected | TileExcluded))
             continue;
-        const tvRange r = m_tileSet->getTileRange(static_cast<int>(i), 1, m_viewUpward, m_rotate90);
-        const tvRange outline = cTiles::toOutputOrientation(
+        tvRange r = m_tileSet->getTileRange(static_cast<int>(i), 1, m_viewUpward, m_rotate90);
+        tvRange outline = cTiles::toOutputOrientation(
             tileOutline(i, m_tileSet->getTileRange(static_cast<int>(i), 0, false, false)), m_viewUpward, m_rotate90);
+        if (m_specialTiles && jobFrameFlipsY(*this)) {
+            // A colour or object tile lies where its paths are in the job
+            // frame, turned over with them. (The layer's tiles cover the
+            // whole range between them, and each cuts what falls in it.)
+            const tvRange out = getOutputRange();
+            const auto over = [&](const tvRange& t) {
+                return tvRange(tvPoint(t.min.x, out.min.y + out.max.y - t.max.y),
+                               tvPoint(t.max.x, out.min.y + out.max.y - t.min.y));
+            };
+            r = over(r);
+            outline = over(outline);
+        }
         for (int copy = 0; copy < m_copies; ++copy) {
             cTile t;
             t.setTile(i);
