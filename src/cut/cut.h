@@ -81,9 +81,20 @@ public:
         // Index into the grid, the free tiles, the colour or the object tiles.
         std::int64_t getTile() const { return m_tile; }
         void setTile(std::int64_t tile) { m_tile = tile; }
-        // The tile's range in output coordinates (mm).
+        // The tile's range in output coordinates (mm); the outlines' part
+        // of it is the whole range until setOutline says otherwise.
         const tvRange& getRange() const { return m_range; }
-        void setRange(const tvRange& range) { m_range = range; }
+        void setRange(const tvRange& range)
+        {
+            m_range = range;
+            m_outline = range;
+        }
+        // The part of the range the outlines reach: the range less the
+        // ranges' margin on the sides where the design's outlines end. The
+        // length and width the tile takes on the material, so also the
+        // pitch of its copies, are measured from it.
+        const tvRange& getOutline() const { return m_outline; }
+        void setOutline(const tvRange& outline) { m_outline = outline; }
         // Step index along (x) and across (y) the roll; an x step of -1 marks
         // a finished tile.
         std::int64_t& getXSkip() { return m_xSkip; }
@@ -96,6 +107,7 @@ public:
         std::int64_t m_xSkip = 0;
         std::int64_t m_ySkip = 0;
         tvRange m_range;
+        tvRange m_outline;
     };
 
     // A job for the document (not owned; it outlives the job). Creates the
@@ -472,10 +484,11 @@ protected:
     // --- run state of the tile output ---
     // The tile being cut: its number and its whole range (also while one of
     // its steps is cut, so that steps keep their place in the tile).
-    void setCurrentTile(std::int64_t number, const tvRange& range)
+    void setCurrentTile(std::int64_t number, const tvRange& range, const tvPoint& outlineLead = tvPoint())
     {
         m_currentTile = number;
         m_currentTileRange = range;
+        m_currentOutlineLead = outlineLead;
     }
     const tvRange& getCurrentTileRange() const { return m_currentTileRange; }
     // The path being cut is dashed with these lengths (mm).
@@ -501,6 +514,10 @@ private:
     double getWeedMargin(std::int64_t tile, bool alongX) const;
 
     tvRange m_currentTileRange;
+    // How far the outlines lie inside the current tile's minimum sides: a
+    // preview places them at the origin, the cutter's bytes keep the tile's
+    // corner there.
+    tvPoint m_currentOutlineLead;
     bool m_dashed = false;
     // Clipper state: the next visible segment starts with a tool-up move;
     // the next lap of an open path runs backwards.
@@ -835,6 +852,15 @@ public:
     // Whether path lies wholly inside `object` (an objectRangeOf range,
     // borders included).
     bool liesInObject(const cPath& path, const tvRange& object) const;
+    // Measures how far the document's image range reaches beyond the
+    // design's outlines (its ranges' margin), for the lengths and widths
+    // the runs give the layer's tiles, so for the job's length and the
+    // pitch of its copies. The document is measured on the main thread
+    // only: doCut takes it there itself, and a run on another thread (the
+    // cut dialog's preview) uses what was taken last; none taken, the
+    // tiles are measured with the margin. Measured again only when the
+    // image range changed.
+    void takeOutlineMargin();
     // Where the output orientation (ViewUpward, Rotate90) comes from for the
     // next runs: flags (borrowed; must outlive the job's runs); null: the
     // main frame's view flags when the document has a live frame, else the
@@ -862,6 +888,12 @@ private:
     void simulateSlowFeed(double feedEnd, double& position);
     // The layer's grid, and the tiles of this run built from it.
     void addLayerTiles();
+    // The part of tile `number` of the tile set (its range r in image
+    // coordinates) that the outlines reach: free tiles are drawn around
+    // nothing and keep their range; colour and object tiles less the
+    // margin their paths' ranges carry; layer tiles less the image range's
+    // margin (takeOutlineMargin) on the sides that are the image range's.
+    tvRange tileOutline(long number, const tvRange& r) const;
     // A notice through the owner's question interface (an empty caption is
     // the toolkit's default); nothing on the worker (its starter reports) or
     // without anyone to ask.
@@ -869,6 +901,14 @@ private:
 
     const cViewFlags* m_viewFlags = nullptr;
     double m_measuredLength = 0;
+    // The outlines of the colour or object tiles of this run (image
+    // coordinates), by tile number.
+    std::vector<tvRange> m_specialOutlines;
+    // How far the image range reaches beyond the outlines on each side, as
+    // takeOutlineMargin last measured it, and the image range it measured.
+    tvPoint m_outlineMargin;
+    tvRange m_outlineMarginOf;
+    bool m_outlineMarginTaken = false;
     // === end of the cut routine ===============================================
 
     // === Running a cutting job (run_job.cpp) ================================

@@ -7,6 +7,7 @@
 // closing of the port and the hand-over to the spooler program.
 #include "cut/cut.h"
 
+#include "cut/job_frame.h"
 #include "cut/view_flags.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -17,6 +18,7 @@
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/layer.h"
+#include "model/tile_outline.h"
 #include "model/tiles.h"
 
 #include <wx/filename.h>
@@ -35,6 +37,9 @@ constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
 constexpr long kTextNothingToCut = 1201;     // no tile takes a path
 
 constexpr double kTolerance = 0.001;
+// The margin a path's range carries on each side unless PathTightRange is
+// set (cPath::calculateRange, cTrelvic::getPathRange).
+constexpr double kPathRangeMargin = 0.01;
 
 bool near(double a, double b)
 {
@@ -48,6 +53,15 @@ void grow(tvRange& r, double d)
     r.min.y -= d;
     r.max.x += d;
     r.max.y += d;
+}
+
+// A range measured with a path's margin, less it: where the path's
+// outline reaches.
+tvRange outlineOf(const tvRange& r, const cPath& p)
+{
+    tvRange o = r;
+    grow(o, p.isStatus(PathTightRange) ? 0.0 : -kPathRangeMargin);
+    return o;
 }
 
 } // namespace
@@ -76,6 +90,7 @@ void cCut::createColorTiles()
     long count = 0;
     int c = 0;
     std::size_t item = 0;
+    m_specialOutlines.clear();
     for (auto color = m_doc->getColorList().begin(); color != m_doc->getColorList().end(); ++color, ++c) {
         // One tile per colour: no more than there are colour indices, and the
         // grid's own limit.
@@ -86,22 +101,27 @@ void cCut::createColorTiles()
         const CMYK_color cmyk = color->getCMYK();
         bool found = false;
         tvRange united;
+        tvRange outlines;
         for (const cPath& p : m_doc->getImagePaths()) {
             if (cancelledAt(item++))
                 return; // the grid is restored at the end of the run
             if (!p.isStatus(PathActive) || !p.hasColor(cmyk))
                 continue;
             const tvRange r = m_doc->getPathRange(p);
-            if (found)
+            if (found) {
                 cTrelvic::extendRange(united, r);
-            else
+                cTrelvic::extendRange(outlines, outlineOf(r, p));
+            } else {
                 united = r;
+                outlines = outlineOf(r, p);
+            }
             found = true;
         }
         if (!found)
             continue;
         m_tileStates[count] = 0;
         m_tileRanges[count] = united;
+        m_specialOutlines.push_back(outlines);
         setColorIndex(count, c);
         ++count;
     }
@@ -196,11 +216,13 @@ void cCut::createObjectTiles()
         }
     }
     long count = 0;
+    m_specialOutlines.clear();
     for (const auto& [p, range] : objects) {
         if (p->isStatus(PathContained) || count >= cTiles::kCapacity - 1)
             continue;
         m_tileRanges[count] = range;
         m_tileStates[count] = 0;
+        m_specialOutlines.push_back(outlineOf(range, *p));
         ++count;
     }
     for (cPath& p : m_paths) {
@@ -224,14 +246,65 @@ void cCut::addLayerTiles()
     for (long i = 0; i < count; ++i) {
         if (states[i] & (TileSelected | TileExcluded))
             continue;
-        const tvRange r = m_tileSet->getTileRange(static_cast<int>(i), 1, m_viewUpward, m_rotate90);
+        tvRange r = m_tileSet->getTileRange(static_cast<int>(i), 1, m_viewUpward, m_rotate90);
+        tvRange outline = cTiles::toOutputOrientation(
+            tileOutline(i, m_tileSet->getTileRange(static_cast<int>(i), 0, false, false)), m_viewUpward, m_rotate90);
+        if (m_specialTiles && jobFrameFlipsY(*this)) {
+            // A colour or object tile lies where its paths are in the job
+            // frame, turned over with them. (The layer's tiles cover the
+            // whole range between them, and each cuts what falls in it.)
+            const tvRange out = getOutputRange();
+            const auto over = [&](const tvRange& t) {
+                return tvRange(tvPoint(t.min.x, out.min.y + out.max.y - t.max.y),
+                               tvPoint(t.max.x, out.min.y + out.max.y - t.min.y));
+            };
+            r = over(r);
+            outline = over(outline);
+        }
         for (int copy = 0; copy < m_copies; ++copy) {
             cTile t;
             t.setTile(i);
             t.setRange(r);
+            t.setOutline(outline);
             m_tiles.push_back(t);
         }
     }
+}
+
+tvRange cCut::tileOutline(long number, const tvRange& r) const
+{
+    if (m_freeTiles || !m_doc)
+        return r;
+    if (m_specialTiles) {
+        const auto at = static_cast<std::size_t>(number);
+        return number >= 0 && at < m_specialOutlines.size() ? m_specialOutlines[at] : r;
+    }
+    return tileOutlinePart(r, m_doc->getImageRange(), m_outlineMargin);
+}
+
+void cCut::takeOutlineMargin()
+{
+    if (!m_doc || !wxIsMainThread() || !m_doc->hasPaths())
+        return;
+    const auto same = [](const tvRange& a, const tvRange& b) {
+        return a.min.x == b.min.x && a.min.y == b.min.y && a.max.x == b.max.x && a.max.y == b.max.y;
+    };
+    if (m_outlineMarginTaken && same(m_doc->getImageRange(), m_outlineMarginOf))
+        return;
+    // The outlines first: finding the layer may measure the image again.
+    const tvPoint design = m_doc->getUnscaledImageSize(true);
+    const tvRange image = m_doc->getImageRange();
+    const tvPoint size = m_doc->getImageSize();
+    // Half the difference on each side; a difference no range's margin
+    // makes (the range not measured since the design changed) counts as
+    // none, and the tiles keep their whole extent.
+    const auto half = [](double whole, double outlines) {
+        const double m = (whole - outlines) / 2;
+        return m >= 0.0 && m <= kPathRangeMargin + 1e-9 ? m : 0.0;
+    };
+    m_outlineMargin = tvPoint(half(size.x, design.x), half(size.y, design.y));
+    m_outlineMarginOf = image;
+    m_outlineMarginTaken = true;
 }
 
 // --- helpers ------------------------------------------------------------------------
@@ -380,6 +453,7 @@ void cCut::simulateSlowFeed(double feedEnd, double& position)
 
 void cCut::doCut()
 {
+    takeOutlineMargin();
     // A cut of its own into a port it opens itself is counted before the
     // port opens: a job that would cut no path sends nothing at all. (Under
     // startCutting the main thread has counted; a registration run and a
@@ -590,7 +664,9 @@ void cCut::doCut()
         if (isCancelled())
             break;
         const auto tile = at[j];
-        setCurrentTile(tile->getTile(), tile->getRange());
+        setCurrentTile(tile->getTile(), tile->getRange(),
+                       tvPoint(tile->getOutline().min.x - tile->getRange().min.x,
+                               tile->getOutline().min.y - tile->getRange().min.y));
         if (m_stacked) {
             // Placed beside the previous tile, further across the roll.
             m_currentTileRange.min.y -= stackOffset;

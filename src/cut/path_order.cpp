@@ -9,6 +9,7 @@
 // transformPoint gives, at a fraction of the cost.
 #include "cut/cut.h"
 
+#include "cut/job_frame.h"
 #include "cut/path_order.h"
 #include "document/trelvic.h"
 #include "model/color.h"
@@ -62,7 +63,7 @@ Matrix jobMatrix(const cCut& job)
     // A job that cuts on measured registration marks takes design +y as the
     // head's +y, as the marks were measured; turning the design over for a
     // cutter without Rotate90 would cut it mirrored against the print.
-    if (!job.isRotate90() && !job.getZOLP().appliesMeasuredTransform())
+    if (jobFrameFlipsY(job))
         prepend(m, flipY);
     cTrelvic* doc = job.getDocument();
     if (doc && doc->getCurrentLayer()->getMirror())

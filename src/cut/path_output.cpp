@@ -982,14 +982,19 @@ tvPoint cCut::applyRegistration(const tvPoint& p) const
     return tvPoint(p.x * m[0] + p.y * m[3] + m[6], p.x * m[1] + p.y * m[4] + m[7]);
 }
 
+// A preview shows the outlines from the origin, so that it reads the
+// design's own size; the cutter gets them where the tile's corner puts
+// them (less than a device unit further on).
 double cCut::toMediaX(double x) const
 {
-    return x - m_currentTileRange.min.x + getWeedMarginX(m_currentTile) + m_startOffset.x;
+    const double lead = m_preview ? m_currentOutlineLead.x : 0.0;
+    return x - m_currentTileRange.min.x - lead + getWeedMarginX(m_currentTile) + m_startOffset.x;
 }
 
 double cCut::toMediaY(double y) const
 {
-    return y - m_currentTileRange.min.y + getWeedMarginY(m_currentTile) + m_startOffset.y;
+    const double lead = m_preview ? m_currentOutlineLead.y : 0.0;
+    return y - m_currentTileRange.min.y - lead + getWeedMarginY(m_currentTile) + m_startOffset.y;
 }
 
 double cCut::getWeedMarginX(std::int64_t tile) const

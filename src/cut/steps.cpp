@@ -75,8 +75,9 @@ double cCut::getTileOverlap(std::int64_t tile, int side) const
 
 double cCut::getTileLength(std::list<cTile>::iterator tile)
 {
+    // The outlines' length: copies follow each other at it.
     const tvRange r = tile->getRange();
-    double length = r.max.x - r.min.x;
+    double length = tile->getOutline().max.x - tile->getOutline().min.x;
     if (!m_specialTiles)
         length += getTileOverlap(tile->getTile(), maxX) + getTileOverlap(tile->getTile(), minX);
     if (m_weedFrame) {
@@ -97,8 +98,9 @@ double cCut::getTileLength(std::list<cTile>::iterator tile)
 
 double cCut::getTileWidth(std::list<cTile>::iterator tile)
 {
+    // The outlines' width: copies side by side are pitched by it.
     const tvRange r = tile->getRange();
-    double width = r.max.y - r.min.y;
+    double width = tile->getOutline().max.y - tile->getOutline().min.y;
     if (!m_specialTiles)
         width += getTileOverlap(tile->getTile(), maxY) + getTileOverlap(tile->getTile(), minY);
     if (m_weedFrame) {

@@ -198,6 +198,8 @@ void dlg_cut::preparePreviewRun()
         job.setOrigin(head.x, head.y);
     }
     job.setCutDialog(this);
+    // The run goes to the worker, which cannot measure the design.
+    job.takeOutlineMargin();
     workerShowOffset = settings.ShowOffset;
 }
 

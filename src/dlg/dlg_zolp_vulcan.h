@@ -282,6 +282,10 @@ private:
     void message(long text);
     void reopenFirstDesign();
     // Copies and QR codes (dlg_zolp_vulcan_copies.cpp).
+    // The design's extent as it is printed, from the outer edge of its first
+    // mark to that of the last: its outlines', without the ranges' margin.
+    // The steps between marks and copies are measured with it.
+    tvPoint printedExtent() const;
     // Where the next copy's code is looked for first: the next row's (or
     // across columns the next column's) first mark, qrCodeDistance - d/2
     // beyond it.

@@ -53,8 +53,8 @@ bool dlg_zolp_vulcan::nextCopy()
         return false;
     processAndYield();
     const double& d = markDiameter; // a loaded design brings its own
-    auto width = [&] { return std::fabs(document->getImageRange().max.x - document->getImageRange().min.x); };
-    auto height = [&] { return std::fabs(document->getImageRange().max.y - document->getImageRange().min.y); };
+    auto width = [&] { return printedExtent().x; };
+    auto height = [&] { return printedExtent().y; };
     // Reaches a copy's first mark and centres the camera on it; false when
     // the run is to stop (then before any move).
     auto centreOnCopy = [&](const tvPoint& target) {
@@ -115,14 +115,20 @@ bool dlg_zolp_vulcan::nextCopy()
     return true;
 }
 
+tvPoint dlg_zolp_vulcan::printedExtent() const
+{
+    const tvPoint size = document->getUnscaledImageSize(true);
+    return tvPoint(std::fabs(size.x), std::fabs(size.y));
+}
+
 tvPoint dlg_zolp_vulcan::codePosition(bool acrossColumns) const
 {
     const double d = markDiameter;
-    const tvRange image = document->getImageRange();
+    const tvPoint extent = printedExtent();
     const double beyond = copiesDistance + d + qrCodeDistance - d / 2;
     if (acrossColumns)
-        return plus(copyOrigin, predictPoint(std::fabs(image.max.x - image.min.x) - d + beyond, d / 2));
-    return plus(copyOrigin, predictPoint(d / 2, std::fabs(image.max.y - image.min.y) - d + beyond));
+        return plus(copyOrigin, predictPoint(extent.x - d + beyond, d / 2));
+    return plus(copyOrigin, predictPoint(d / 2, extent.y - d + beyond));
 }
 
 bool dlg_zolp_vulcan::readCopyCode(bool acrossColumns)
@@ -180,10 +186,9 @@ bool dlg_zolp_vulcan::scanCopyQRCode(bool alongY, bool acrossColumns)
     double step = 0;
     // From the next copy's code position, 0 to 10.5 mm out.
     const std::vector<std::string> texts = readCodes(kCopyScanRounds, 2, kScanSettleMs, [&] {
-        const tvRange image = document->getImageRange();
+        const tvPoint extent = printedExtent();
         const double beyond = copiesDistance + d + qrCodeDistance - d / 2;
-        tvPoint base = acrossColumns ? tvPoint(std::fabs(image.max.x - image.min.x) - d + beyond, d / 2)
-                                     : tvPoint(d / 2, std::fabs(image.max.y - image.min.y) - d + beyond);
+        tvPoint base = acrossColumns ? tvPoint(extent.x - d + beyond, d / 2) : tvPoint(d / 2, extent.y - d + beyond);
         (alongY ? base.y : base.x) += step;
         step += kScanStep;
         return plus(copyOrigin, predictPoint(base.x, base.y));

@@ -361,8 +361,8 @@ void dlg_zolp_vulcan::runSequence()
         return false;
     };
     const double& d = markDiameter; // a loaded design brings its own
-    auto height = [&] { return std::fabs(document->getImageRange().max.y - document->getImageRange().min.y); };
-    auto width = [&] { return std::fabs(document->getImageRange().max.x - document->getImageRange().min.x); };
+    auto height = [&] { return printedExtent().y; };
+    auto width = [&] { return printedExtent().x; };
     auto columnWidth = [&] { return multiColumn ? *columnRightMark : width() - d; };
 
     while (true) {

@@ -37,11 +37,13 @@
 #include <wx/choice.h>
 #include <wx/msgdlg.h>
 #include <wx/aui/auibar.h>
+#include <wx/spinctrl.h>
 #include <wx/stattext.h>
 
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 
 namespace trv::test {
 namespace {
@@ -828,13 +830,54 @@ TEST_F(RolandContourCut, AnExactA4LayoutWithTheDocumentsMarginOpensAsA4)
 
 // --- The design's size wherever it is read -------------------------------------------------
 
-// Every place that shows one imported design's size, or pitches its copies
+// Every place that shows one imported design's size, or pitches its copies.
 // A path's range carries 0.01 mm on each side; the sizes were read from
 // the image range with it: a 370 mm design read 370.00 in the side panel
 // but 370.02 on the print sheet and in the GCC, Graphtec and Roland
-// dialogs and the spooler's job.
+// dialogs and the spooler's job, 370.01 in the cut dialog's job length and
+// its preview, and copies side by side were pitched 0.02 mm too far apart.
 class DesignSizeEverywhere : public RolandContourCut {
 protected:
+    // The frame's Cut: the cut dialog, once its preview has been shown,
+    // goes to atDialog, then its OK is pressed.
+    void cutThroughDialog(cGui* gui, const std::function<void(dialogs::dlg_cut&)>& atDialog)
+    {
+        runCommand(gui, ID_CUT_DESIGN, [&](wxDialog& d) {
+            auto* cut = dynamic_cast<dialogs::dlg_cut*>(&d);
+            if (!cut) {
+                d.EndModal(wxID_CANCEL);
+                return;
+            }
+            auto settled = [cut] {
+                return cut->getPreviewRuns() > 0 && !cut->isPreviewRunning()
+                       && cut->getShownRun() == cut->getPreviewRuns();
+            };
+            auto settle = [&] {
+                for (int i = 0; i < 2000 && !settled(); ++i, wxMilliSleep(10))
+                    wxTheApp->Yield(true);
+            };
+            settle();
+            ASSERT_TRUE(settled()) << "no preview";
+            atDialog(*cut);
+            // What atDialog typed is previewed before the cut.
+            settle();
+            wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+            press.SetEventObject(&d);
+            d.ProcessWindowEvent(press);
+        });
+    }
+    // The preview's line of the job's extent along the roll.
+    static wxString previewLengthLine(dialogs::dlg_cut& d)
+    {
+        wxWindow* panel = d.FindWindow(dialogs::dlg_preview::ID_PANEL);
+        for (int id : {dialogs::dlg_preview::ID_JOB_TEXT1, dialogs::dlg_preview::ID_JOB_TEXT2}) {
+            auto* text = panel ? dynamic_cast<wxStaticText*>(panel->FindWindow(id)) : nullptr;
+            if (text && text->GetLabel().Contains("(X)"))
+                return text->GetLabel();
+        }
+        return "<no line>";
+    }
+
     // 370 x 63.5 mm, as an outside program writes it: an outline and a
     // square inside, y down.
     static constexpr const char* kSign = R"(<svg xmlns="http://www.w3.org/2000/svg" width="370mm" height="63.5mm" viewBox="0 0 370 63.5">
@@ -912,21 +955,9 @@ TEST_F(DesignSizeEverywhere, EveryPlaceReadsTheSizeAsCut)
     writeCutter("<DeviceType>5</DeviceType><SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>" + spooler.portText()
                     + "</SpoolerPort><SpoolerTarget>Cutter A</SpoolerTarget>",
                 "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward><MetricsType>0</MetricsType><WeedFrame>0</WeedFrame>");
-    runCommand(gui, ID_CUT_DESIGN, [&](wxDialog& d) {
-        auto* cut = dynamic_cast<dialogs::dlg_cut*>(&d);
-        if (!cut) {
-            d.EndModal(wxID_CANCEL);
-            return;
-        }
-        auto settled = [cut] {
-            return cut->getPreviewRuns() > 0 && !cut->isPreviewRunning() && cut->getShownRun() == cut->getPreviewRuns();
-        };
-        for (int i = 0; i < 2000 && !settled(); ++i, wxMilliSleep(10))
-            wxTheApp->Yield(true);
-        ASSERT_TRUE(settled()) << "no preview";
-        wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
-        press.SetEventObject(&d);
-        d.ProcessWindowEvent(press);
+    cutThroughDialog(gui, [&](dialogs::dlg_cut& d) {
+        read.emplace_back("cut dialog's job length", D::shown(d, dialogs::dlg_cut::ID_JOB_LENGTH));
+        read.emplace_back("preview", previewLengthLine(d));
     });
     ASSERT_TRUE(spooler.waitForRequests(1));
     const std::vector<FakeSpooler::Request> requests = spooler.requests();
@@ -946,6 +977,8 @@ TEST_F(DesignSizeEverywhere, EveryPlaceReadsTheSizeAsCut)
         {"Roland W / L", "53.50 mm / 360.00 mm"},
         {"Graphtec Y / X", "370.00 mm / 63.50 mm"},
         {"GCC D1 (units)", "14800 / 2540"},
+        {"cut dialog's job length", "370.00 mm"},
+        {"preview", "E304 (X): 370.00 mm"},
         {"spooler job", "370.00 x 63.50 mm"},
     };
     ASSERT_EQ(read.size(), expected.size());
@@ -953,6 +986,50 @@ TEST_F(DesignSizeEverywhere, EveryPlaceReadsTheSizeAsCut)
         EXPECT_EQ(read[i].first, expected[i].first);
         EXPECT_EQ(read[i].second, expected[i].second) << read[i].first;
     }
+}
+
+// Two copies side by side, 2 mm apart, of a design 63.575 mm across the
+// roll: the cutter gets the second copy 65.575 mm (2623 units) beside the
+// first, with the same extent. It was 2624 units: the copies were pitched
+// by the tile with its margin (65.595 mm).
+TEST_F(DesignSizeEverywhere, CopiesSideBySideArePitchedByTheDesignAndTheSpacing)
+{
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter), "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward><MetricsType>0</MetricsType>"
+                                 "<WeedFrame>0</WeedFrame><StackTiles>1</StackTiles><TileDistance>2</TileDistance>"
+                                 "<KnifeCompValue>0</KnifeCompValue>");
+    cGui* gui = startWithSign(R"(<svg xmlns="http://www.w3.org/2000/svg" width="100mm" height="63.575mm" viewBox="0 0 100 63.575">
+<rect x="0" y="0" width="100" height="63.575" fill="none" stroke="#000000"/>
+</svg>)");
+    ASSERT_NE(gui, nullptr);
+    wxString length;
+    cutThroughDialog(gui, [&](dialogs::dlg_cut& d) {
+        auto* copies = dynamic_cast<wxSpinCtrl*>(d.FindWindow(dialogs::dlg_cut::ID_COPIES));
+        ASSERT_NE(copies, nullptr);
+        copies->SetValue(2);
+        wxCommandEvent typed(wxEVT_TEXT, dialogs::dlg_cut::ID_COPIES);
+        typed.SetEventObject(copies);
+        copies->ProcessWindowEvent(typed);
+        length = D::shown(d, dialogs::dlg_cut::ID_JOB_LENGTH);
+    });
+    ASSERT_TRUE(cutter.waitForHostClose());
+    // Both copies on one row: the job is one design long.
+    EXPECT_EQ(length, "100.00 mm");
+    // The coordinates cut on each axis: across the roll each copy's two
+    // sides; along it both copies from 0 to 100 mm (each starts its cut
+    // halfway along a side).
+    std::set<long> first, second;
+    for (const auto& [a, b] : cutPoints(cutter.received())) {
+        first.insert(a);
+        second.insert(b);
+    }
+    const bool firstAcross = first.count(2623) != 0;
+    const std::set<long>& across = firstAcross ? first : second;
+    const std::set<long>& along = firstAcross ? second : first;
+    EXPECT_EQ(across, (std::set<long>{0, 2543, 2623, 2623 + 2543})) << cutter.received();
+    ASSERT_FALSE(along.empty());
+    EXPECT_EQ(*along.begin(), 0) << cutter.received();
+    EXPECT_EQ(*along.rbegin(), 4000) << cutter.received();
 }
 
 // A crop-mark layout for A4 as a drawing program writes it (marks 220 x 180

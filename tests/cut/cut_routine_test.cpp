@@ -521,6 +521,7 @@ struct ResizedCase {
     const char* name;
     std::vector<cPath> paths;
     tvPoint size; // typed design size (mm)
+    bool rotate90 = true;
 };
 
 void PrintTo(const ResizedCase& c, std::ostream* os) { *os << c.name; }
@@ -529,9 +530,9 @@ class CutRoutineResized : public CutRoutineTest, public ::testing::WithParamInte
 protected:
     // The job as the main frame makes it: paths through the document's
     // transformation, at the document's scale; the grid follows the size.
-    RoutineProbe& makeResizedJob(const std::vector<cPath>& paths, const tvPoint& size)
+    RoutineProbe& makeResizedJob(const std::vector<cPath>& paths, const tvPoint& size, bool rotate90)
     {
-        RoutineProbe& j = makeJob(paths, {}, "<Rotate90>1</Rotate90>");
+        RoutineProbe& j = makeJob(paths, {}, rotate90 ? "<Rotate90>1</Rotate90>" : "<Rotate90>0</Rotate90>");
         // Black paths of an active colour: resizing brings the paths'
         // active flags up to date with the colours.
         for (cPath& p : doc->getImagePaths())
@@ -549,7 +550,7 @@ protected:
     std::string cutWith(const ResizedCase& c, const std::function<bool(std::size_t)>& selected)
     {
         std::filesystem::remove(path("out.plt"));
-        makeResizedJob(c.paths, c.size);
+        makeResizedJob(c.paths, c.size, c.rotate90);
         std::size_t i = 0;
         for (cPath& p : doc->getImagePaths()) {
             if (selected(i++))
@@ -635,6 +636,14 @@ const ResizedCase kResizedCases[] = {
     {"RectangleWithCircleAt300", {square(0, 0, 200, 50, PathActive), octagon(100, 25, 20)}, tvPoint(300, 75)},
     {"ObjectsApartShrunk", {square(0, 0, 100, 50, PathActive), octagon(150, 25, 20), square(200, 0, 250, 50, PathActive)},
      tvPoint(125, 25)},
+    // The job's y flip (Rotate90 off) about the middle of the design, with
+    // the inner objects away from it.
+    {"OffCentreObjectsRotate90Off",
+     {square(0, 0, 150, 80, PathActive), square(10, 10, 40, 40, PathActive), octagon(100, 50, 20)}, tvPoint(300, 160),
+     false},
+    {"ObjectsApartRotate90Off",
+     {square(0, 0, 100, 50, PathActive), octagon(150, 35, 10), square(200, 0, 250, 20, PathActive)}, tvPoint(250, 50),
+     false},
 };
 INSTANTIATE_TEST_SUITE_P(Designs, CutRoutineResized, ::testing::ValuesIn(kResizedCases),
                          [](const auto& info) { return std::string(info.param.name); });
