@@ -625,14 +625,15 @@ cWeedlines::PassAxis cWeedlines::beginPass(bool vertical)
     return {Horizontal, image.min.y, image.max.y, image.min.x};
 }
 
-void cWeedlines::replaceLineAt(bool vertical, double s, double other)
+void cWeedlines::replaceLineAt(bool vertical, double s, double other, bool add)
 {
     long x = 0;
     long y = 0;
     if (!toWindow(vertical ? tvPoint(s, other) : tvPoint(other, s), x, y))
         return;
     removeAt(x, y, false);
-    addLine(x, y);
+    if (add)
+        addLine(x, y);
 }
 
 namespace {
@@ -698,9 +699,16 @@ void cWeedlines::createGapLines(bool vertical)
         if (!seek(s, end, direction, true))
             return;
         const double middle = f + (s - f) / 2.0;
-        // Half a step back from the middle: the test is on the middle.
-        if (middle > lo && middle < hi)
-            replaceLineAt(vertical, middle - kScanStep / 2.0, a.other);
+        // Half a step back from the middle: the test is on the middle. The
+        // gap below the first objects puts its line on the image range's
+        // lower border, where the clean-up after adding drops it; taken
+        // through the view's pixels it would land a fraction of a pixel off
+        // the border, and the zoom would decide whether a line hugs the
+        // design's edge. What lies at its point goes all the same.
+        if (middle > lo && middle < hi) {
+            const double line = middle - kScanStep / 2.0;
+            replaceLineAt(vertical, line, a.other, line > lo);
+        }
         if (!advance(s))
             return;
     }

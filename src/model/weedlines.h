@@ -189,8 +189,9 @@ private:
     // (crossed) or nothing; false when it reaches end first.
     bool seek(double& s, double end, int direction, bool crossed);
     // Replaces the lines at the image point (scan coordinate s along the scan
-    // axis, other on the other one) with a new line there.
-    void replaceLineAt(bool vertical, double s, double other);
+    // axis, other on the other one) with a new line there; without add only
+    // removes them.
+    void replaceLineAt(bool vertical, double s, double other, bool add = true);
 
     bool firstOption = false;
     bool secondOption = false;

@@ -555,16 +555,15 @@ TEST_F(TwoRows, AutomaticLinesCrossBandsAndGapsAndRepeatThemselves)
         if (ys.empty() || ys.back() != p.value)
             ys.push_back(p.value);
     }
-    // Band pass: through the middle of each row. Gap pass: at the lower
-    // edge of the design (the scan starts there, where nothing is crossed
-    // yet) and through the gap between the rows, half a step back. The
-    // positions follow the 1 mm scan and the window's half-millimetre
-    // pixels.
-    ASSERT_EQ(ys.size(), 4u);
+    // Band pass: through the middle of each row. Gap pass: through the gap
+    // between the rows, half a step back; the gap below the design gives a
+    // line on the image range's lower border, which is no weed line
+    // whatever pixel the view rounds it to. The positions follow the 1 mm
+    // scan and the window's half-millimetre pixels.
+    ASSERT_EQ(ys.size(), 3u);
     EXPECT_NEAR(ys[0], 10, 1.01);
     EXPECT_NEAR(ys[1], 50, 1.01);
-    EXPECT_NEAR(ys[2], 0, 0.51);
-    EXPECT_NEAR(ys[3], 30, 1.01);
+    EXPECT_NEAR(ys[2], 30, 1.01);
     EXPECT_EQ(host.toolA, TOOL_WEEDLINE | WEED_HORIZONTAL);
 
     const auto first = snapshot(lines.getPaths());
@@ -593,6 +592,7 @@ TEST_F(TwoRows, ShiftMakesVerticalLines)
 // path finds.
 TEST(WeedlinesIndex, IndexedScanMakesTheSameLinesAsThePlainScan)
 {
+    int withLines = 0;
     for (std::uint32_t seed = 1; seed <= 40; ++seed) {
         auto build = [seed](ToolHost& host) {
             std::mt19937 rng(seed);
@@ -634,7 +634,10 @@ TEST(WeedlinesIndex, IndexedScanMakesTheSameLinesAsThePlainScan)
         plain.setIndexedScan(false);
         plain.createAll();
         indexed.createAll();
-        EXPECT_FALSE(plain.getPaths().empty()) << "seed " << seed;
+        // A layer whose curves bulge past the measured range is one band
+        // that never ends within the scan: no line at all.
+        if (!plain.getPaths().empty())
+            ++withLines;
         ASSERT_EQ(snapshot(indexed.getPaths()), snapshot(plain.getPaths())) << "seed " << seed;
         auto marks = [](const ToolHost& h) {
             std::vector<bool> m;
@@ -644,6 +647,7 @@ TEST(WeedlinesIndex, IndexedScanMakesTheSameLinesAsThePlainScan)
         };
         ASSERT_EQ(marks(indexedHost), marks(plainHost)) << "seed " << seed;
     }
+    EXPECT_GE(withLines, 35) << "most layers get lines to compare";
 }
 
 } // namespace
