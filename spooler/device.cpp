@@ -254,7 +254,7 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
             plugin->setSpoolerDevice(m_name);
             double width = 0.0, height = 0.0;
             if (plugin->pollVinylSize(width, height, true))
-                return wxString::FromCDouble(width, 6) + "," + wxString::FromCDouble(height, 6);
+                return trv::cSpoolerProtocol::sizeAnswer(width, height);
         }
         return wxString();
     }

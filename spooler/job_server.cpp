@@ -9,6 +9,7 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -56,9 +57,15 @@ long long milliseconds(std::chrono::steady_clock::duration d)
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// Written with the standard library: wxString::FromCDouble reads the
+// toolkit's current locale object, which its first use creates without a
+// lock, and connection threads that logged their stalls at once corrupted it.
 wxString seconds(long long ms)
 {
-    return wxString::FromCDouble(static_cast<double>(ms) / 1000.0, 1) + " s";
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(ms) / 1000.0,
+                                         std::chars_format::fixed, 1);
+    return wxString::FromAscii(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0) + " s";
 }
 
 } // namespace
