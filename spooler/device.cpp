@@ -272,7 +272,7 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
         pause(m_context.timing.pollAnswer);
         if (trv::platform::TcpClient* socket = m_port->getTcpSocket()) {
             // What has arrived in the wait, at once: the port's own read waits
-            // up to a second for a full buffer, and polls run on the main thread.
+            // up to a second for a full buffer, and the poll holds the cutter meanwhile.
             char buffer[4096] = {};
             socket->receive(buffer, sizeof buffer - 1, 0);
             answer = wxString(buffer, wxConvLibc);
