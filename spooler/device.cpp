@@ -13,6 +13,7 @@
 #include <wx/event.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/strconv.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
@@ -54,7 +55,7 @@ public:
     {
         if (!m_file.IsOk())
             return;
-        m_zip = std::make_unique<wxZipInputStream>(m_file);
+        m_zip = std::make_unique<wxZipInputStream>(m_file, m_names);
         for (std::unique_ptr<wxZipEntry> e(m_zip->GetNextEntry()); e; e.reset(m_zip->GetNextEntry()))
             if (e->GetInternalName() == trv::cJobArchive::kCutDataEntry) {
                 m_ok = true;
@@ -90,6 +91,11 @@ public:
 
 private:
     wxFFileInputStream m_file;
+    // The entry names' converter is the stream's own: the toolkit's default
+    // (wxConvLocal) is one object for the process, published to the threads
+    // that use it first without a lock, and several cutters' workers read
+    // their jobs at once.
+    wxMBConvUTF8 m_names;
     std::unique_ptr<wxZipInputStream> m_zip;
     bool m_ok = false;
 };
@@ -254,7 +260,7 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
             plugin->setSpoolerDevice(m_name);
             double width = 0.0, height = 0.0;
             if (plugin->pollVinylSize(width, height, true))
-                return wxString::FromCDouble(width, 6) + "," + wxString::FromCDouble(height, 6);
+                return trv::cSpoolerProtocol::sizeAnswer(width, height);
         }
         return wxString();
     }
@@ -266,7 +272,7 @@ wxString device::pollDevice(const wxString& command, const wxString& pluginName)
         pause(m_context.timing.pollAnswer);
         if (trv::platform::TcpClient* socket = m_port->getTcpSocket()) {
             // What has arrived in the wait, at once: the port's own read waits
-            // up to a second for a full buffer, and polls run on the main thread.
+            // up to a second for a full buffer, and the poll holds the cutter meanwhile.
             char buffer[4096] = {};
             socket->receive(buffer, sizeof buffer - 1, 0);
             answer = wxString(buffer, wxConvLibc);

@@ -7,8 +7,10 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 #include <wx/utils.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -27,6 +29,35 @@ constexpr int kSliceMs = 200;
 constexpr size_t kMaxTricklers = 4096;
 
 } // namespace
+
+// One of the server's threads. The toolkit keeps state for every thread that
+// touches its log (the switch wxLogNull turns, log lines waiting for the main
+// thread) and frees it when one of its own threads ends, never for others:
+// each connection served on a std::thread that polled a cutter or logged left
+// about 1.6 KB behind for good.
+class jobServer::serverThread : public wxThread {
+public:
+    explicit serverThread(std::function<void()> work) : wxThread(wxTHREAD_JOINABLE), m_work(std::move(work)) {}
+    // Null when the system gives no thread.
+    static std::unique_ptr<serverThread> start(std::function<void()> work)
+    {
+        auto thread = std::make_unique<serverThread>(std::move(work));
+        if (thread->Create() != wxTHREAD_NO_ERROR)
+            return nullptr;
+        thread->Run();
+        return thread;
+    }
+
+protected:
+    ExitCode Entry() override
+    {
+        m_work();
+        return nullptr;
+    }
+
+private:
+    std::function<void()> m_work;
+};
 
 struct jobServer::connection {
     connection(int socket, std::string from) : fd(socket), peer(std::move(from)), accepted(clock::now()) {}
@@ -56,9 +87,15 @@ long long milliseconds(std::chrono::steady_clock::duration d)
     return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
 }
 
+// Written with the standard library: wxString::FromCDouble reads the
+// toolkit's current locale object, which its first use creates without a
+// lock, and connection threads that logged their stalls at once corrupted it.
 wxString seconds(long long ms)
 {
-    return wxString::FromCDouble(static_cast<double>(ms) / 1000.0, 1) + " s";
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(ms) / 1000.0,
+                                         std::chars_format::fixed, 1);
+    return wxString::FromAscii(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0) + " s";
 }
 
 } // namespace
@@ -183,7 +220,14 @@ bool jobServer::start(const wxString& address, const wxString& port, const wxStr
         return false;
     }
     m_stop = false;
-    m_acceptThread = std::thread([this] { acceptLoop(); });
+    m_acceptThread = serverThread::start([this] { acceptLoop(); });
+    if (!m_acceptThread) {
+        m_listener.close();
+        m_error = "cannot listen on " + address + ":" + port + ": no thread to accept connections";
+        log(m_error);
+        refuseParked("the spooler cannot listen");
+        return false;
+    }
     return true;
 }
 
@@ -191,8 +235,10 @@ void jobServer::closeListener()
 {
     m_acceptStop = true;
     m_listener.close();
-    if (m_acceptThread.joinable())
-        m_acceptThread.join();
+    if (m_acceptThread) {
+        m_acceptThread->Wait();
+        m_acceptThread.reset();
+    }
     m_acceptStop = false;
 }
 
@@ -332,7 +378,7 @@ void jobServer::startWorker(const std::shared_ptr<connection>& conn)
 {
     joinWorkers(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread([this, conn, done] {
+    std::unique_ptr<serverThread> thread = serverThread::start([this, conn, done] {
         try {
             serve(*conn);
         } catch (...) {
@@ -347,6 +393,18 @@ void jobServer::startWorker(const std::shared_ptr<connection>& conn)
         }
         *done = true;
     });
+    if (!thread) {
+        // No thread to serve it (the system's limit): refused where its
+        // peer sees it, never left unread.
+        platform::closeConnection(conn->fd, true);
+        {
+            std::lock_guard lock(m_mutex);
+            if (!conn->closedForRoom)
+                uncount(*conn);
+        }
+        note(conn->peer, "nothread", "refused a connection from " + address(conn->peer) + ": no thread to serve it");
+        return;
+    }
     m_workers.push_back({std::move(thread), std::move(done)});
 }
 
@@ -498,7 +556,7 @@ void jobServer::joinWorkers(bool all)
 {
     for (auto it = m_workers.begin(); it != m_workers.end();) {
         if (all || *it->done) {
-            it->thread.join();
+            it->thread->Wait();
             it = m_workers.erase(it);
         } else {
             ++it;

@@ -51,7 +51,11 @@
 // `post`.
 //
 // Threads: start/stop and setDeviceNames on the main thread. stop() waits for
-// every connection's thread.
+// every connection's thread. The accept thread and the connection threads
+// are the toolkit's (wxThread): a poll runs the devices', ports' and
+// plug-ins' code on them, which switches the toolkit's log off around its
+// calls, and the toolkit frees what it keeps per thread for that only when
+// one of its own threads ends.
 
 #include "platform/tcplistener.h"
 
@@ -66,7 +70,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace trv {
@@ -220,14 +223,16 @@ private:
     trv::platform::TcpListener m_listener;
     trv::platform::AddressList m_allowed;
     wxString m_error;
-    std::thread m_acceptThread;
+    // The server's threads are the toolkit's own: see serverThread.
+    class serverThread;
+    std::unique_ptr<serverThread> m_acceptThread;
     std::atomic<bool> m_stop{false};       // the server ends: connections too
     std::atomic<bool> m_acceptStop{false}; // the listener ends
     std::atomic<int> m_idleMs{kIdleTimeoutMs};
     std::atomic<int> m_requestMs{kRequestTimeoutMs};
     // One per connection; the accept thread and stop() only.
     struct worker {
-        std::thread thread;
+        std::unique_ptr<serverThread> thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
     std::vector<worker> m_workers;

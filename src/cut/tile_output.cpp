@@ -22,6 +22,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
@@ -54,6 +55,16 @@ constexpr double kFrameCornerThreshold = 30.0;
 
 // How often a run waiting for the operator looks at its cancel flag.
 constexpr std::chrono::milliseconds kPauseCheck(20);
+
+// A millimetre value in a message, as "%g" writes it in the "C" locale. The
+// check runs on the cut's worker too: wxString::FromCDouble reads the
+// toolkit's current locale object, which no worker may touch.
+wxString messageNumber(double mm)
+{
+    char digits[32];
+    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, mm, std::chars_format::general, 6);
+    return wxString::FromAscii(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0);
+}
 
 // Engraving on and off, for cutters that engrave.
 const char* const kEngravingOn = "CMD:14;";
@@ -397,7 +408,7 @@ bool cCut::checkBladeOffsets(wxString& message)
     if (outside(m_bladeOffset)) {
         wxLogWarning("The cut was refused before the port opened: the blade offset %g mm is outside 0 to %g mm.",
                      m_bladeOffset, kMaxBladeOffset);
-        fill(kTextBladeOffsetOutside, {wxString::FromCDouble(m_bladeOffset)});
+        fill(kTextBladeOffsetOutside, {messageNumber(m_bladeOffset)});
         return false;
     }
     // The tool presets the run's paths name, each read once as the run
@@ -417,7 +428,7 @@ bool cCut::checkBladeOffsets(wxString& message)
             wxLogWarning("The cut was refused before the port opened: the tool preset \"%s\" has a blade offset of "
                          "%g mm, outside 0 to %g mm.",
                          name, offset, kMaxBladeOffset);
-            fill(kTextPresetBladeOffsetOutside, {name, wxString::FromCDouble(offset)});
+            fill(kTextPresetBladeOffsetOutside, {name, messageNumber(offset)});
             return false;
         }
     }

@@ -6,6 +6,8 @@
 #include <cryptopp/twofish.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace trv {
@@ -106,6 +108,21 @@ wxString cSpoolerProtocol::deviceListText(const std::vector<wxString>& names)
     for (const wxString& name : names)
         text << name << wxUniChar(kListSeparator);
     return text;
+}
+
+wxString cSpoolerProtocol::sizeAnswer(double width, double length)
+{
+    std::string text;
+    for (const double value : {width, length}) {
+        // The largest double has 309 integer digits.
+        char digits[400];
+        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
+                                             std::chars_format::fixed, 6);
+        if (!text.empty())
+            text += ',';
+        text.append(digits, ec == std::errc() ? end : digits);
+    }
+    return wxString::FromAscii(text.c_str());
 }
 
 std::vector<wxString> cSpoolerProtocol::parseDeviceList(const wxString& text)

@@ -91,6 +91,12 @@ public:
         wxString command;
     };
     static PollQuery parsePollQuery(const wxString& text);
+
+    // A plug-in poll's answer: width "," length in mm, six decimals each,
+    // with "." whatever the locale. Made with the standard library alone,
+    // so that the connection threads that answer polls never touch the
+    // toolkit's locale object.
+    static wxString sizeAnswer(double width, double length);
 };
 
 // The job identifier's cipher under one key and counter block.

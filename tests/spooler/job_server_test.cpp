@@ -7,6 +7,7 @@
 #include "tests/support/loopback_peer.h"
 
 #include <arpa/inet.h>
+#include <malloc.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -158,6 +159,32 @@ TEST_F(JobServerTest, PollIsAnsweredByTheDevicesCutter)
     EXPECT_EQ(cutter.received(), "OI;OI;");
     for (spooler::device* dev : m_core->getDevices())
         EXPECT_FALSE(dev->isPaused());
+}
+
+// A poll runs the device's code on its connection's thread, which switches
+// the toolkit's log off around its calls; the toolkit keeps state for that
+// thread and frees it only when one of its own threads ends. Served on
+// std::threads, each poll left some 1.7 KB behind for good: a client polling
+// in a loop grew the spooler without end.
+TEST_F(JobServerTest, PollsLeaveNoMemoryBehind)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    startCore();
+    const std::string query = "A#NoSuchPlugin#";
+    const auto askOnce = [&] {
+        Client client(port());
+        client.send("POLL" + le(static_cast<int32_t>(query.size())) + query);
+        client.endSending();
+        return client.receiveAll();
+    };
+    ASSERT_EQ(askOnce(), le(0));
+    const size_t before = mallinfo2().uordblks;
+    constexpr int kPolls = 2000;
+    for (int i = 0; i < kPolls; ++i)
+        ASSERT_EQ(askOnce(), le(0)) << i;
+    m_core->getServer()->stop(); // every connection's thread has ended
+    const size_t after = mallinfo2().uordblks;
+    EXPECT_LT(after, before + (1u << 20)) << (after - before) / kPolls << " bytes per poll";
 }
 
 // A plug-in's poll: the staged Roland plug-in measures the media of the

@@ -42,6 +42,17 @@ struct Setup {
         server->setIdleTimeout(2000);
         if (!server->start("127.0.0.1", "0", "127.0.0.1"))
             std::abort();
+        // One cutter list before the first input. The toolkit's bookkeeping
+        // of its threads is made by the first of them (the server's) and
+        // freed with the statics made after it: made while Setup is made, it
+        // is still there when Setup ends the server's threads at exit.
+        trv::platform::TcpClient client;
+        if (!client.connect("127.0.0.1", std::to_string(server->getPort()), 5000) || !client.send("MREQ", 4, 5000))
+            std::abort();
+        ::shutdown(client.fd(), SHUT_WR);
+        char buffer[64];
+        while (client.receive(buffer, sizeof buffer, 5000) > 0) {
+        }
     }
     ~Setup()
     {
