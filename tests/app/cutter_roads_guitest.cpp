@@ -20,6 +20,7 @@
 #include "tests/support/fake_cutter.h"
 #include "tests/support/stub_driver_plugin.h"
 
+#include <wx/toplevel.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -126,12 +127,17 @@ protected:
         return done();
     }
 
-    // The keyboard focus on window w, as a click would put it there.
+    // The keyboard focus on window w, as a click would put it there. The
+    // toolkit names w the focus at once, but the keys reach it only once the
+    // X server has given its frame the input focus (slow under load).
     bool focus(wxWindow* w)
     {
         gui->Raise();
         w->SetFocus();
-        return waitUntil([w] { return wxWindow::FindFocus() == w; });
+        return waitUntil([w] {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
+            return wxWindow::FindFocus() == w && top && top->IsActive();
+        });
     }
 
     // A click of the mouse in the middle of the window (near its left end

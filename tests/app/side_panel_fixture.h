@@ -11,6 +11,7 @@
 #include "widgets/window_values.h"
 
 #include <wx/mstream.h>
+#include <wx/toplevel.h>
 
 #include <functional>
 #include <string>
@@ -138,15 +139,21 @@ protected:
 
     // The window with the keyboard focus, for keys typed through the X
     // server; false when the focus did not arrive.
+    // The toolkit names w the focus at once; typed keys reach it only once
+    // the X server has given w's frame the input focus (slow under load).
     bool focusOn(wxWindow* w) const
     {
         gui->Raise();
         w->SetFocus();
-        for (int i = 0; i < 50 && wxWindow::FindFocus() != w; ++i) {
+        const auto focused = [w] {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
+            return wxWindow::FindFocus() == w && top && top->IsActive();
+        };
+        for (int i = 0; i < 300 && !focused(); ++i) {
             wxTheApp->Yield(true);
             wxMilliSleep(10);
         }
-        return wxWindow::FindFocus() == w;
+        return focused();
     }
     // Lets the typed events arrive until done() holds (at most 3 s).
     static bool waitFor(const std::function<bool()>& done)
