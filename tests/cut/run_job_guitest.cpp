@@ -405,9 +405,10 @@ TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
                     cutter.resume();
                 return;
             }
-            // Pressed once the job waits for the cutter (nothing written
-            // since the last look).
-            if (!dialog || now != before || now == 0)
+            // Pressed once the job waits for the cutter: the system holds
+            // far more than the cutter has, and nothing was written since
+            // the last look (a pause of a slow build alone is no wait).
+            if (!dialog || now != before || now < port.getBytesTaken() + (1u << 20))
                 return;
             wxWindow* button = dialog->FindWindow(wxID_CANCEL);
             if (!button)

@@ -1213,7 +1213,10 @@ TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
     }
     for (int step = 7; step <= 20; ++step)
         moveTo(step);
+    // The steps run later, in runScript: what they note outlives the blocks
+    // that add them.
     auto releasedAt = std::chrono::steady_clock::now();
+    auto pressedAt = std::chrono::steady_clock::time_point();
     act([&] {
         mouse.MouseUp();
         releasedAt = std::chrono::steady_clock::now();
@@ -1234,7 +1237,6 @@ TEST_P(SpoolerHeldDragTest, TheListChangesOnlyRowByRowUntilTheDragLetsGo)
         // The box is read, then closed with Return over it (it is shown
         // over the middle of the window); pressed again should the first
         // press come before the box took the keyboard.
-        auto pressedAt = std::chrono::steady_clock::time_point();
         steps.push_back([&] {
             if (!boxes.open)
                 return true;

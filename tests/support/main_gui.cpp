@@ -23,6 +23,8 @@
 #include <wx/stdpaths.h>
 #include <wx/toplevel.h>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -485,6 +487,26 @@ void takeHandedDisplay()
     setenv("DISPLAY", (":" + id).c_str(), 1);
 }
 
+// GDK looks for GL as it opens the display, and the GL dispatcher (glvnd's
+// libGLX) loads the driver's GLX library for it, which keeps what it sets
+// up for the display to the end. As the process ends the dispatcher unloads
+// that library again, before the leak checker looks: what the driver keeps
+// then looks lost, in every process. Kept loaded, it stays reachable.
+void keepGlDriversLoaded()
+{
+    std::vector<std::string> drivers;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            const std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/libGLX_") != std::string::npos)
+                static_cast<std::vector<std::string>*>(data)->push_back(path);
+            return 0;
+        },
+        &drivers);
+    for (const std::string& path : drivers)
+        dlopen(path.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 } // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
@@ -501,6 +523,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot initialise the toolkit (is there a display?)\n");
         return 1;
     }
+    keepGlDriversLoaded();
     trv::test::installToolkitAssertHandler();
     int rc = 0;
     {
