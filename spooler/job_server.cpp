@@ -2,6 +2,7 @@
 
 #include "device/spooler_protocol.h"
 #include "model/atomic_file.h"
+#include "model/number_text.h"
 
 #include <wx/dir.h>
 #include <wx/filefn.h>
@@ -10,7 +11,6 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -92,10 +92,7 @@ long long milliseconds(std::chrono::steady_clock::duration d)
 // lock, and connection threads that logged their stalls at once corrupted it.
 wxString seconds(long long ms)
 {
-    char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, static_cast<double>(ms) / 1000.0,
-                                         std::chars_format::fixed, 1);
-    return wxString::FromAscii(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0) + " s";
+    return trv::numberText(static_cast<double>(ms) / 1000.0, std::chars_format::fixed, 1) + " s";
 }
 
 } // namespace

@@ -37,9 +37,6 @@ constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
 constexpr long kTextNothingToCut = 1201;     // no tile takes a path
 
 constexpr double kTolerance = 0.001;
-// The margin a path's range carries on each side unless PathTightRange is
-// set (cPath::calculateRange, cTrelvic::getPathRange).
-constexpr double kPathRangeMargin = 0.01;
 
 bool near(double a, double b)
 {
@@ -294,15 +291,7 @@ void cCut::takeOutlineMargin()
     // The outlines first: finding the layer may measure the image again.
     const tvPoint design = m_doc->getUnscaledImageSize(true);
     const tvRange image = m_doc->getImageRange();
-    const tvPoint size = m_doc->getImageSize();
-    // Half the difference on each side; a difference no range's margin
-    // makes (the range not measured since the design changed) counts as
-    // none, and the tiles keep their whole extent.
-    const auto half = [](double whole, double outlines) {
-        const double m = (whole - outlines) / 2;
-        return m >= 0.0 && m <= kPathRangeMargin + 1e-9 ? m : 0.0;
-    };
-    m_outlineMargin = tvPoint(half(size.x, design.x), half(size.y, design.y));
+    m_outlineMargin = outlineMargin(m_doc->getImageSize(), design);
     m_outlineMarginOf = image;
     m_outlineMarginTaken = true;
 }

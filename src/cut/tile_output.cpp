@@ -16,13 +16,13 @@
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/weedlines.h"
+#include "model/number_text.h"
 #include "model/xml.h"
 
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
@@ -56,14 +56,11 @@ constexpr double kFrameCornerThreshold = 30.0;
 // How often a run waiting for the operator looks at its cancel flag.
 constexpr std::chrono::milliseconds kPauseCheck(20);
 
-// A millimetre value in a message, as "%g" writes it in the "C" locale. The
-// check runs on the cut's worker too: wxString::FromCDouble reads the
-// toolkit's current locale object, which no worker may touch.
+// A millimetre value in a message, as "%g" writes it in the "C" locale (the
+// check runs on the cut's worker too).
 wxString messageNumber(double mm)
 {
-    char digits[32];
-    const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, mm, std::chars_format::general, 6);
-    return wxString::FromAscii(digits, ec == std::errc() ? static_cast<size_t>(end - digits) : 0);
+    return numberText(mm, std::chars_format::general, 6);
 }
 
 // Engraving on and off, for cutters that engrave.

@@ -1,12 +1,12 @@
 #include "device/spooler_protocol.h"
 
+#include "model/number_text.h"
 #include "model/xml.h"
 
 #include <cryptopp/modes.h>
 #include <cryptopp/twofish.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -112,17 +112,10 @@ wxString cSpoolerProtocol::deviceListText(const std::vector<wxString>& names)
 
 wxString cSpoolerProtocol::sizeAnswer(double width, double length)
 {
-    std::string text;
-    for (const double value : {width, length}) {
-        // The largest double has 309 integer digits.
-        char digits[400];
-        const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, std::isfinite(value) ? value : 0.0,
-                                             std::chars_format::fixed, 6);
-        if (!text.empty())
-            text += ',';
-        text.append(digits, ec == std::errc() ? end : digits);
-    }
-    return wxString::FromAscii(text.c_str());
+    const auto text = [](double value) {
+        return numberText(std::isfinite(value) ? value : 0.0, std::chars_format::fixed, 6);
+    };
+    return text(width) + ',' + text(length);
 }
 
 std::vector<wxString> cSpoolerProtocol::parseDeviceList(const wxString& text)

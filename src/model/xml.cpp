@@ -2,6 +2,7 @@
 
 #include "model/atomic_file.h"
 #include "model/package.h"
+#include "model/number_text.h"
 #include "model/xml_stream.h"
 
 #include <wx/file.h>
@@ -178,12 +179,8 @@ wxString formatSigned(int64_t v)
 
 wxString formatFixed6(double v)
 {
-    // The largest double has 309 integer digits.
-    char buf[400];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
-    if (ec != std::errc())
-        return wxS("0.000000");
-    return wxString::FromAscii(buf, static_cast<size_t>(end - buf));
+    const wxString text = numberText(v, std::chars_format::fixed, 6);
+    return text.empty() ? wxString(wxS("0.000000")) : text;
 }
 
 // --- Loading ----------------------------------------------------------------

@@ -458,10 +458,8 @@ void tvPrintout::drawTileCaption(long tile, wxGraphicsContext* gc, const wxPoint
     rows.emplace_back(tileLabel, wxString::Format("%ld", tile + 1));
     // The size the tile's outlines are cut to: a whole design in one tile
     // reads its own size.
-    const tvPoint image = document->getImageSize();
-    const tvPoint design = document->getUnscaledImageSize(true);
-    const tvRange o =
-        tileOutlinePart(r, document->getImageRange(), tvPoint((image.x - design.x) / 2, (image.y - design.y) / 2));
+    const tvRange o = tileOutlinePart(
+        r, document->getImageRange(), outlineMargin(document->getImageSize(), document->getUnscaledImageSize(true)));
     rows.emplace_back(document->_TR(kTextTileSize),
                       wxString::Format("%.2f x %.2f ",
                                        document->convertToUnit(o.max.x - o.min.x + tiles->getOverlapX(tile)),
