@@ -220,6 +220,15 @@ TEST_F(CutLivePreview, TheShownDialogDrawsTheWholePicture)
         },
     };
     wxTimer end;
+    // The look waits for the steps, which take a few times as long as the
+    // picture painted at once (far longer in a checked build on a busy
+    // machine than here).
+    const auto waitForThePicture = [&] {
+        const auto before = Clock::now();
+        paintedAfresh(canvas);
+        const auto once = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - before);
+        end.StartOnce(static_cast<int>(3000 + 4 * once.count()));
+    };
     std::optional<Clock::time_point> changeAt;
     end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         differing.push_back(look());
@@ -239,13 +248,13 @@ TEST_F(CutLivePreview, TheShownDialogDrawsTheWholePicture)
         }
         changeAt.reset();
         changes[differing.size() - 1]();
-        end.StartOnce(3000);
+        waitForThePicture();
     });
     d.Bind(
         wxEVT_BUTTON,
         [&](wxCommandEvent& event) {
             event.Skip();
-            end.StartOnce(3000);
+            d.CallAfter(waitForThePicture);
         },
         dlg_cut::ID_PREVIEW_READY);
     end.StartOnce(120000); // no preview at all
