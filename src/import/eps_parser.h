@@ -187,8 +187,12 @@ public:
     // colour-name match on lines that contain "/Name" or "(" and ")".
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
     // The next token (zero-terminated, inside the line buffer; valid until the
-    // next call), or nullptr at the end of the input.
+    // next call), or nullptr at the end of the input. The data of an inline
+    // image (BI, its entries, ID, the data, EI) is passed over: the next
+    // token after ID is its EI.
     const char* nextToken();
+    // The next token as the input holds it, inline image data included.
+    const char* readToken();
     const char* getToken() const { return m_token; }
     // Pushes the numbers in front of the next operator name, skips strings,
     // and returns the name's code in table (Table C in skip mode); 0 for an
@@ -377,6 +381,7 @@ private:
     bool m_lineCut = false;       // the chunk stopped inside a line
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
+    bool m_inlineImageEntries = false; // after BI, only its entries so far
     const char* m_token = nullptr;
     long m_inputStart = 0;        // stream position at startInput
     long m_inputLength = -1;      // bytes from there to the end; -1 unknown

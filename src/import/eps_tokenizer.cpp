@@ -67,6 +67,7 @@ void cEPSParser::startInput(std::FILE* stream)
     m_lineCut = false;
     m_inputEnded = false;
     m_droppingToken = false;
+    m_inlineImageEntries = false;
     m_token = nullptr;
     m_line[0] = '\0';
     m_consumed = 0;
@@ -167,6 +168,30 @@ bool cEPSParser::isDelimiter(unsigned char c) const
 }
 
 const char* cEPSParser::nextToken()
+{
+    const char* t = readToken();
+    if (!t)
+        return nullptr;
+    if (m_inlineImageEntries && std::strcmp(t, "ID") == 0) {
+        // Its data: encoded or raw bytes, never tokens (a "(" in them would
+        // start a string that swallows the rest of the page).
+        m_inlineImageEntries = false;
+        while ((t = readToken()) && std::strcmp(t, "EI") != 0) {
+        }
+        return t;
+    }
+    // An inline image's entries are names, numbers, arrays and the two
+    // truth values; anything else ends what a BI began.
+    const std::string_view token(t);
+    m_inlineImageEntries =
+        token == "BI"
+        || (m_inlineImageEntries
+            && (token.front() == '/' || token.front() == '[' || token.front() == ']' || isNumberToken(token)
+                || token == "true" || token == "false"));
+    return t;
+}
+
+const char* cEPSParser::readToken()
 {
     char* line = m_line.data();
     for (;;) {

@@ -55,7 +55,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"brackets_belong_to_tokens_in_decoded_pdf", "[6 3] 0 d\n", true, "[6|3]|0|d"},
     TokenCase{"last_line_without_line_break_is_read", "0 0 m\n10 10 l", false, "0|0|m|10|10|l"},
     TokenCase{"comment_names_are_tokens", "%%EOF\n", false, "%%EOF"},
-    TokenCase{"empty_input", "", false, ""}),
+    TokenCase{"empty_input", "", false, ""},
+    // An inline image's data is no tokens: ID is followed by its EI.
+    TokenCase{"inline_image_data_passed_over", "BI /W 2 /F[/A85] /IM true ID\n8(c)d\n(~> EI Q\n", false,
+              "BI|/W|2|/F|/A85|/IM|true|EI|Q"},
+    TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
+    TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|(y)|EI"},
+    TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|(y)|EI"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A line longer than one read (40959 bytes) is read in pieces; no token may
@@ -302,7 +308,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup %%EOF %%EndSetup" TRI, "t.eps", 1},
     BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
     BlockCase{"trailer_is_a_plain_name_in_table_a", TRI "Trailer" TRI, "t.ps", 2},
-    BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0}),
+    BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0},
+    // A "(" in an inline image's data starts no string that would swallow
+    // the page (Ghostscript's EPS and PDF both hold such images).
+    BlockCase{"after_an_inline_image_eps", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.eps", 1},
+    BlockCase{"after_an_inline_image_pdf", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.pdf", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef TRI
 
