@@ -387,8 +387,11 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
                         open.pop_back();
                 }
             }
+            // The line reader reads skipped blocks as interpret() has it do.
+            m_skipMode = skip;
             t = nextToken();
         }
+        m_skipMode = false;
         unbalanced.insert(open.begin(), open.end());
         startInput(nullptr);
         if (std::fseek(body, start, SEEK_SET) != 0)

@@ -186,6 +186,8 @@ public:
     // whether the read stopped at the size limit inside a line. Runs the
     // colour-name match on lines that contain "/Name" or "(" and ")".
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
+    // Whether "~>" lies ahead in stream; the stream stays where it was.
+    bool ascii85EndAhead(std::FILE* stream);
     // The next token (zero-terminated, inside the line buffer; valid until the
     // next call), or nullptr at the end of the input. The data of an inline
     // image (BI, its entries, ID, the data, EI) is passed over: the next
@@ -381,6 +383,18 @@ private:
     bool m_lineCut = false;       // the chunk stopped inside a line
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
+    // Level 2's ASCII85 data, which the body's line reader passes over: a
+    // "<~ ... ~>" string, and the data a statement "currentfile
+    // /ASCII85Decode filter" outside procedures goes on to read (from the
+    // next line up to its "~>"). A "(" in either would start a string that
+    // swallows the rest of the page.
+    enum class Ascii85 { None, String, Data };
+    Ascii85 m_ascii85 = Ascii85::None;
+    int m_rawPrevious = 0;         // the byte before on this line
+    bool m_inComment = false;      // after a "%" on this line
+    bool m_lineHasBrace = false;
+    std::size_t m_braceDepth = 0;  // procedure braces still open
+    bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_inlineImageEntries = false; // after BI, only its entries so far
     const char* m_token = nullptr;
     long m_inputStart = 0;        // stream position at startInput

@@ -3,9 +3,11 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 
 namespace trv {
 
@@ -68,6 +70,12 @@ void cEPSParser::startInput(std::FILE* stream)
     m_inputEnded = false;
     m_droppingToken = false;
     m_inlineImageEntries = false;
+    m_ascii85 = Ascii85::None;
+    m_rawPrevious = 0;
+    m_inComment = false;
+    m_lineHasBrace = false;
+    m_braceDepth = 0;
+    m_noAscii85End = false;
     m_token = nullptr;
     m_line[0] = '\0';
     m_consumed = 0;
@@ -100,6 +108,12 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         return nullptr;
     std::size_t kept = 0;
     bool readAny = false;
+    bool lineEnded = false;
+    // Only the body's reader passes over ASCII85 data (the header's comments
+    // are read with another stream); not in skipped blocks, which may hold
+    // binary data, nor in decoded PDF content, which has no such strings.
+    const bool body = stream == m_stream && !m_decoded && !m_skipMode;
+    std::size_t commentAt = m_inComment ? 0 : std::string_view::npos;
     for (;;) {
         if (--n <= 0) {
             if (cut)
@@ -111,6 +125,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         if (c == EOF) {
             if (!readAny)
                 return nullptr;
+            lineEnded = true;
             break; // a last line without a line break still counts
         }
         readAny = true;
@@ -121,7 +136,40 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 ++m_consumed;
             if (next != EOF)
                 std::ungetc(next, stream);
+            lineEnded = true;
             break;
+        }
+        if (body) {
+            if (m_ascii85 != Ascii85::None) {
+                const bool end = m_rawPrevious == '~' && c == '>';
+                m_rawPrevious = end ? 0 : c;
+                if (!end)
+                    continue;
+                m_ascii85 = Ascii85::None;
+                buffer[kept++] = ' '; // the data ends a token like white space
+                continue;
+            }
+            if (!m_inComment) {
+                if (c == '%') {
+                    m_inComment = true;
+                    commentAt = kept;
+                } else if (c == '~' && m_rawPrevious == '<') {
+                    if (kept > 0 && buffer[kept - 1] == '<')
+                        --kept;
+                    m_ascii85 = Ascii85::String;
+                    // "<~>" ends at once: ASCII85 data whose last digit is
+                    // a "<" (an inline image's) starts no string.
+                    m_rawPrevious = '~';
+                    continue;
+                } else if (c == '{') {
+                    ++m_braceDepth;
+                    m_lineHasBrace = true;
+                } else if (c == '}') {
+                    m_braceDepth -= m_braceDepth > 0;
+                    m_lineHasBrace = true;
+                }
+            }
+            m_rawPrevious = c;
         }
         if (isKept(c))
             buffer[kept++] = static_cast<char>(c);
@@ -129,10 +177,48 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             buffer[kept++] = ' ';
     }
     buffer[kept] = '\0';
+    if (lineEnded) {
+        // A statement that makes a filter of the file for data that follows
+        // (an image's): the data, from the next line on, is passed over.
+        // Inside a procedure it only defines how data will be read.
+        const std::string_view code(buffer, std::min(kept, commentAt));
+        const std::size_t file = code.find("currentfile");
+        const std::size_t decode = code.find("/ASCII85Decode", file == code.npos ? code.size() : file);
+        if (body && m_ascii85 == Ascii85::None && m_braceDepth == 0 && !m_lineHasBrace && !m_noAscii85End
+            && file != code.npos && decode != code.npos && code.find("filter", decode) != code.npos) {
+            if (ascii85EndAhead(stream))
+                m_ascii85 = Ascii85::Data;
+            else
+                m_noAscii85End = true;
+        }
+        m_inComment = false;
+        m_lineHasBrace = false;
+        m_rawPrevious = 0;
+    }
     if (!m_documentColors.empty()
         && (std::strstr(buffer, "/Name") || (std::strchr(buffer, '(') && std::strchr(buffer, ')'))))
         matchColorName(buffer);
     return buffer;
+}
+
+bool cEPSParser::ascii85EndAhead(std::FILE* stream)
+{
+    const long here = std::ftell(stream);
+    if (here < 0)
+        return false;
+    bool found = false;
+    for (int previous = 0, c; (c = getc_unlocked(stream)) != EOF; previous = c) {
+        if (previous == '~' && c == '>') {
+            found = true;
+            break;
+        }
+    }
+    std::clearerr(stream);
+    if (std::fseek(stream, here, SEEK_SET) != 0) {
+        m_inputEnded = true; // lost its place: the reading ends rather than read elsewhere
+        return false;
+    }
+    return found;
 }
 
 // Reads the next chunk of input behind the first keep bytes of the line

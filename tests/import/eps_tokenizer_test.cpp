@@ -312,7 +312,21 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     // A "(" in an inline image's data starts no string that would swallow
     // the page (Ghostscript's EPS and PDF both hold such images).
     BlockCase{"after_an_inline_image_eps", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.eps", 1},
-    BlockCase{"after_an_inline_image_pdf", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.pdf", 1}),
+    BlockCase{"after_an_inline_image_pdf", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.pdf", 1},
+    BlockCase{"inline_image_data_ending_in_a_less_than", "q BI /F /A85 ID\nJc(<~>\nEI Q\n" TRI "\n<~ab~>\n" TRI,
+              "t.eps", 2},
+    // ASCII85 data of the language itself: "<~ ... ~>" strings, and what a
+    // statement that filters the file reads (an image's data, as cairo
+    // writes it), up to its "~>".
+    BlockCase{"after_an_ascii85_string", "<~Jc(8\n)a(~> pop\n" TRI, "t.eps", 1},
+    BlockCase{"after_ascii85_image_data",
+              "/f currentfile /ASCII85Decode filter def\n<< /DataSource f >>\nimg\nJc(8a\n(b~>\nQ\n" TRI, "t.eps", 1},
+    BlockCase{"a_filter_made_in_a_procedure_reads_nothing",
+              "/rd { currentfile /ASCII85Decode filter } def\n" TRI "\n/rd2 {\ncurrentfile /ASCII85Decode filter\n} def\n"
+              TRI "\n<~ab~>\n",
+              "t.eps", 2},
+    BlockCase{"a_filter_with_no_data_end_reads_nothing", "/f currentfile /ASCII85Decode filter def\n" TRI, "t.eps", 1},
+    BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef TRI
 
