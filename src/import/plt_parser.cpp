@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 namespace trv {
@@ -193,6 +194,7 @@ void cPLTParser::run(std::string_view bytes)
     m_penIndex = 0;
     m_hasSegments = false;
     m_startPending = false;
+    m_labelTerminator = '\x03';
     m_position = tvPoint(0, 0);
     m_penUpPoint = tvPoint(0, 0);
     newPath();
@@ -206,6 +208,12 @@ void cPLTParser::run(std::string_view bytes)
     }
 
     while (!m_stopped) {
+        if (isTextAt(m_pos)) {
+            passOverText();
+            report();
+            skipToCommand();
+            continue;
+        }
         const int c = get();
         report();
         if (c < 0 || c == 0xFF)
@@ -252,9 +260,62 @@ void cPLTParser::skipToCommand()
 {
     while (true) {
         const int c = peek();
-        if (c < 0 || isCommandStart(c))
+        if (c < 0 || isCommandStart(c) || isTextAt(m_pos))
             return;
         get();
+    }
+}
+
+bool cPLTParser::isTextAt(std::size_t pos) const
+{
+    if (m_dialect != dialectHPGL || pos >= m_data.size())
+        return false;
+    if (m_data[pos] == '"')
+        return true;
+    if (pos + 1 >= m_data.size())
+        return false;
+    static constexpr std::string_view kTextCommands[] = {"LB", "WD", "BL", "DT", "PE", "SM"};
+    const std::string_view name = m_data.substr(pos, 2);
+    return std::find(std::begin(kTextCommands), std::end(kTextCommands), name) != std::end(kTextCommands);
+}
+
+void cPLTParser::passOverText()
+{
+    const auto skipPast = [this](char end) {
+        for (int b = get(); b >= 0 && b != static_cast<unsigned char>(end); b = get()) {
+        }
+    };
+    if (peek() == '"') {
+        get();
+        skipPast('"');
+        return;
+    }
+    const std::string_view name = m_data.substr(m_pos, 2);
+    m_pos += 2;
+    if (name == "PE") {
+        skipPast(';');
+    } else if (name == "SM") {
+        // One symbol character, which may be any letter; "SM;" turns it off.
+        if (peek() >= 0 && peek() != ';')
+            get();
+    } else if (name == "DT") {
+        // "DT;" (or DT at the end) gives back ETX; a character other than
+        // the ones the language keeps for itself becomes the terminator.
+        const int t = peek();
+        if (t < 0 || t == ';' || t == 0 || t == '\n' || t == 0x1B) {
+            m_labelTerminator = '\x03';
+        } else {
+            m_labelTerminator = static_cast<char>(get());
+            if (peek() == ',') { // the mode
+                get();
+                while (isDigit(peek()))
+                    get();
+            }
+            if (peek() == ';')
+                get();
+        }
+    } else {
+        skipPast(m_labelTerminator);
     }
 }
 

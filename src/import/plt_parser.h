@@ -113,6 +113,12 @@ private:
     bool isDigit(int c) const { return c >= '0' && c <= '9'; }
 
     void skipToCommand();
+    // HP-GL's text and data, which are passed over whole (their letters are
+    // no commands): labels up to the label terminator (LB, WD, BL), the
+    // terminator's change (DT), encoded polylines (PE), the symbol of SM,
+    // and strings in double quotes (comments, picture names).
+    bool isTextAt(std::size_t pos) const;
+    void passOverText();
     void readCoordinates();
     bool isNumberAhead();
     void skipBlanks();
@@ -127,6 +133,7 @@ private:
     bool m_commandStart[256] = {}; // first characters of the command names
     char m_separator = ',';
     char m_terminator = ';';
+    char m_labelTerminator = '\x03'; // ETX until DT sets another
 
     static const CMYK_color kPens[kPenCount];
 

@@ -108,6 +108,17 @@ const PlotCase kPlots[] = {
     // A pen change used to hand the same segments over twice.
     {"pen_change_starts_a_new_path", "IN;SP1;PU0,0;PD400,0;SP2;PD400,400;",
      "open 0,0,0: 0,0 -10,0 | open 0,0,255: 10,0 -10,10"},
+    // Text and data are passed over whole: their letters used to be read
+    // as commands ("LBUPDATE 4000,4000" cut a line 100 mm long).
+    {"label_text_is_no_command", "IN;PU0,0;LBUPDATE 4000,4000\x03;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"label_text_with_a_pen_change", "IN;SP3;PU0,0;LBSPEED\x03PD400,0;", "open 255,0,0: 0,0 -10,0"},
+    {"labels_one_after_another", "IN;PU0,0;LBPD1\x03LBPD2\x03PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"terminator_set_by_dt", "IN;DT#,1;PU0,0;LBPD 4000,4000#PD400,0;DT;LBPD 80,80\x03PD400,400;",
+     "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"write_to_display_and_buffered_label", "IN;PU0,0;WDPD 80\x03BLPD 90\x03PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"encoded_polyline_passed_over", "IN;PU0,0;PE<=PD?;LT0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"symbol_mode_letter", "IN;SMP;PU0,0;PD400,0;SM;", "open 0,0,0: 0,0 -10,0"},
+    {"quoted_strings", "BP1,\"PDF test 5\";IN;CO\"SP2 PD 80\";PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     // DMPL
     {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
     {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
