@@ -186,7 +186,8 @@ public:
     // whether the read stopped at the size limit inside a line. Runs the
     // colour-name match on lines that contain "/Name" or "(" and ")".
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
-    // Whether "~>" lies ahead in stream; the stream stays where it was.
+    // Whether "~>" lies ahead in stream; the stream stays where it was. A
+    // "<~" or a filter of the file with no end ahead is no ASCII85 data.
     bool ascii85EndAhead(std::FILE* stream);
     // The next token (zero-terminated, inside the line buffer; valid until the
     // next call), or nullptr at the end of the input. The data of an inline

@@ -153,7 +153,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 if (c == '%') {
                     m_inComment = true;
                     commentAt = kept;
-                } else if (c == '~' && m_rawPrevious == '<') {
+                } else if (c == '~' && m_rawPrevious == '<' && !m_noAscii85End && ascii85EndAhead(stream)) {
                     if (kept > 0 && buffer[kept - 1] == '<')
                         --kept;
                     m_ascii85 = Ascii85::String;
@@ -185,12 +185,9 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         const std::size_t file = code.find("currentfile");
         const std::size_t decode = code.find("/ASCII85Decode", file == code.npos ? code.size() : file);
         if (body && m_ascii85 == Ascii85::None && m_braceDepth == 0 && !m_lineHasBrace && !m_noAscii85End
-            && file != code.npos && decode != code.npos && code.find("filter", decode) != code.npos) {
-            if (ascii85EndAhead(stream))
-                m_ascii85 = Ascii85::Data;
-            else
-                m_noAscii85End = true;
-        }
+            && file != code.npos && decode != code.npos && code.find("filter", decode) != code.npos
+            && ascii85EndAhead(stream))
+            m_ascii85 = Ascii85::Data;
         m_inComment = false;
         m_lineHasBrace = false;
         m_rawPrevious = 0;
@@ -206,6 +203,8 @@ bool cEPSParser::ascii85EndAhead(std::FILE* stream)
     const long here = std::ftell(stream);
     if (here < 0)
         return false;
+    // None ahead of here is none ahead of any later place: not looked for
+    // again.
     bool found = false;
     for (int previous = 0, c; (c = getc_unlocked(stream)) != EOF; previous = c) {
         if (previous == '~' && c == '>') {
@@ -213,6 +212,7 @@ bool cEPSParser::ascii85EndAhead(std::FILE* stream)
             break;
         }
     }
+    m_noAscii85End = !found;
     std::clearerr(stream);
     if (std::fseek(stream, here, SEEK_SET) != 0) {
         m_inputEnded = true; // lost its place: the reading ends rather than read elsewhere
