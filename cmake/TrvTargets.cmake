@@ -34,7 +34,8 @@ endfunction()
 #
 # trv_pch(target gui|base [TEST]) chooses the kind once the whole tree is
 # read, when the target's type and visibility are known. TEST adds
-# GoogleTest to the header.
+# GoogleTest to the header. With TRV_PCH_AS_INCLUDES the targets read the
+# same headers without precompiling them.
 function(trv_pch target kind)
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY \"${PROJECT_SOURCE_DIR}\" CALL trv_pch_now ${target} ${kind} ${ARGN})")
@@ -60,6 +61,25 @@ function(trv_pch_now target kind)
     endif()
     string(APPEND holder "_hidden")
   endif()
+  if(kind STREQUAL "gui")
+    set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
+    if(NOT visibility STREQUAL "hidden") # the plug-ins do without the drawing
+      list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_drawing.h)
+    endif()
+  else()
+    set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
+  endif()
+  if("TEST" IN_LIST ARGN)
+    list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
+  endif()
+  if(TRV_PCH_AS_INCLUDES)
+    # The same headers, read by every compile instead of precompiled: what
+    # a compiler cache needs to share objects between checkouts.
+    foreach(header IN LISTS headers)
+      target_compile_options(${target} PRIVATE "SHELL:-include ${header}")
+    endforeach()
+    return()
+  endif()
   if(NOT TARGET ${holder})
     # The holder compiles the header (and an empty source) with the flags
     # of its kind; it is never linked.
@@ -69,19 +89,13 @@ function(trv_pch_now target kind)
     trv_common_flags(${holder})
     if(kind STREQUAL "gui")
       target_link_libraries(${holder} PRIVATE trv::wxgui)
-      set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_gui.h)
-      if(NOT visibility STREQUAL "hidden") # the plug-ins do without the drawing
-        list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_drawing.h)
-      endif()
     else()
       target_link_libraries(${holder} PRIVATE trv::wxbase)
       target_compile_definitions(${holder} PRIVATE wxUSE_GUI=0)
-      set(headers ${PROJECT_SOURCE_DIR}/cmake/pch_base.h)
     endif()
     target_link_libraries(${holder} PRIVATE Boost::boost Threads::Threads)
     if("TEST" IN_LIST ARGN)
       target_link_libraries(${holder} PRIVATE GTest::gtest GTest::gmock)
-      list(APPEND headers ${PROJECT_SOURCE_DIR}/cmake/pch_test.h)
     endif()
     if(type STREQUAL "EXECUTABLE")
       # Compiled as the programs' objects are (CMake gives those -fPIE).
