@@ -154,7 +154,7 @@ cEPSParser::cEPSParser(cTrelvic& doc) : cEPSParser()
 void cEPSParser::readDocumentColors(const wxString& path)
 {
     // Cleared first, so that the line reader's colour match stays quiet here.
-    m_documentColors.clear();
+    setDocumentColors({});
     std::list<_DocumentColor> colors;
     FilePtr f(std::fopen(path.fn_str(), "rb"), &std::fclose);
     if (!f)
@@ -190,7 +190,7 @@ void cEPSParser::readDocumentColors(const wxString& path)
         if (rgbMode)
             colors.push_back(readColorEntry(line, delimiters, 3, false));
     }
-    m_documentColors = std::move(colors);
+    setDocumentColors(colors);
 }
 
 long cEPSParser::findBodyStart(std::FILE* stream)

@@ -195,48 +195,6 @@ long languageOperator(std::string_view name)
     return it == names.end() ? 0 : it->second;
 }
 
-// The raw tokens of a prolog: braces and brackets stand alone, a "/" starts
-// a name, comments and strings are passed over.
-std::vector<std::string_view> prologTokens(std::string_view text)
-{
-    std::vector<std::string_view> tokens;
-    const auto delimiter = [](char c) {
-        return std::isspace(static_cast<unsigned char>(c)) || c == '{' || c == '}' || c == '[' || c == ']'
-               || c == '/' || c == '%' || c == '(' || c == ')' || c == '<' || c == '>';
-    };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-        } else if (c == '%') {
-            while (i < text.size() && text[i] != '\n' && text[i] != '\r')
-                ++i;
-        } else if (c == '(') {
-            int depth = 0;
-            for (; i < text.size(); ++i) {
-                if (text[i] == '\\') {
-                    ++i;
-                } else if (text[i] == '(') {
-                    ++depth;
-                } else if (text[i] == ')' && --depth == 0) {
-                    ++i;
-                    break;
-                }
-            }
-        } else if (c == '{' || c == '}' || c == '[' || c == ']' || c == '<' || c == '>' || c == ')') {
-            tokens.push_back(text.substr(i, 1));
-            ++i;
-        } else {
-            const std::size_t start = i++;
-            while (i < text.size() && !delimiter(text[i]))
-                ++i;
-            tokens.push_back(text.substr(start, i - start));
-        }
-    }
-    return tokens;
-}
-
 } // namespace
 
 void cEPSParser::readProcedureNames(std::string_view text)
@@ -244,7 +202,8 @@ void cEPSParser::readProcedureNames(std::string_view text)
     m_procedureCodes.clear();
     m_setupSteps.clear();
     const Table table = tableForPath(m_parsePath);
-    const std::vector<std::string_view> t = prologTokens(text);
+    const std::vector<std::string> tokens = codeTokens(text);
+    const std::vector<std::string_view> t(tokens.begin(), tokens.end());
     // Procedures that only place the drawing (numbers, scale, translate and
     // line settings), as a plot converter's page setup calls them.
     std::unordered_map<std::string_view, std::vector<std::string_view>> placing;
@@ -299,7 +258,7 @@ void cEPSParser::readProcedureNames(std::string_view text)
     if (placing.empty() || setup == std::string_view::npos)
         return;
     constexpr std::size_t kMostSteps = 64;
-    for (std::string_view call : prologTokens(text.substr(setup))) {
+    for (const std::string& call : codeTokens(text.substr(setup))) {
         const auto it = placing.find(call);
         if (it == placing.end())
             continue;
@@ -356,11 +315,6 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
         while (t) {
             if (isStopRequested())
                 return false;
-            if (!skip && !isNumberToken(t) && std::strchr(t, '(')) {
-                skipString();
-                t = getToken();
-                continue;
-            }
             if (skip) {
                 const long code = lookupOperator(TableC, t);
                 skip = code != 2 && code != 50;

@@ -143,7 +143,7 @@ public:
     // such a name is defined, and leaves the stream where it was. Returns
     // false when the stream could not be set back or a stop was requested.
     bool leaveOutUnbalancedSaves(std::FILE* body);
-    void setDocumentColors(const std::list<_DocumentColor>& colors) { m_documentColors = colors; }
+    void setDocumentColors(const std::list<_DocumentColor>& colors);
     const std::list<_DocumentColor>& getDocumentColors() const { return m_documentColors; }
     void setLimits(const Limits& limits) { m_limits = limits; }
     const Limits& getLimits() const { return m_limits; }
@@ -177,7 +177,7 @@ public:
     // Positions the tokenizer at stream's current position with empty state;
     // interpret() calls it itself. For tests of the tokenizer alone.
     void startInput(std::FILE* stream);
-    // Reads one filtered line of at most n - 1 bytes into buffer (zero
+    // Reads one filtered line of fewer than n bytes into buffer (zero
     // terminated): kept are letters, digits, space and % , . + - _ ( ) [ ] < >
     // * : ; @ /; tab, form feed and NUL become spaces; everything else is
     // dropped. A line ends at CR or LF (runs of them are consumed). Returns
@@ -185,18 +185,49 @@ public:
     // line without a line break is returned. When cut is given it tells
     // whether the read stopped at the size limit inside a line. Runs the
     // colour-name match on lines that contain "/Name" or "(" and ")".
+    //
+    // The body's stream (the one startInput was given) is read by the
+    // language's lexical rules, the one reader of them for every pass:
+    // - a comment runs from "%" to the line's end and stays in the line as
+    //   text (its words are tokens, so "%%EOF" is seen), but nothing in it
+    //   counts as syntax;
+    // - a string "( ... )", nested parentheses counted, escaped ones ("\(",
+    //   "\)", "\", octal) not, and a hex string "< ... >" become ONE token
+    //   that starts with kStringMark; their white space (line breaks too)
+    //   becomes kStringBlank and their brackets kStringOpenBracket and
+    //   kStringCloseBracket, so that nothing inside them is ever a token;
+    // - procedure braces are dropped (they separate) and counted;
+    // - an ASCII85 string "<~ ... ~>", the data that a statement
+    //   "currentfile /ASCII85Decode filter" outside procedures goes on to
+    //   read (from the next line up to its "~>"), and the data of an inline
+    //   image (after BI, its entries and ID, up to an EI between white
+    //   space) are passed over; ID itself is dropped, so the token after an
+    //   inline image's entries is its EI. A "<~" or such a statement with no
+    //   "~>" ahead passes over nothing.
+    // In skip mode (a skipped block may hold binary data) only inline images
+    // are looked for; in decoded PDF content there are no ASCII85 strings and
+    // no filters of the file. The header's stream is only filtered.
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
     // Whether "~>" lies ahead in stream; the stream stays where it was. A
     // "<~" or a filter of the file with no end ahead is no ASCII85 data.
     bool ascii85EndAhead(std::FILE* stream);
     // The next token (zero-terminated, inside the line buffer; valid until the
-    // next call), or nullptr at the end of the input. The data of an inline
-    // image (BI, its entries, ID, the data, EI) is passed over: the next
-    // token after ID is its EI.
+    // next call), or nullptr at the end of the input: the lexer's line
+    // (readLine) split at its spaces (and, in PostScript, its brackets).
     const char* nextToken();
-    // The next token as the input holds it, inline image data included.
-    const char* readToken();
     const char* getToken() const { return m_token; }
+    // The first byte of a string token; what a string's white space and
+    // brackets become inside it (bytes the line never holds otherwise).
+    static constexpr char kStringMark = '\x02';
+    static constexpr char kStringBlank = '\x01';
+    static constexpr char kStringOpenBracket = '\x03';
+    static constexpr char kStringCloseBracket = '\x04';
+    // text as it reads inside a string token (white space and brackets
+    // replaced as above).
+    static std::string stringForm(std::string_view text);
+    // The tokens of a piece of code by the same rules, with procedure
+    // braces as tokens of their own; comments and strings are left out.
+    std::vector<std::string> codeTokens(std::string_view text);
     // Pushes the numbers in front of the next operator name, skips strings,
     // and returns the name's code in table (Table C in skip mode); 0 for an
     // unknown name, 1 at the end of the input.
@@ -209,7 +240,8 @@ public:
     // gives 0.
     static double toNumber(std::string_view text);
     // Whether the reader takes a token as a number (to push) rather than a
-    // name: it starts with a digit, "-" or ".", or holds "null".
+    // name: it starts with a digit, "-" or ".", or holds "null"; never a
+    // string.
     static bool isNumberToken(std::string_view token);
     // Sets the pending colour to the first document colour (name longer than
     // two bytes) that occurs in line. Returns whether one did.
@@ -335,8 +367,9 @@ private:
     void pushOperand(double value);
     double popOperand();
     bool hasOperands(std::size_t n) const { return m_operands.size() >= n; }
-    void skipString();
     bool isDelimiter(unsigned char c) const;
+    void endWord(const char* word, std::size_t length);
+    void noteEmptyArray(const char* buffer, std::size_t kept);
 
     // operator groups
     void doConcat(double a, double b, double c, double d, double e, double f);
@@ -374,6 +407,7 @@ private:
     };
     std::vector<SetupStep> m_setupSteps;
     std::list<_DocumentColor> m_documentColors;
+    std::list<std::string> m_colorStringForms; // the names as strings hold them
     Limits m_limits;
 
     // input
@@ -384,19 +418,19 @@ private:
     bool m_lineCut = false;       // the chunk stopped inside a line
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
-    // Level 2's ASCII85 data, which the body's line reader passes over: a
-    // "<~ ... ~>" string, and the data a statement "currentfile
-    // /ASCII85Decode filter" outside procedures goes on to read (from the
-    // next line up to its "~>"). A "(" in either would start a string that
-    // swallows the rest of the page.
-    enum class Ascii85 { None, String, Data };
-    Ascii85 m_ascii85 = Ascii85::None;
-    int m_rawPrevious = 0;         // the byte before on this line
-    bool m_inComment = false;      // after a "%" on this line
+    // The lexer's state (readLine): where in the language the next byte is.
+    enum class Lex : unsigned char { Code, Comment, String, HexString, Ascii85String, Ascii85Data, ImageData };
+    Lex m_lex = Lex::Code;
+    std::size_t m_stringDepth = 0; // parentheses open in a string
+    bool m_escape = false;         // a backslash before in a string
+    unsigned m_recent = 0;         // the last bytes of data passed over
+    bool m_imageEntries = false;   // after BI, only its entries so far
+    // How much of "currentfile /ASCII85Decode filter" this line has said.
+    unsigned char m_statement = 0;
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
-    bool m_inlineImageEntries = false; // after BI, only its entries so far
+    bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
     const char* m_token = nullptr;
     long m_inputStart = 0;        // stream position at startInput
     long m_inputLength = -1;      // bytes from there to the end; -1 unknown

@@ -1,9 +1,12 @@
-// Line reader, tokens, numbers and the operator search of cEPSParser.
+// The lexer of the PostScript and PDF reader (one reader of the language's
+// lexical rules for every pass), tokens, numbers and the operator search of
+// cEPSParser.
 #include "import/eps_parser.h"
 
 #include <wx/log.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -13,51 +16,78 @@ namespace trv {
 
 namespace {
 
-// Bytes the line reader keeps. ASCII only, so the result does not depend on
-// the locale (bytes above 127 are dropped everywhere, header and body alike,
-// so colour names still match).
-bool isKept(int c)
+// What a byte is to the lexer.
+enum ByteClass : unsigned char {
+    Dropped,  // never kept (among them the backslash, "!", "#", "=", "~" and bytes above 127)
+    Word,     // kept, part of a name or number
+    Blank,    // space, tab, form feed, NUL: white space that separates
+    LineEnd,  // CR, LF
+    Special,  // ( ) < > [ ] { } / %: delimiters the lexer acts on
+};
+
+constexpr std::array<unsigned char, 256> makeClasses()
 {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
-        return true;
-    switch (c) {
-    case ' ': case '%': case ',': case '.': case '+': case '-': case '_': case '(': case ')':
-    case '[': case ']': case '<': case '>': case '*': case ':': case ';': case '@': case '/':
-        return true;
-    default:
-        return false;
-    }
+    std::array<unsigned char, 256> classes{};
+    for (int c = 'a'; c <= 'z'; ++c)
+        classes[c] = Word;
+    for (int c = 'A'; c <= 'Z'; ++c)
+        classes[c] = Word;
+    for (int c = '0'; c <= '9'; ++c)
+        classes[c] = Word;
+    for (unsigned char c : std::string_view(",.+-_*:;@"))
+        classes[c] = Word;
+    for (unsigned char c : std::string_view(" \t\f"))
+        classes[c] = Blank;
+    classes[0] = Blank;
+    classes['\r'] = classes['\n'] = LineEnd;
+    for (unsigned char c : std::string_view("()<>[]{}/%"))
+        classes[c] = Special;
+    return classes;
 }
 
-// PostScript white space other than the line ends: it separates tokens, so it
-// must not vanish ("100\t200" is two numbers, not 100200).
-bool isBlank(int c)
+// ASCII only, so the result does not depend on the locale (bytes above 127
+// are dropped everywhere, header and body alike, so colour names still match).
+constexpr std::array<unsigned char, 256> kClass = makeClasses();
+
+bool isKeptSpecial(int c)
 {
-    return c == '\t' || c == '\f' || c == '\0';
+    return c != '{' && c != '}'; // braces are dropped; the others are kept
 }
 
-// '(' minus ')' from the first '(' of text on.
-long long parenBalance(const char* text, bool fromFirstOpen)
+bool isHexDigit(int c)
 {
-    if (fromFirstOpen)
-        text = std::strchr(text, '(');
-    long long balance = 0;
-    for (; text && *text; ++text) {
-        if (*text == '(')
-            ++balance;
-        else if (*text == ')')
-            --balance;
-    }
-    return balance;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isWhite(int c)
+{
+    return kClass[static_cast<unsigned char>(c)] == Blank || kClass[static_cast<unsigned char>(c)] == LineEnd;
 }
 
 } // namespace
+
+std::string cEPSParser::stringForm(std::string_view text)
+{
+    std::string form(text);
+    for (char& c : form) {
+        const unsigned char cls = kClass[static_cast<unsigned char>(c)];
+        if (cls == Blank || cls == LineEnd)
+            c = kStringBlank;
+        else if (c == '[')
+            c = kStringOpenBracket;
+        else if (c == ']')
+            c = kStringCloseBracket;
+    }
+    return form;
+}
 
 bool cEPSParser::isNumberToken(std::string_view t)
 {
     if (t.empty())
         return false;
     const char c = t.front();
+    if (c == kStringMark)
+        return false; // a string, whatever it holds
     return (c >= '0' && c <= '9') || c == '-' || c == '.' || t.find("null") != std::string_view::npos;
 }
 
@@ -69,10 +99,12 @@ void cEPSParser::startInput(std::FILE* stream)
     m_lineCut = false;
     m_inputEnded = false;
     m_droppingToken = false;
-    m_inlineImageEntries = false;
-    m_ascii85 = Ascii85::None;
-    m_rawPrevious = 0;
-    m_inComment = false;
+    m_lex = Lex::Code;
+    m_stringDepth = 0;
+    m_escape = false;
+    m_recent = 0;
+    m_imageEntries = false;
+    m_statement = 0;
     m_lineHasBrace = false;
     m_braceDepth = 0;
     m_noAscii85End = false;
@@ -97,6 +129,49 @@ void cEPSParser::startInput(std::FILE* stream)
     m_heartbeat.store(0, std::memory_order_relaxed);
 }
 
+// A word (a run of name or number bytes, a "/" name with its slash) has
+// ended. Only a few words matter to the lexer itself: an inline image's BI
+// and ID, and the words of a statement that makes a filter of the file.
+void cEPSParser::endWord(const char* word, std::size_t length)
+{
+    if (length == 0)
+        return;
+    if (m_imageEntries) {
+        if (length == 2 && word[0] == 'I' && word[1] == 'D') {
+            // Its data: encoded or raw bytes, never tokens, up to its EI.
+            m_imageEntries = false;
+            m_lex = Lex::ImageData;
+            m_recent = ' ';
+            return;
+        }
+        // An inline image's entries are names, numbers, arrays, dictionaries,
+        // strings and the two truth values; any other word ends what a BI
+        // began.
+        const std::string_view w(word, length);
+        m_imageEntries = w.front() == '/' || isNumberToken(w) || w == "true" || w == "false";
+        return;
+    }
+    switch (length) {
+    case 2:
+        m_imageEntries = word[0] == 'B' && word[1] == 'I';
+        break;
+    case 11:
+        if (std::memcmp(word, "currentfile", 11) == 0)
+            m_statement = 1;
+        break;
+    case 14:
+        if (m_statement == 1 && std::memcmp(word, "/ASCII85Decode", 14) == 0)
+            m_statement = 2;
+        break;
+    case 6:
+        if (m_statement == 2 && std::memcmp(word, "filter", 6) == 0)
+            m_statement = 3;
+        break;
+    default:
+        break;
+    }
+}
+
 char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
 {
     if (cut)
@@ -106,16 +181,37 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     buffer[0] = '\0';
     if (!stream)
         return nullptr;
+    // Only the body's reader knows the language (the header's comments are
+    // read with another stream, byte by byte). In a skipped block, which may
+    // hold binary data, only an inline image is looked for; decoded PDF
+    // content has no ASCII85 strings and no filters of the file.
+    const bool body = stream == m_stream;
+    const bool code = body && !m_skipMode;
+    const bool ascii85 = code && !m_decoded;
+    // A byte read can add up to six to the line (an inline image's EI with
+    // its separator, then a string's separator, mark and parenthesis), so
+    // the line stops short of the buffer's end.
+    const std::size_t room = static_cast<std::size_t>(n) > 8 ? static_cast<std::size_t>(n) - 8 : 0;
     std::size_t kept = 0;
+    std::size_t wordStart = 0; // where the word being read began
+    std::uint64_t consumed = 0;
     bool readAny = false;
     bool lineEnded = false;
-    // Only the body's reader passes over ASCII85 data (the header's comments
-    // are read with another stream); not in skipped blocks, which may hold
-    // binary data, nor in decoded PDF content, which has no such strings.
-    const bool body = stream == m_stream && !m_decoded && !m_skipMode;
-    std::size_t commentAt = m_inComment ? 0 : std::string_view::npos;
+    bool atEnd = false;
+    // Ends the word before a delimiter.
+    const auto wordEnds = [&]() {
+        endWord(buffer + wordStart, kept - wordStart);
+        if (m_lex == Lex::ImageData)
+            kept = wordStart; // ID itself is no token
+    };
+    // A separator before a token that must stand alone, where the line does
+    // not already have one.
+    const auto separate = [&]() {
+        if (kept > 0 && buffer[kept - 1] != ' ')
+            buffer[kept++] = ' ';
+    };
     for (;;) {
-        if (--n <= 0) {
+        if (--n <= 0 || kept >= room) {
             if (cut)
                 *cut = true;
             break;
@@ -123,79 +219,261 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         // The stream belongs to this reader's thread alone: no per-byte lock.
         const int c = getc_unlocked(stream);
         if (c == EOF) {
-            if (!readAny)
+            if (!readAny) {
+                m_consumed += consumed;
                 return nullptr;
-            lineEnded = true;
+            }
+            atEnd = true;
             break; // a last line without a line break still counts
         }
         readAny = true;
-        ++m_consumed;
-        if (c == '\n' || c == '\r') {
-            int next;
-            while ((next = getc_unlocked(stream)) == '\n' || next == '\r')
-                ++m_consumed;
-            if (next != EOF)
-                std::ungetc(next, stream);
-            lineEnded = true;
-            break;
+        ++consumed;
+        const unsigned char cls = kClass[static_cast<unsigned char>(c)];
+        if (!body) {
+            if (cls == Word || cls == Special) {
+                if (isKeptSpecial(c))
+                    buffer[kept++] = static_cast<char>(c);
+            } else if (cls == Blank) {
+                buffer[kept++] = ' ';
+            } else if (cls == LineEnd) {
+                lineEnded = true;
+                break;
+            }
+            continue;
         }
-        if (body) {
-            if (m_ascii85 != Ascii85::None) {
-                const bool end = m_rawPrevious == '~' && c == '>';
-                m_rawPrevious = end ? 0 : c;
-                if (!end)
-                    continue;
-                m_ascii85 = Ascii85::None;
-                buffer[kept++] = ' '; // the data ends a token like white space
+    again:
+        switch (m_lex) {
+        case Lex::Code:
+            if (cls == Word) {
+                buffer[kept++] = static_cast<char>(c);
                 continue;
             }
-            if (!m_inComment) {
-                if (c == '%') {
-                    m_inComment = true;
-                    commentAt = kept;
-                } else if (c == '~' && m_rawPrevious == '<' && !m_noAscii85End && ascii85EndAhead(stream)) {
-                    if (kept > 0 && buffer[kept - 1] == '<')
-                        --kept;
-                    m_ascii85 = Ascii85::String;
-                    // "<~>" ends at once: ASCII85 data whose last digit is
-                    // a "<" (an inline image's) starts no string.
-                    m_rawPrevious = '~';
-                    continue;
-                } else if (c == '{') {
-                    ++m_braceDepth;
-                    m_lineHasBrace = true;
-                } else if (c == '}') {
-                    m_braceDepth -= m_braceDepth > 0;
-                    m_lineHasBrace = true;
+            if (cls == Blank || cls == LineEnd) {
+                wordEnds();
+                if (m_lex == Lex::ImageData)
+                    continue; // the one white byte after ID
+                if (cls == LineEnd) {
+                    lineEnded = true;
+                    break;
                 }
+                buffer[kept++] = ' ';
+                wordStart = kept;
+                continue;
             }
-            m_rawPrevious = c;
-        }
-        if (isKept(c))
-            buffer[kept++] = static_cast<char>(c);
-        else if (isBlank(c))
+            if (cls == Dropped)
+                continue;
+            // A delimiter of the language.
+            wordEnds();
+            if (m_lex == Lex::ImageData)
+                continue;
+            if (!code) {
+                // A skipped block: kept as it stands, brackets end words.
+                if (isKeptSpecial(c))
+                    buffer[kept++] = static_cast<char>(c);
+                if (c != '[' && c != ']' && c != '/')
+                    continue;
+                if (c == '/')
+                    wordStart = kept - 1;
+                else
+                    wordStart = kept;
+                if (c == ']')
+                    noteEmptyArray(buffer, kept);
+                continue;
+            }
+            switch (c) {
+            case '(':
+                separate();
+                buffer[kept++] = kStringMark;
+                buffer[kept++] = '(';
+                m_lex = Lex::String;
+                m_stringDepth = 1;
+                m_escape = false;
+                continue;
+            case '%':
+                // Comments stay in the line: the document structure's are
+                // names the reader knows ("%%EOF", "%%BeginBinary:").
+                if (!m_braceTokens) {
+                    separate();
+                    buffer[kept++] = '%';
+                }
+                m_lex = Lex::Comment;
+                continue;
+            case '/':
+                if (kept > 0 && kClass[static_cast<unsigned char>(buffer[kept - 1])] == Word)
+                    buffer[kept++] = ' ';
+                buffer[kept++] = '/';
+                wordStart = kept - 1;
+                continue;
+            case '{':
+            case '}':
+                m_lineHasBrace = true;
+                if (c == '{')
+                    ++m_braceDepth;
+                else
+                    m_braceDepth -= m_braceDepth > 0;
+                separate();
+                if (m_braceTokens) {
+                    buffer[kept++] = static_cast<char>(c);
+                    buffer[kept++] = ' ';
+                }
+                wordStart = kept;
+                continue;
+            case '<': {
+                const int next = getc_unlocked(stream);
+                if (next == '<') {
+                    ++consumed;
+                    buffer[kept++] = '<';
+                    buffer[kept++] = '<';
+                    wordStart = kept;
+                    continue;
+                }
+                if (next != EOF)
+                    std::ungetc(next, stream);
+                if (next == '~' && ascii85 && !m_noAscii85End && ascii85EndAhead(stream)) {
+                    // Level 2's ASCII85 string: passed over to its "~>".
+                    getc_unlocked(stream);
+                    ++consumed;
+                    m_lex = Lex::Ascii85String;
+                    m_recent = 0;
+                    continue;
+                }
+                separate();
+                buffer[kept++] = kStringMark;
+                buffer[kept++] = '<';
+                m_lex = Lex::HexString;
+                continue;
+            }
+            default: // ")", ">", "[", "]"
+                buffer[kept++] = static_cast<char>(c);
+                wordStart = kept;
+                if (c == ']')
+                    noteEmptyArray(buffer, kept);
+                continue;
+            }
+        case Lex::Comment:
+            if (cls == LineEnd) {
+                lineEnded = true;
+                break;
+            }
+            if (m_braceTokens)
+                continue;
+            if (cls == Blank)
+                buffer[kept++] = ' ';
+            else if (cls != Dropped && isKeptSpecial(c))
+                buffer[kept++] = static_cast<char>(c);
+            continue;
+        case Lex::String:
+            // Everything up to the ")" that balances the "(", nested
+            // parentheses counted and escaped ones not, is one token: its
+            // white space and brackets are no delimiters. A line break
+            // inside belongs to it.
+            if (m_escape) {
+                m_escape = false;
+            } else if (c == '\\') {
+                m_escape = true;
+                continue;
+            } else if (c == '(') {
+                ++m_stringDepth;
+            } else if (c == ')' && --m_stringDepth == 0) {
+                buffer[kept++] = ')';
+                buffer[kept++] = ' ';
+                wordStart = kept;
+                m_lex = Lex::Code;
+                continue;
+            }
+            if (cls == Blank || cls == LineEnd)
+                buffer[kept++] = kStringBlank;
+            else if (c == '[')
+                buffer[kept++] = kStringOpenBracket;
+            else if (c == ']')
+                buffer[kept++] = kStringCloseBracket;
+            else if (cls != Dropped && isKeptSpecial(c))
+                buffer[kept++] = static_cast<char>(c);
+            continue;
+        case Lex::HexString:
+            if (isHexDigit(c)) {
+                buffer[kept++] = static_cast<char>(c);
+                continue;
+            }
+            if (cls == Blank || cls == LineEnd)
+                continue;
+            if (c == '>')
+                buffer[kept++] = '>';
             buffer[kept++] = ' ';
+            wordStart = kept;
+            m_lex = Lex::Code;
+            if (c == '>')
+                continue;
+            goto again; // not hex: the string ends before this byte
+        case Lex::Ascii85String:
+        case Lex::Ascii85Data:
+            if (m_recent == '~' && c == '>') {
+                m_lex = Lex::Code;
+                separate(); // the data ends a token like white space
+                wordStart = kept;
+                continue;
+            }
+            m_recent = c;
+            if (cls == LineEnd) {
+                lineEnded = true;
+                break;
+            }
+            continue;
+        case Lex::ImageData:
+            // The data ends at an EI between white space.
+            if ((m_recent & 0xFFFFFF) == (static_cast<unsigned>(' ') << 16 | 'E' << 8 | 'I')
+                && (cls == Blank || cls == LineEnd || cls == Special)) {
+                m_lex = Lex::Code;
+                separate();
+                buffer[kept++] = 'E';
+                buffer[kept++] = 'I';
+                wordStart = kept;
+                goto again;
+            }
+            m_recent = (m_recent << 8) | (isWhite(c) ? ' ' : static_cast<unsigned char>(c));
+            if (cls == LineEnd) {
+                lineEnded = true;
+                break;
+            }
+            continue;
+        }
+        break; // the line ended
     }
-    buffer[kept] = '\0';
     if (lineEnded) {
+        // Line breaks come in runs (CR LF, blank lines): all are consumed.
+        int next;
+        while ((next = getc_unlocked(stream)) == '\n' || next == '\r')
+            ++consumed;
+        if (next != EOF)
+            std::ungetc(next, stream);
+    }
+    m_consumed += consumed;
+    buffer[kept] = '\0';
+    if (lineEnded || atEnd) {
+        if (atEnd && m_lex == Lex::Code)
+            endWord(buffer + wordStart, kept - wordStart); // a line break has ended it otherwise
+        if (m_lex == Lex::Comment)
+            m_lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
         // Inside a procedure it only defines how data will be read.
-        const std::string_view code(buffer, std::min(kept, commentAt));
-        const std::size_t file = code.find("currentfile");
-        const std::size_t decode = code.find("/ASCII85Decode", file == code.npos ? code.size() : file);
-        if (body && m_ascii85 == Ascii85::None && m_braceDepth == 0 && !m_lineHasBrace && !m_noAscii85End
-            && file != code.npos && decode != code.npos && code.find("filter", decode) != code.npos
-            && ascii85EndAhead(stream))
-            m_ascii85 = Ascii85::Data;
-        m_inComment = false;
+        if (ascii85 && m_lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
+            && !m_noAscii85End && ascii85EndAhead(stream))
+            m_lex = Lex::Ascii85Data;
+        m_statement = 0;
         m_lineHasBrace = false;
-        m_rawPrevious = 0;
     }
-    if (!m_documentColors.empty()
+    if (!m_documentColors.empty() && !m_braceTokens
         && (std::strstr(buffer, "/Name") || (std::strchr(buffer, '(') && std::strchr(buffer, ')'))))
         matchColorName(buffer);
     return buffer;
+}
+
+void cEPSParser::noteEmptyArray(const char* buffer, std::size_t kept)
+{
+    // "[]" or "[ ]" just ended (the dash operator wants to know).
+    if ((kept >= 2 && buffer[kept - 2] == '[') || (kept >= 3 && buffer[kept - 2] == ' ' && buffer[kept - 3] == '['))
+        m_emptyArraySeen = true;
 }
 
 bool cEPSParser::ascii85EndAhead(std::FILE* stream)
@@ -240,8 +518,6 @@ bool cEPSParser::readChunk(std::size_t keep)
     }
     m_lineLength = keep + std::strlen(got);
     m_lineCut = cut;
-    if (std::strstr(got, "[]") || std::strstr(got, "[ ]"))
-        m_emptyArraySeen = true;
     updateProgress();
     return true;
 }
@@ -254,30 +530,6 @@ bool cEPSParser::isDelimiter(unsigned char c) const
 }
 
 const char* cEPSParser::nextToken()
-{
-    const char* t = readToken();
-    if (!t)
-        return nullptr;
-    if (m_inlineImageEntries && std::strcmp(t, "ID") == 0) {
-        // Its data: encoded or raw bytes, never tokens (a "(" in them would
-        // start a string that swallows the rest of the page).
-        m_inlineImageEntries = false;
-        while ((t = readToken()) && std::strcmp(t, "EI") != 0) {
-        }
-        return t;
-    }
-    // An inline image's entries are names, numbers, arrays and the two
-    // truth values; anything else ends what a BI began.
-    const std::string_view token(t);
-    m_inlineImageEntries =
-        token == "BI"
-        || (m_inlineImageEntries
-            && (token.front() == '/' || token.front() == '[' || token.front() == ']' || isNumberToken(token)
-                || token == "true" || token == "false"));
-    return t;
-}
-
-const char* cEPSParser::readToken()
 {
     char* line = m_line.data();
     for (;;) {
@@ -304,8 +556,9 @@ const char* cEPSParser::readToken()
                 // token: carry it to the front and read on, so that no
                 // token is ever cut in two.
                 if (start == 0) {
-                    // A token longer than a whole chunk is no number and no
-                    // name; drop it whole rather than read its pieces.
+                    // A token longer than a whole chunk (a long string, say)
+                    // is no number and no name; drop it whole rather than
+                    // read its pieces.
                     wxLogMessage("Skipped a token longer than %lu bytes.",
                                  static_cast<unsigned long>(kReadSize - 1));
                     m_droppingToken = true;
@@ -335,6 +588,31 @@ const char* cEPSParser::readToken()
     }
 }
 
+std::vector<std::string> cEPSParser::codeTokens(std::string_view text)
+{
+    std::vector<std::string> tokens;
+    if (text.empty())
+        return tokens;
+    // The same lexer over the text, with procedure braces as tokens of their
+    // own; comments and strings are left out.
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!f)
+        return tokens;
+    const bool skipMode = m_skipMode;
+    m_skipMode = false;
+    m_braceTokens = true;
+    startInput(f);
+    while (const char* t = nextToken()) {
+        if (t[0] != kStringMark)
+            tokens.emplace_back(t);
+    }
+    startInput(nullptr);
+    m_braceTokens = false;
+    m_skipMode = skipMode;
+    std::fclose(f);
+    return tokens;
+}
+
 void cEPSParser::pushOperand(double value)
 {
     m_operands.push_back(value);
@@ -353,22 +631,6 @@ double cEPSParser::popOperand()
     return v;
 }
 
-// A string runs from the first "(" of a token to the ")" that balances it,
-// nested parentheses counted, over as many tokens as it takes. The token that
-// holds the balancing ")" is the string's last token (bytes glued to it after
-// the ")" go with it); the token after it is read next. A string that never
-// closes runs to the end of the input.
-void cEPSParser::skipString()
-{
-    long long depth = parenBalance(m_token, true);
-    while (depth > 0) {
-        if (!nextToken())
-            return;
-        depth += parenBalance(m_token, false);
-    }
-    nextToken();
-}
-
 long cEPSParser::nextOperator(Table table)
 {
     m_numberCount = 0;
@@ -382,10 +644,10 @@ long cEPSParser::nextOperator(Table table)
                 if (!nextToken())
                     return 1;
             }
-            if (!std::strchr(m_token, '('))
+            // A string is one token, passed over with the numbers kept.
+            if (m_token[0] != kStringMark)
                 break;
-            skipString();
-            if (!m_token)
+            if (!nextToken())
                 return 1;
         }
     }
@@ -441,12 +703,24 @@ double cEPSParser::toNumber(std::string_view text)
     return value;
 }
 
+void cEPSParser::setDocumentColors(const std::list<_DocumentColor>& colors)
+{
+    m_documentColors = colors;
+    m_colorStringForms.clear();
+    for (const _DocumentColor& dc : m_documentColors)
+        m_colorStringForms.push_back(stringForm(dc.name));
+}
+
 bool cEPSParser::matchColorName(const char* line)
 {
     if (!line)
         return false;
+    // A name is looked for as a comment holds it and as a string does.
+    auto form = m_colorStringForms.begin();
     for (const _DocumentColor& dc : m_documentColors) {
-        if (dc.name.size() > 2 && std::strstr(line, dc.name.c_str())) {
+        const std::string* asString = form != m_colorStringForms.end() ? &*form++ : nullptr;
+        if (dc.name.size() > 2
+            && (std::strstr(line, dc.name.c_str()) || (asString && std::strstr(line, asString->c_str())))) {
             m_pending = CMYK_color(dc.color.c, dc.color.m, dc.color.y, 0, true, false);
             return true;
         }

@@ -624,6 +624,91 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
 
 #undef TRV_PAGE
 
+// --- what a string holds ---------------------------------------------------------------
+
+// A string is one token whatever it holds: no word in it is an operator or an
+// inline image's BI, ID or EI, no "<~" or "~>" in it is ASCII85 data, no brace
+// or "%" in it counts, and an escaped parenthesis neither opens nor closes it.
+// Each page has a square, a text, a square, an ASCII85 image whose data holds
+// "(" (written as cairo writes its images) and a third square: Ghostscript
+// draws all three, read as written, through its EPS writer and as a PDF.
+struct StringCase {
+    const char* name;
+    const char* text; // as the program writes it, escapes and all
+};
+
+enum class Route { Written, Eps2write, Pdfwrite };
+
+const char* routeName(Route route)
+{
+    switch (route) {
+    case Route::Written: return "written";
+    case Route::Eps2write: return "eps2write";
+    default: return "pdfwrite";
+    }
+}
+
+class EpsStringTexts : public EpsImport, public ::testing::WithParamInterface<std::tuple<StringCase, Route>> {};
+
+TEST_P(EpsStringTexts, EveryShapeAfterTheTextIsRead)
+{
+    const auto& [c, route] = GetParam();
+    const std::string program = std::string("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 100\n%%EndComments\n"
+                                            "%%BeginProlog\n/flushdata { imagefile status { imagefile flushfile } if } def\n"
+                                            "%%EndProlog\n/Helvetica findfont 10 scalefont setfont\n"
+                                            "10 10 moveto 50 10 lineto 50 50 lineto 10 50 lineto closepath fill\n"
+                                            "10 60 moveto (")
+                                + c.text
+                                + ") show\n"
+                                  "110 10 moveto 150 10 lineto 150 50 lineto 110 50 lineto closepath fill\n"
+                                  "gsave 160 60 translate 20 20 scale\n"
+                                  "/imagefile currentfile /ASCII85Decode filter def\n/DeviceGray setcolorspace\n"
+                                  "<< /ImageType 1 /Width 4 /Height 1 /BitsPerComponent 8 /Decode [0 1] "
+                                  "/DataSource imagefile /ImageMatrix [4 0 0 1 0 0] >> image flushdata\n"
+                                  "(((((~>\ngrestore\n"
+                                  "210 10 moveto 250 10 lineto 250 50 lineto 210 50 lineto closepath fill\n"
+                                  "showpage\n%%EOF\n";
+    writeFile(path("text.eps"), program);
+    std::string file = path("text.eps").string();
+    if (route != Route::Written) {
+        if (!haveTool("gs") || !haveTool("ps2pdf"))
+            GTEST_SKIP() << "Ghostscript is not installed";
+        if (route == Route::Eps2write) {
+            file = path("gs.eps").string();
+            run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=eps2write -sOutputFile=" + shellQuoted(file) + ' '
+                + shellQuoted(path("text.eps")));
+        } else {
+            file = path("gs.pdf").string();
+            run("ps2pdf -dEPSCrop " + shellQuoted(path("text.eps")) + ' ' + shellQuoted(file));
+        }
+    }
+    ASSERT_TRUE(import(file));
+    std::string ranges;
+    for (const cPath& p : doc.getImagePaths()) {
+        const tvRange r = p.getRange();
+        ranges += mm(r.min.x) + ' ' + mm(r.min.y) + ' ' + mm(r.max.x) + ' ' + mm(r.max.y) + '\n';
+    }
+    EXPECT_EQ(ranges, "3.52 3.52 17.65 17.65\n38.80 3.52 52.93 17.65\n74.07 3.52 88.20 17.65\n") << "text: " << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EpsStringTexts,
+    ::testing::Combine(::testing::Values(StringCase{"bi_and_id", "HP BI ID card"},
+                                         StringCase{"id_after_entries", "BI /W 2 ID 7"},
+                                         StringCase{"ei", "Close EI now"},
+                                         StringCase{"ascii85_start", "arrow <~"},
+                                         StringCase{"ascii85_end", "back ~>"},
+                                         StringCase{"brace", "smile :{"},
+                                         StringCase{"percent", "50%"},
+                                         StringCase{"escaped_open", "Size \\(mm"},
+                                         StringCase{"escaped_close", "1\\)"},
+                                         StringCase{"escaped_backslash_then_nested", "a\\\\(b)"},
+                                         StringCase{"octal_open", "Size \\050mm"}),
+                       ::testing::Values(Route::Written, Route::Eps2write, Route::Pdfwrite)),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + '_' + routeName(std::get<1>(info.param));
+    });
+
 // --- whole files -----------------------------------------------------------------------
 
 struct GoldenCase {

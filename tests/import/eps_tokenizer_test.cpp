@@ -59,9 +59,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     // An inline image's data is no tokens: ID is followed by its EI.
     TokenCase{"inline_image_data_passed_over", "BI /W 2 /F[/A85] /IM true ID\n8(c)d\n(~> EI Q\n", false,
               "BI|/W|2|/F|/A85|/IM|true|EI|Q"},
+    // As Ghostscript writes them: every entry on a line of its own.
+    TokenCase{"inline_image_entries_on_lines", "BI\n/CS/RGB\n/F[/A85\n/LZW]\nID\nJ1(gQ\n~>\nEI Q\n", false,
+              "BI|/CS|/RGB|/F|/A85|/LZW|EI|Q"},
     TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
-    TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|(y)|EI"},
-    TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|(y)|EI"}),
+    TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|\x02(y)|EI"},
+    TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|\x02(y)|EI"},
+    // A string is one token, marked, its white space and brackets no
+    // delimiters, up to the parenthesis that balances it: escaped ones do
+    // not count, and a line break belongs to it.
+    TokenCase{"string_is_one_token", "1 (a [b] c)m\n", false, "1|\x02(a\x01\x03" "b\x04\x01" "c)|m"},
+    TokenCase{"string_escapes", "(a\\) \\\\( \\050 \\\n)) x\n", false, "\x02(a)\x01(\x01" "050\x01\x01))|x"},
+    TokenCase{"string_over_lines", "(a\r\nb) x\n", false, "\x02(a\x01\x01" "b)|x"},
+    TokenCase{"hex_string_is_one_token", "<41 42\n43> 5 <<\n", false, "\x02<414243>|5|<<"},
+    TokenCase{"hex_string_ends_at_a_stranger", "<4x 5 m\n", false, "\x02<4|x|5|m"},
+    // Nothing in a comment is syntax; its words are still tokens.
+    TokenCase{"comment_holds_no_string", "%%Title: (a\n1 m\n", false, "%%Title:|(a|1|m"},
+    TokenCase{"comment_starts_a_token", "x%%EOF\n", false, "x|%%EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A line longer than one read (40959 bytes) is read in pieces; no token may
@@ -309,6 +323,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
     BlockCase{"trailer_is_a_plain_name_in_table_a", TRI "Trailer" TRI, "t.ps", 2},
     BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0},
+    // Nothing in a comment is syntax: its "(" starts no string.
+    BlockCase{"a_parenthesis_in_a_comment_starts_no_string", "% see (fig 1\n" TRI "\n% 2)\n" TRI, "t.eps", 2},
     // A "(" in an inline image's data starts no string that would swallow
     // the page (Ghostscript's EPS and PDF both hold such images).
     BlockCase{"after_an_inline_image_eps", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.eps", 1},
