@@ -8,7 +8,6 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace trv {
@@ -294,75 +293,104 @@ long cEPSParser::procedureCode(std::string_view name) const
 bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
 {
     const auto changesDepth = [](long code) { return code == 9 || code == 10; };
-    if (std::none_of(m_procedureCodes.begin(), m_procedureCodes.end(),
-                     [&](const auto& entry) { return changesDepth(entry.second); }))
+    // The names that save or restore, numbered.
+    std::vector<const std::string*> names;
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    for (const auto& entry : m_procedureCodes) {
+        if (changesDepth(entry.second)) {
+            numbers.emplace(entry.first, static_cast<std::uint32_t>(names.size()));
+            names.push_back(&entry.first);
+        }
+    }
+    if (names.empty())
         return true;
     const long start = std::ftell(body);
     if (start < 0)
         return false;
     const Table table = tableForPath(m_parsePath);
-    // Leaving a name out can unbalance its partners (a restore that closed
-    // its save), so the body is read again until every name left balances;
-    // each reading leaves out at least one name.
-    for (;;) {
-        std::vector<const std::string*> open; // the saves not yet restored, innermost last
-        std::unordered_set<const std::string*> unbalanced;
-        bool skip = false;
-        startInput(body);
-        const char* t = nextToken();
-        // The tokens as interpret() meets them: numbers, strings and the
-        // blocks it skips are passed over the same way.
-        while (t) {
-            if (isStopRequested())
-                return false;
-            if (skip) {
-                const long code = lookupOperator(TableC, t);
-                skip = code != 2 && code != 50;
-            } else if (!isNumberToken(t)) {
-                const std::string_view name(t);
-                // No longer name is ever defined (readProcedureNames).
-                const auto defined = name.size() < sizeof(OperatorEntry::name)
-                                         ? m_procedureCodes.find(std::string(name))
-                                         : m_procedureCodes.end();
-                const long code = defined != m_procedureCodes.end() ? defined->second : lookupOperator(table, t);
-                if (code == 1)
-                    break;
-                skip = code == 3 || code == 49;
-                if (defined != m_procedureCodes.end() && code == 9) {
-                    // Deeper than interpret() lets it go is no balance either.
-                    if (open.size() < m_limits.matrixStack)
-                        open.push_back(&defined->first);
-                    else
-                        unbalanced.insert(&defined->first);
-                } else if (defined != m_procedureCodes.end() && code == 10) {
-                    if (open.empty())
-                        unbalanced.insert(&defined->first);
-                    else
-                        open.pop_back();
-                }
-            }
-            // The line reader reads skipped blocks as interpret() has it do.
-            m_skipMode = skip;
-            t = nextToken();
-        }
-        m_skipMode = false;
-        unbalanced.insert(open.begin(), open.end());
-        startInput(nullptr);
-        if (std::fseek(body, start, SEEK_SET) != 0)
+    // The body is read once, its tokens as interpret() meets them (numbers,
+    // strings and the blocks it skips are passed over the same way); what is
+    // kept is the order of the names' saves and restores: name number times
+    // two, plus one for a save.
+    std::vector<std::uint32_t> uses;
+    bool skip = false;
+    startInput(body);
+    for (const char* t = nextToken(); t; t = nextToken()) {
+        if (isStopRequested()) {
+            m_skipMode = false;
+            startInput(nullptr);
             return false;
-        if (unbalanced.empty())
-            return true;
-        for (const std::string* name : unbalanced) {
+        }
+        if (skip) {
+            const long code = lookupOperator(TableC, t);
+            skip = code != 2 && code != 50;
+        } else if (!isNumberToken(t) && t[0] != kStringMark) {
+            const std::string_view name(t);
+            const auto number = numbers.find(name);
+            if (number != numbers.end()) {
+                uses.push_back(number->second * 2 + (m_procedureCodes.at(*names[number->second]) == 9 ? 1 : 0));
+                continue;
+            }
+            const long defined = procedureCode(name);
+            const long code = defined ? defined : lookupOperator(table, name);
+            if (code == 1)
+                break;
+            skip = code == 3 || code == 49;
+        }
+        // The line reader reads skipped blocks as interpret() has it do.
+        m_skipMode = skip;
+    }
+    m_skipMode = false;
+    startInput(nullptr);
+    if (std::fseek(body, start, SEEK_SET) != 0)
+        return false;
+
+    // Leaving a name out can unbalance its partners (a restore that closed
+    // its save), so the uses are gone through again until every name left
+    // balances; each round leaves out at least one name and drops its uses.
+    std::vector<bool> leftOut(names.size(), false);
+    for (;;) {
+        std::vector<std::uint32_t> open; // the saves not yet restored, innermost last
+        std::vector<bool> unbalanced(names.size(), false);
+        bool any = false;
+        for (const std::uint32_t use : uses) {
+            const std::uint32_t name = use / 2;
+            if (use % 2) {
+                // Deeper than interpret() lets it go is no balance either.
+                if (open.size() < m_limits.matrixStack)
+                    open.push_back(name);
+                else
+                    unbalanced[name] = any = true;
+            } else if (open.empty()) {
+                unbalanced[name] = any = true;
+            } else {
+                open.pop_back();
+            }
+        }
+        for (const std::uint32_t name : open)
+            unbalanced[name] = any = true;
+        if (!any)
+            break;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (!unbalanced[i])
+                continue;
             wxLogMessage("The prolog's \"%s\" saves or restores where the page does not balance it; it is "
                          "left out.",
-                         wxString::FromUTF8(name->c_str()));
-            const std::string key = *name; // erase must not take the key from the element it removes
+                         wxString::FromUTF8(names[i]->c_str()));
+            leftOut[i] = true;
+        }
+        uses.erase(std::remove_if(uses.begin(), uses.end(), [&](std::uint32_t use) { return leftOut[use / 2]; }),
+                   uses.end());
+        if (uses.empty())
+            break;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (leftOut[i]) {
+            const std::string key = *names[i]; // erase must not take the key from the element it removes
             m_procedureCodes.erase(key);
         }
-        if (std::none_of(m_procedureCodes.begin(), m_procedureCodes.end(),
-                         [&](const auto& entry) { return changesDepth(entry.second); }))
-            return true;
     }
+    return true;
 }
 
 void cEPSParser::execute(long code)

@@ -619,7 +619,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
     PrologCase{"stray_restore_is_left_out_and_the_pair_kept",
                "/gs {gsave} def\n/gr {grestore} def\n/ET {grestore} def",
                "q 0.1 0 0 0.1 0 0 cm\nq 10 0 0 10 0 0 cm ET Q gs 10 10 scale gr\n0 0 m 720 0 l 720 720 l f\nQ",
-               kInch}),
+               kInch},
+    // Each name left out unbalances the next: r1 is a stray restore; without
+    // it one s2 stays open; without s2, r3 restores nothing; and so on. All
+    // go, or the 10 scale stays in force. (With 511 such names the body was
+    // read 512 times.)
+    PrologCase{"a_chain_of_names_is_left_out_whole",
+               "/r1 {grestore} def\n/s2 {gsave} def\n/r3 {grestore} def\n/s4 {gsave} def\n/r5 {grestore} def",
+               TRV_PAGE("r1 s2 r1 s2 r3 s4 r3 s4 r5"), kInch}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef TRV_PAGE
