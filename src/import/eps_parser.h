@@ -367,8 +367,7 @@ private:
     void pushOperand(double value);
     double popOperand();
     bool hasOperands(std::size_t n) const { return m_operands.size() >= n; }
-    bool isDelimiter(unsigned char c) const;
-    void endWord(const char* word, std::size_t length);
+    bool endWord(const char* word, std::size_t length); // true: an inline image's data starts
     void noteEmptyArray(const char* buffer, std::size_t kept);
 
     // operator groups
@@ -431,7 +430,9 @@ private:
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
+    std::size_t m_readLength = 0;  // bytes the last readLine kept
     const char* m_token = nullptr;
+    std::size_t m_tokenLength = 0;
     long m_inputStart = 0;        // stream position at startInput
     long m_inputLength = -1;      // bytes from there to the end; -1 unknown
     std::uint64_t m_consumed = 0;

@@ -132,24 +132,23 @@ void cEPSParser::startInput(std::FILE* stream)
 // A word (a run of name or number bytes, a "/" name with its slash) has
 // ended. Only a few words matter to the lexer itself: an inline image's BI
 // and ID, and the words of a statement that makes a filter of the file.
-void cEPSParser::endWord(const char* word, std::size_t length)
+bool cEPSParser::endWord(const char* word, std::size_t length)
 {
     if (length == 0)
-        return;
+        return false;
     if (m_imageEntries) {
         if (length == 2 && word[0] == 'I' && word[1] == 'D') {
             // Its data: encoded or raw bytes, never tokens, up to its EI.
             m_imageEntries = false;
-            m_lex = Lex::ImageData;
             m_recent = ' ';
-            return;
+            return true;
         }
         // An inline image's entries are names, numbers, arrays, dictionaries,
         // strings and the two truth values; any other word ends what a BI
         // began.
         const std::string_view w(word, length);
         m_imageEntries = w.front() == '/' || isNumberToken(w) || w == "true" || w == "false";
-        return;
+        return false;
     }
     switch (length) {
     case 2:
@@ -170,6 +169,7 @@ void cEPSParser::endWord(const char* word, std::size_t length)
     default:
         break;
     }
+    return false;
 }
 
 char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
@@ -195,14 +195,17 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     std::size_t kept = 0;
     std::size_t wordStart = 0; // where the word being read began
     std::uint64_t consumed = 0;
-    bool readAny = false;
+    // The state is kept here while the line is read: the stores into the
+    // line could otherwise alias it, and it would be loaded for every byte.
+    Lex lex = m_lex;
     bool lineEnded = false;
     bool atEnd = false;
     // Ends the word before a delimiter.
     const auto wordEnds = [&]() {
-        endWord(buffer + wordStart, kept - wordStart);
-        if (m_lex == Lex::ImageData)
+        if (endWord(buffer + wordStart, kept - wordStart)) {
+            lex = Lex::ImageData;
             kept = wordStart; // ID itself is no token
+        }
     };
     // A separator before a token that must stand alone, where the line does
     // not already have one.
@@ -219,14 +222,11 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         // The stream belongs to this reader's thread alone: no per-byte lock.
         const int c = getc_unlocked(stream);
         if (c == EOF) {
-            if (!readAny) {
-                m_consumed += consumed;
+            if (consumed == 0)
                 return nullptr;
-            }
             atEnd = true;
             break; // a last line without a line break still counts
         }
-        readAny = true;
         ++consumed;
         const unsigned char cls = kClass[static_cast<unsigned char>(c)];
         if (!body) {
@@ -242,7 +242,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             continue;
         }
     again:
-        switch (m_lex) {
+        switch (lex) {
         case Lex::Code:
             if (cls == Word) {
                 buffer[kept++] = static_cast<char>(c);
@@ -250,7 +250,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             }
             if (cls == Blank || cls == LineEnd) {
                 wordEnds();
-                if (m_lex == Lex::ImageData)
+                if (lex == Lex::ImageData)
                     continue; // the one white byte after ID
                 if (cls == LineEnd) {
                     lineEnded = true;
@@ -264,7 +264,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             // A delimiter of the language.
             wordEnds();
-            if (m_lex == Lex::ImageData)
+            if (lex == Lex::ImageData)
                 continue;
             if (!code) {
                 // A skipped block: kept as it stands, brackets end words.
@@ -285,7 +285,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 separate();
                 buffer[kept++] = kStringMark;
                 buffer[kept++] = '(';
-                m_lex = Lex::String;
+                lex = Lex::String;
                 m_stringDepth = 1;
                 m_escape = false;
                 continue;
@@ -296,7 +296,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     separate();
                     buffer[kept++] = '%';
                 }
-                m_lex = Lex::Comment;
+                lex = Lex::Comment;
                 continue;
             case '/':
                 if (kept > 0 && kClass[static_cast<unsigned char>(buffer[kept - 1])] == Word)
@@ -333,14 +333,14 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     // Level 2's ASCII85 string: passed over to its "~>".
                     getc_unlocked(stream);
                     ++consumed;
-                    m_lex = Lex::Ascii85String;
+                    lex = Lex::Ascii85String;
                     m_recent = 0;
                     continue;
                 }
                 separate();
                 buffer[kept++] = kStringMark;
                 buffer[kept++] = '<';
-                m_lex = Lex::HexString;
+                lex = Lex::HexString;
                 continue;
             }
             default: // ")", ">", "[", "]"
@@ -378,7 +378,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 buffer[kept++] = ')';
                 buffer[kept++] = ' ';
                 wordStart = kept;
-                m_lex = Lex::Code;
+                lex = Lex::Code;
                 continue;
             }
             if (cls == Blank || cls == LineEnd)
@@ -401,14 +401,14 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 buffer[kept++] = '>';
             buffer[kept++] = ' ';
             wordStart = kept;
-            m_lex = Lex::Code;
+            lex = Lex::Code;
             if (c == '>')
                 continue;
             goto again; // not hex: the string ends before this byte
         case Lex::Ascii85String:
         case Lex::Ascii85Data:
             if (m_recent == '~' && c == '>') {
-                m_lex = Lex::Code;
+                lex = Lex::Code;
                 separate(); // the data ends a token like white space
                 wordStart = kept;
                 continue;
@@ -423,7 +423,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             // The data ends at an EI between white space.
             if ((m_recent & 0xFFFFFF) == (static_cast<unsigned>(' ') << 16 | 'E' << 8 | 'I')
                 && (cls == Blank || cls == LineEnd || cls == Special)) {
-                m_lex = Lex::Code;
+                lex = Lex::Code;
                 separate();
                 buffer[kept++] = 'E';
                 buffer[kept++] = 'I';
@@ -448,21 +448,23 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             std::ungetc(next, stream);
     }
     m_consumed += consumed;
+    m_readLength = kept;
     buffer[kept] = '\0';
     if (lineEnded || atEnd) {
-        if (atEnd && m_lex == Lex::Code)
-            endWord(buffer + wordStart, kept - wordStart); // a line break has ended it otherwise
-        if (m_lex == Lex::Comment)
-            m_lex = Lex::Code;
+        if (atEnd && lex == Lex::Code)
+            wordEnds(); // a line break has ended it otherwise
+        if (lex == Lex::Comment)
+            lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
         // Inside a procedure it only defines how data will be read.
-        if (ascii85 && m_lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
+        if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
             && !m_noAscii85End && ascii85EndAhead(stream))
-            m_lex = Lex::Ascii85Data;
+            lex = Lex::Ascii85Data;
         m_statement = 0;
         m_lineHasBrace = false;
     }
+    m_lex = lex;
     if (!m_documentColors.empty() && !m_braceTokens
         && (std::strstr(buffer, "/Name") || (std::strchr(buffer, '(') && std::strchr(buffer, ')'))))
         matchColorName(buffer);
@@ -516,22 +518,33 @@ bool cEPSParser::readChunk(std::size_t keep)
         updateProgress();
         return keep > 0;
     }
-    m_lineLength = keep + std::strlen(got);
+    m_lineLength = keep + m_readLength;
     m_lineCut = cut;
     updateProgress();
     return true;
 }
 
-bool cEPSParser::isDelimiter(unsigned char c) const
+namespace {
+
+// What splits the lexer's line into tokens: its spaces, and in PostScript
+// its brackets (in decoded PDF content they belong to their tokens).
+constexpr std::array<bool, 256> makeDelimiters(bool brackets)
 {
-    if (c == ' ' || c == '\r' || c == '\n' || c == 0xFF)
-        return true;
-    return !m_decoded && (c == '[' || c == ']');
+    std::array<bool, 256> d{};
+    d[' '] = d['\r'] = d['\n'] = d[0xFF] = true;
+    d['['] = d[']'] = brackets;
+    return d;
 }
+constexpr std::array<bool, 256> kPostScriptDelimiters = makeDelimiters(true);
+constexpr std::array<bool, 256> kDecodedDelimiters = makeDelimiters(false);
+
+} // namespace
 
 const char* cEPSParser::nextToken()
 {
     char* line = m_line.data();
+    const std::array<bool, 256>& delimiter = m_decoded ? kDecodedDelimiters : kPostScriptDelimiters;
+    const auto isDelimiter = [&delimiter](char c) { return delimiter[static_cast<unsigned char>(c)]; };
     for (;;) {
         if (m_droppingToken) {
             while (m_linePos < m_lineLength && !isDelimiter(line[m_linePos]))
@@ -576,6 +589,7 @@ const char* cEPSParser::nextToken()
                 }
                 continue;
             }
+            m_tokenLength = m_linePos - start;
             if (m_linePos < m_lineLength)
                 line[m_linePos++] = '\0';
             m_token = line + start;
@@ -636,10 +650,11 @@ long cEPSParser::nextOperator(Table table)
     m_numberCount = 0;
     if (!m_token)
         return 1;
+    const auto token = [this] { return std::string_view(m_token, m_tokenLength); };
     if (!m_skipMode) {
         for (;;) {
-            while (isNumberToken(m_token)) {
-                pushOperand(toNumber(m_token));
+            while (isNumberToken(token())) {
+                pushOperand(toNumber(token()));
                 ++m_numberCount;
                 if (!nextToken())
                     return 1;
@@ -653,13 +668,13 @@ long cEPSParser::nextOperator(Table table)
     }
     m_currentName = m_token;
     if (!m_skipMode) {
-        if (const long defined = procedureCode(m_token))
+        if (const long defined = procedureCode(token()))
             return defined;
     }
-    const long code = lookupOperator(m_skipMode ? TableC : table, m_token);
+    const long code = lookupOperator(m_skipMode ? TableC : table, token());
     // "ct" is Illustrator's concatenation only where the file defines it so;
     // elsewhere it is a curve.
-    if (code == 8 && !m_skipMode && table == TableA && !m_concatSeen && std::strcmp(m_token, "ct") == 0)
+    if (code == 8 && !m_skipMode && table == TableA && !m_concatSeen && token() == "ct")
         return 18;
     return code;
 }
