@@ -215,6 +215,7 @@ long cEPSParser::findBodyStart(std::FILE* stream)
         std::vector<char> buffer(kPiece + longest);
         std::size_t kept = 0;
         long long base = 0; // file offset of buffer[0]
+        char before = '\n'; // the byte before buffer[0]; the file's start is a line's
         std::size_t missing = Count;
         for (;;) {
             const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, stream);
@@ -224,18 +225,28 @@ long cEPSParser::findBodyStart(std::FILE* stream)
             for (int i = 0; i < Count; ++i) {
                 if (first[i] >= 0)
                     continue;
-                const std::size_t at = piece.find(kTexts[i]);
-                // A text that ends exactly at the end of the file is not
-                // counted (the marker search always stopped one byte short).
-                if (at != std::string_view::npos
-                    && base + static_cast<long long>(at + kTexts[i].size()) < length) {
-                    first[i] = base + static_cast<long long>(at);
-                    --missing;
+                // A comment of the document structure begins a line: the
+                // same text in a string or inside other code is none.
+                const bool lineStart = kTexts[i].substr(0, 2) == "%%";
+                for (std::size_t at = piece.find(kTexts[i]); at != std::string_view::npos;
+                     at = piece.find(kTexts[i], at + 1)) {
+                    const char previous = at == 0 ? before : piece[at - 1];
+                    if (lineStart && previous != '\n' && previous != '\r')
+                        continue;
+                    // A text that ends exactly at the end of the file is not
+                    // counted (the marker search always stopped one byte short).
+                    if (base + static_cast<long long>(at + kTexts[i].size()) < length) {
+                        first[i] = base + static_cast<long long>(at);
+                        --missing;
+                    }
+                    break;
                 }
             }
             if (missing == 0)
                 break;
             kept = std::min(longest - 1, piece.size());
+            if (piece.size() > kept)
+                before = piece[piece.size() - kept - 1];
             std::memmove(buffer.data(), piece.data() + piece.size() - kept, kept);
             base += static_cast<long long>(piece.size() - kept);
         }

@@ -275,7 +275,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBodyStart, ::testing::Values(
     BodyCase{"page_setup_over_both", "%%EndProlog\n%%EndSetup\n%%EndPageSetup\nx\n", false, "%%EndPageSetup"},
     BodyCase{"marker_ending_the_file_is_not_seen", "0 0 m\n%%EndProlog", false, ""},
     BodyCase{"decoded_starts_before_bdc", "q 1 0 0 1 0 0 cm\n/P <</MCID 0>> BDC\n", true, ">> BDC"},
-    BodyCase{"bdc_counts_only_when_decoded", "q\n/P BDC\n", false, ""}),
+    BodyCase{"bdc_counts_only_when_decoded", "q\n/P BDC\n", false, ""},
+    // Only where it begins a line: a prolog's string "(%%EndProlog)" started
+    // the body inside the prolog, whose procedures were then drawn.
+    BodyCase{"marker_in_a_string_is_none", "/e (%%EndProlog) def\n/b {0 0 m} def\n%%EndProlog\nx\n", false,
+             "%%EndProlog\nx"},
+    BodyCase{"marker_after_a_carriage_return", "x\r%%EndSetup\ry\r", false, "%%EndSetup"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EpsImport, MarkersAreFoundAcrossReadPieces)
