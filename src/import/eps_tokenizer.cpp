@@ -331,10 +331,11 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     std::ungetc(next, stream);
                 if (next == '~' && ascii85 && !m_noAscii85End && ascii85EndAhead(stream)) {
                     // Level 2's ASCII85 string: passed over to its "~>".
+                    // "<~>" ends at once, as the look ahead found it.
                     getc_unlocked(stream);
                     ++consumed;
                     lex = Lex::Ascii85String;
-                    m_recent = 0;
+                    m_recent = '~';
                     continue;
                 }
                 separate();
@@ -447,20 +448,22 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         if (next != EOF)
             std::ungetc(next, stream);
     }
+    if (atEnd && lex == Lex::Code)
+        wordEnds(); // a line break has ended it otherwise
     m_consumed += consumed;
     m_readLength = kept;
     buffer[kept] = '\0';
     if (lineEnded || atEnd) {
-        if (atEnd && lex == Lex::Code)
-            wordEnds(); // a line break has ended it otherwise
         if (lex == Lex::Comment)
             lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
         // Inside a procedure it only defines how data will be read.
         if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
-            && !m_noAscii85End && ascii85EndAhead(stream))
+            && !m_noAscii85End && ascii85EndAhead(stream)) {
             lex = Lex::Ascii85Data;
+            m_recent = 0;
+        }
         m_statement = 0;
         m_lineHasBrace = false;
     }

@@ -343,6 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
               "t.eps", 2},
     BlockCase{"a_filter_with_no_data_end_reads_nothing", "/f currentfile /ASCII85Decode filter def\n" TRI, "t.eps", 1},
     BlockCase{"a_string_start_with_no_end_reads_nothing", "<~ab\n" TRI, "t.eps", 1},
+    BlockCase{"an_ascii85_string_ending_at_once", "<~> pop\n" TRI "\n~>\n", "t.eps", 1},
     BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef TRI
