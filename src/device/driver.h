@@ -187,6 +187,11 @@ public:
     // Moves the origin past the page (gap in device units); with cutOff the
     // page is cut off and the head returns to the new origin.
     void newPage(bool cutOff, double gap);
+    // Where the job's first page began, in millimetres of the current page:
+    // the feeds between pages moved the origin along the media (a page that
+    // was cut off begins a new one). A move there takes the head back to the
+    // cutter's origin.
+    tvPoint getFirstPageOrigin() const;
     void resetX();
     void resetY();
     // Cutter setup: feed the media by length mm and back; cut test squares.
