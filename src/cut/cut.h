@@ -932,6 +932,10 @@ private:
     // The end of a finished job: back to the origin with a page feed, or to
     // the end position with a page feed and the after-cut command.
     void sendEndMoves();
+    // The last head move of a job, as moveTo (counted, previewed or sent):
+    // back to the cutter's origin, over every page the job fed, or on to
+    // the end position.
+    void moveToJobEnd();
     // Translated text textId through tellUser. Main thread.
     void tellRunMessage(long textId, const wxString& caption);
     // Closes the driver unless the caller opens and closes the port.

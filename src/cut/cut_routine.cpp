@@ -832,17 +832,10 @@ void cCut::doCut()
     }
 
     if (!m_measuring && !m_worker) {
-        if (!m_useEndPosition) {
-            moveTo(0, 0);
-            if (!m_counting) {
-                m_driver->resetX();
-                m_driver->resetY();
-            }
-        } else {
-            if (m_lastFeed)
-                m_endPosition = 0;
-            m_endPosition = m_origin.x + m_endPosition;
-            moveTo(m_endPosition, 0);
+        moveToJobEnd();
+        if (!m_useEndPosition && !m_counting) {
+            m_driver->resetX();
+            m_driver->resetY();
         }
         if (!m_preview && !m_counting) {
             // One page feed: each call sends the command, and the cutter

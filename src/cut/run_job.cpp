@@ -194,29 +194,36 @@ void cCut::startCutting()
 
 void cCut::sendEndMoves()
 {
+    m_driver->selectPen(1);
+    moveToJobEnd();
+    // One page feed only: each call sends the command and the cutter would
+    // feed the media once for each.
+    m_driver->pageFeed();
     if (!m_useEndPosition) {
         // Back at the origin, ready for the next job. The after-cut command
         // moves on from the end position, so it is not sent from here.
-        m_driver->selectPen(1);
-        m_driver->toolUpTo(0, 0);
-        m_driver->pageFeed();
         m_driver->resetX();
         m_driver->resetY();
     } else {
-        // After a feed past the last tile the material's end is at the origin.
-        if (m_lastFeed)
-            m_endPosition = 0;
-        m_endPosition += m_origin.x;
-        m_driver->selectPen(1);
-        m_driver->toolUpTo(m_endPosition, 0);
-        // One page feed only: each call sends the command and the cutter would
-        // feed the media once for each.
-        m_driver->pageFeed();
         m_driver->sendAfterCutCmd();
     }
     // The next job starts at the cutter's origin.
     if (m_doc)
         m_doc->setHeadPosition(tvPoint(0, 0));
+}
+
+void cCut::moveToJobEnd()
+{
+    if (!m_useEndPosition) {
+        const tvPoint origin = m_driver->getFirstPageOrigin();
+        moveTo(origin.x, origin.y);
+        return;
+    }
+    // After a feed past the last tile the material's end is at the origin.
+    if (m_lastFeed)
+        m_endPosition = 0;
+    m_endPosition += m_origin.x;
+    moveTo(m_endPosition, 0);
 }
 
 std::int64_t cCut::countSteps()

@@ -110,6 +110,8 @@ public:
     // Initialise is the Terminator.
     void parseCommands(xml& store);
     // Asks the plug-in named by PluginDriver for its resolution and commands.
+    // The plug-in's unit replaces the definition's; the correction of a step
+    // calibration the user made stays on top of it.
     void applyPluginDriver();
 
     // Writes text as ASCII (others as "_"), at most 253 characters, and
@@ -187,6 +189,11 @@ public:
     // Moves the origin past the page (gap in device units); with cutOff the
     // page is cut off and the head returns to the new origin.
     void newPage(bool cutOff, double gap);
+    // Where the job's first page began, in millimetres of the current page:
+    // the feeds between pages moved the origin along the media (a page that
+    // was cut off begins a new one). A move there takes the head back to the
+    // cutter's origin.
+    tvPoint getFirstPageOrigin() const;
     void resetX();
     void resetY();
     // Cutter setup: feed the media by length mm and back; cut test squares.
@@ -240,8 +247,8 @@ public:
     void setEngravingDowntime(int t) { m_engravingDown = t; }
     tvPoint getLastMovePoint() const { return m_lastMove; }
     tvPoint getLastCutPoint() const { return m_lastCut; }
-    // Units per mm back from the definition's own resolution (drops a user
-    // calibration).
+    // Units per mm back from the cutter's own unit, the plug-in's where one
+    // serves the cutter, else the definition's (drops a user calibration).
     void updateResolution();
 
     // --- port ---------------------------------------------------------------
@@ -462,6 +469,9 @@ private:
     // Derived.
     double m_unitsX = 40, m_unitsY = 40;
     double m_driverXRes = 0.025, m_driverYRes = 0.025;
+    // The cutter's own unit (mm) before a user calibration: the definition's,
+    // or the plug-in's once one applies.
+    double m_ownXRes = 0.025, m_ownYRes = 0.025;
 
     // --- user settings ---
     wxString m_portName;

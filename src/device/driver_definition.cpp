@@ -139,6 +139,7 @@ cDriver::cDriver(cDriverOwner* owner) : m_owner(owner), m_com(std::make_unique<C
     m_cameraManualMotionConfirm = false;
     m_pluginDriver.clear();
     m_driverXRes = m_driverYRes = 0.025;
+    m_ownXRes = m_ownYRes = 0.025;
     m_text.reserve(256);
 
     loadConfig(wxString());
@@ -208,6 +209,7 @@ void cDriver::setDefaults()
     m_laserX = m_laserY = 0;
     m_laserRegmarkSize = 10;
     m_xRes = m_yRes = 0.025;
+    m_ownXRes = m_ownYRes = 0.025;
     m_unitsX = m_unitsY = 40;
     m_minSpeed = m_maxSpeed = m_stepSpeed = -1;
     m_minForce = m_maxForce = m_stepForce = -1;
@@ -298,8 +300,8 @@ void cDriver::parseConfig(xml& store)
     store.get("YResolution", &yres);
     takeResolution(xres, false);
     takeResolution(yres, true);
-    m_driverXRes = m_xRes;
-    m_driverYRes = m_yRes;
+    m_driverXRes = m_ownXRes = m_xRes;
+    m_driverYRes = m_ownYRes = m_yRes;
 
     m_targetX = m_targetY = 0;
     m_originX = m_originY = 0;
@@ -538,12 +540,20 @@ void cDriver::applyPluginDriver()
     const driverPluginBaseList* plugins = m_owner ? m_owner->getDriverPlugins() : nullptr;
     if (!plugins || m_pluginDriver.empty())
         return;
+    // The step calibration stores measured / cut times the definition's own
+    // resolution: its ratio to that resolution is the correction the user
+    // measured, and it applies to the plug-in's unit as well.
+    const double xCorrection = m_xRes / m_driverXRes, yCorrection = m_yRes / m_driverYRes;
     for (auto node = plugins->GetFirst(); node; node = node->GetNext()) {
         driverPluginBase* plugin = node->GetData();
         if (!plugin || plugin->getName() != m_pluginDriver)
             continue;
-        takeResolution(plugin->getResolution(), false);
-        takeResolution(plugin->getResolution(), true);
+        const double xUnit = plugin->getResolution();
+        if (takeResolution(xUnit * xCorrection, false))
+            m_ownXRes = xUnit;
+        const double yUnit = plugin->getResolution();
+        if (takeResolution(yUnit * yCorrection, true))
+            m_ownYRes = yUnit;
         for (int i = 0; i < commandCount; ++i) {
             const wxString cmd = plugin->getCommand(kCommandKeys[i]);
             if (!cmd.empty())
@@ -560,8 +570,8 @@ void cDriver::applyPluginDriver()
 
 void cDriver::updateResolution()
 {
-    takeResolution(m_driverXRes, false);
-    takeResolution(m_driverYRes, true);
+    takeResolution(m_ownXRes, false);
+    takeResolution(m_ownYRes, true);
 }
 
 double cDriver::getToolOffset(int tool, bool y) const

@@ -560,7 +560,14 @@ void cDriver::enableLaser(int value)
 
 void cDriver::newPage(bool cut, double gap)
 {
-    m_originX += gap + m_targetX;
+    if (m_coordinateMode == 0) {
+        m_originX += gap + m_targetX;
+    } else {
+        // Relative moves go on from where the head is: the page begins at
+        // the units written so far (the gap moves no head).
+        m_originX += static_cast<double>(m_writtenX);
+        m_originY += static_cast<double>(m_writtenY);
+    }
     m_targetX = m_targetY = 0;
     m_writtenX = m_writtenY = 0;
     if (cut && !m_preview) {
@@ -570,6 +577,11 @@ void cDriver::newPage(bool cut, double gap)
         resetY();
         toolUpTo(0, 0);
     }
+}
+
+tvPoint cDriver::getFirstPageOrigin() const
+{
+    return tvPoint(-m_originX / m_unitsX, -m_originY / m_unitsY);
 }
 
 void cDriver::resetX()

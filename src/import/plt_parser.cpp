@@ -19,6 +19,10 @@ namespace {
 constexpr std::size_t kReportEvery = 1 << 16;
 // Characters of one coordinate text that are used.
 constexpr std::size_t kMaxNumberText = 63;
+// Bytes of the head that the format detection looks at.
+constexpr std::size_t kHeadBytes = 64;
+constexpr char kEscape = '\x1B';
+constexpr char kEndOfText = '\x03'; // the label terminator until DT sets another
 
 } // namespace
 
@@ -74,14 +78,35 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
 {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    const std::string_view head = bytes.substr(0, 64);
+    // The head is read as HP-GL is: the letters of its labels, strings and
+    // encoded data and of escape sequences (a PJL job header, PCL) are text,
+    // which says nothing of the dialect. The head's 64 bytes begin after the
+    // escape sequences that open the file.
     setCommandNames(dialectHPGL);
+    m_data = bytes;
+    m_pos = 0;
+    m_labelTerminator = kEndOfText;
+    while (m_pos < m_data.size() && m_data[m_pos] == kEscape)
+        passOverText();
+    const std::size_t end = std::min(m_data.size(), m_pos + kHeadBytes);
+    std::string head;
+    while (m_pos < end) {
+        if (isTextAt(m_pos)) {
+            passOverText();
+            head += ' ';
+        } else {
+            head += m_data[m_pos++];
+        }
+    }
+    m_data = std::string_view();
+    m_pos = 0;
+
     bool recognised = false;
     for (const char* name : {"IN", "PA", "PR", "PU", "PD"})
-        if (head.find(name) != std::string_view::npos)
+        if (head.find(name) != std::string::npos)
             recognised = true;
-    if (head.find("EC") != std::string_view::npos || head.find(";:") != std::string_view::npos
-        || head.find('@') != std::string_view::npos) {
+    if (head.find("EC") != std::string::npos || head.find(";:") != std::string::npos
+        || head.find('@') != std::string::npos) {
         setCommandNames(dialectDMPL);
         recognised = true;
     }
@@ -194,7 +219,7 @@ void cPLTParser::run(std::string_view bytes)
     m_penIndex = 0;
     m_hasSegments = false;
     m_startPending = false;
-    m_labelTerminator = '\x03';
+    m_labelTerminator = kEndOfText;
     m_position = tvPoint(0, 0);
     m_penUpPoint = tvPoint(0, 0);
     newPath();
@@ -270,7 +295,7 @@ bool cPLTParser::isTextAt(std::size_t pos) const
 {
     if (m_dialect != dialectHPGL || pos >= m_data.size())
         return false;
-    if (m_data[pos] == '"')
+    if (m_data[pos] == '"' || m_data[pos] == kEscape)
         return true;
     if (pos + 1 >= m_data.size())
         return false;
@@ -290,6 +315,10 @@ void cPLTParser::passOverText()
         skipPast('"');
         return;
     }
+    if (peek() == kEscape) {
+        passOverEscape();
+        return;
+    }
     const std::string_view name = m_data.substr(m_pos, 2);
     m_pos += 2;
     if (name == "PE") {
@@ -302,8 +331,8 @@ void cPLTParser::passOverText()
         // "DT;" (or DT at the end) gives back ETX; a character other than
         // the ones the language keeps for itself becomes the terminator.
         const int t = peek();
-        if (t < 0 || t == ';' || t == 0 || t == '\n' || t == 0x1B) {
-            m_labelTerminator = '\x03';
+        if (t < 0 || t == ';' || t == 0 || t == '\n' || t == kEscape) {
+            m_labelTerminator = kEndOfText;
         } else {
             m_labelTerminator = static_cast<char>(get());
             if (peek() == ',') { // the mode
@@ -316,6 +345,80 @@ void cPLTParser::passOverText()
         }
     } else {
         skipPast(m_labelTerminator);
+    }
+}
+
+void cPLTParser::passOverEscape()
+{
+    get(); // ESC
+    const int first = peek();
+    if (first < 0)
+        return;
+    if (first == '.') {
+        // A device-control instruction of the plotter: ESC "." and one
+        // character; those that take numbers have them separated by ";" up
+        // to ":" (ESC ".@;0:"). The others end there: ESC ".(" may be
+        // followed by anything, ";:" of DMPL too.
+        get();
+        constexpr std::string_view kWithNumbers = "@HIMNT";
+        const int instruction = get();
+        if (instruction < 0 || kWithNumbers.find(static_cast<char>(instruction)) == std::string_view::npos)
+            return;
+        while (isDigit(peek()) || peek() == ';' || peek() == ' ')
+            get();
+        if (peek() == ':')
+            get();
+        return;
+    }
+    if (first < 0x21 || first > 0x2F) {
+        // A two-character command, such as ESC "E" (reset).
+        if (first >= 0x30 && first <= 0x7E)
+            get();
+        return;
+    }
+    // A parameterised PCL command: its character, a group character, then
+    // values each closed by a parameter character: a lower-case one goes on
+    // to the next value, an upper-case one ends the command.
+    const int parameterised = get();
+    int group = 0;
+    if (peek() >= 0x60 && peek() <= 0x7E)
+        group = get();
+    std::string value;
+    int parameter = 0;
+    while (true) {
+        value.clear();
+        if (isSign(peek()))
+            value += static_cast<char>(get());
+        while ((isDigit(peek()) || peek() == '.') && value.size() < kMaxNumberText)
+            value += static_cast<char>(get());
+        parameter = peek();
+        const bool goesOn = parameter >= 0x60 && parameter <= 0x7E;
+        if (!goesOn && !(parameter >= 0x40 && parameter <= 0x5E))
+            return; // no PCL command: what follows is read as it comes
+        get();
+        // Commands that carry data: that many bytes follow the parameter
+        // (fonts, raster rows, transparent print data).
+        const int lower = parameter | 0x20;
+        if (lower == 'w' || (parameterised == '*' && group == 'b' && lower == 'v')
+            || (parameterised == '&' && group == 'p' && lower == 'x')) {
+            const double bytes = cEPSParser::toNumber(value);
+            if (bytes > 0)
+                m_pos += static_cast<std::size_t>(std::min(bytes, static_cast<double>(m_data.size() - m_pos)));
+        }
+        if (!goesOn)
+            break;
+    }
+    // The universal exit ESC "%-12345X" opens and closes a PJL job: its
+    // "@PJL" lines follow, up to the language's own data.
+    if (parameterised == '%' && group == 0 && parameter == 'X' && value == "-12345") {
+        while (true) {
+            while (peek() == '\r' || peek() == '\n' || peek() == ' ' || peek() == '\t')
+                get();
+            if (m_data.substr(m_pos, 4) != "@PJL")
+                break;
+            for (int b = get(); b >= 0 && b != '\n'; b = get()) {
+            }
+        }
     }
 }
 
@@ -334,7 +437,7 @@ bool cPLTParser::isNumberAhead()
             unget();
             return true;
         }
-        if (isCommandStart(b)) {
+        if (isCommandStart(b) || isTextAt(m_pos - 1)) {
             unget();
             return false;
         }

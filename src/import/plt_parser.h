@@ -3,8 +3,9 @@
 // HP-GL or DMPL into paths: pen-up moves set where a path starts, pen-down
 // moves draw straight lines, and the pen number chooses the colour.
 // Everything else in the file (initialisation, scaling, speed, text,
-// encoded polylines) is passed over. Which dialect a file is written in is
-// decided from its first 64 characters, not from its name.
+// encoded polylines, a PJL job header and other escape sequences) is passed
+// over. Which dialect a file is written in is decided from its first 64
+// bytes after the escape sequences that open it, not from its name.
 //
 // Units: coordinates are plotter units divided by the resolution (40 units
 // per millimetre unless set), y pointing up as in the file.
@@ -72,8 +73,10 @@ public:
     void setProgressSink(ProgressSink sink) { m_progress = std::move(sink); }
 
     // Whether the file is a plot file; chooses the dialect (DMPL when the
-    // first 64 characters hold "EC", ";:" or "@", otherwise HP-GL when they
-    // hold "IN", "PA", "PR", "PU" or "PD"). False when it cannot be opened.
+    // head holds "EC", ";:" or "@", otherwise HP-GL when it holds "IN",
+    // "PA", "PR", "PU" or "PD"). Only what lies outside HP-GL's text counts:
+    // labels, strings, encoded data and escape sequences are passed over
+    // as the HP-GL reading passes them over. False when it cannot be opened.
     bool detectFormat(const wxString& path);
     // The same on bytes in memory.
     bool detectFormatBytes(std::string_view bytes);
@@ -116,9 +119,13 @@ private:
     // HP-GL's text and data, which are passed over whole (their letters are
     // no commands): labels up to the label terminator (LB, WD, BL), the
     // terminator's change (DT), encoded polylines (PE), the symbol of SM,
-    // and strings in double quotes (comments, picture names).
+    // strings in double quotes (comments, picture names) and escape
+    // sequences. The format detection passes over them the same way.
     bool isTextAt(std::size_t pos) const;
     void passOverText();
+    // A PJL job header with its "@PJL" lines, a PCL command (with the data
+    // some carry) or a plotter's device-control instruction.
+    void passOverEscape();
     void readCoordinates();
     bool isNumberAhead();
     void skipBlanks();

@@ -281,6 +281,7 @@ struct EndCase {
     const char* name;
     bool endPosition;
     bool afterCut;
+    int copies = 1;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -293,6 +294,7 @@ TEST_P(CutRoutineEnd, EndMoves)
 {
     RoutineProbe& j = makeJob(threeLines(), threeTiles());
     j.useEndPosition(GetParam().endPosition);
+    j.setNumCopies(GetParam().copies);
     doc->setHeadPosition(tvPoint(30, 40));
     j.doCut();
     EXPECT_FALSE(j.getDriver()->isOpen());
@@ -311,16 +313,19 @@ TEST_P(CutRoutineEnd, EndMoves)
             last = &c;
     }
     ASSERT_NE(last, nullptr);
-    // Without the end position the head returns to the last page's origin;
+    // Without the end position the head returns to the origin, back over
+    // every page the run fed (it used to stop at the last page's origin);
     // with it, it ends past the last page's feed.
-    const double lastPage = 2 * 102.0;
-    EXPECT_NEAR(last->mm[0], GetParam().endPosition ? lastPage + 102 : lastPage, 0.03);
+    const double lastPage = (3 * GetParam().copies - 1) * 102.0;
+    EXPECT_NEAR(last->mm[0], GetParam().endPosition ? lastPage + 102 : 0, 0.03);
     EXPECT_NEAR(last->mm[1], 0, 0.03);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CutRoutineEnd,
                          ::testing::Values(EndCase{"EndPositionOff", false, false},
-                                           EndCase{"EndPositionOn", true, true}));
+                                           EndCase{"EndPositionOn", true, true},
+                                           EndCase{"CopiesEndPositionOff", false, false, 2},
+                                           EndCase{"CopiesEndPositionOn", true, true, 2}));
 
 // --- stacking --------------------------------------------------------------------------------
 

@@ -236,6 +236,7 @@ struct EndCase {
     const char* tail;  // the stream ends with this
     bool afterCut;     // the after-cut command was sent
     bool statusDialog; // the cut-status dialog was shown instead of the end moves
+    int copies = 1;
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -251,6 +252,7 @@ TEST_P(JobEnd, SendsTheEndAndClosesThePort)
     RecordingStatusDialog status;
     cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, cutter.port(), c.keys);
     j.setCutStatusDialog(&status);
+    j.setNumCopies(c.copies);
 
     j.startCutting();
 
@@ -273,7 +275,14 @@ INSTANTIATE_TEST_SUITE_P(
     RunJobTest, JobEnd,
     ::testing::Values(EndCase{"BackToTheOrigin", "", "SP1;PU0,0;EN;", false, false},
                       EndCase{"ToTheEndPosition", "<EndPosition>1</EndPosition>", "AC;EN;", true, false},
-                      EndCase{"CutStatusDialog", "<ShowFeedDialog>1</ShowFeedDialog>", ";EN;", false, true}),
+                      EndCase{"CutStatusDialog", "<ShowFeedDialog>1</ShowFeedDialog>", ";EN;", false, true},
+                      // The copies' feeds moved the origin along the media;
+                      // the head used to stop at the last copy's start.
+                      EndCase{"CopiesAlongBackToTheOrigin", "<StackTiles>0</StackTiles><TileDistance>5</TileDistance>",
+                              "SP1;PU0,0;EN;", false, false, 3},
+                      EndCase{"CopiesAcrossAndAlongBackToTheOrigin",
+                              "<StackTiles>1</StackTiles><TileDistance>5</TileDistance>", "SP1;PU0,0;EN;", false,
+                              false, 3}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // With WaitUntilFinished the message comes after the end moves and before

@@ -232,9 +232,17 @@ TEST_F(DriverDefinition, PluginCommandsAndResolutionComeLast)
     d.loadDriver("Roland", "GX-24");
     EXPECT_EQ(d.getCommand(cDriver::cmdToolUp), "U");
     EXPECT_EQ(d.getCommand(cDriver::cmdToolDown), "PD"); // empty answer: the definition's
-    EXPECT_DOUBLE_EQ(d.getXResolution(), 100);
+    // The plug-in's unit with the user's correction on top: 0.05 against
+    // the definition's 0.025 doubles the plug-in's 0.01 mm (it used to be
+    // dropped, 100 units per mm). The y axis has no correction.
+    EXPECT_DOUBLE_EQ(d.getXResolution(), 50);
+    EXPECT_DOUBLE_EQ(d.getYResolution(), 100);
     EXPECT_DOUBLE_EQ(d.getDriverXResolution(), 0.025);
     EXPECT_EQ(d.getLanguage(), cDriver::langDMPL);
+    // Uncalibrated, the cutter converts with the plug-in's unit (the
+    // calibration's test rectangle).
+    d.updateResolution();
+    EXPECT_DOUBLE_EQ(d.getXResolution(), 100);
 
     // A plug-in resolution of 0 keeps the one before it.
     StubDriverPlugin broken("Roland", 0);

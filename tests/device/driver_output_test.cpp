@@ -269,6 +269,32 @@ protected:
     }
 };
 
+// Back to where the first page began after two page feeds, in both modes;
+// the feeds' half units must not add up in relative moves.
+TEST_F(DriverCoordinates, FirstPageOriginIsTheCuttersOrigin)
+{
+    for (const bool relative : {false, true}) {
+        SCOPED_TRACE(relative ? "relative" : "absolute");
+        auto d = relativeDriver(relative);
+        d->open();
+        d->toolUpTo(0, 0);
+        d->toolDownTo(10, 5);
+        d->toolUpTo(102.0125, 0); // 4080.5 units
+        d->newPage(false, 0);
+        d->toolDownTo(10.0125, 5);
+        d->toolUpTo(50.0125, 0); // 2000.5 units
+        d->newPage(false, 0);
+        const tvPoint origin = d->getFirstPageOrigin();
+        d->toolUpTo(origin.x, origin.y);
+        d->close();
+        const std::string out = output();
+        if (relative)
+            EXPECT_EQ(sumPairs(out), std::make_pair(0LL, 0LL)) << out;
+        else
+            EXPECT_EQ(out.substr(out.rfind("PU")), "PU0,0;") << out;
+    }
+}
+
 TEST_F(DriverCoordinates, RoundsHalfAwayFromZero)
 {
     auto d = relativeDriver(false);

@@ -1,6 +1,7 @@
 // The step-size calibration against a fake cutter on loopback with the
 // generic HP-GL definition: the fields from config.xml, the test rectangle on
-// the wire, what OK stores (and refuses), and that cancel touches nothing.
+// the wire, what OK stores (and refuses), and that cancel touches nothing;
+// and a Summa cutter through its staged plug-in.
 
 #include "dlg/dlg_calibcutter.h"
 #include "device/driver.h"
@@ -14,6 +15,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace trv::test {
 namespace {
@@ -63,6 +65,15 @@ protected:
     }
 
     std::string config() const { return readFile(configPath()); }
+
+    // Units per mm in x and y of a driver created now for the cutter.
+    static std::pair<double, double> unitsOf(cTrelvic& doc, const wxString& manufacturer, const wxString& model)
+    {
+        cDocumentDriverOwner owner(&doc);
+        cDriver driver(&owner);
+        driver.loadDriver(manufacturer, model);
+        return {driver.getXResolution(), driver.getYResolution()};
+    }
 };
 
 TEST_F(CalibrationDialog, FieldsShowTheStoredSizesAndThePortStaysClosed)
@@ -137,13 +148,9 @@ TEST_F(CalibrationDialog, OkStoresMeasuredOverCutTimesTheDefinitionsResolution)
     EXPECT_EQ(configValue("CalibrationMeasureY"), "300.000000");
     EXPECT_EQ(configValue("TcpPort"), wxString::Format("%d", cutter.port()));
     EXPECT_EQ(configValue("SegmSizeX"), "2000");
-    {
-        cDocumentDriverOwner owner(&doc);
-        cDriver driver(&owner);
-        driver.loadDriver("Generic HP-GL", "HP-GL cutter 610 mm");
-        EXPECT_DOUBLE_EQ(driver.getXResolution(), 40.16);
-        EXPECT_DOUBLE_EQ(driver.getYResolution(), 40.0);
-    }
+    const auto units = unitsOf(doc, "Generic HP-GL", "HP-GL cutter 610 mm");
+    EXPECT_DOUBLE_EQ(units.first, 40.16);
+    EXPECT_DOUBLE_EQ(units.second, 40.0);
     // Calibrating again starts from the definition, not from 0.0249.
     EXPECT_EQ(run(doc, [](wxDialog& d) {
                   EXPECT_EQ(shown(d, dlg_calibcutter::ID_MEASURED_X), "498.00 mm");
@@ -153,6 +160,49 @@ TEST_F(CalibrationDialog, OkStoresMeasuredOverCutTimesTheDefinitionsResolution)
               1);
     EXPECT_EQ(configValue("XResolution"), "0.025000");
     EXPECT_EQ(cutter.connections(), 0);
+}
+
+// A Summa cutter set to 0.127 mm steps, through its staged plug-in: the
+// rectangle comes in the plug-in's unit (7.87 units per mm), where the
+// definition's 40 cut it five times too large, and the stored calibration
+// corrects that unit for the jobs after it.
+TEST_F(CalibrationDialog, PluginCutterCutsInItsOwnUnitAndKeepsTheCorrection)
+{
+    const std::filesystem::path plugins = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / "summa_cutter.so",
+                               plugins / "summa_cutter.so");
+    std::filesystem::copy_file(sourceDir() / "resources" / "drivers" / "summa.xml",
+                               std::filesystem::path(
+                                   wxStandardPaths::Get().GetUserDir(wxStandardPaths::Dir_Desktop).utf8_string())
+                                   / "tvdrivers" / "summa.xml");
+    FakeTcpCutter cutter;
+    cTrelvic& doc = startDocument("<Manufacturer>Summa</Manufacturer>\n<PlotterName>Summa S2 D60</PlotterName>\n"
+                                  "<RollBackX>0</RollBackX>\n<DeviceType>6</DeviceType>\n<TcpIp>127.0.0.1</TcpIp>\n"
+                                  "<TcpPort>"
+                                  + std::to_string(cutter.port())
+                                  + "</TcpPort>\n<Summa_setupusesoftware>1</Summa_setupusesoftware>\n"
+                                    "<Summa_setupemulation>1</Summa_setupemulation>\n"
+                                    "<Summa_setupdmpl>1</Summa_setupdmpl>\n<XResolution>0.03</XResolution>\n");
+    EXPECT_EQ(run(doc, [&](wxDialog& d) {
+                  type(d, dlg_calibcutter::ID_CUT_X, "100");
+                  type(d, dlg_calibcutter::ID_CUT_Y, "50");
+                  click(d, dlg_calibcutter::ID_TEST_CUT);
+                  EXPECT_TRUE(cutter.waitForHostClose());
+                  type(d, dlg_calibcutter::ID_MEASURED_X, "101");
+                  type(d, dlg_calibcutter::ID_MEASURED_Y, "50");
+                  click(d, dlg_calibcutter::ID_OK);
+              }),
+              1);
+    const std::string rectangle = cutter.received();
+    EXPECT_NE(rectangle.find(";:EC5 "), std::string::npos) << rectangle;
+    // 100 x 50 mm at 7.87 units per mm, whatever the stored 0.03.
+    EXPECT_NE(rectangle.find("D787,394 "), std::string::npos) << rectangle;
+    EXPECT_EQ(configValue("XResolution"), "0.025250");
+    // 1 / (0.127 x 1.01) = 7.796 units per mm.
+    const auto units = unitsOf(doc, "Summa", "Summa S2 D60");
+    EXPECT_DOUBLE_EQ(units.first, 7.8);
+    EXPECT_DOUBLE_EQ(units.second, 7.87);
 }
 
 TEST_F(CalibrationDialog, InchFieldsAreReadAsMillimetres)

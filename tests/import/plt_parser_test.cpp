@@ -119,12 +119,31 @@ const PlotCase kPlots[] = {
     {"encoded_polyline_passed_over", "IN;PU0,0;PE<=PD?;LT0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     {"symbol_mode_letter", "IN;SMP;PU0,0;PD400,0;SM;", "open 0,0,0: 0,0 -10,0"},
     {"quoted_strings", "BP1,\"PDF test 5\";IN;CO\"SP2 PD 80\";PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    // An "@" or "EC" in text or data, or a PJL job header, used to make the
+    // file DMPL, and the HP-GL was cut as lines of "U", "D" and "A".
+    {"pjl_wrapped_hpgl2",
+     "\x1b%-12345X@PJL JOB NAME=\"SECTION 1\"\r\n@PJL SET PAPERLENGTH=4000\r\n@PJL ENTER LANGUAGE=HPGL2\r\n"
+     "\x1b" "E\x1b%0BIN;SP1;PU0,0;PD4000,0,4000,4000,0,4000,0,0;\x1b%0A\x1b" "E\x1b%-12345X@PJL EOJ\r\n\x1b%-12345X",
+     "closed 0,0,0: 0,0 -100,0 -100,100 -0,100 -0,0"},
+    {"pjl_header_as_our_roland_driver_writes_it",
+     "\x1b" "E\x1b%-12345X@PJL RESET \n@PJL SET CAMMGL3 = !FS, ON \n@PJL ENTER LANGUAGE = CAMMGL3 \n\n\x03;"
+     "IN;!PE0;SP3;PU0,0;PD400,0;",
+     "open 255,0,0: 0,0 -10,0"},
+    {"dt_at_sign_terminator", "IN;SP3;DT@;PU0,0;LBSECTION 1@PD400,0;", "open 255,0,0: 0,0 -10,0"},
+    {"label_with_ec", "IN;PU0,0;LBSECTION 1\x03;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"encoded_data_with_at_signs", "IN;SP3;PU0,0;PE<=@@?A;PD400,0;", "open 255,0,0: 0,0 -10,0"},
+    {"device_control_instructions", "\x1b.(\x1b.@;0:\x1b.I81;;17:IN;SP3;PU0,0;PD400,0;\x1b.)",
+     "open 255,0,0: 0,0 -10,0"},
+    // Raster rows and other PCL data are passed over by their byte count.
+    {"pcl_data_is_no_command", "\x1b" "E\x1b*b4WPD80\x1b%1BIN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"label_right_after_a_command", "IN;PU0,0;PD400,0;PULBNo. 1234\x03PD400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
     // DMPL
     {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
     {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
      "closed 0,0,0: 10,10 -30,10 -30,30 -10,30 -10,10"},
     {"dmpl_pen_select", ";: S3 U0,0 D400,0 ", "open 255,0,0: 0,0 -10,0"},
     {"dmpl_header_before_end", "@ header END U0,0 D400,0 ", "open 0,0,0: 0,0 -10,0"},
+    {"dmpl_after_a_device_control_instruction", "\x1b.(;: S3 U0,0 D400,0 ", "open 255,0,0: 0,0 -10,0"},
     {"at_sign_makes_hpgl_text_dmpl", "@IN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
 };
 
@@ -161,6 +180,15 @@ const DetectCase kDetects[] = {
     {"dmpl_start", ";:H A", true, cPLTParser::dialectDMPL},
     {"dmpl_unit", "ECN", true, cPLTParser::dialectDMPL},
     {"not_a_plot_file", "<svg></svg>", false, 0},
+    // The head begins after the escape sequences that open the file.
+    {"pjl_header_longer_than_the_head",
+     "\x1b%-12345X@PJL JOB NAME=\"Shop front, left panel\"\r\n@PJL SET RESOLUTION=600\r\n"
+     "@PJL ENTER LANGUAGE=HPGL2\r\n\x1b%-1BIN;",
+     true, cPLTParser::dialectHPGL},
+    {"at_sign_in_a_label", "IN;LBinfo@shop\x03", true, cPLTParser::dialectHPGL},
+    {"ec_in_a_string", "BP1,\"SECTION 2\";IN;", true, cPLTParser::dialectHPGL},
+    {"at_sign_outside_text", "IN;PU0,0;@", true, cPLTParser::dialectDMPL},
+    {"only_a_label_holds_commands", "LBPU IN PD\x03", false, 0},
     {"empty", "", false, 0},
     // Only the first 64 characters count.
     {"command_too_late", "..............................................................................IN",

@@ -54,6 +54,19 @@ protected:
     {
         fs::copy_file(library, drivers() / as, fs::copy_options::overwrite_existing);
     }
+    // The plot file of the 100 mm square cut by the cut tool with a
+    // settings folder that holds this config.xml.
+    std::string cutSquare(const std::string& config)
+    {
+        fs::create_directories(path("settings"));
+        writeFile(path("settings") / "config.xml", config);
+        const fs::path tool = trv::test::stageDir().parent_path() / "tests" / "trv_cut_tool";
+        const auto result = trv::platform::runProgram({tool.string(), "--plot-file", path("out.plt").string(),
+                                                       path("settings").string(),
+                                                       trv::test::fixture("plugins/square_100mm.svg").string()});
+        EXPECT_TRUE(result.ok()) << result.output;
+        return result.ok() ? readFile(path("out.plt")) : std::string();
+    }
     const trv::driverPluginBaseList& load()
     {
         m_host = std::make_unique<trv::driversModularCore>(wxString::FromUTF8(path("plugins").string()));
@@ -196,15 +209,7 @@ TEST_P(SummaSquare, SpansOneHundredMillimetres)
     };
     replace("Summa_setupemulation", c.emulation);
     replace("Summa_setupdmpl", c.dmpl);
-    fs::create_directories(path("settings"));
-    writeFile(path("settings") / "config.xml", config);
-
-    const fs::path tool = trv::test::stageDir().parent_path() / "tests" / "trv_cut_tool";
-    const auto result = trv::platform::runProgram({tool.string(), "--plot-file", path("out.plt").string(),
-                                                   path("settings").string(),
-                                                   trv::test::fixture("plugins/square_100mm.svg").string()});
-    ASSERT_TRUE(result.ok()) << result.output;
-    const std::string stream = readFile(path("out.plt"));
+    const std::string stream = cutSquare(config);
     EXPECT_NE(stream.find(c.initialise), std::string::npos) << stream;
     EXPECT_NE(stream.find(c.corner), std::string::npos) << stream;
 }
@@ -216,5 +221,46 @@ INSTANTIATE_TEST_SUITE_P(Steps, SummaSquare,
                                            SquareCase{"AutoFiveThousandthInch", "0", "1", ";:EC5 A U", "D787,787 "},
                                            SquareCase{"HpglTwo", "2", "1", "IN;PA;", "PD4000,4000;"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+struct CalibratedCase {
+    const char* name;
+    const char* settings; // folder of tests/fixtures/plugins
+    const char* emulation; // Summa_setupemulation, or null
+    const char* corner;   // the 100 mm square's far corner
+};
+
+class CalibratedSquare : public StagedPluginsTest, public ::testing::WithParamInterface<CalibratedCase> {};
+
+// A step calibration of 300 mm measured as 301 (what the calibration dialog
+// stores) shrinks what the plug-in cutters get by that ratio, on top of the
+// plug-in's own unit; it used to be dropped for the plug-in's unit.
+TEST_P(CalibratedSquare, ShrinksByTheMeasuredRatio)
+{
+    const CalibratedCase& c = GetParam();
+    std::string config = readFile(trv::test::fixture(std::string("plugins/") + c.settings + "/config.xml"));
+    if (c.emulation) {
+        const std::string open = "<Summa_setupemulation>";
+        const auto at = config.find(open);
+        ASSERT_NE(at, std::string::npos);
+        config.replace(at + open.size(), 1, c.emulation);
+    }
+    const auto end = config.rfind("</Config>");
+    ASSERT_NE(end, std::string::npos);
+    config.insert(end, "<XResolution>0.025083</XResolution><YResolution>0.025083</YResolution>");
+    const std::string stream = cutSquare(config);
+    EXPECT_NE(stream.find(c.corner), std::string::npos) << stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plugins, CalibratedSquare,
+    ::testing::Values(CalibratedCase{"Roland", "roland_settings", nullptr, "PD3987,3987;"},
+                      // 0.1 mm steps: 1 / (0.1 x 301 / 300) = 9.97 units per mm.
+                      CalibratedCase{"SummaDmplTenthMillimetre", "summa_settings", nullptr, "D997,997 "},
+                      CalibratedCase{"SummaHpgl", "summa_settings", "2", "PD3987,3987;"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
