@@ -705,14 +705,17 @@ void device::sendNextJob()
     const bool textJob = lowerCase(record.manufacturer).Contains("skycut");
     const bool dataBroken = textJob ? !sendTextJob(data) : !sendChunks(record, data);
 
-    // A spooled job reaches the cutter only when the port closes: the outcome
-    // waits for that.
-    const bool spooled = getSettings().useSpooling;
-    if (spooled)
-        m_port->close();
+    // The port closes before the outcome is told: a spooled job reaches the
+    // cutter only then, and a job that broke off has what the port still
+    // holds for the cutter dropped (a port error drops it as well) instead
+    // of delivered while the list already shows the job failed.
+    std::atomic<bool> brokenOff{dataBroken};
+    m_port->setCancelFlag(&brokenOff);
+    const bool portOk = m_port->close();
+    m_port->setCancelFlag(nullptr);
     if (dataBroken) {
         finish(record.file, false, kReadErrorText);
-    } else if (m_port->isError()) {
+    } else if (!portOk) {
         finish(record.file, false, m_port->getErrorText());
     } else {
         if (textJob) {
@@ -722,8 +725,6 @@ void device::sendNextJob()
         }
         finish(record.file, true, kStatusDone);
     }
-    if (!spooled)
-        m_port->close();
     endSending();
 }
 
