@@ -816,6 +816,13 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             break;
         }
     }
+    // A sender that ended its upload and then gave up on it before it was
+    // read reset the connection: it keeps the job, so the upload is not
+    // stored.
+    if (ended_ && platform::wasReset(fd)) {
+        ended_ = false;
+        broken = true;
+    }
     // A short upload has delivered its head with its end; one closed to make
     // room meanwhile is not stored, whatever came.
     if (ended_ && waiting)

@@ -268,7 +268,14 @@ bool spooler::upload(const wxString& archivePath)
     // spooler's machine (a spooler busy with that machine's other connections
     // lets an upload wait a few seconds, then refuses it), so one that does
     // not end the connection within the time limit has not taken the job.
-    const platform::TcpClient::Ending ending = socket.close(true, limit);
+    // Given up, the connection is reset: closed in order, the system would
+    // go on delivering the rest and the end of the archive, and a spooler
+    // that reads again would store and cut a job the user was told is kept.
+    const platform::TcpClient::Ending ending = socket.endSending(limit);
+    if (ending == platform::TcpClient::Ending::closed)
+        socket.close();
+    else
+        socket.abort();
     if (ending == platform::TcpClient::Ending::failed) {
         failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) + ")");
         return false;

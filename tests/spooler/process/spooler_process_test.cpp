@@ -99,7 +99,7 @@ protected:
 
     void writeConfig(const std::string& devices, const std::string& keys = "")
     {
-        writeFile(path("data/config.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
+        writeFile(dataDir("config.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
                                            "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n" +
                                                keys + devices + "</config>\n");
     }
@@ -134,7 +134,7 @@ protected:
         job.folder = "current";
         job.manufacturer = "HP";
         job.created = created;
-        const fs::path archive = (intoQueue ? path("data/queue") : path("made")) / (name + ".job");
+        const fs::path archive = (intoQueue ? dataDir("queue") : path("made")) / (name + ".job");
         wxString error;
         EXPECT_TRUE(trv::cJobArchive::write(wxString::FromUTF8(archive.string().c_str()), job, {},
                                             wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error))
@@ -150,8 +150,7 @@ protected:
         int out[2];
         if (pipe(out) != 0)
             return 0;
-        const std::string data = path("data").string();
-        std::vector<std::string> args = {runner().string(), data};
+        std::vector<std::string> args = {runner().string(), dataDir().string()};
         args.insert(args.end(), options.begin(), options.end());
         m_pid = fork();
         if (m_pid == 0) {
@@ -216,7 +215,7 @@ protected:
     std::map<std::string, ListedJob> jobList()
     {
         std::map<std::string, ListedJob> jobs;
-        const std::string text = fs::exists(path("data/joblist.xml")) ? readFile(path("data/joblist.xml")) : "";
+        const std::string text = fs::exists(dataDir("joblist.xml")) ? readFile(dataDir("joblist.xml")) : "";
         static const std::regex device("<device name=\"([^\"]*)\">([\\s\\S]*?)</device>");
         static const std::regex job("<job name=\"([^\"]*)\">\\s*<empty/>\\s*<status>([^<]*)</status>\\s*"
                                     "<folder>([^<]*)</folder>");
@@ -248,7 +247,7 @@ protected:
     std::vector<std::string> leftovers()
     {
         std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(path("data")))
+        for (const auto& e : fs::recursive_directory_iterator(dataDir()))
             if (e.path().extension() == ".tmp" || e.path().extension() == ".part")
                 out.push_back(e.path().string());
         return out;
@@ -270,7 +269,11 @@ protected:
         return resent;
     }
 
+    // The spooler's data folder (the runner's) and a path in it.
+    fs::path dataDir(const std::string& rest = "") const { return rest.empty() ? path(m_data) : path(m_data) / rest; }
+
     pid_t m_pid = -1;
+    std::string m_data = "data";
 };
 
 // ------------------------------------------------------------------ kills
@@ -576,6 +579,78 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     for (const auto& e : fs::directory_iterator(path("client")))
         EXPECT_FALSE(e.is_regular_file()) << e.path() << " kept: every upload was delivered";
 }
+
+// ------------------------------------------------------------------ uploads given up
+
+struct GivenUpCase {
+    const char* name;
+    size_t size; // of the cut data, bytes that pack no smaller
+};
+
+void PrintTo(const GivenUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerGivenUp : public SpoolerProcessTest, public ::testing::WithParamInterface<GivenUpCase> {};
+
+// A main program uploads to a spooler that hangs (SIGSTOP) and gives up at
+// its time limit: the job is kept in its Spool folder and the user is told
+// (text 492). The connection used to be closed in order after the last byte,
+// so the system went on delivering the rest and the end of the archive: the
+// spooler, resumed, stored the whole job and cut it, and the kept job, sent
+// again, was cut a second time. Given up, the upload is reset, and the
+// spooler drops what it had of it, also when all of it and its end had
+// reached the spooler's machine already; the kept job is cut once.
+TEST_P(SpoolerGivenUp, AGivenUpUploadIsNeverCut)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start();
+    ASSERT_GT(port, 0);
+    std::mt19937 random(109);
+    std::string data = "IN;given up;";
+    while (data.size() < GetParam().size)
+        data += static_cast<char>(random());
+    const fs::path plt = path("client/job.plt");
+    writeFile(plt, data);
+
+    pauseRunner(true);
+    trv::spooler client;
+    client.setRemoteIP("127.0.0.1", std::to_string(port));
+    client.setUserDataDir(wxPath("client"));
+    client.setDestination("A");
+    client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+    client.setTimeout(1500);
+    client.sendJob();
+    ASSERT_TRUE(client.isError());
+    EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
+    const wxString kept = client.getKeptFile();
+    ASSERT_TRUE(wxFileExists(kept)) << kept;
+    pauseRunner(false);
+
+    // The user sends the kept job again once the spooler answers.
+    trv::spooler again;
+    again.setRemoteIP("127.0.0.1", std::to_string(port));
+    again.setUserDataDir(wxPath("client"));
+    ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
+    ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
+    stop();
+    EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+    size_t queued = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
+        ++queued;
+    EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
+    EXPECT_TRUE(leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SpoolerGivenUp,
+    // The first two lie whole in the systems' buffers when the client gives
+    // up; the last one's writes time out first.
+    ::testing::Values(GivenUpCase{"Of64KiB", 64u << 10}, GivenUpCase{"Of3MiB", 3u << 20},
+                      GivenUpCase{"Of32MiB", 32u << 20}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ a busy machine
 
