@@ -512,6 +512,17 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     return offerContent(archivePath, readOk, content, true);
 }
 
+bool device::takes(const trv::cJobArchive::Content& content, trv::cJobArchive::Check& check) const
+{
+    trv::cJobIdCipher cipher;
+    {
+        std::lock_guard lock(m_mutex);
+        cipher = m_cipher;
+    }
+    check = trv::cJobArchive::check(content, m_name, cipher);
+    return check == trv::cJobArchive::Check::accepted && content.cutDataSize <= kMaxCutData;
+}
+
 device::offer device::offerContent(const wxString& archivePath, bool readOk,
                                    const trv::cJobArchive::Content& content, bool clean)
 {
@@ -520,18 +531,14 @@ device::offer device::offerContent(const wxString& archivePath, bool readOk,
             cleanQueue();
         return offer::refused;
     }
-    trv::cJobIdCipher cipher;
-    {
-        std::lock_guard lock(m_mutex);
-        cipher = m_cipher;
-    }
-    const trv::cJobArchive::Check check = trv::cJobArchive::check(content, m_name, cipher);
+    trv::cJobArchive::Check check = trv::cJobArchive::Check::accepted;
+    const bool taken = takes(content, check);
     if (check == trv::cJobArchive::Check::otherDestination) {
         if (clean)
             cleanQueue();
         return offer::refused;
     }
-    if (check != trv::cJobArchive::Check::accepted || content.cutDataSize > kMaxCutData)
+    if (!taken)
         return offer::refusedCheck;
 
     const trv::_jobDescription& d = content.job;

@@ -842,6 +842,24 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             ended(c, "broken", wxString()); // closed to make room, or the server stops
         return;
     }
+    // Checked before it is stored and acknowledged: an archive no device
+    // will ever take is refused where its sender sees it, instead of lying
+    // in the queue unlisted and uncut.
+    if (m_on.refusal) {
+        if (!out.flush()) {
+            drop(out);
+            note(c.peer, "dropped", out.getError() + "; an upload" + from + " dropped");
+            return;
+        }
+        const wxString why = m_on.refusal(out.getTemporary());
+        if (!why.empty()) {
+            // Logged before the sender sees the refusal.
+            note(c.peer, "refused",
+                 wxString::Format("refused an upload%s (%llu bytes): %s", from, static_cast<unsigned long long>(total), why));
+            drop(out);
+            return;
+        }
+    }
     const wxString stored = storeUpload(out);
     if (stored.empty()) {
         drop(out);

@@ -202,6 +202,7 @@ void cSpoolerCore::enableServer(jobServer::poster post)
     on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); }; // any thread
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
+    on.refusal = [this](const wxString& path) { return refusalOf(path); }; // any thread
     m_post = post;
     m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
                                            std::move(post), std::move(on));
@@ -228,6 +229,47 @@ void cSpoolerCore::onUpload(const wxString& file)
         if (m_frame)
             m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
     });
+}
+
+wxString cSpoolerCore::refusalOf(const wxString& path) const
+{
+    trv::cJobArchive::Content content;
+    wxString error;
+    {
+        wxLogNull quiet;
+        if (!trv::cJobArchive::read(path, content, error))
+            return "it is not a job archive (" + error + ")";
+    }
+    const wxString destination = "for \"" + content.job.destination + "\"";
+    bool named = false;
+    trv::cJobArchive::Check check = trv::cJobArchive::Check::otherDestination;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        for (const device* dev : m_devices) {
+            trv::cJobArchive::Check c = trv::cJobArchive::Check::accepted;
+            if (dev->takes(content, c))
+                return wxString();
+            if (c != trv::cJobArchive::Check::otherDestination && !named) {
+                named = true;
+                check = c;
+            }
+        }
+    }
+    if (!named)
+        return destination + ", a cutter this spooler does not have";
+    switch (check) {
+    case trv::cJobArchive::Check::noId:
+        return destination + ": it has no job id";
+    case trv::cJobArchive::Check::badId:
+        return destination + ": its job id is not valid";
+    case trv::cJobArchive::Check::noCutData:
+        return destination + ": it holds no cut data";
+    case trv::cJobArchive::Check::sizeMismatch:
+        return destination + ": its job id does not match its cut data";
+    default:
+        return destination + wxString::Format(": its cut data is larger than %llu bytes",
+                                              static_cast<unsigned long long>(device::kMaxCutData));
+    }
 }
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)

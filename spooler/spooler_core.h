@@ -104,6 +104,9 @@ private:
     uint64_t handOverJobList();
     void onUpload(const wxString& file);
     wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
+    // Why no device takes the archive at path (for the job server's log,
+    // with its destination); empty when one does. Any thread.
+    wxString refusalOf(const wxString& path) const;
     void releaseDevices();
 
     wxEvtHandler* m_frame;

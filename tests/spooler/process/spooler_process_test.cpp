@@ -495,9 +495,9 @@ TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJo
 // at its first try is queued exactly once; one whose tries failed is queued
 // once, or once more for each failed try whose last byte the spooler had
 // read before it died (the protocol has no acknowledgement). Nothing else is
-// ever queued: no part of an upload, no temporary file is left. (The server
-// stores any upload byte for byte; these are not archives, so no device
-// takes them and they stay in the queue folder to be counted.)
+// ever queued: no part of an upload, no temporary file is left. (The uploads
+// are archives for a cutter that gets no pass meanwhile, so they stay in the
+// queue folder to be counted.)
 TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
 {
     writeConfig(tcpDevice("A", 1));
@@ -506,8 +506,7 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     for (char& c : filler)
         c = static_cast<char>(random());
     struct Upload {
-        std::string tag; // the first 64 bytes, unique
-        size_t size = 0;
+        std::string hash; // of the archive's bytes
         int failedTries = 0;
     };
     std::mutex uploadsMutex;
@@ -520,12 +519,12 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
             std::mt19937 sizes(static_cast<unsigned>(t));
             const auto end = Clock::now() + std::chrono::minutes(5);
             for (int n = 0; !last && Clock::now() < end; ++n) {
+                const std::string name = "up-" + std::to_string(t) + "-" + std::to_string(n);
+                // Cut data that does not pack smaller: the uploads keep their size.
+                const size_t size = (256u << 10) + sizes() % (filler.size() - (256u << 10) - 64);
+                const fs::path file = makeArchive(name, "A", name + filler.substr(0, size), 1000);
                 Upload u;
-                u.tag = "PK upload " + std::to_string(t) + "-" + std::to_string(n);
-                u.tag.resize(64, ' ');
-                u.size = 64 + (256u << 10) + sizes() % (filler.size() - (256u << 10) - 64);
-                const fs::path file = path("client/up-" + std::to_string(t) + "-" + std::to_string(n) + ".job");
-                writeFile(file, u.tag + filler.substr(0, u.size - 64));
+                u.hash = sha256(readFile(file));
                 for (;;) {
                     trv::spooler c;
                     c.setRemoteIP("127.0.0.1", std::to_string(port.load()));
@@ -556,31 +555,28 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     stop();
     std::printf("%zu uploads, %d of 20 kills with an upload being stored\n", uploads.size(), killedWhileUploading);
 
-    std::map<std::string, size_t> sizeOf;
-    for (const Upload& u : uploads)
-        sizeOf[u.tag] = u.size;
     std::map<std::string, int> queued;
+    std::map<std::string, int> failedTries;
+    for (const Upload& u : uploads)
+        failedTries[u.hash] = u.failedTries;
     for (const auto& e : fs::directory_iterator(path("data/queue"))) {
-        const std::string bytes = readFile(e.path());
-        const std::string tag = bytes.substr(0, 64);
-        ASSERT_TRUE(sizeOf.count(tag)) << e.path() << " is no upload a client delivered";
-        EXPECT_EQ(bytes.size(), sizeOf[tag]) << tag;
-        EXPECT_TRUE(bytes.compare(64, std::string::npos, filler, 0, bytes.size() - 64) == 0) << tag;
-        ++queued[tag];
+        const std::string hash = sha256(readFile(e.path()));
+        ASSERT_TRUE(failedTries.count(hash)) << e.path() << " is no upload a client delivered, whole";
+        ++queued[hash];
     }
     int again = 0;
     for (const Upload& u : uploads) {
-        EXPECT_GE(queued[u.tag], 1) << u.tag << " was delivered";
-        EXPECT_LE(queued[u.tag], 1 + u.failedTries) << u.tag;
-        again += queued[u.tag] > 1;
+        EXPECT_GE(queued[u.hash], 1) << u.hash << " was delivered";
+        EXPECT_LE(queued[u.hash], 1 + u.failedTries) << u.hash;
+        again += queued[u.hash] > 1;
     }
     std::printf("%d uploads queued twice (their last byte read before a kill)\n", again);
     EXPECT_TRUE(leftovers().empty());
-    for (const auto& e : fs::directory_iterator(path("client")))
+    for (const auto& e : fs::directory_iterator(path("made")))
         EXPECT_FALSE(e.is_regular_file()) << e.path() << " kept: every upload was delivered";
 }
 
-// ------------------------------------------------------------------ uploads given up
+// ------------------------------------------------------------------ uploads given up and refused
 
 struct GivenUpCase {
     const char* name;
@@ -651,6 +647,36 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GivenUpCase{"Of64KiB", 64u << 10}, GivenUpCase{"Of3MiB", 3u << 20},
                       GivenUpCase{"Of32MiB", 32u << 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A main program whose spooler cutter is set to a name the spooler has no
+// cutter of (renamed there, or typed in another letter case): the upload
+// used to be acknowledged, so the main program kept nothing and said
+// nothing, while the spooler never cut it. The spooler refuses it; the main
+// program keeps the job and says why (text 646), and nothing is queued.
+TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start();
+    for (const char* destination : {"Renamed", "a"}) {
+        SCOPED_TRACE(destination);
+        const fs::path plt = path("client/job.plt");
+        writeFile(plt, jobData("refused", 5000));
+        trv::spooler client;
+        client.setRemoteIP("127.0.0.1", std::to_string(port));
+        client.setUserDataDir(wxPath("client"));
+        client.setDestination(destination);
+        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+        client.sendJob();
+        ASSERT_TRUE(client.isError());
+        EXPECT_EQ(client.getUserTextId(), trv::spooler::kNoSuchCutterText) << client.getErrorText();
+        EXPECT_NE(client.getErrorText().Find(destination), wxNOT_FOUND) << client.getErrorText();
+        EXPECT_TRUE(wxFileExists(client.getKeptFile())) << client.getKeptFile();
+    }
+    stop();
+    EXPECT_TRUE(fs::is_empty(dataDir("queue")));
+    EXPECT_EQ(cutter.received(), "");
+}
 
 // ------------------------------------------------------------------ a busy machine
 
