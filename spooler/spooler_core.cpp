@@ -501,7 +501,7 @@ void cSpoolerCore::loadJobList()
         for (const wxXmlNode* e = d->GetChildren(); e; e = e->GetNext()) {
             if (!isElement(e, kJob))
                 continue;
-            const wxString file = trv::xml::decodeHTML(e->GetAttribute("name", wxString()));
+            const wxString file = queuedFile(trv::xml::decodeHTML(e->GetAttribute("name", wxString())));
             if (!dev->hasJob(file)) {
                 // Listed under this device: moved here from whichever holds it.
                 for (device* other : m_devices) {
@@ -528,11 +528,27 @@ void cSpoolerCore::loadJobList()
     }
 }
 
+wxString cSpoolerCore::queuedFile(const wxString& written) const
+{
+    const auto held = [this](const wxString& file) {
+        return std::any_of(m_devices.begin(), m_devices.end(), [&](const device* d) { return d->hasJob(file); });
+    };
+    if (held(written))
+        return written;
+    // Only the last part of the written path counts, so the archive found
+    // always lies in the queue folder itself.
+    const wxString name = wxFileName(written).GetFullName();
+    if (name.empty() || name == "." || name == "..")
+        return written;
+    const wxString moved = getQueueFolder() + name;
+    return held(moved) ? moved : written;
+}
+
 void cSpoolerCore::applyJournal()
 {
     for (const auto& entry : m_journal->read()) {
         // Named, not bound: lambdas may not capture structured bindings in clang 14.
-        const auto& file = entry.first;
+        const wxString file = queuedFile(entry.first);
         const auto& e = entry.second;
         for (device* dev : m_devices) {
             if (dev->updateJob(file, [&](job& j) {

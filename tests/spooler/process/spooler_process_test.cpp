@@ -678,6 +678,73 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
     EXPECT_EQ(cutter.received(), "");
 }
 
+// ------------------------------------------------------------------ a moved data folder
+
+struct MovedCase {
+    const char* name;
+    bool oldFolderStays; // a backup restored elsewhere (else the folder was moved)
+};
+
+void PrintTo(const MovedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerDataFolderMoved : public SpoolerProcessTest, public ::testing::WithParamInterface<MovedCase> {};
+
+// The job list names each job's archive by its full path. After the data
+// folder was moved (a renamed account) or restored elsewhere from a backup,
+// no entry matched: every job fell back to the "send" its archive holds, and
+// every finished or failed job went to the cutter again, silently. The list's
+// entries now find their archives by name in the queue folder: after the
+// restart only the job that came since is cut.
+TEST_P(SpoolerDataFolderMoved, KeepsEveryJobsState)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const std::string first = jobData("first", 3000);
+    // More than the systems hold: the cutter's reset meets the spooler's writes.
+    const std::string failing = jobData("failing", 16u << 20);
+    const std::string third = jobData("third", 4000);
+    makeArchive("1", "A", first, 100, true);
+    makeArchive("2", "A", failing, 200, true);
+    makeArchive("3", "A", third, 300, true);
+    cutter.failAfter(first.size() + 1000);
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) {
+        return isDone(jobs, "1.job") && isDone(jobs, "3.job") && jobs.count("2.job") && jobs.at("2.job").folder == "failed";
+    })) << readFile(dataDir("joblist.xml"));
+    stop();
+    const std::string failedStatus = jobList().at("2.job").status;
+
+    const fs::path before = dataDir();
+    m_data = "elsewhere";
+    if (GetParam().oldFolderStays)
+        fs::copy(before, dataDir(), fs::copy_options::recursive);
+    else
+        fs::rename(before, dataDir());
+    const std::string later = jobData("later", 700);
+    makeArchive("4", "A", later, 400, true);
+    const size_t sent = cutter.received().size();
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "4.job"); }));
+    stop();
+    const std::string cut = cutter.received().substr(sent);
+    EXPECT_TRUE(cut == later) << cut.size() << " bytes cut after the restart, " << later.size() << " expected";
+    const auto jobs = jobList();
+    EXPECT_TRUE(isDone(jobs, "1.job"));
+    EXPECT_TRUE(isDone(jobs, "3.job"));
+    ASSERT_TRUE(jobs.count("2.job"));
+    EXPECT_EQ(jobs.at("2.job").folder, "failed");
+    EXPECT_EQ(jobs.at("2.job").status, failedStatus);
+    EXPECT_EQ(readFile(dataDir("joblist.xml")).find(before.string()), std::string::npos) << "the old paths stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SpoolerDataFolderMoved,
+    ::testing::Values(MovedCase{"Moved", false}, MovedCase{"RestoredBesideTheOld", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------------ a busy machine
 
 // Connections from the given addresses that hold their slots until the
