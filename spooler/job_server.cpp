@@ -853,8 +853,10 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         }
         const wxString why = m_on.refusal(out.getTemporary());
         if (!why.empty()) {
-            // Logged before the sender sees the refusal.
-            note(c.peer, "refused",
+            // Logged before the sender sees the refusal; only refusals for
+            // the same reason are counted together.
+            const std::string kind = "refused " + why.utf8_string();
+            note(c.peer, kind.c_str(),
                  wxString::Format("refused an upload%s (%llu bytes): %s", from, static_cast<unsigned long long>(total), why));
             drop(out);
             return;

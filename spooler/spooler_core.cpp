@@ -237,8 +237,14 @@ wxString cSpoolerCore::refusalOf(const wxString& path) const
     wxString error;
     {
         wxLogNull quiet;
-        if (!trv::cJobArchive::read(path, content, error))
-            return "it is not a job archive (" + error + ")";
+        if (!trv::cJobArchive::read(path, content, error)) {
+            // The reader's text names the file being received, which says
+            // nothing to whoever reads the log.
+            error.Replace(path, "the upload");
+            error.Replace("Error: ", wxString());
+            const wxString notArchive = "it is not a job archive";
+            return error == "the upload is not a job archive" ? notArchive : notArchive + " (" + error + ")";
+        }
     }
     const wxString destination = "for \"" + content.job.destination + "\"";
     bool named = false;

@@ -376,6 +376,33 @@ TEST_P(JobServerRefuses, AnUploadNoDeviceTakes)
     const std::string text = log.text();
     EXPECT_NE(text.find("refused an upload from 127.0.0.1"), std::string::npos) << text;
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    EXPECT_EQ(text.find("incoming"), std::string::npos) << "the line names the file being received: " << text;
+}
+
+// Refusals of one sender are counted together only when they have the same
+// reason: a main program's job for a cutter the spooler lacks, refused right
+// after some other upload of its machine that was no job archive, was
+// logged as one more of those, without its destination.
+TEST_F(JobServerTest, EachReasonForARefusalIsLogged)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    spec.destination = "Renamed";
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string archive = readFile(made.utf8_string());
+    std::filesystem::remove(made.utf8_string());
+    startCore();
+    LogLines log;
+    for (const std::string& bytes : {std::string("MRE"), archive}) {
+        Client client(port());
+        client.send(bytes);
+        client.endSending();
+        client.receiveAll();
+        EXPECT_TRUE(client.wasReset());
+    }
+    const std::string text = log.text();
+    EXPECT_NE(text.find("it is not a job archive"), std::string::npos) << text;
+    EXPECT_NE(text.find("for \"Renamed\""), std::string::npos) << text;
 }
 
 std::string randomAfterZipMagic()
