@@ -512,6 +512,17 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     return offerContent(archivePath, readOk, content, true);
 }
 
+bool device::takes(const trv::cJobArchive::Content& content, trv::cJobArchive::Check& check) const
+{
+    trv::cJobIdCipher cipher;
+    {
+        std::lock_guard lock(m_mutex);
+        cipher = m_cipher;
+    }
+    check = trv::cJobArchive::check(content, m_name, cipher);
+    return check == trv::cJobArchive::Check::accepted && content.cutDataSize <= kMaxCutData;
+}
+
 device::offer device::offerContent(const wxString& archivePath, bool readOk,
                                    const trv::cJobArchive::Content& content, bool clean)
 {
@@ -520,18 +531,14 @@ device::offer device::offerContent(const wxString& archivePath, bool readOk,
             cleanQueue();
         return offer::refused;
     }
-    trv::cJobIdCipher cipher;
-    {
-        std::lock_guard lock(m_mutex);
-        cipher = m_cipher;
-    }
-    const trv::cJobArchive::Check check = trv::cJobArchive::check(content, m_name, cipher);
+    trv::cJobArchive::Check check = trv::cJobArchive::Check::accepted;
+    const bool taken = takes(content, check);
     if (check == trv::cJobArchive::Check::otherDestination) {
         if (clean)
             cleanQueue();
         return offer::refused;
     }
-    if (check != trv::cJobArchive::Check::accepted || content.cutDataSize > kMaxCutData)
+    if (!taken)
         return offer::refusedCheck;
 
     const trv::_jobDescription& d = content.job;
@@ -705,14 +712,17 @@ void device::sendNextJob()
     const bool textJob = lowerCase(record.manufacturer).Contains("skycut");
     const bool dataBroken = textJob ? !sendTextJob(data) : !sendChunks(record, data);
 
-    // A spooled job reaches the cutter only when the port closes: the outcome
-    // waits for that.
-    const bool spooled = getSettings().useSpooling;
-    if (spooled)
-        m_port->close();
+    // The port closes before the outcome is told: a spooled job reaches the
+    // cutter only then, and a job that broke off has what the port still
+    // holds for the cutter dropped (a port error drops it as well) instead
+    // of delivered while the list already shows the job failed.
+    std::atomic<bool> brokenOff{dataBroken};
+    m_port->setCancelFlag(&brokenOff);
+    const bool portOk = m_port->close();
+    m_port->setCancelFlag(nullptr);
     if (dataBroken) {
         finish(record.file, false, kReadErrorText);
-    } else if (m_port->isError()) {
+    } else if (!portOk) {
         finish(record.file, false, m_port->getErrorText());
     } else {
         if (textJob) {
@@ -722,8 +732,6 @@ void device::sendNextJob()
         }
         finish(record.file, true, kStatusDone);
     }
-    if (!spooled)
-        m_port->close();
     endSending();
 }
 

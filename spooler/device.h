@@ -128,6 +128,10 @@ public:
     // result); clean: remove the records of vanished archives afterwards.
     offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
                        bool clean);
+    // Whether an offer of this read archive would queue it: the archive's
+    // check under this device's name and cipher (in check), and cut data of
+    // a size the device sends. Any thread.
+    bool takes(const trv::cJobArchive::Content& content, trv::cJobArchive::Check& check) const;
 
     // The answer to a cutter query (any thread; the job server asks on the
     // poll's connection thread, since a cutter may keep it waiting for many

@@ -816,6 +816,13 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             break;
         }
     }
+    // A sender that ended its upload and then gave up on it before it was
+    // read reset the connection: it keeps the job, so the upload is not
+    // stored.
+    if (ended_ && platform::wasReset(fd)) {
+        ended_ = false;
+        broken = true;
+    }
     // A short upload has delivered its head with its end; one closed to make
     // room meanwhile is not stored, whatever came.
     if (ended_ && waiting)
@@ -834,6 +841,26 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         else
             ended(c, "broken", wxString()); // closed to make room, or the server stops
         return;
+    }
+    // Checked before it is stored and acknowledged: an archive no device
+    // will ever take is refused where its sender sees it, instead of lying
+    // in the queue unlisted and uncut.
+    if (m_on.refusal) {
+        if (!out.flush()) {
+            drop(out);
+            note(c.peer, "dropped", out.getError() + "; an upload" + from + " dropped");
+            return;
+        }
+        const wxString why = m_on.refusal(out.getTemporary());
+        if (!why.empty()) {
+            // Logged before the sender sees the refusal; only refusals for
+            // the same reason are counted together.
+            const std::string kind = "refused " + why.utf8_string();
+            note(c.peer, kind.c_str(),
+                 wxString::Format("refused an upload%s (%llu bytes): %s", from, static_cast<unsigned long long>(total), why));
+            drop(out);
+            return;
+        }
     }
     const wxString stored = storeUpload(out);
     if (stored.empty()) {

@@ -92,6 +92,11 @@ public:
         std::function<void(const wxString& file)> uploaded;
         // Any thread: a line for the log (a refused peer, a dropped upload).
         std::function<void(const wxString& text)> log;
+        // The connection's thread: why no device would ever take the job
+        // archive received whole at path (it names no device of the spooler,
+        // or it is no job archive), naming its destination; empty when a
+        // device takes it. A refused upload is reset, never stored.
+        std::function<wxString(const wxString& path)> refusal;
     };
 
     static constexpr int kMaxConnections = 64;

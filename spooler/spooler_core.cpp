@@ -202,6 +202,7 @@ void cSpoolerCore::enableServer(jobServer::poster post)
     on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); }; // any thread
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
+    on.refusal = [this](const wxString& path) { return refusalOf(path); }; // any thread
     m_post = post;
     m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
                                            std::move(post), std::move(on));
@@ -228,6 +229,53 @@ void cSpoolerCore::onUpload(const wxString& file)
         if (m_frame)
             m_frame->QueueEvent(new wxThreadEvent(wxEVT_THREAD, ID_JOB_PROGRESS));
     });
+}
+
+wxString cSpoolerCore::refusalOf(const wxString& path) const
+{
+    trv::cJobArchive::Content content;
+    wxString error;
+    {
+        wxLogNull quiet;
+        if (!trv::cJobArchive::read(path, content, error)) {
+            // The reader's text names the file being received, which says
+            // nothing to whoever reads the log.
+            error.Replace(path, "the upload");
+            error.Replace("Error: ", wxString());
+            const wxString notArchive = "it is not a job archive";
+            return error == "the upload is not a job archive" ? notArchive : notArchive + " (" + error + ")";
+        }
+    }
+    const wxString destination = "for \"" + content.job.destination + "\"";
+    bool named = false;
+    trv::cJobArchive::Check check = trv::cJobArchive::Check::otherDestination;
+    {
+        std::lock_guard lock(m_devicesMutex);
+        for (const device* dev : m_devices) {
+            trv::cJobArchive::Check c = trv::cJobArchive::Check::accepted;
+            if (dev->takes(content, c))
+                return wxString();
+            if (c != trv::cJobArchive::Check::otherDestination && !named) {
+                named = true;
+                check = c;
+            }
+        }
+    }
+    if (!named)
+        return destination + ", a cutter this spooler does not have";
+    switch (check) {
+    case trv::cJobArchive::Check::noId:
+        return destination + ": it has no job id";
+    case trv::cJobArchive::Check::badId:
+        return destination + ": its job id is not valid";
+    case trv::cJobArchive::Check::noCutData:
+        return destination + ": it holds no cut data";
+    case trv::cJobArchive::Check::sizeMismatch:
+        return destination + ": its job id does not match its cut data";
+    default:
+        return destination + wxString::Format(": its cut data is larger than %llu bytes",
+                                              static_cast<unsigned long long>(device::kMaxCutData));
+    }
 }
 
 wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin, const wxString& command)
@@ -459,7 +507,7 @@ void cSpoolerCore::loadJobList()
         for (const wxXmlNode* e = d->GetChildren(); e; e = e->GetNext()) {
             if (!isElement(e, kJob))
                 continue;
-            const wxString file = trv::xml::decodeHTML(e->GetAttribute("name", wxString()));
+            const wxString file = queuedFile(trv::xml::decodeHTML(e->GetAttribute("name", wxString())));
             if (!dev->hasJob(file)) {
                 // Listed under this device: moved here from whichever holds it.
                 for (device* other : m_devices) {
@@ -486,11 +534,27 @@ void cSpoolerCore::loadJobList()
     }
 }
 
+wxString cSpoolerCore::queuedFile(const wxString& written) const
+{
+    const auto held = [this](const wxString& file) {
+        return std::any_of(m_devices.begin(), m_devices.end(), [&](const device* d) { return d->hasJob(file); });
+    };
+    if (held(written))
+        return written;
+    // Only the last part of the written path counts, so the archive found
+    // always lies in the queue folder itself.
+    const wxString name = wxFileName(written).GetFullName();
+    if (name.empty() || name == "." || name == "..")
+        return written;
+    const wxString moved = getQueueFolder() + name;
+    return held(moved) ? moved : written;
+}
+
 void cSpoolerCore::applyJournal()
 {
     for (const auto& entry : m_journal->read()) {
         // Named, not bound: lambdas may not capture structured bindings in clang 14.
-        const auto& file = entry.first;
+        const wxString file = queuedFile(entry.first);
         const auto& e = entry.second;
         for (device* dev : m_devices) {
             if (dev->updateJob(file, [&](job& j) {

@@ -99,11 +99,20 @@ public:
 
 private:
     void applyJournal();
+    // The queued archive that a path of the job list or the journal stands
+    // for: that path when a device holds it, else the archive of that name
+    // in the queue folder when a device holds that one (the data folder was
+    // moved or restored elsewhere since the path was written), else the
+    // path unchanged.
+    wxString queuedFile(const wxString& written) const;
     // Formats the lists and hands them to the writer: the save's number, 0
     // when nothing was handed over.
     uint64_t handOverJobList();
     void onUpload(const wxString& file);
     wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
+    // Why no device takes the archive at path (for the job server's log,
+    // with its destination); empty when one does. Any thread.
+    wxString refusalOf(const wxString& path) const;
     void releaseDevices();
 
     wxEvtHandler* m_frame;

@@ -232,8 +232,8 @@ void cGui::cutInnerFirst(bool toPlotFile)
             driver->setDeviceType(Com::deviceFile);
         driver->open();
         if (driver->isError()) {
+            driver->close(); // the error text stays for the message
             reportPortError(document, driver);
-            driver->close();
             return;
         }
         driver->enablePage(false);

@@ -940,6 +940,10 @@ private:
     void tellRunMessage(long textId, const wxString& caption);
     // Closes the driver unless the caller opens and closes the port.
     void closeRunPort();
+    // The one end of a run that did not finish: stops the job, closes the
+    // port (which then drops what it still holds for the cutter) and only
+    // then shows text textId. Main thread, the worker ended.
+    void stopRun(long textId, const wxString& caption);
     // === end of running a cutting job =========================================
 
     // === Preview and measuring runs (previews.cpp) ==========================

@@ -901,6 +901,7 @@ void cCut::handOverToSpooler()
         return;
     wxString message = m_doc ? m_doc->_TR(client.getUserTextId() ? client.getUserTextId() : spooler::kSendFailedText)
                              : wxString();
+    message.Replace("%s", m_spoolerTarget); // the cutter a refusal names
     if (!client.getKeptFile().empty()) {
         wxString kept = m_doc ? m_doc->_TR(kTextJobKept) : wxString("%s");
         if (!kept.Replace("%s", client.getKeptFile()))

@@ -70,6 +70,17 @@ void cCut::closeRunPort()
     m_driver->getCom()->setCancelFlag(nullptr);
 }
 
+void cCut::stopRun(long textId, const wxString& caption)
+{
+    // The port is closed before the message shows: with the job stopped the
+    // close drops what the port still holds instead of delivering it. While
+    // the box was up a network cutter that read again took nearly the whole
+    // job, and a serial one what the line still held.
+    m_cancel.store(true);
+    closeRunPort();
+    tellRunMessage(textId, caption);
+}
+
 bool cCut::mayStartJob(std::int64_t& moves)
 {
     wxString refusal;
@@ -100,8 +111,7 @@ void cCut::startCutting()
     if (m_driver->isError()) {
         // The port is released at once, so that the user can fix the cable
         // or the setup and try again without restarting.
-        closeRunPort();
-        tellRunMessage(kTextPortError, wxString());
+        stopRun(kTextPortError, wxString());
         return;
     }
 
@@ -115,8 +125,7 @@ void cCut::startCutting()
     resetStepsDone();
     if (!startWorker([this] { doCut(); })) {
         progress.end();
-        closeRunPort();
-        tellRunMessage(kTextNoWorker, kJobCaption);
+        stopRun(kTextNoWorker, kJobCaption);
         return;
     }
 
@@ -148,8 +157,7 @@ void cCut::startCutting()
         progress.end();
         stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
         m_worker = false;
-        tellRunMessage(aborted ? kTextCancelled : kTextPortError, kJobCaption);
-        closeRunPort();
+        stopRun(aborted ? kTextCancelled : kTextPortError, kJobCaption);
         return;
     }
 
@@ -162,13 +170,11 @@ void cCut::startCutting()
     // The worker may have ended on a port error between two polls, or on a
     // failure of its own: neither is a finished job.
     if (std::exception_ptr failure = takeWorkerFailure()) {
-        closeRunPort();
-        tellRunMessage(kTextWorkerFailed, kJobCaption);
+        stopRun(kTextWorkerFailed, kJobCaption);
         return;
     }
     if (m_driver->isError()) {
-        closeRunPort();
-        tellRunMessage(kTextPortError, kJobCaption);
+        stopRun(kTextPortError, kJobCaption);
         return;
     }
 
@@ -179,8 +185,7 @@ void cCut::startCutting()
     if (m_driver->isError()) {
         // The end of the job did not reach the cutter: not a finished job
         // (closing the port clears the flag, so it is asked before).
-        closeRunPort();
-        tellRunMessage(kTextPortError, kJobCaption);
+        stopRun(kTextPortError, kJobCaption);
         return;
     }
 

@@ -453,10 +453,12 @@ void Com::releaseSocket(bool deliver)
         return;
     // Only a job that went well has its queue delivered: after a failure or a
     // stop the cutter gets nothing beyond what had reached it.
-    if (deliver)
-        m_tcpSocket->close(true, socketDrainMs);
-    else
+    // A cutter that resets the connection while it drains has not taken
+    // the end of the job: a failed write, not a finished job.
+    if (!deliver)
         m_tcpSocket->abort();
+    else if (m_tcpSocket->close(true, socketDrainMs) == platform::TcpClient::Ending::failed)
+        setError(textWrite);
     m_tcpSocket.reset();
 }
 

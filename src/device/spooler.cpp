@@ -13,6 +13,9 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -210,6 +213,7 @@ void spooler::sendJob()
         wxRemoveFile(m_filename);
     }
     if (!upload(archive)) {
+        explainRefusal();
         m_keptFile = keep(archive);
         return;
     }
@@ -255,6 +259,8 @@ bool spooler::upload(const wxString& archivePath)
         if (got == 0)
             break;
         if (!socket.send(chunk.data(), static_cast<size_t>(got), limit)) {
+            // A spooler that refuses an upload early resets it while it is sent.
+            m_uploadReset = socket.error() == std::strerror(ECONNRESET) || socket.error() == std::strerror(EPIPE);
             failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) +
                        ")");
             return false;
@@ -268,8 +274,16 @@ bool spooler::upload(const wxString& archivePath)
     // spooler's machine (a spooler busy with that machine's other connections
     // lets an upload wait a few seconds, then refuses it), so one that does
     // not end the connection within the time limit has not taken the job.
-    const platform::TcpClient::Ending ending = socket.close(true, limit);
+    // Given up, the connection is reset: closed in order, the system would
+    // go on delivering the rest and the end of the archive, and a spooler
+    // that reads again would store and cut a job the user was told is kept.
+    const platform::TcpClient::Ending ending = socket.endSending(limit);
+    if (ending == platform::TcpClient::Ending::closed)
+        socket.close();
+    else
+        socket.abort();
     if (ending == platform::TcpClient::Ending::failed) {
+        m_uploadReset = true;
         failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) + ")");
         return false;
     }
@@ -278,6 +292,20 @@ bool spooler::upload(const wxString& archivePath)
         return false;
     }
     return true;
+}
+
+void spooler::explainRefusal()
+{
+    if (!m_uploadReset || m_destination.empty())
+        return;
+    spooler probe;
+    probe.setRemoteIP(m_remoteHost, m_remotePort);
+    probe.setTimeout(m_timeoutMs);
+    const std::vector<wxString> cutters = probe.requestMachines();
+    if (probe.isError() || std::find(cutters.begin(), cutters.end(), m_destination) != cutters.end())
+        return;
+    m_errorText = "Error: The spooler has no cutter named \"" + m_destination + "\"";
+    m_userTextId = kNoSuchCutterText;
 }
 
 namespace {

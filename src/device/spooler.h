@@ -39,6 +39,9 @@ class spooler {
 public:
     // The translated text a caller shows after a failed job upload.
     static constexpr long kSendFailedText = 492;
+    // The same when the spooler refused the job because it has no cutter of
+    // the destination's name; "%s" in it stands for that name.
+    static constexpr long kNoSuchCutterText = 646;
     // Time limits of a job upload and of the two queries, in milliseconds:
     // for connecting, for each wait for the peer, and for each write; an
     // upload also waits this long after its last byte for the spooler to end
@@ -90,7 +93,9 @@ public:
     bool isError() const { return m_errorFlag; }
     // English text of the first failure; empty without one.
     const wxString& getErrorText() const { return m_errorText; }
-    // The translated text to show after a failed upload: kSendFailedText, else 0.
+    // The translated text to show after a failed upload: kNoSuchCutterText
+    // when the spooler refused the job and lists no cutter of its
+    // destination, else kSendFailedText; 0 without a failed upload.
     long getUserTextId() const { return m_userTextId; }
     // Where the job waits after a failed sendJob or sendArchive: the kept job
     // archive (or, when no archive could be made, the cut-data file); empty
@@ -126,6 +131,10 @@ private:
     // acceptable length arrives.
     bool readReply(platform::TcpClient& socket, int timeoutMs, std::string& bytes);
     bool upload(const wxString& archivePath);
+    // After an upload the spooler refused with a reset: asks it for its
+    // cutters and, when the destination is none of them, says so (text and
+    // kNoSuchCutterText).
+    void explainRefusal();
     // Moves an archive that could not be sent into the Spool folder; the path
     // it has afterwards (unchanged when it cannot be moved).
     wxString keep(const wxString& archivePath);
@@ -145,6 +154,7 @@ private:
 
     wxString m_errorText;
     long m_userTextId = 0;
+    bool m_uploadReset = false; // the spooler reset the last upload
     wxString m_keptFile;
     wxString m_userDataDir;
     int m_timeoutMs = 0;

@@ -44,6 +44,12 @@ public:
     bool commitAs(const wxString& target);
     // Drops the temporary file; the target stays as it was.
     void discard();
+    // Writes what is buffered to the temporary file, so that the bytes so
+    // far can be read there (getTemporary) before the file is committed.
+    // False after a failure.
+    bool flush() { return isOk() && m_fd >= 0 && flushBuffer(); }
+    // The temporary file's path; empty once committed or discarded.
+    const wxString& getTemporary() const { return m_temporary; }
 
     const wxString& getTarget() const { return m_target; }
     // The step that failed and the system's reason, in English.

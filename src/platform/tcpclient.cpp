@@ -250,45 +250,49 @@ TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
 {
     if (m_fd < 0)
         return Ending::closed;
-    Ending ending = Ending::closed;
-    if (graceful) {
-        if (::shutdown(m_fd, SHUT_WR) != 0) {
-            m_error = std::strerror(errno);
-            ending = Ending::failed;
-        } else {
-            ending = Ending::timedOut;
-            // The wait counts from the arrival of the last byte: on a slow
-            // line what was sent may still be on its way when close begins.
-            auto deadline = after(lingerMs);
-            int pending = unacknowledged(m_fd);
-            char buf[4096];
-            for (;;) {
-                if (!waitFor(m_fd, POLLIN, std::min(deadline, after(200)))) {
-                    if (Clock::now() >= deadline)
-                        break;
-                    const int left = unacknowledged(m_fd);
-                    if (left >= 0 && pending > left)
-                        deadline = after(lingerMs);
-                    pending = left;
-                    continue;
-                }
-                ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
-                if (r == 0) {
-                    ending = Ending::closed; // the peer has closed as well
-                    break;
-                }
-                if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-                    m_error = std::strerror(errno);
-                    ending = Ending::failed;
-                    break;
-                }
-                if (msUntil(deadline) == 0)
-                    break;
-            }
-        }
-    }
+    const Ending ending = graceful ? endSending(lingerMs) : Ending::closed;
     ::close(m_fd);
     m_fd = -1;
+    return ending;
+}
+
+TcpClient::Ending TcpClient::endSending(int lingerMs)
+{
+    if (m_fd < 0)
+        return Ending::closed;
+    if (::shutdown(m_fd, SHUT_WR) != 0) {
+        m_error = std::strerror(errno);
+        return Ending::failed;
+    }
+    Ending ending = Ending::timedOut;
+    // The wait counts from the arrival of the last byte: on a slow
+    // line what was sent may still be on its way when close begins.
+    auto deadline = after(lingerMs);
+    int pending = unacknowledged(m_fd);
+    char buf[4096];
+    for (;;) {
+        if (!waitFor(m_fd, POLLIN, std::min(deadline, after(200)))) {
+            if (Clock::now() >= deadline)
+                break;
+            const int left = unacknowledged(m_fd);
+            if (left >= 0 && pending > left)
+                deadline = after(lingerMs);
+            pending = left;
+            continue;
+        }
+        ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+        if (r == 0) {
+            ending = Ending::closed; // the peer has closed as well
+            break;
+        }
+        if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+            m_error = std::strerror(errno);
+            ending = Ending::failed;
+            break;
+        }
+        if (msUntil(deadline) == 0)
+            break;
+    }
     return ending;
 }
 

@@ -61,6 +61,13 @@ public:
     // unread input makes the system reset the connection, which can throw away
     // bytes the peer has not read yet (the tail of a job).
     Ending close(bool graceful = false, int lingerMs = 1000);
+    // The graceful part of close alone: ends the sending side and waits as
+    // close does for the peer to close, but keeps the connection, so that an
+    // owner that gives up on a peer that did not close in order can still
+    // abort() instead of letting the system deliver the rest (and the end
+    // of the stream, which reads as a whole upload) later. The owner then
+    // calls close() or abort().
+    Ending endSending(int lingerMs);
     // Ends the connection at once for a stop or a failure: what the system
     // still holds for the peer is thrown away and the peer sees a reset, so
     // that it gets nothing beyond what had reached it already.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -116,6 +117,19 @@ long receiveSome(int fd, void* buffer, size_t n, int waitMs)
         got = ::recv(fd, buffer, n, 0);
     while (got < 0 && errno == EINTR);
     return got < 0 ? -2 : static_cast<long>(got);
+}
+
+bool wasReset(int fd)
+{
+    // The end of the stream stays what a read returns once it came; the
+    // reset shows as the socket's pending error and as its closed state.
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+        return true;
+    tcp_info info{};
+    size = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
 }
 
 bool sendAll(int fd, const void* data, size_t n, int waitMs)

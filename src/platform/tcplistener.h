@@ -51,6 +51,10 @@ long sendSome(int fd, const void* data, size_t n, int waitMs);
 // Ends the connection: in order (the peer reads an end of stream after all
 // that was sent), or with a reset that tells the peer it was not taken.
 void closeConnection(int fd, bool reset);
+// The peer has reset the connection: also true after an end of stream that
+// came before the reset (a sender that ended its upload and then gave up on
+// it before it was read).
+bool wasReset(int fd);
 
 // Addresses and subnets ("127.0.0.1", "10.0.0.0/8", "fe80::/10"), separated by
 // commas or blanks. Entries that do not parse are left out and named in bad.

@@ -19,6 +19,7 @@
 #include "tests/support/fake_cutter.h"
 
 #include <wx/button.h>
+#include <wx/generic/msgdlgg.h>
 #include <wx/progdlg.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -97,6 +98,59 @@ void pressAbort(wxGenericProgressDialog& dialog)
     click.SetEventObject(button);
     button->GetEventHandler()->ProcessEvent(click);
 }
+
+// The operator's own hands on the progress dialog while the job runs: every
+// 20 ms `waits` is asked whether the job waits for its cutter (it is asked
+// on every turn, so that it can compare with the turn before); once it does,
+// the pointer goes to the dialog's Abort button and, once there, clicks it or
+// types Escape. atPress runs just before the press; afterPress on every turn
+// after it.
+class AbortHands {
+public:
+    AbortHands(bool byKey, std::function<bool()> waits, std::function<void()> atPress,
+               std::function<void()> afterPress = {})
+    {
+        m_timer.Bind(wxEVT_TIMER, [=, this](wxTimerEvent&) {
+            wxGenericProgressDialog* dialog = shownProgressDialog();
+            const bool waiting = waits();
+            if (m_pressed) {
+                if (afterPress)
+                    afterPress();
+                return;
+            }
+            if (!dialog || !waiting)
+                return;
+            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
+            if (!button)
+                return;
+            wxUIActionSimulator sim;
+            if (!m_target) {
+                const wxRect r = button->GetScreenRect();
+                m_target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+                sim.MouseMove(*m_target);
+                return;
+            }
+            if (wxGetMousePosition() != *m_target)
+                return;
+            atPress();
+            if (byKey)
+                sim.Char(WXK_ESCAPE);
+            else
+                sim.MouseClick();
+            m_pressed = true;
+        });
+        m_timer.Start(20);
+    }
+    ~AbortHands() { m_timer.Stop(); }
+    AbortHands(const AbortHands&) = delete;
+    AbortHands& operator=(const AbortHands&) = delete;
+    bool pressed() const { return m_pressed; }
+
+private:
+    wxTimer m_timer;
+    std::optional<wxPoint> m_target;
+    bool m_pressed = false;
+};
 
 // A square with its own attributes and pause 1: the operator is asked
 // before it is cut (text 388) and after (text 399).
@@ -399,49 +453,30 @@ TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
         const Com& port = *j.getDriver()->getCom();
 
         std::uint64_t before = 0;
-        std::optional<wxPoint> target;
-        bool pressed = false;
         size_t reached = 0;
         int turnsAfter = 0;
-        wxTimer hands;
-        hands.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-            wxGenericProgressDialog* dialog = shownProgressDialog();
-            const std::uint64_t now = std::exchange(before, port.getBytesWritten());
-            if (pressed) {
-                // A job that never sees the press would wait for the cutter
-                // for good: it is let go, and the check below fails.
-                if (++turnsAfter == 1500)
-                    cutter.resume();
-                return;
-            }
-            // Pressed once the job waits for the cutter: the system holds
-            // far more than the cutter has, and nothing was written since
-            // the last look (a pause of a slow build alone is no wait).
-            if (!dialog || now != before || now < port.getBytesTaken() + (1u << 20))
-                return;
-            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
-            if (!button)
-                return;
-            wxUIActionSimulator sim;
-            if (!target) {
-                const wxRect r = button->GetScreenRect();
-                target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-                sim.MouseMove(*target);
-                return;
-            }
-            if (wxGetMousePosition() != *target)
-                return;
-            reached = cutter.received().size() + cutter.waitingInput();
-            if (byKey)
-                sim.Char(WXK_ESCAPE);
-            else
-                sim.MouseClick();
-            pressed = true;
-        });
-        hands.Start(20);
-
-        j.startCutting();
-        hands.Stop();
+        bool pressed = false;
+        {
+            AbortHands hands(
+                byKey,
+                [&] {
+                    // Pressed once the job waits for the cutter: the system
+                    // holds far more than the cutter has, and nothing was
+                    // written since the last look (a pause of a slow build
+                    // alone is no wait).
+                    const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+                    return now == before && now >= port.getBytesTaken() + (1u << 20);
+                },
+                [&] { reached = cutter.received().size() + cutter.waitingInput(); },
+                [&] {
+                    // A job that never sees the press would wait for the
+                    // cutter for good: it is let go, and the check below fails.
+                    if (++turnsAfter == 1500)
+                        cutter.resume();
+                });
+            j.startCutting();
+            pressed = hands.pressed();
+        }
 
         ASSERT_TRUE(pressed) << "the job ended before the cutter took it";
         ASSERT_FALSE(question.told.empty());
@@ -452,6 +487,150 @@ TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
         job.reset();
     }
 }
+
+// --- a stopped job whose message stays up -------------------------------------------------
+
+// The job's messages as a real modal box that the operator leaves up: while
+// it is up, whileUp runs in the box's event loop every 20 ms until it returns
+// true; then the operator clicks the box's OK button. (The toolkit's generic
+// box, so that the click finds its button.)
+class BoxLeftUp : public cUserQuestion {
+public:
+    std::vector<std::string> told;
+    std::function<bool()> whileUp;
+
+    bool askYesNo(const wxString&, const wxString&) override { return true; }
+    void showMessage(const wxString& message, const wxString& caption) override
+    {
+        told.push_back(message.ToStdString());
+        wxGenericMessageDialog box(nullptr, message, caption.empty() ? wxString(wxMessageBoxCaptionStr) : caption,
+                                   wxOK | wxCENTRE);
+        bool read = false;
+        std::optional<wxPoint> target;
+        wxTimer turn;
+        turn.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            if (!box.IsShown())
+                return;
+            if (!read) {
+                read = !whileUp || whileUp();
+                return;
+            }
+            wxWindow* ok = box.FindWindow(wxID_OK);
+            if (!ok)
+                return;
+            wxUIActionSimulator sim;
+            const wxRect r = ok->GetScreenRect();
+            const wxPoint centre(r.x + r.width / 2, r.y + r.height / 2);
+            if (!target || *target != centre) {
+                target = centre;
+                sim.MouseMove(centre);
+                return;
+            }
+            if (wxGetMousePosition() == centre)
+                sim.MouseClick();
+        });
+        turn.Start(20);
+        box.ShowModal();
+    }
+};
+
+struct HeldOffStop {
+    const char* name;
+    bool serial; // the cutter on a serial line (a pseudo-terminal), else on TCP
+    bool byKey;  // Escape over the progress dialog, else a click on Abort
+};
+
+void PrintTo(const HeldOffStop& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StopWithMessageUp : public RunJobTest, public ::testing::WithParamInterface<HeldOffStop> {
+protected:
+    void SetUp() override
+    {
+        RunJobTest::SetUp();
+        cDocumentDriverOwner::setDefaultUserQuestion(&box);
+    }
+    BoxLeftUp box;
+};
+
+// The operator stops a job whose cutter holds off (its system holding what
+// the job wrote) and leaves "Cutting was cancelled." up while the cutter
+// reads again. The port used to be closed only once the box was answered:
+// meanwhile a network cutter read nearly the whole job, a serial one what
+// its line still held. The port is closed before the box shows, and the
+// cutter gets nothing beyond what had reached it at the stop.
+TEST_P(StopWithMessageUp, TheCutterGetsNothingMoreWhileTheMessageIsUp)
+{
+    const HeldOffStop& c = GetParam();
+    std::unique_ptr<FakeCutter> cutter;
+    cCut* j = nullptr;
+    if (c.serial) {
+        auto pty = std::make_unique<FakePtyCutter>();
+        j = &makeJob({longZigzag()}, 0);
+        Com* com = j->getDriver()->getCom();
+        com->setDeviceType(Com::deviceSerial);
+        com->setPortName(pty->devicePath());
+        cutter = std::move(pty);
+    } else {
+        auto tcp = std::make_unique<FakeTcpCutter>();
+        j = &makeJob({longZigzag()}, tcp->port());
+        cutter = std::move(tcp);
+    }
+    cutter->stallAfter(1);
+    const Com& port = *j->getDriver()->getCom();
+
+    std::uint64_t before = 0;
+    size_t reached = 0;
+    AbortHands hands(
+        c.byKey,
+        [&] {
+            // The job waits for the cutter: nothing was written since the
+            // last look, and the system holds what the cutter has not taken
+            // (a network cutter's far more; a serial line holds about 12 KB).
+            const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+            const bool held = c.serial ? now >= 3 * 4096u : now >= port.getBytesTaken() + (1u << 20);
+            return now == before && held;
+        },
+        [&] { reached = cutter->received().size() + cutter->waitingInput(); });
+
+    bool shown = false;
+    bool portOpenUnderTheBox = false;
+    size_t lastSeen = 0;
+    box.whileUp = [&] {
+        if (!shown) {
+            shown = true;
+            portOpenUnderTheBox = j->getDriver()->isOpen();
+            cutter->resume();
+            return false;
+        }
+        const size_t now = cutter->received().size();
+        if (now > reached)
+            return true; // the fault: enough seen
+        // All that can reach it has: a network cutter has the host's end of
+        // the connection; a serial one has read its line empty.
+        if (!c.serial)
+            return cutter->waitForHostClose(std::chrono::milliseconds(0));
+        const bool still = now == std::exchange(lastSeen, now);
+        return still && cutter->waitingInput() == 0;
+    };
+
+    j->startCutting();
+
+    ASSERT_TRUE(hands.pressed()) << "the job ended before the cutter took it";
+    ASSERT_FALSE(box.told.empty());
+    EXPECT_EQ(box.told.back(), "E29");
+    EXPECT_TRUE(shown);
+    EXPECT_FALSE(portOpenUnderTheBox) << "the port was open while the message was up";
+    EXPECT_LE(cutter->received().size(), reached) << "the cutter got the queue while the message was up";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, StopWithMessageUp,
+    ::testing::Values(HeldOffStop{"TcpAbortClicked", false, false}, HeldOffStop{"TcpEscape", false, true},
+                      HeldOffStop{"SerialAbortClicked", true, false}, HeldOffStop{"SerialEscape", true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter that drops the connection in the middle of the job: text 33 with
 // the caption "Trelvic", and the port is closed.

@@ -214,6 +214,28 @@ TEST_F(DeviceTest, PortFailuresFailOnlyTheirJob)
     EXPECT_EQ(closing.received().substr(before), "NEXT;");
 }
 
+// A job the port's system took whole, sent to a cutter that resets the
+// connection while it drains: the cutter never had the end of the job, yet
+// the job was reported "Done". It fails like any job the port could not
+// deliver.
+TEST_F(DeviceTest, ACutterThatResetsWhileTheJobDrainsFailsIt)
+{
+    FakeTcpCutter resetting;
+    resetting.failAfter(1000);
+    writeConfig("<buffersize>65536</buffersize>\n", tcpDevice("R", resetting.port()));
+    ArchiveSpec spec;
+    spec.destination = "R";
+    spec.data = std::string(60000, 'z');
+    const wxString archive = makeArchive("1.job", spec);
+    device* dev = startDevice("R");
+    ASSERT_EQ(dev->loadJobArchive(archive), device::offer::queued);
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    const job j = jobOf(dev, archive);
+    EXPECT_EQ(j.folder, "failed");
+    EXPECT_EQ(j.status, "Error: Can't write to port");
+    EXPECT_LT(resetting.received().size(), spec.data.size());
+}
+
 TEST_F(DeviceTest, SerialCutterGetsTheBytes)
 {
     FakePtyCutter pty;

@@ -6,6 +6,8 @@
 #include "tests/support/fake_cutter.h"
 #include "tests/support/loopback_peer.h"
 
+#include <wx/log.h>
+
 #include <arpa/inet.h>
 #include <malloc.h>
 #include <netinet/in.h>
@@ -22,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -291,11 +294,133 @@ TEST_F(JobServerTest, UploadsCutShortAreDropped)
     three.send("MRE");
     three.endSending();
     three.receiveAll();
-    // "MRE" is an upload no device takes: stored, offered, refused, kept.
-    ASSERT_TRUE(pump([&] { return queuedFiles() == 1; }));
+    // "MRE" is no job archive: refused, nothing stored.
+    EXPECT_TRUE(three.wasReset());
+    EXPECT_TRUE(pump([&] { return true; }));
+    EXPECT_EQ(queuedFiles(), 0u);
     EXPECT_TRUE(m_core->getDevices()[0]->getJobs().empty());
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
+
+// The toolkit's log lines while it lives (the server logs from its
+// connections' threads: the lines reach it once the main thread flushes).
+class LogLines : public wxLog {
+public:
+    LogLines() : m_old(wxLog::SetActiveTarget(this)), m_level(wxLog::GetLogLevel())
+    {
+        wxLog::SetLogLevel(wxLOG_Message);
+    }
+    ~LogLines() override
+    {
+        wxLog::SetLogLevel(m_level);
+        wxLog::SetActiveTarget(m_old);
+    }
+    std::string text()
+    {
+        wxLog::FlushActive();
+        return m_text;
+    }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& line) override { m_text += line.utf8_string() + "\n"; }
+
+private:
+    wxLog* m_old;
+    wxLogLevel m_level;
+    std::string m_text;
+};
+
+struct RefusedUpload {
+    const char* name;
+    std::string destination; // of an archive as the main program makes it; empty: bytes below
+    std::string bytes;
+    std::string logged; // what the log line says besides the address
+};
+
+void PrintTo(const RefusedUpload& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JobServerRefuses : public JobServerTest, public ::testing::WithParamInterface<RefusedUpload> {};
+
+// An upload that no device will ever cut used to be stored and its
+// connection ended in order: the sender counted it delivered and kept
+// nothing, while it lay in the queue folder unlisted and uncut, offered
+// again at every start. It is refused with a reset (which the main program
+// counts as not delivered, so it keeps the job), nothing is stored, and the
+// log names the sender's address and the destination.
+TEST_P(JobServerRefuses, AnUploadNoDeviceTakes)
+{
+    const RefusedUpload& c = GetParam();
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    std::string bytes = c.bytes;
+    if (!c.destination.empty()) {
+        ArchiveSpec spec;
+        spec.destination = c.destination;
+        const wxString made = makeArchive("made.zip", spec);
+        bytes = readFile(made.utf8_string());
+        std::filesystem::remove(made.utf8_string());
+    }
+    startCore();
+    LogLines log;
+
+    Client client(port());
+    client.send(bytes);
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_TRUE(client.wasReset());
+    EXPECT_TRUE(pump([&] { return true; }));
+    EXPECT_EQ(queuedFiles(), 0u);
+    EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("refused an upload from 127.0.0.1"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.logged), std::string::npos) << text;
+    EXPECT_EQ(text.find("incoming"), std::string::npos) << "the line names the file being received: " << text;
+}
+
+// Refusals of one sender are counted together only when they have the same
+// reason: a main program's job for a cutter the spooler lacks, refused right
+// after some other upload of its machine that was no job archive, was
+// logged as one more of those, without its destination.
+TEST_F(JobServerTest, EachReasonForARefusalIsLogged)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    spec.destination = "Renamed";
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string archive = readFile(made.utf8_string());
+    std::filesystem::remove(made.utf8_string());
+    startCore();
+    LogLines log;
+    for (const std::string& bytes : {std::string("MRE"), archive}) {
+        Client client(port());
+        client.send(bytes);
+        client.endSending();
+        client.receiveAll();
+        EXPECT_TRUE(client.wasReset());
+    }
+    const std::string text = log.text();
+    EXPECT_NE(text.find("it is not a job archive"), std::string::npos) << text;
+    EXPECT_NE(text.find("for \"Renamed\""), std::string::npos) << text;
+}
+
+std::string randomAfterZipMagic()
+{
+    std::mt19937 random(109);
+    std::string bytes = "PK\x03\x04";
+    while (bytes.size() < (1u << 20) + 4)
+        bytes += static_cast<char>(random());
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Uploads, JobServerRefuses,
+    ::testing::Values(RefusedUpload{"ForACutterNotThere", "Renamed", "", "for \"Renamed\", a cutter this spooler does not have"},
+                      RefusedUpload{"ForACutterInOtherLetterCase", "a", "", "for \"a\", a cutter this spooler does not have"},
+                      RefusedUpload{"RandomBytesAfterTheZipMagic", "", randomAfterZipMagic(), "it is not a job archive"},
+                      RefusedUpload{"ThreeBytes", "", "MRE", "it is not a job archive"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The process's open descriptors.
 size_t openDescriptors()
@@ -546,19 +671,31 @@ TEST_F(JobServerTest, SlowPeersCannotLockTheShopOut)
 // wait unread for their turn, and every one is stored.
 TEST_F(JobServerTest, ABurstOfUploadsFromOneMachineIsStoredWhole)
 {
-    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", "");
-    startCore();
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
     constexpr int kUploads = 50;
+    // Archives of 256 KiB: data of random bytes packs no smaller.
+    std::vector<std::string> archives;
+    std::mt19937 random(50);
+    for (int i = 0; i < kUploads; ++i) {
+        ArchiveSpec spec;
+        spec.data = "IN;upload " + std::to_string(i) + ";";
+        while (spec.data.size() < 256 * 1024)
+            spec.data += static_cast<char>(random());
+        const wxString made = makeArchive("made.zip", spec);
+        archives.push_back(readFile(made.utf8_string()));
+        std::filesystem::remove(made.utf8_string());
+    }
+    startCore();
     std::vector<std::thread> clients;
     std::atomic<int> delivered{0};
     for (int i = 0; i < kUploads; ++i)
         clients.emplace_back([&, i] {
             Client c(port(), "127.0.0.1");
-            const std::string bytes = "PK upload " + std::to_string(i) + std::string(256 * 1024, 'b');
+            const std::string& bytes = archives[static_cast<size_t>(i)];
             if (c.sendAll(bytes)) {
                 c.endSending();
                 c.receiveAll(20000);
-                ++delivered;
+                delivered += !c.wasReset();
             }
         });
     for (std::thread& c : clients)

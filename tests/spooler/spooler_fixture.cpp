@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace trv::test {
@@ -150,6 +151,8 @@ std::string Client::receiveAll(int waitMs)
         if (poll(&p, 1, waitMs) <= 0)
             break;
         const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
+        if (n < 0 && errno == ECONNRESET)
+            m_reset = true;
         if (n <= 0)
             break;
         out.append(buffer, static_cast<size_t>(n));

@@ -141,10 +141,13 @@ public:
     // Everything until the server ends the connection (waiting at most
     // waitMs for each piece).
     std::string receiveAll(int waitMs = 10000);
+    // receiveAll met a reset: the server refused or dropped what was sent.
+    bool wasReset() const { return m_reset; }
 
 private:
     int m_fd = -1;
     bool m_connected = false;
+    bool m_reset = false;
 };
 
 // A length of the spooler protocol: 4 bytes, little-endian.

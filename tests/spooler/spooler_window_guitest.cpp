@@ -809,7 +809,7 @@ TEST_F(SpoolerWindowTest, LogLinesGoToStandardErrorNeverToABox)
         writeConfig("<listenport>" + std::to_string(taken.port()) +
                         "</listenport><listenaddress>127.0.0.1</listenaddress>"
                         "<allowedclients>bogus/99, 127.0.0.2</allowedclients>\n",
-                    "");
+                    tcpDevice("A", 1));
         open();
         EXPECT_TRUE(m_window->GetTitle().EndsWith("(not listening)"));
         const wxString note = m_window->GetStatusBar()->GetStatusText(1);
@@ -818,15 +818,16 @@ TEST_F(SpoolerWindowTest, LogLinesGoToStandardErrorNeverToABox)
         EXPECT_TRUE(m_window->GetStatusBar()->GetStatusText(0).StartsWith("Available memory: "));
 
         // Listening again (the spooler settings' OK does this): the note goes.
-        writeConfig(std::string(kServer) + "<allowedclients>127.0.0.2</allowedclients>\n", "");
+        writeConfig(std::string(kServer) + "<allowedclients>127.0.0.2</allowedclients>\n", tcpDevice("A", 1));
         m_window->loadConfig();
         EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(1), "");
         const int port = m_window->getCore().getServer()->getPort();
         // A stranger, and an upload whose queue folder has gone.
         Client(port, "127.0.0.3").receiveAll();
+        const std::string job = readFile(makeArchive("made.job", ArchiveSpec()).utf8_string());
         std::filesystem::remove_all(queueDir());
         Client upload(port, "127.0.0.2");
-        upload.send("PK\x03\x04 a job");
+        upload.send(job);
         upload.endSending();
         upload.receiveAll();
         // Lines of other threads reach the target when the window is idle.

@@ -99,7 +99,7 @@ protected:
 
     void writeConfig(const std::string& devices, const std::string& keys = "")
     {
-        writeFile(path("data/config.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
+        writeFile(dataDir("config.xml"), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n"
                                            "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n" +
                                                keys + devices + "</config>\n");
     }
@@ -134,7 +134,7 @@ protected:
         job.folder = "current";
         job.manufacturer = "HP";
         job.created = created;
-        const fs::path archive = (intoQueue ? path("data/queue") : path("made")) / (name + ".job");
+        const fs::path archive = (intoQueue ? dataDir("queue") : path("made")) / (name + ".job");
         wxString error;
         EXPECT_TRUE(trv::cJobArchive::write(wxString::FromUTF8(archive.string().c_str()), job, {},
                                             wxString::FromUTF8(plt.string().c_str()), trv::cJobIdCipher(), error))
@@ -150,8 +150,7 @@ protected:
         int out[2];
         if (pipe(out) != 0)
             return 0;
-        const std::string data = path("data").string();
-        std::vector<std::string> args = {runner().string(), data};
+        std::vector<std::string> args = {runner().string(), dataDir().string()};
         args.insert(args.end(), options.begin(), options.end());
         m_pid = fork();
         if (m_pid == 0) {
@@ -216,7 +215,7 @@ protected:
     std::map<std::string, ListedJob> jobList()
     {
         std::map<std::string, ListedJob> jobs;
-        const std::string text = fs::exists(path("data/joblist.xml")) ? readFile(path("data/joblist.xml")) : "";
+        const std::string text = fs::exists(dataDir("joblist.xml")) ? readFile(dataDir("joblist.xml")) : "";
         static const std::regex device("<device name=\"([^\"]*)\">([\\s\\S]*?)</device>");
         static const std::regex job("<job name=\"([^\"]*)\">\\s*<empty/>\\s*<status>([^<]*)</status>\\s*"
                                     "<folder>([^<]*)</folder>");
@@ -248,7 +247,7 @@ protected:
     std::vector<std::string> leftovers()
     {
         std::vector<std::string> out;
-        for (const auto& e : fs::recursive_directory_iterator(path("data")))
+        for (const auto& e : fs::recursive_directory_iterator(dataDir()))
             if (e.path().extension() == ".tmp" || e.path().extension() == ".part")
                 out.push_back(e.path().string());
         return out;
@@ -270,7 +269,11 @@ protected:
         return resent;
     }
 
+    // The spooler's data folder (the runner's) and a path in it.
+    fs::path dataDir(const std::string& rest = "") const { return rest.empty() ? path(m_data) : path(m_data) / rest; }
+
     pid_t m_pid = -1;
+    std::string m_data = "data";
 };
 
 // ------------------------------------------------------------------ kills
@@ -492,9 +495,9 @@ TEST_F(SpoolerProcessTest, KillDuringAnUploadQueuesNothingAndTheClientKeepsTheJo
 // at its first try is queued exactly once; one whose tries failed is queued
 // once, or once more for each failed try whose last byte the spooler had
 // read before it died (the protocol has no acknowledgement). Nothing else is
-// ever queued: no part of an upload, no temporary file is left. (The server
-// stores any upload byte for byte; these are not archives, so no device
-// takes them and they stay in the queue folder to be counted.)
+// ever queued: no part of an upload, no temporary file is left. (The uploads
+// are archives for a cutter that gets no pass meanwhile, so they stay in the
+// queue folder to be counted.)
 TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
 {
     writeConfig(tcpDevice("A", 1));
@@ -503,8 +506,7 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     for (char& c : filler)
         c = static_cast<char>(random());
     struct Upload {
-        std::string tag; // the first 64 bytes, unique
-        size_t size = 0;
+        std::string hash; // of the archive's bytes
         int failedTries = 0;
     };
     std::mutex uploadsMutex;
@@ -517,12 +519,12 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
             std::mt19937 sizes(static_cast<unsigned>(t));
             const auto end = Clock::now() + std::chrono::minutes(5);
             for (int n = 0; !last && Clock::now() < end; ++n) {
+                const std::string name = "up-" + std::to_string(t) + "-" + std::to_string(n);
+                // Cut data that does not pack smaller: the uploads keep their size.
+                const size_t size = (256u << 10) + sizes() % (filler.size() - (256u << 10) - 64);
+                const fs::path file = makeArchive(name, "A", name + filler.substr(0, size), 1000);
                 Upload u;
-                u.tag = "PK upload " + std::to_string(t) + "-" + std::to_string(n);
-                u.tag.resize(64, ' ');
-                u.size = 64 + (256u << 10) + sizes() % (filler.size() - (256u << 10) - 64);
-                const fs::path file = path("client/up-" + std::to_string(t) + "-" + std::to_string(n) + ".job");
-                writeFile(file, u.tag + filler.substr(0, u.size - 64));
+                u.hash = sha256(readFile(file));
                 for (;;) {
                     trv::spooler c;
                     c.setRemoteIP("127.0.0.1", std::to_string(port.load()));
@@ -553,29 +555,195 @@ TEST_F(SpoolerProcessTest, TwentyKillsDuringUploads)
     stop();
     std::printf("%zu uploads, %d of 20 kills with an upload being stored\n", uploads.size(), killedWhileUploading);
 
-    std::map<std::string, size_t> sizeOf;
-    for (const Upload& u : uploads)
-        sizeOf[u.tag] = u.size;
     std::map<std::string, int> queued;
+    std::map<std::string, int> failedTries;
+    for (const Upload& u : uploads)
+        failedTries[u.hash] = u.failedTries;
     for (const auto& e : fs::directory_iterator(path("data/queue"))) {
-        const std::string bytes = readFile(e.path());
-        const std::string tag = bytes.substr(0, 64);
-        ASSERT_TRUE(sizeOf.count(tag)) << e.path() << " is no upload a client delivered";
-        EXPECT_EQ(bytes.size(), sizeOf[tag]) << tag;
-        EXPECT_TRUE(bytes.compare(64, std::string::npos, filler, 0, bytes.size() - 64) == 0) << tag;
-        ++queued[tag];
+        const std::string hash = sha256(readFile(e.path()));
+        ASSERT_TRUE(failedTries.count(hash)) << e.path() << " is no upload a client delivered, whole";
+        ++queued[hash];
     }
     int again = 0;
     for (const Upload& u : uploads) {
-        EXPECT_GE(queued[u.tag], 1) << u.tag << " was delivered";
-        EXPECT_LE(queued[u.tag], 1 + u.failedTries) << u.tag;
-        again += queued[u.tag] > 1;
+        EXPECT_GE(queued[u.hash], 1) << u.hash << " was delivered";
+        EXPECT_LE(queued[u.hash], 1 + u.failedTries) << u.hash;
+        again += queued[u.hash] > 1;
     }
     std::printf("%d uploads queued twice (their last byte read before a kill)\n", again);
     EXPECT_TRUE(leftovers().empty());
-    for (const auto& e : fs::directory_iterator(path("client")))
+    for (const auto& e : fs::directory_iterator(path("made")))
         EXPECT_FALSE(e.is_regular_file()) << e.path() << " kept: every upload was delivered";
 }
+
+// ------------------------------------------------------------------ uploads given up and refused
+
+struct GivenUpCase {
+    const char* name;
+    size_t size; // of the cut data, bytes that pack no smaller
+};
+
+void PrintTo(const GivenUpCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerGivenUp : public SpoolerProcessTest, public ::testing::WithParamInterface<GivenUpCase> {};
+
+// A main program uploads to a spooler that hangs (SIGSTOP) and gives up at
+// its time limit: the job is kept in its Spool folder and the user is told
+// (text 492). The connection used to be closed in order after the last byte,
+// so the system went on delivering the rest and the end of the archive: the
+// spooler, resumed, stored the whole job and cut it, and the kept job, sent
+// again, was cut a second time. Given up, the upload is reset, and the
+// spooler drops what it had of it, also when all of it and its end had
+// reached the spooler's machine already; the kept job is cut once.
+TEST_P(SpoolerGivenUp, AGivenUpUploadIsNeverCut)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start();
+    ASSERT_GT(port, 0);
+    std::mt19937 random(109);
+    std::string data = "IN;given up;";
+    while (data.size() < GetParam().size)
+        data += static_cast<char>(random());
+    const fs::path plt = path("client/job.plt");
+    writeFile(plt, data);
+
+    pauseRunner(true);
+    trv::spooler client;
+    client.setRemoteIP("127.0.0.1", std::to_string(port));
+    client.setUserDataDir(wxPath("client"));
+    client.setDestination("A");
+    client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+    client.setTimeout(1500);
+    client.sendJob();
+    ASSERT_TRUE(client.isError());
+    EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
+    const wxString kept = client.getKeptFile();
+    ASSERT_TRUE(wxFileExists(kept)) << kept;
+    pauseRunner(false);
+
+    // The user sends the kept job again once the spooler answers.
+    trv::spooler again;
+    again.setRemoteIP("127.0.0.1", std::to_string(port));
+    again.setUserDataDir(wxPath("client"));
+    ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
+    ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
+    stop();
+    EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+    size_t queued = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
+        ++queued;
+    EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
+    EXPECT_TRUE(leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, SpoolerGivenUp,
+    // The first two lie whole in the systems' buffers when the client gives
+    // up; the last one's writes time out first.
+    ::testing::Values(GivenUpCase{"Of64KiB", 64u << 10}, GivenUpCase{"Of3MiB", 3u << 20},
+                      GivenUpCase{"Of32MiB", 32u << 20}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A main program whose spooler cutter is set to a name the spooler has no
+// cutter of (renamed there, or typed in another letter case): the upload
+// used to be acknowledged, so the main program kept nothing and said
+// nothing, while the spooler never cut it. The spooler refuses it; the main
+// program keeps the job and says why (text 646), and nothing is queued.
+TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start();
+    for (const char* destination : {"Renamed", "a"}) {
+        SCOPED_TRACE(destination);
+        const fs::path plt = path("client/job.plt");
+        writeFile(plt, jobData("refused", 5000));
+        trv::spooler client;
+        client.setRemoteIP("127.0.0.1", std::to_string(port));
+        client.setUserDataDir(wxPath("client"));
+        client.setDestination(destination);
+        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+        client.sendJob();
+        ASSERT_TRUE(client.isError());
+        EXPECT_EQ(client.getUserTextId(), trv::spooler::kNoSuchCutterText) << client.getErrorText();
+        EXPECT_NE(client.getErrorText().Find(destination), wxNOT_FOUND) << client.getErrorText();
+        EXPECT_TRUE(wxFileExists(client.getKeptFile())) << client.getKeptFile();
+    }
+    stop();
+    EXPECT_TRUE(fs::is_empty(dataDir("queue")));
+    EXPECT_EQ(cutter.received(), "");
+}
+
+// ------------------------------------------------------------------ a moved data folder
+
+struct MovedCase {
+    const char* name;
+    bool oldFolderStays; // a backup restored elsewhere (else the folder was moved)
+};
+
+void PrintTo(const MovedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerDataFolderMoved : public SpoolerProcessTest, public ::testing::WithParamInterface<MovedCase> {};
+
+// The job list names each job's archive by its full path. After the data
+// folder was moved (a renamed account) or restored elsewhere from a backup,
+// no entry matched: every job fell back to the "send" its archive holds, and
+// every finished or failed job went to the cutter again, silently. The list's
+// entries now find their archives by name in the queue folder: after the
+// restart only the job that came since is cut.
+TEST_P(SpoolerDataFolderMoved, KeepsEveryJobsState)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const std::string first = jobData("first", 3000);
+    // More than the systems hold: the cutter's reset meets the spooler's writes.
+    const std::string failing = jobData("failing", 16u << 20);
+    const std::string third = jobData("third", 4000);
+    makeArchive("1", "A", first, 100, true);
+    makeArchive("2", "A", failing, 200, true);
+    makeArchive("3", "A", third, 300, true);
+    cutter.failAfter(first.size() + 1000);
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) {
+        return isDone(jobs, "1.job") && isDone(jobs, "3.job") && jobs.count("2.job") && jobs.at("2.job").folder == "failed";
+    })) << readFile(dataDir("joblist.xml"));
+    stop();
+    const std::string failedStatus = jobList().at("2.job").status;
+
+    const fs::path before = dataDir();
+    m_data = "elsewhere";
+    if (GetParam().oldFolderStays)
+        fs::copy(before, dataDir(), fs::copy_options::recursive);
+    else
+        fs::rename(before, dataDir());
+    const std::string later = jobData("later", 700);
+    makeArchive("4", "A", later, 400, true);
+    const size_t sent = cutter.received().size();
+    start();
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "4.job"); }));
+    stop();
+    const std::string cut = cutter.received().substr(sent);
+    EXPECT_TRUE(cut == later) << cut.size() << " bytes cut after the restart, " << later.size() << " expected";
+    const auto jobs = jobList();
+    EXPECT_TRUE(isDone(jobs, "1.job"));
+    EXPECT_TRUE(isDone(jobs, "3.job"));
+    ASSERT_TRUE(jobs.count("2.job"));
+    EXPECT_EQ(jobs.at("2.job").folder, "failed");
+    EXPECT_EQ(jobs.at("2.job").status, failedStatus);
+    EXPECT_EQ(readFile(dataDir("joblist.xml")).find(before.string()), std::string::npos) << "the old paths stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, SpoolerDataFolderMoved,
+    ::testing::Values(MovedCase{"Moved", false}, MovedCase{"RestoredBesideTheOld", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ------------------------------------------------------------------ a busy machine
 
