@@ -238,6 +238,36 @@ TEST_F(BrandContourCut, GccCutSendsPrologueThenJobAndStaysOpenForTheNextSheet)
     EXPECT_TRUE(messages.empty() && question.told.empty());
 }
 
+// A design whose every path has its knife off: the cut is refused before
+// the prologue, which sets the cutter reading its marks, goes out (it was
+// sent, then the job said that nothing was sent).
+TEST_F(BrandContourCut, ACutOfNothingSendsNoPrologue)
+{
+    const struct {
+        const char* name;
+        int command;
+        int cut, cancel;
+    } roads[] = {{"GCC", ID_GCC_CONTOUR_CUT, dlg_gcc::ID_CUT, dlg_gcc::ID_CANCEL},
+                 {"Graphtec", ID_GRAPHTEC_CONTOUR_CUT, dlg_graphtec::ID_CUT, dlg_graphtec::ID_CANCEL}};
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() |= PathAuxiliary;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        question.told.clear();
+        runCommand(gui, road.command, [&](wxDialog& d) {
+            D::click(d, road.cut);
+            D::click(d, road.cancel);
+        });
+        EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
+    }
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
+}
+
 TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
 {
     FakeTcpCutter cutter;
