@@ -109,14 +109,19 @@ void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help)
 
 void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
 {
-    cDriver* driver = job.getDriver();
-    driver->open();
-    driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     job.setWeedFrame(false);
     job.setNumCopies(1);
     job.setNumLaps(1);
     job.setOrigin(0.0, 0.0);
     job.setImageScale(doc.getImageScale());
+    // The prologue sets the cutter reading its marks: only for a job that
+    // will be cut (a refusal has told the user why).
+    std::int64_t moves = 0;
+    if (!job.mayStartJob(moves))
+        return;
+    cDriver* driver = job.getDriver();
+    driver->open();
+    driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     job.doCut();
 }
 

@@ -238,6 +238,36 @@ TEST_F(BrandContourCut, GccCutSendsPrologueThenJobAndStaysOpenForTheNextSheet)
     EXPECT_TRUE(messages.empty() && question.told.empty());
 }
 
+// A design whose every path has its knife off: the cut is refused before
+// the prologue, which sets the cutter reading its marks, goes out (it was
+// sent, then the job said that nothing was sent).
+TEST_F(BrandContourCut, ACutOfNothingSendsNoPrologue)
+{
+    const struct {
+        const char* name;
+        int command;
+        int cut, cancel;
+    } roads[] = {{"GCC", ID_GCC_CONTOUR_CUT, dlg_gcc::ID_CUT, dlg_gcc::ID_CANCEL},
+                 {"Graphtec", ID_GRAPHTEC_CONTOUR_CUT, dlg_graphtec::ID_CUT, dlg_graphtec::ID_CANCEL}};
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() |= PathAuxiliary;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        question.told.clear();
+        runCommand(gui, road.command, [&](wxDialog& d) {
+            D::click(d, road.cut);
+            D::click(d, road.cancel);
+        });
+        EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
+    }
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
+}
+
 TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
 {
     FakeTcpCutter cutter;
@@ -373,21 +403,37 @@ TEST_F(BrandContourCut, SkyCutModelFromThePackageOffersAndCutsTheSkyCutContourCu
     EXPECT_EQ(stream.substr(stream.size() - 13), "PU0,4000;SP0;") << stream;
 }
 
-// Cancel at the SkyCut question sends nothing, through the same box.
-TEST_F(BrandContourCut, SkyCutQuestionCancelledSendsNothing)
+// Cancel at the SkyCut question sends nothing, through the same box; a
+// sheet whose every knife is off is refused before the question and the
+// mark commands (they went out, then the job cut nothing).
+TEST_F(BrandContourCut, SkyCutSendsNothingWhenCancelledOrWithNothingToCut)
 {
-    FakeTcpCutter cutter;
-    cGui* gui = startSkyCutSheet(cutter);
-    ASSERT_NE(gui, nullptr);
-    cMessageBoxQuestion boxes;
-    cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
-    DialogScript script;
-    script.answer = [](wxDialog&) { return static_cast<int>(wxID_CANCEL); };
-    wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
-    gui->ProcessWindowEvent(event);
-    EXPECT_EQ(script.shown.size(), 1u);
-    wxMilliSleep(50);
-    EXPECT_EQ(cutter.connections(), 0);
+    const struct {
+        const char* name;
+        bool knivesOff;
+        int answer;
+        long text; // of the one box shown
+    } cases[] = {{"cancelled at the question", false, wxID_CANCEL, 493}, {"every knife off", true, wxID_OK, 1201}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTcpCutter cutter;
+        cGui* gui = startSkyCutSheet(cutter);
+        ASSERT_NE(gui, nullptr);
+        if (c.knivesOff)
+            for (cPath& p : doc->getImagePaths())
+                p.getStatus() |= PathAuxiliary;
+        cMessageBoxQuestion boxes;
+        cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
+        DialogScript script;
+        script.answer = [&](wxDialog&) { return c.answer; };
+        wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
+        gui->ProcessWindowEvent(event);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].message, doc->_TR(c.text));
+        wxMilliSleep(50);
+        EXPECT_EQ(cutter.connections(), 0);
+        EXPECT_EQ(cutter.received(), "");
+    }
 }
 
 // --- Graphtec -------------------------------------------------------------------------------
