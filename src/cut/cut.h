@@ -420,6 +420,13 @@ public:
     // feeds and end. False with the message to show the user; the moves
     // counted in `steps`.
     bool countPathsToCut(wxString& message, std::int64_t& steps);
+    // The same question for a run of its own: the counting pass just before
+    // it answers (counted), else a counting pass that stops at the first
+    // path a tile takes. False with the message to show the user.
+    bool hasPathsToCut(wxString& message, bool counted);
+    // Whether the last counting pass found a path; else logs why the job
+    // is refused and gives the message to show the user.
+    bool tookPaths(wxString& message);
 
     // Step edges: the sides of a tile that a step touches.
     enum StepEdge : int {
@@ -1039,6 +1046,13 @@ private:
     double m_dashUp = 40;
     std::int64_t m_stepCount = 0;
     std::int64_t m_pathsTaken = 0;
+    // A counting pass has just run (countSteps): its paths taken answer the
+    // run that follows whether there is anything to cut. Down at the start
+    // of every other run.
+    bool m_counted = false;
+    // The counting pass only asks whether a path is cut: it stops at the
+    // first path a tile takes.
+    bool m_seekingPath = false;
     std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};

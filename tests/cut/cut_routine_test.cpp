@@ -3,6 +3,7 @@
 // direct run writes (a cutter that speaks IN/PU/PD/SP/PG/AC with ";" at 40
 // units per mm).
 
+#include "cut/cancel_flag.h"
 #include "cut/cut.h"
 #include "cut/preview_sink.h"
 #include "cut/view_flags.h"
@@ -666,6 +667,65 @@ TEST_F(CutRoutineTest, AJobWithoutAPathToCutSaysSoAndSendsNothing)
         ASSERT_EQ(question.told.size(), 1u);
         EXPECT_EQ(question.told[0], doc->_TR(1201).ToStdString());
         EXPECT_TRUE(j.isCancelled());
+    }
+}
+
+// Counts how often a run asks whether to stop: only counting, preview and
+// measuring runs ask, so the questions a cut asks are its counting passes'.
+struct CountingQuestions : cCancelFlag {
+    int asked = 0;
+    bool isCancelRequested() override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+// A cut counts its job once. After the counting pass (startCutting's, or a
+// caller's countSteps) the cut asks nothing more: it used to run a second
+// whole counting pass to learn whether a path is cut, which doubled the
+// time of a large cut. A cut alone asks only until its first path (the
+// design's last tile holds the only one here, so the search passes the
+// empty tiles first), far less than a whole count. A job with nothing to
+// cut is refused on both roads.
+TEST_F(CutRoutineTest, ACutCountsItsJobOnce)
+{
+    std::vector<cPath> design;
+    for (int i = 0; i < 60; ++i)
+        design.push_back(square(200 + (i % 10) * 9, 2 + (i / 10) * 8, 206 + (i % 10) * 9, 8 + (i / 10) * 8, PathActive));
+    CountingQuestions questions;
+
+    RoutineProbe& counted = makeJob(design, threeTiles());
+    counted.setCutDialog(&questions);
+    counted.countSteps();
+    const int wholeCount = questions.asked;
+    ASSERT_GT(wholeCount, 0);
+    questions.asked = 0;
+    counted.doCut();
+    EXPECT_EQ(questions.asked, 0) << "the cut counted its job again";
+    const int cutAfterCounting = count(stream(), "PD");
+    EXPECT_GE(cutAfterCounting, 4 * 60);
+
+    std::filesystem::remove(path("out.plt"));
+    RoutineProbe& alone = makeJob(design, threeTiles());
+    alone.setCutDialog(&questions);
+    questions.asked = 0;
+    alone.doCut();
+    EXPECT_GT(questions.asked, 0);
+    EXPECT_LT(questions.asked, wholeCount / 2) << "the cut alone counted its whole job first";
+    EXPECT_EQ(count(stream(), "PD"), cutAfterCounting);
+
+    for (bool countFirst : {true, false}) {
+        SCOPED_TRACE(countFirst);
+        std::filesystem::remove(path("out.plt"));
+        question.told.clear();
+        RoutineProbe& empty = makeJob({line(10, 10, 20, 10, 0)}, threeTiles());
+        if (countFirst)
+            empty.countSteps();
+        empty.doCut();
+        EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+        ASSERT_EQ(question.told.size(), 1u);
+        EXPECT_EQ(question.told[0], doc->_TR(1201).ToStdString());
     }
 }
 
