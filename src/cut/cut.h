@@ -55,6 +55,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -521,6 +522,12 @@ private:
     double getWeedMargin(std::int64_t tile, bool alongX) const;
 
     tvRange m_currentTileRange;
+    // Where weed lines may be cut in this run (job coordinates): the
+    // design's outlines, out to the weed frame when it is on. A tile at the
+    // design's edge reaches further (the ranges' margin, the blade offset),
+    // and a weed line running out of the design would be cut there for
+    // nothing. Unset: the clip range alone.
+    std::optional<tvRange> m_weedLineBounds;
     // How far the outlines lie inside the current tile's minimum sides: a
     // preview places them at the origin, the cutter's bytes keep the tile's
     // corner there.
@@ -868,6 +875,9 @@ public:
     // tiles are measured with the margin. Measured again only when the
     // image range changed.
     void takeOutlineMargin();
+    // The design's outlines in job coordinates, grown to the weed frame when
+    // it is on: where the run cuts weed lines (see m_weedLineBounds).
+    std::optional<tvRange> weedLineBounds() const;
     // Where the output orientation (ViewUpward, Rotate90) comes from for the
     // next runs: flags (borrowed; must outlive the job's runs); null: the
     // main frame's view flags when the document has a live frame, else the

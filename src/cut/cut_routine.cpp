@@ -279,6 +279,19 @@ tvRange cCut::tileOutline(long number, const tvRange& r) const
     return tileOutlinePart(r, m_doc->getImageRange(), m_outlineMargin);
 }
 
+std::optional<tvRange> cCut::weedLineBounds() const
+{
+    // The document's image range is in image coordinates: a job that cuts
+    // its paths as they stand has no design range to hold them to.
+    if (!m_doc || !m_useMatrix || !m_doc->hasPaths())
+        return std::nullopt;
+    const tvRange image = m_doc->getImageRange();
+    tvRange design = cTiles::toOutputOrientation(tileOutlinePart(image, image, m_outlineMargin), m_viewUpward, m_rotate90);
+    if (m_weedFrame)
+        grow(design, m_weedFrameDistance);
+    return design;
+}
+
 void cCut::takeOutlineMargin()
 {
     if (!m_doc || !wxIsMainThread() || !m_doc->hasPaths())
@@ -655,6 +668,8 @@ void cCut::doCut()
     if (!m_freeTiles && !m_tilePreview && m_tiles.empty())
         addLayerTiles();
     sortTiles();
+
+    m_weedLineBounds = weedLineBounds();
 
     // --- the tile loop ---
     std::vector<std::list<cTile>::iterator> at;
