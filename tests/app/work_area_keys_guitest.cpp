@@ -63,6 +63,17 @@ protected:
         return done();
     }
 
+    // The number a side-panel length field shows, in its unit (-1 when it
+    // shows none).
+    double shownLength(long id) const
+    {
+        auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(id, gui));
+        double v = -1;
+        if (field)
+            field->GetValue().BeforeFirst(' ').ToCDouble(&v);
+        return v;
+    }
+
     cGui* gui = nullptr;
     cTrelvic* doc = nullptr;
     tvWorkArea* area = nullptr;
@@ -159,6 +170,30 @@ TEST_F(KeysTest, F6AndF7ClearWeedLinesAndMarks)
     EXPECT_TRUE(doc->getWeedlines()->getPaths().empty());
     key(WXK_F7);
     EXPECT_TRUE(doc->getSelection()->getRegmarks().empty());
+}
+
+// Ctrl+A typed into the work area: the side panel's "Selection size" reads
+// the size cut, to 0.01 mm. It read 40.02 for the 40 mm design (the
+// ranges' margin), and a size typed there then scaled the design short.
+TEST_F(KeysTest, CtrlAShowsTheSelectionSizeCut)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    ASSERT_NEAR(doc->getUnscaledImageSize(true).x, 40.0, 1e-6);
+    key('U'); // the object tools
+    holdKeys(area, false, false);
+    ASSERT_TRUE(focusWorkArea());
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    for (int i = 0; i < 300 && !doc->hasSelection(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(doc->hasSelection()) << "Ctrl+A typed into the work area selects";
+    // The fields show the design's length and width across the roll.
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_X), 20.0, 0.005);
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 40.0, 0.005);
+    EXPECT_NEAR(doc->getSelectionSize().x, 40.0, 1e-9);
+    EXPECT_NEAR(doc->getSelectionSize().y, 20.0, 1e-9);
 }
 
 TEST_F(KeysTest, CommandKeysReachTheFrame)
