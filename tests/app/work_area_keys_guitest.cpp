@@ -11,6 +11,7 @@
 
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <functional>
 
 namespace trv::test {
@@ -194,6 +195,29 @@ TEST_F(KeysTest, CtrlAShowsTheSelectionSizeCut)
     EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 40.0, 0.005);
     EXPECT_NEAR(doc->getSelectionSize().x, 40.0, 1e-9);
     EXPECT_NEAR(doc->getSelectionSize().y, 20.0, 1e-9);
+}
+
+// F7 typed into the work area takes the marks away and with them the size
+// they widened the design to: the side panel kept reading it (73.90 for a
+// design back at 50 mm). The work area's key and the menu's F7 run one
+// command now.
+TEST_F(KeysTest, F7GivesTheDesignItsOwnSizeBack)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const wxPoint far = view(area, 70.0, 35.0);
+    doc->getSelection()->addRegmark(far.x, far.y, true);
+    ASSERT_FALSE(doc->getSelection()->getRegmarks().empty());
+    doc->updateImageRange(true);
+    gui->refreshSizePanel();
+    // The fields show the design's length and width across the roll.
+    ASSERT_GT(shownLength(ID_DESIGN_SIZE_X), 25.0) << "the mark widens the design";
+    ASSERT_GT(shownLength(ID_DESIGN_SIZE_Y), 45.0) << "the mark widens the design";
+    holdKeys(area, false, false);
+    EXPECT_TRUE(typeKey(WXK_F7, [&] {
+        return doc->getSelection()->getRegmarks().empty() && std::fabs(shownLength(ID_DESIGN_SIZE_X) - 20.0) < 0.005;
+    })) << "after F7 the field reads " << shownLength(ID_DESIGN_SIZE_X);
+    EXPECT_TRUE(doc->getSelection()->getRegmarks().empty());
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 40.0, 0.005);
 }
 
 TEST_F(KeysTest, CommandKeysReachTheFrame)
