@@ -197,6 +197,30 @@ TEST_F(KeysTest, CtrlAShowsTheSelectionSizeCut)
     EXPECT_NEAR(doc->getSelectionSize().y, 20.0, 1e-9);
 }
 
+// An object clicked with the object tools through the display's input: the
+// "Selection size" reads the object's size as cut. It read the pixels of
+// the object's frame (the ranges' margin and the view's rounding: 32.19 x
+// 85.17 mm for a box of 32 x 85.33).
+TEST_F(KeysTest, AClickedObjectShowsItsSizeCut)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key('U'); // the object tools
+    holdKeys(area, false, false);
+    ASSERT_TRUE(focusWorkArea());
+    wxUIActionSimulator sim;
+    sim.MouseMove(area->ClientToScreen(view(area, 7.5, 10.0))); // the left square, 15 x 20 mm
+    sim.MouseClick();
+    for (int i = 0; i < 300 && !doc->hasSelection(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(doc->hasSelection()) << "the click picks the square";
+    EXPECT_EQ(doc->getSelectedCount(), 1);
+    // The fields show the length and the width across the roll.
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_X), 20.0, 0.005);
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 15.0, 0.005);
+}
+
 // F7 typed into the work area takes the marks away and with them the size
 // they widened the design to: the side panel kept reading it (73.90 for a
 // design back at 50 mm). The work area's key and the menu's F7 run one
