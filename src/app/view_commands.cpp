@@ -131,7 +131,11 @@ void cGui::OnClearRegmarks(wxCommandEvent&)
         return;
     if (cSelection* selection = document->getSelection())
         selection->clearRegmarks();
+    // The marks the layer used widened the design's range: its size and its
+    // tiles are the design's own again.
     document->updateImageRange(true);
+    refreshSizePanel();
+    refreshTilePanel();
     refreshLayout();
 }
 

@@ -55,6 +55,7 @@
 #include <functional>
 #include <list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -420,6 +421,13 @@ public:
     // feeds and end. False with the message to show the user; the moves
     // counted in `steps`.
     bool countPathsToCut(wxString& message, std::int64_t& steps);
+    // The same question for a run of its own: the counting pass just before
+    // it answers (counted), else a counting pass that stops at the first
+    // path a tile takes. False with the message to show the user.
+    bool hasPathsToCut(wxString& message, bool counted);
+    // Whether the last counting pass found a path; else logs why the job
+    // is refused and gives the message to show the user.
+    bool tookPaths(wxString& message);
 
     // Step edges: the sides of a tile that a step touches.
     enum StepEdge : int {
@@ -514,6 +522,12 @@ private:
     double getWeedMargin(std::int64_t tile, bool alongX) const;
 
     tvRange m_currentTileRange;
+    // Where weed lines may be cut in this run (job coordinates): the
+    // design's outlines, out to the weed frame when it is on. A tile at the
+    // design's edge reaches further (the ranges' margin, the blade offset),
+    // and a weed line running out of the design would be cut there for
+    // nothing. Unset: the clip range alone.
+    std::optional<tvRange> m_weedLineBounds;
     // How far the outlines lie inside the current tile's minimum sides: a
     // preview places them at the origin, the cutter's bytes keep the tile's
     // corner there.
@@ -861,6 +875,9 @@ public:
     // tiles are measured with the margin. Measured again only when the
     // image range changed.
     void takeOutlineMargin();
+    // The design's outlines in job coordinates, grown to the weed frame when
+    // it is on: where the run cuts weed lines (see m_weedLineBounds).
+    std::optional<tvRange> weedLineBounds() const;
     // Where the output orientation (ViewUpward, Rotate90) comes from for the
     // next runs: flags (borrowed; must outlive the job's runs); null: the
     // main frame's view flags when the document has a live frame, else the
@@ -1047,6 +1064,13 @@ private:
     double m_dashUp = 40;
     std::int64_t m_stepCount = 0;
     std::int64_t m_pathsTaken = 0;
+    // A counting pass has just run (countSteps): its paths taken answer the
+    // run that follows whether there is anything to cut. Down at the start
+    // of every other run.
+    bool m_counted = false;
+    // The counting pass only asks whether a path is cut: it stops at the
+    // first path a tile takes.
+    bool m_seekingPath = false;
     std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};

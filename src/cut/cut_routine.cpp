@@ -279,6 +279,19 @@ tvRange cCut::tileOutline(long number, const tvRange& r) const
     return tileOutlinePart(r, m_doc->getImageRange(), m_outlineMargin);
 }
 
+std::optional<tvRange> cCut::weedLineBounds() const
+{
+    // The document's image range is in image coordinates: a job that cuts
+    // its paths as they stand has no design range to hold them to.
+    if (!m_doc || !m_useMatrix || !m_doc->hasPaths())
+        return std::nullopt;
+    const tvRange image = m_doc->getImageRange();
+    tvRange design = cTiles::toOutputOrientation(tileOutlinePart(image, image, m_outlineMargin), m_viewUpward, m_rotate90);
+    if (m_weedFrame)
+        grow(design, m_weedFrameDistance);
+    return design;
+}
+
 void cCut::takeOutlineMargin()
 {
     if (!m_doc || !wxIsMainThread() || !m_doc->hasPaths())
@@ -385,6 +398,24 @@ bool cCut::countPathsToCut(wxString& message, std::int64_t& steps)
 {
     message.clear();
     steps = countSteps();
+    return tookPaths(message);
+}
+
+bool cCut::hasPathsToCut(wxString& message, bool counted)
+{
+    message.clear();
+    if (!counted) {
+        // Only whether a path is cut: the moves are not wanted, and a design
+        // of many paths is not walked twice for its first one.
+        m_seekingPath = true;
+        countSteps();
+        m_seekingPath = false;
+    }
+    return tookPaths(message);
+}
+
+bool cCut::tookPaths(wxString& message)
+{
     if (m_pathsTaken > 0)
         return true;
     wxLogWarning("The cut was refused before the port opened: no tile of the run takes a path (%zu paths of the "
@@ -442,6 +473,8 @@ void cCut::simulateSlowFeed(double feedEnd, double& position)
 
 void cCut::doCut()
 {
+    // What a counting pass found answers the one run right after it.
+    const bool counted = !m_counting && std::exchange(m_counted, false);
     takeOutlineMargin();
     // A cut of its own into a port it opens itself is counted before the
     // port opens: a job that would cut no path sends nothing at all. (Under
@@ -455,8 +488,7 @@ void cCut::doCut()
         if (m_paths.empty())
             collectPaths();
         wxString message;
-        std::int64_t steps = 0;
-        if (!checkBeforeSending(message) || !countPathsToCut(message, steps)) {
+        if (!checkBeforeSending(message) || !hasPathsToCut(message, counted)) {
             if (!message.empty())
                 tellUser(message);
             m_cancel.store(true);
@@ -636,6 +668,8 @@ void cCut::doCut()
     if (!m_freeTiles && !m_tilePreview && m_tiles.empty())
         addLayerTiles();
     sortTiles();
+
+    m_weedLineBounds = weedLineBounds();
 
     // --- the tile loop ---
     std::vector<std::list<cTile>::iterator> at;

@@ -886,8 +886,16 @@ void cCut::clipSegment(tvPoint& a, tvPoint& b, const tvRange& range)
 
 bool cCut::isSegmentVisible(const tvPoint& a, const tvPoint& b, const tvRange& range) const
 {
-    if (cTrelvic::isPointInRange(a, range))
-        return true;
+    if (cTrelvic::isPointInRange(a, range)) {
+        if (cTrelvic::isPointInRange(b, range))
+            return true;
+        // Coming in from outside, it must reach into the range: a segment
+        // that only touches the border (a weed line ending on the design's
+        // edge) would drop the knife for a cut of no length.
+        tvPoint p = b;
+        clipToEntry(a, p, range);
+        return distance(p, a) > kTolerance;
+    }
     tvPoint p = b;
     const tvPoint q = a;
     if (clipToEntry(q, p, range) == 0)

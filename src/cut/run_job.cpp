@@ -249,6 +249,8 @@ std::int64_t cCut::countSteps()
     m_cancel.store(false);
     m_measuring = false;
     m_counting = false;
+    // The run that follows need not ask again whether a path is cut.
+    m_counted = !m_seekingPath;
     return m_stepCount;
 }
 

@@ -23,6 +23,7 @@
 #include <wx/log.h>
 #include <wx/xml/xml.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <iterator>
@@ -145,6 +146,8 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         if (m_objectTiles && !liesInObject(p, m_currentObjectRange))
             continue;
         ++m_pathsTaken;
+        if (m_seekingPath)
+            return false; // the question was only whether a path is cut
 
         // The path's own attributes replace the job's while it is cut.
         const bool own = p.hasAttributes();
@@ -248,12 +251,22 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         // The document's own weed lines and marks stay as they are: the path
         // output turns each path it cuts into the job's orientation, so it
         // cuts copies.
-        if (cWeedlines* weedlines = m_doc->getWeedlines()) {
+        cWeedlines* weedlines = m_doc->getWeedlines();
+        tvRange weedRange = range;
+        if (m_weedLineBounds) {
+            weedRange.min.x = std::max(weedRange.min.x, m_weedLineBounds->min.x);
+            weedRange.min.y = std::max(weedRange.min.y, m_weedLineBounds->min.y);
+            weedRange.max.x = std::min(weedRange.max.x, m_weedLineBounds->max.x);
+            weedRange.max.y = std::min(weedRange.max.y, m_weedLineBounds->max.y);
+        }
+        // A tile beside the design (a free tile drawn apart) has no weed
+        // line to cut.
+        if (weedlines && weedRange.min.x <= weedRange.max.x && weedRange.min.y <= weedRange.max.y) {
             tvList<cPath> lines(weedlines->getPaths());
             for (auto line = lines.begin(); line != lines.end(); ++line) {
                 clipSegment();
                 for (std::int64_t lap = m_laps; lap >= 1; --lap)
-                    cutPath(line, range, lap);
+                    cutPath(line, weedRange, lap);
             }
         }
         if (cSelection* selection = m_doc->getSelection()) {

@@ -42,6 +42,13 @@ class Com;
 class cPath;
 class xml;
 
+// A position or length in device units (mm times units per mm) as the
+// driver writes a coordinate: rounded half away from zero, a value that is
+// not a number 0, far values clamped to a range an integer holds. Whatever
+// tells the cutter a size of the job rounds with this, so that it agrees
+// with the coordinates the job sends.
+int64_t roundAway(double units);
+
 class cDriver {
 public:
     // Command-language codes of the definition's Language key.

@@ -32,12 +32,6 @@ double clampCoordinate(double v)
     return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
 }
 
-// Rounds half away from zero: 2.5 gives 3, -2.5 gives -3, 2.49 gives 2.
-int64_t roundAway(double v)
-{
-    v = clampCoordinate(v);
-    return static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
-}
 
 const std::string kColourPrinterHeader = std::string("\x1b") + "E" + "\x1b" + "%0B" + "\x1b" +
                                          "%-12345X@PJL RESET \n" +
@@ -70,6 +64,13 @@ std::string number(int64_t v)
 }
 
 } // namespace
+
+// Rounds half away from zero: 2.5 gives 3, -2.5 gives -3, 2.49 gives 2.
+int64_t roundAway(double v)
+{
+    v = clampCoordinate(v);
+    return static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
+}
 
 // --- composing and writing -------------------------------------------------
 

@@ -154,52 +154,50 @@ void cTrelvic::updateActivePaths()
 
 void cTrelvic::selectAll(bool on)
 {
-    selectionRange = tvRange();
-    bool first = true;
     for (cPath& p : imagePaths) {
         if (!(p.getStatus() & PathActive))
             continue;
-        if (!on) {
+        if (on)
+            p.getStatus() |= PathSelected;
+        else
             p.getStatus() &= ~static_cast<std::uint64_t>(PathSelected);
-            continue;
-        }
-        p.getStatus() |= PathSelected;
-        if (p.getNodes().empty())
-            continue; // selected, but it has no extent to add
-        const tvRange r = getPathRange(p);
-        if (first) {
-            selectionRange = r;
-            first = false;
-        } else {
-            extendRange(selectionRange, r);
-        }
     }
-    selectionSize = tvPoint(selectionRange.max.x - selectionRange.min.x, selectionRange.max.y - selectionRange.min.y);
+    measureSelection();
 }
 
 void cTrelvic::invertSelection()
 {
-    selectionRange = tvRange();
+    for (cPath& p : imagePaths)
+        if (p.getStatus() & PathActive)
+            p.getStatus() ^= PathSelected;
+    measureSelection();
+}
+
+void cTrelvic::measureSelection()
+{
+    tvRange drawn;
+    tvRange cut;
     bool first = true;
-    for (cPath& p : imagePaths) {
-        if (!(p.getStatus() & PathActive))
-            continue;
-        if (p.getStatus() & PathSelected) {
-            p.getStatus() &= ~static_cast<std::uint64_t>(PathSelected);
-            continue;
-        }
-        p.getStatus() |= PathSelected;
-        if (p.getNodes().empty())
-            continue;
+    for (const cPath& p : imagePaths) {
+        const std::uint64_t s = p.getStatus();
+        if (!(s & PathActive) || !(s & PathSelected) || p.getNodes().empty())
+            continue; // a path without nodes has no extent to add
         const tvRange r = getPathRange(p);
+        // The size a user reads is the size cut: the range's margin left out.
+        skipMargin = true;
+        const tvRange outline = getPathRange(p);
+        skipMargin = false;
         if (first) {
-            selectionRange = r;
+            drawn = r;
+            cut = outline;
             first = false;
         } else {
-            extendRange(selectionRange, r);
+            extendRange(drawn, r);
+            extendRange(cut, outline);
         }
     }
-    selectionSize = tvPoint(selectionRange.max.x - selectionRange.min.x, selectionRange.max.y - selectionRange.min.y);
+    selectionRange = drawn;
+    selectionSize = tvPoint(cut.max.x - cut.min.x, cut.max.y - cut.min.y);
 }
 
 int cTrelvic::getSelectedCount() const

@@ -449,6 +449,11 @@ public:
     // range and size cover the paths selected by this call.
     void selectAll(bool on);
     void invertSelection();
+    // The selection range and size of the active selected paths: the range
+    // as they are drawn and picked (each path's range with its margin), the
+    // size as they are cut (their outlines, image millimetres). Both zero
+    // when none is selected.
+    void measureSelection();
     // Image paths that are both active and selected.
     int getSelectedCount() const;
     static bool hasPathStatus(const tvList<cPath>& paths, std::uint64_t mask);

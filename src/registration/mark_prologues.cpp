@@ -1,5 +1,7 @@
 #include "registration/mark_prologues.h"
 
+#include "device/driver.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -42,8 +44,11 @@ long deviceUnits(double mm, double unitsPerMm)
 
 std::string gccPrologue(const GccMarkSettings& s, double xUnits, double yUnits)
 {
-    const long width = deviceUnits(s.designSize.x, xUnits);
-    const long height = deviceUnits(s.designSize.y, yUnits);
+    // The design's size as the job's coordinates place it: rounded as the
+    // driver rounds them (a truncation told the cutter 1681 units for a cut
+    // that spans 1682).
+    const long width = static_cast<long>(roundAway(s.designSize.x * xUnits));
+    const long height = static_cast<long>(roundAway(s.designSize.y * yUnits));
     std::string out = format("%c.D4;0;0;%ld:", kEsc, deviceUnits(s.markLength, xUnits));
     out += format("%c.D1;%ld;%ld:", kEsc, width, height);
     if (s.useSegmental)

@@ -20,7 +20,8 @@ long deviceUnits(double mm, double unitsPerMm);
 
 // The GCC prologue: mark length (D4), design size (D1), then the segment
 // steps (D2) and the copies (D3) when they are on. Each command begins with
-// ESC and ends with ':'.
+// ESC and ends with ':'. The design size goes out rounded as the job's
+// coordinates are (roundAway), the other lengths as deviceUnits gives them.
 struct GccMarkSettings {
     double markLength = 25.0; // mm
     tvPoint designSize;       // mm, in output orientation

@@ -436,30 +436,26 @@ void tvPrintout::drawTilePaths(long tile, wxGraphicsContext* gc, const wxPoint& 
     gc->StrokePath(path);
 }
 
-void tvPrintout::drawTileCaption(long tile, wxGraphicsContext* gc, const wxPoint& corner)
+std::vector<std::pair<wxString, wxString>> tvPrintout::tileCaption(long tile) const
 {
-    gc->SetPen(*wxBLACK_PEN);
-    gc->DrawRectangle(corner.x, corner.y, panelWidth, 50 * unitsPerMmX);
+    std::vector<std::pair<wxString, wxString>> rows;
     const cTiles* tiles = currentTiles();
     if (!tiles)
-        return;
+        return rows;
     const tvRange r = tiles->getTileRange(static_cast<int>(tile), 0, false, false);
-    const std::array<double, 4> gaps = tileGaps(r, document->getImageRange());
-
-    const wxString tileLabel = document->_TR(kTextTile) + wxS(":");
-    double widest = textWidth(gc, tileLabel);
-    for (long id : {kTextTileSize, kTextTileGaps, kTextTileGaps + 1, kTextTileGaps + 2, kTextTileGaps + 3})
-        widest = std::max(widest, textWidth(gc, document->_TR(id)));
-    const int column = static_cast<int>(static_cast<int>(widest) + 2 * unitsPerMmX);
+    // The tile and its distances to the design's sides as they are cut:
+    // measured to the outlines, not to the image range's margin, so that
+    // they add up to the design's size.
+    const tvRange image = document->getImageRange();
+    const tvPoint margin = outlineMargin(document->getImageSize(), document->getUnscaledImageSize(true));
+    const std::array<double, 4> gaps = tileGaps(r, tileOutlinePart(image, image, margin));
 
     const wxString unit = document->getUnitString();
     const auto length = [&](double mmValue) { return wxString::Format("%.2f ", document->convertToUnit(mmValue)) + unit; };
-    std::vector<std::pair<wxString, wxString>> rows;
-    rows.emplace_back(tileLabel, wxString::Format("%ld", tile + 1));
+    rows.emplace_back(document->_TR(kTextTile) + wxS(":"), wxString::Format("%ld", tile + 1));
     // The size the tile's outlines are cut to: a whole design in one tile
     // reads its own size.
-    const tvRange o = tileOutlinePart(
-        r, document->getImageRange(), outlineMargin(document->getImageSize(), document->getUnscaledImageSize(true)));
+    const tvRange o = tileOutlinePart(r, image, margin);
     rows.emplace_back(document->_TR(kTextTileSize),
                       wxString::Format("%.2f x %.2f ",
                                        document->convertToUnit(o.max.x - o.min.x + tiles->getOverlapX(tile)),
@@ -467,6 +463,22 @@ void tvPrintout::drawTileCaption(long tile, wxGraphicsContext* gc, const wxPoint
                           + unit);
     for (int i = 0; i < 4; ++i)
         rows.emplace_back(document->_TR(kTextTileGaps + i), length(gaps[i]));
+    return rows;
+}
+
+void tvPrintout::drawTileCaption(long tile, wxGraphicsContext* gc, const wxPoint& corner)
+{
+    gc->SetPen(*wxBLACK_PEN);
+    gc->DrawRectangle(corner.x, corner.y, panelWidth, 50 * unitsPerMmX);
+    const std::vector<std::pair<wxString, wxString>> rows = tileCaption(tile);
+    if (rows.empty())
+        return;
+
+    double widest = textWidth(gc, rows.front().first);
+    for (long id : {kTextTileSize, kTextTileGaps, kTextTileGaps + 1, kTextTileGaps + 2, kTextTileGaps + 3})
+        widest = std::max(widest, textWidth(gc, document->_TR(id)));
+    const int column = static_cast<int>(static_cast<int>(widest) + 2 * unitsPerMmX);
+
     double y = corner.y + 2;
     for (const auto& [label, value] : rows) {
         gc->DrawText(label, corner.x + 2, y);

@@ -70,6 +70,11 @@ public:
     // left (min x), top (max y), right (max x), bottom (min y); a tile
     // reaching past an edge has 0 there, never a negative distance.
     static std::array<double, 4> tileGaps(const tvRange& tile, const tvRange& image);
+    // The caption under a tile's picture on a tile page, label and value a
+    // row: the tile's number, the size its outlines are cut to, and its
+    // distances to the design's outlines (left, top, right, bottom), in the
+    // document's unit. Empty without a tile grid.
+    std::vector<std::pair<wxString, wxString>> tileCaption(long tile) const;
 
     int getPageCount() const { return pageCount; }
     // The tiles the tile pages show, three per page, in page order.

@@ -19,6 +19,7 @@ namespace {
 // Command ids of the main frame the keys send.
 constexpr int kOpen = 1546;
 constexpr int kSaveAs = 1547;
+constexpr int kClearRegmarks = 1416;
 constexpr int kSettings = 1550;
 constexpr int kCut = 1553;
 constexpr int kScaleDialog = 1579;
@@ -181,11 +182,9 @@ void tvWorkArea::handleKey(long code)
         }
         break;
     case WXK_F7:
-        if (doc->hasPaths()) {
-            if (cSelection* selection = doc->getSelection())
-                selection->clearRegmarks();
-            f->refreshLayout();
-        }
+        // The frame's command: the sizes and tiles follow the range the
+        // marks no longer widen.
+        f->runFrameCommand(kClearRegmarks);
         break;
     case WXK_F8: f->toggleSnap(); break;
     case WXK_F9:

@@ -141,6 +141,16 @@ wxPen dashedPen(const wxColour& colour)
     return pen;
 }
 
+// The size of picked objects as a user reads it is the size cut, their
+// outlines: not the pixels of their frame, which carry the ranges' margin
+// and the view's rounding. The frame's range stays as drawn.
+void takePickedSize(cTrelvic& doc)
+{
+    const tvRange drawn = doc.getSelectionRange();
+    doc.measureSelection();
+    doc.setSelectionRange(drawn);
+}
+
 } // namespace
 
 // --- Helpers ------------------------------------------------------------------------------
@@ -802,6 +812,9 @@ void tvWorkArea::releaseFrame()
                 doc->setSelectionRange(r);
             selectionFrame = ordered(rangeToScreenRect(r));
             measureRect(selectionFrame);
+            takePickedSize(*doc);
+            if (f)
+                f->refreshSizePanel();
             doc->setToolModeA(doc->getToolModeA() & ~(DRAG_FRAME_HANDLE | DRAG_ACTIVE));
         } else {
             doc->setSelectionRange(tvRange());
@@ -812,6 +825,9 @@ void tvWorkArea::releaseFrame()
             selectionRangeFromSelected();
             selectionFrame = ordered(rangeToScreenRect(toImage(doc->getSelectionRange())));
             measureRect(selectionFrame);
+            takePickedSize(*doc);
+            if (f)
+                f->refreshSizePanel();
             const bool framed =
                 selectionFrame[2] - selectionFrame[0] > 1 || selectionFrame[3] - selectionFrame[1] > 1;
             if (measuring && (!framed || shiftHeld)) {

@@ -11,6 +11,7 @@
 
 #include <wx/uiaction.h>
 
+#include <cmath>
 #include <functional>
 
 namespace trv::test {
@@ -61,6 +62,17 @@ protected:
             wxMilliSleep(10);
         }
         return done();
+    }
+
+    // The number a side-panel length field shows, in its unit (-1 when it
+    // shows none).
+    double shownLength(long id) const
+    {
+        auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(id, gui));
+        double v = -1;
+        if (field)
+            field->GetValue().BeforeFirst(' ').ToCDouble(&v);
+        return v;
     }
 
     cGui* gui = nullptr;
@@ -159,6 +171,77 @@ TEST_F(KeysTest, F6AndF7ClearWeedLinesAndMarks)
     EXPECT_TRUE(doc->getWeedlines()->getPaths().empty());
     key(WXK_F7);
     EXPECT_TRUE(doc->getSelection()->getRegmarks().empty());
+}
+
+// Ctrl+A typed into the work area: the side panel's "Selection size" reads
+// the size cut, to 0.01 mm. It read 40.02 for the 40 mm design (the
+// ranges' margin), and a size typed there then scaled the design short.
+TEST_F(KeysTest, CtrlAShowsTheSelectionSizeCut)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    ASSERT_NEAR(doc->getUnscaledImageSize(true).x, 40.0, 1e-6);
+    key('U'); // the object tools
+    holdKeys(area, false, false);
+    ASSERT_TRUE(focusWorkArea());
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_CONTROL);
+    for (int i = 0; i < 300 && !doc->hasSelection(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(doc->hasSelection()) << "Ctrl+A typed into the work area selects";
+    // The fields show the design's length and width across the roll.
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_X), 20.0, 0.005);
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 40.0, 0.005);
+    EXPECT_NEAR(doc->getSelectionSize().x, 40.0, 1e-9);
+    EXPECT_NEAR(doc->getSelectionSize().y, 20.0, 1e-9);
+}
+
+// An object clicked with the object tools through the display's input: the
+// "Selection size" reads the object's size as cut. It read the pixels of
+// the object's frame (the ranges' margin and the view's rounding: 32.19 x
+// 85.17 mm for a box of 32 x 85.33).
+TEST_F(KeysTest, AClickedObjectShowsItsSizeCut)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    key('U'); // the object tools
+    holdKeys(area, false, false);
+    ASSERT_TRUE(focusWorkArea());
+    wxUIActionSimulator sim;
+    sim.MouseMove(area->ClientToScreen(view(area, 7.5, 10.0))); // the left square, 15 x 20 mm
+    sim.MouseClick();
+    for (int i = 0; i < 300 && !doc->hasSelection(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    ASSERT_TRUE(doc->hasSelection()) << "the click picks the square";
+    EXPECT_EQ(doc->getSelectedCount(), 1);
+    // The fields show the length and the width across the roll.
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_X), 20.0, 0.005);
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 15.0, 0.005);
+}
+
+// F7 typed into the work area takes the marks away and with them the size
+// they widened the design to: the side panel kept reading it (73.90 for a
+// design back at 50 mm). The work area's key and the menu's F7 run one
+// command now.
+TEST_F(KeysTest, F7GivesTheDesignItsOwnSizeBack)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    const wxPoint far = view(area, 70.0, 35.0);
+    doc->getSelection()->addRegmark(far.x, far.y, true);
+    ASSERT_FALSE(doc->getSelection()->getRegmarks().empty());
+    doc->updateImageRange(true);
+    gui->refreshSizePanel();
+    // The fields show the design's length and width across the roll.
+    ASSERT_GT(shownLength(ID_DESIGN_SIZE_X), 25.0) << "the mark widens the design";
+    ASSERT_GT(shownLength(ID_DESIGN_SIZE_Y), 45.0) << "the mark widens the design";
+    holdKeys(area, false, false);
+    EXPECT_TRUE(typeKey(WXK_F7, [&] {
+        return doc->getSelection()->getRegmarks().empty() && std::fabs(shownLength(ID_DESIGN_SIZE_X) - 20.0) < 0.005;
+    })) << "after F7 the field reads " << shownLength(ID_DESIGN_SIZE_X);
+    EXPECT_TRUE(doc->getSelection()->getRegmarks().empty());
+    EXPECT_NEAR(shownLength(ID_DESIGN_SIZE_Y), 40.0, 0.005);
 }
 
 TEST_F(KeysTest, CommandKeysReachTheFrame)

@@ -3,6 +3,7 @@
 // direct run writes (a cutter that speaks IN/PU/PD/SP/PG/AC with ";" at 40
 // units per mm).
 
+#include "cut/cancel_flag.h"
 #include "cut/cut.h"
 #include "cut/preview_sink.h"
 #include "cut/view_flags.h"
@@ -13,7 +14,9 @@
 #include "model/color.h"
 #include "model/layer.h"
 #include "model/tiles.h"
+#include "model/weedlines.h"
 #include "tests/device/driver_test_support.h"
+#include "tests/document/design_shapes.h"
 #include "tests/document/document_fixture.h"
 #include "tests/support/stub_driver_plugin.h"
 
@@ -674,6 +677,65 @@ TEST_F(CutRoutineTest, AJobWithoutAPathToCutSaysSoAndSendsNothing)
     }
 }
 
+// Counts how often a run asks whether to stop: only counting, preview and
+// measuring runs ask, so the questions a cut asks are its counting passes'.
+struct CountingQuestions : cCancelFlag {
+    int asked = 0;
+    bool isCancelRequested() override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+// A cut counts its job once. After the counting pass (startCutting's, or a
+// caller's countSteps) the cut asks nothing more: it used to run a second
+// whole counting pass to learn whether a path is cut, which doubled the
+// time of a large cut. A cut alone asks only until its first path (the
+// design's last tile holds the only one here, so the search passes the
+// empty tiles first), far less than a whole count. A job with nothing to
+// cut is refused on both roads.
+TEST_F(CutRoutineTest, ACutCountsItsJobOnce)
+{
+    std::vector<cPath> design;
+    for (int i = 0; i < 60; ++i)
+        design.push_back(square(200 + (i % 10) * 9, 2 + (i / 10) * 8, 206 + (i % 10) * 9, 8 + (i / 10) * 8, PathActive));
+    CountingQuestions questions;
+
+    RoutineProbe& counted = makeJob(design, threeTiles());
+    counted.setCutDialog(&questions);
+    counted.countSteps();
+    const int wholeCount = questions.asked;
+    ASSERT_GT(wholeCount, 0);
+    questions.asked = 0;
+    counted.doCut();
+    EXPECT_EQ(questions.asked, 0) << "the cut counted its job again";
+    const int cutAfterCounting = count(stream(), "PD");
+    EXPECT_GE(cutAfterCounting, 4 * 60);
+
+    std::filesystem::remove(path("out.plt"));
+    RoutineProbe& alone = makeJob(design, threeTiles());
+    alone.setCutDialog(&questions);
+    questions.asked = 0;
+    alone.doCut();
+    EXPECT_GT(questions.asked, 0);
+    EXPECT_LT(questions.asked, wholeCount / 2) << "the cut alone counted its whole job first";
+    EXPECT_EQ(count(stream(), "PD"), cutAfterCounting);
+
+    for (bool countFirst : {true, false}) {
+        SCOPED_TRACE(countFirst);
+        std::filesystem::remove(path("out.plt"));
+        question.told.clear();
+        RoutineProbe& empty = makeJob({line(10, 10, 20, 10, 0)}, threeTiles());
+        if (countFirst)
+            empty.countSteps();
+        empty.doCut();
+        EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+        ASSERT_EQ(question.told.size(), 1u);
+        EXPECT_EQ(question.told[0], doc->_TR(1201).ToStdString());
+    }
+}
+
 // --- registration and free tiles ------------------------------------------------------------------
 
 // A run whose marks the cutter reads: the free tiles, the caller's open port
@@ -974,6 +1036,123 @@ TEST_F(CutRoutineTest, ViewFlagsTurnTheOutput)
     EXPECT_NEAR(std::fabs(got[0][0].dy), 40, 0.05);
     EXPECT_NEAR(std::fabs(got[1][0].dx), 40, 0.05);
 }
+
+// --- weed lines ----------------------------------------------------------------------------------
+
+class CutWeedLines : public CutRoutineTest, public ::testing::WithParamInterface<bool> {};
+
+// Weed lines are cut in the design only: lines clicked across the rows of
+// boxes (ending on their edges), one around the row with a box inside
+// another, one through the gap between the rows and one vertical line
+// between the boxes, of a design turned for the output or not. Every point
+// the knife goes down at or cuts to lies within the design's outlines as the
+// cut without weed lines sends them, and no knife drop is of no length.
+// Turned: the layer turned by 90 degrees, the lines clicked on the turned
+// design.
+// They used to send "PU0,437;PD0,437;" (a line ending on the design's edge)
+// and cut one unit past the edge, where the tile carries the ranges' margin.
+TEST_P(CutWeedLines, StayInTheDesignWithoutEmptyKnifeDrops)
+{
+    const double rotation = GetParam() ? 90.0 : 0.0;
+    auto cut = [&](bool weedLines) {
+        std::filesystem::remove(path("out.plt"));
+        makeJob({}, {});
+        // Ranges with their margin, as most imports leave them: the grid's
+        // tile reaches 0.01 mm beyond the outlines.
+        for (const tvRange& r : {tvRange(tvPoint(0, 0), tvPoint(80, 30)), tvRange(tvPoint(100, 5), tvPoint(200, 25)),
+                                 tvRange(tvPoint(20, 40), tvPoint(180, 52)), tvRange(tvPoint(60, 43), tvPoint(70, 49))})
+            addRectangle(*doc, r.min.x, r.min.y, r.max.x, r.max.y).getStatus() &= ~std::uint64_t{PathTightRange};
+        finishImportedDesign(*doc, rotation);
+        cTiles& tiles = *doc->getCurrentLayer()->getTiles();
+        tiles.calculateTiles();
+        EXPECT_EQ(tiles.getTileCount(), 1);
+        if (weedLines) {
+            // Window points are image millimetres without a view: a point
+            // of the design as drawn, where the layer's turn puts it, and
+            // the line across the rows as drawn.
+            cWeedlines& lines = *doc->getWeedlines();
+            const bool turned = rotation != 0.0;
+            auto click = [&](double x, double y, bool alongRows) {
+                const tvPoint p = doc->transformPoint(tvPoint(x, y), true, true);
+                doc->setToolModeA(TOOL_WEEDLINE | (alongRows != turned ? WEED_HORIZONTAL : 0));
+                lines.addLine(std::lround(p.x), std::lround(p.y));
+            };
+            doc->setToolModeB(0);
+            for (double across : {15, 35, 46})
+                click(50, across, true);
+            click(90, 15, false);
+            EXPECT_EQ(lines.getPaths().size(), 3u + 1u + 2u + 2u);
+        }
+        // As every cut command: the layer's rotation goes into the
+        // coordinates, and the job is made for the design as it stands then
+        // (it takes the layer's grid when it is made).
+        doc->rotatePathsForOutput();
+        job = std::make_unique<RoutineProbe>(doc);
+        RoutineProbe& j = *job;
+        j.setBladeOffset(0);
+        j.setOrigin(0, 0);
+        j.getDriver()->getCom()->setDeviceType(Com::deviceFile);
+        j.getDriver()->getCom()->setPlotFilePath(wxPath("out.plt"));
+        j.doCut();
+        return stream();
+    };
+    // The points of the pen moves, each with whether the knife cuts to it.
+    struct Move {
+        tvPoint at;
+        bool down;
+    };
+    auto moves = [](const std::vector<Command>& commands) {
+        std::vector<Move> out;
+        for (const Command& c : commands)
+            if (c.op == "PU" || c.op == "PD")
+                for (std::size_t i = 0; i + 1 < c.mm.size(); i += 2)
+                    out.push_back({tvPoint(c.mm[i], c.mm[i + 1]), c.op == "PD"});
+        return out;
+    };
+
+    const std::vector<Move> outlines = moves(cut(false));
+    struct {
+        double minX = 1e9, minY = 1e9, maxX = -1e9, maxY = -1e9;
+    } bounds;
+    int outlineCuts = 0;
+    for (const Move& m : outlines) {
+        if (!m.down)
+            continue;
+        ++outlineCuts;
+        bounds.minX = std::min(bounds.minX, m.at.x);
+        bounds.minY = std::min(bounds.minY, m.at.y);
+        bounds.maxX = std::max(bounds.maxX, m.at.x);
+        bounds.maxY = std::max(bounds.maxY, m.at.y);
+    }
+    ASSERT_GT(outlineCuts, 0);
+    EXPECT_NEAR(std::max(bounds.maxX - bounds.minX, bounds.maxY - bounds.minY), 200, 1e-9);
+
+    const std::vector<Move> withLines = moves(cut(true));
+    const auto inside = [&](const tvPoint& p) {
+        return p.x >= bounds.minX && p.x <= bounds.maxX && p.y >= bounds.minY && p.y <= bounds.maxY;
+    };
+    int cutsMade = 0;
+    for (std::size_t i = 1; i < withLines.size(); ++i) {
+        const Move& m = withLines[i];
+        const Move& before = withLines[i - 1];
+        if (!m.down)
+            continue;
+        ++cutsMade;
+        EXPECT_TRUE(inside(m.at)) << "cut to " << m.at.x * 40 << "," << m.at.y * 40 << " outside the design";
+        if (!before.down) {
+            EXPECT_TRUE(inside(before.at))
+                << "knife down at " << before.at.x * 40 << "," << before.at.y * 40 << " outside the design";
+            EXPECT_FALSE(m.at.x == before.at.x && m.at.y == before.at.y)
+                << "a knife drop of no length at " << m.at.x * 40 << "," << m.at.y * 40;
+        }
+    }
+    // The pieces in the design: two between the boxes of the rows, the gap
+    // line, and the vertical line's piece between the rows.
+    EXPECT_GE(cutsMade, outlineCuts + 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layers, CutWeedLines, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Turned" : "AsDrawn"); });
 
 // --- the cut after its counting run ------------------------------------------------------------
 

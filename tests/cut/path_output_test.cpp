@@ -244,7 +244,8 @@ TEST_F(PathOutputTest, SegmentThroughCornersIsCut)
 // moves the start by 0.5 mm): a segment that touches the tile is cut up to
 // the tile grown by the offset, so the run-past points outside the tile,
 // (-0.5, 20) and (0, -0.5), are cut; the swivel arcs wholly outside it are
-// not, and the head comes down again where the outline returns.
+// not, and the head comes down again where the outline returns: with a cut
+// to (0.5, 0), not a knife drop of no length at (0.5, 20) first.
 TEST_F(PathOutputTest, BladeOffsetRunPastOutsideTheTileIsCut)
 {
     makeJob("<KnifeCompValue>0.5</KnifeCompValue>");

@@ -324,8 +324,9 @@ TEST_F(Layers, SelectAllCoversTheActivePathsAndDeselectingClearsTheSize)
     const tvRange r = d.getPathRange(red);
     EXPECT_EQ(d.getSelectionRange().min, r.min);
     EXPECT_EQ(d.getSelectionRange().max, r.max);
-    EXPECT_NEAR(d.getSelectionSize().x, 10.02, 1e-9);
-    EXPECT_NEAR(d.getSelectionSize().y, 5.02, 1e-9);
+    // The size is the size cut: without the ranges' margin (it read 10.02).
+    EXPECT_NEAR(d.getSelectionSize().x, 10.0, 1e-9);
+    EXPECT_NEAR(d.getSelectionSize().y, 5.0, 1e-9);
     EXPECT_TRUE(d.hasSelection());
     d.selectAll(false);
     EXPECT_FALSE(selected(red));
@@ -347,7 +348,7 @@ TEST_F(Layers, InvertingTwiceRestoresTheBitsButTheRangeCoversTheLastSelection)
     EXPECT_TRUE(selected(a));
     EXPECT_FALSE(selected(b));
     EXPECT_NEAR(d.getSelectionRange().max.x, 10.01, 1e-9);
-    EXPECT_NEAR(d.getSelectionSize().x, 10.02, 1e-9);
+    EXPECT_NEAR(d.getSelectionSize().x, 10.0, 1e-9);
 }
 
 TEST_F(Layers, CancelSelectionActsOnlyInAPickState)

@@ -99,13 +99,24 @@ INSTANTIATE_TEST_SUITE_P(
                }),
                40.16, 20, E + ".D4;0;0;1004:" + E + ".D1;8032;2000:" + E + ".D2;8032;2000;4016;1000:" + E
                               + ".D3;1;1;1004:"},
+        // The design's size as the job's coordinates place it, rounded as
+        // the driver rounds them: truncated, a cut spanning 1682 units was
+        // announced as 1681. The other lengths keep their truncation.
+        GccRow{"design_size_rounded_as_the_cut", gcc([](GccMarkSettings& s) {
+                   s.designSize = trv::tvPoint(42.0499, 63.5875);
+                   s.useSegmental = true;
+                   s.stepX = 42.0499;
+               }),
+               40, 40, E + ".D4;0;0;1000:" + E + ".D1;1682;2544:" + E + ".D2;1682;2544;1681;12000:"},
         GccRow{"tiny_mark", gcc([](GccMarkSettings& s) { s.markLength = 0.02; }), 40, 40,
                E + ".D4;0;0;0:" + E + ".D1;8000;4000:"},
+        // A huge design size is held where the driver holds its
+        // coordinates.
         GccRow{"negative_and_huge_sent_as_entered", gcc([](GccMarkSettings& s) {
                    s.markLength = -5.0;
                    s.designSize.x = 1e300;
                }),
-               40, 40, E + ".D4;0;0;-200:" + E + ".D1;" + std::to_string(LONG_MAX) + ";4000:"}),
+               40, 40, E + ".D4;0;0;-200:" + E + ".D1;4000000000000000000;4000:"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Graphtec -------------------------------------------------------------------------

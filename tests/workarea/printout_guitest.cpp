@@ -307,6 +307,41 @@ TEST(PrintoutTileGaps, APastTheEdgeTileShowsZeroNeverANegative)
     EXPECT_EQ(past, (std::array<double, 4>{0, 0, 0, 0}));
 }
 
+// A tile page's caption reads what is cut: a 140 x 50 mm design (ranges
+// with their margin, as most imports leave them) in tiles of 30 mm across
+// it. Each tile's size and its distances to the design's sides add up to
+// the design's size; the distances were measured to the margin, and a tile
+// of 29.99 mm read a top distance of 20.02 mm.
+TEST_F(Printout, TileCaptionAddsUpToTheDesignSize)
+{
+    start();
+    addSquare(0, 0, 140, 50);
+    doc->getImagePaths().back().getStatus() &= ~std::uint64_t{PathTightRange};
+    doc->setSegmSize(tvPoint(600, 30));
+    doc->updateImageRange(true);
+    const cTiles* tiles = doc->getCurrentLayer()->getTiles();
+    ASSERT_EQ(tiles->getTileCount(), 2);
+    PagePicture page;
+    auto printout = prepared(page.dc);
+    auto number = [](const wxString& text) {
+        double v = -1;
+        text.BeforeFirst(' ').ToCDouble(&v);
+        return v;
+    };
+    for (long t = 0; t < 2; ++t) {
+        SCOPED_TRACE(t);
+        const auto rows = printout->tileCaption(t);
+        ASSERT_EQ(rows.size(), 6u);
+        const wxString size = rows[1].second;
+        const double width = number(size);
+        const double height = number(size.AfterFirst('x').Trim(false));
+        const double left = number(rows[2].second), top = number(rows[3].second);
+        const double right = number(rows[4].second), bottom = number(rows[5].second);
+        EXPECT_NEAR(left + width + right, 140.0, 0.005) << size;
+        EXPECT_NEAR(bottom + height + top, 50.0, 0.005) << size << ", top " << top << ", bottom " << bottom;
+    }
+}
+
 TEST_F(Printout, TilePageLeavesATurnedLayerAsItWas)
 {
     start();
