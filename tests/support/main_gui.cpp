@@ -517,6 +517,12 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
     takeHandedDisplay();
+    // GTK keeps its own settings (the file chooser's, the print dialog's)
+    // through GSettings. With the desktop's backend a write starts a thread
+    // that looks for the session bus and, without one, forks to launch it:
+    // a child of this process that now and then is still there when a test
+    // ends. The tests keep those settings in memory.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     auto* app = new TestApp;
     wxApp::SetInstance(app);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
