@@ -24,6 +24,32 @@ constexpr std::size_t kHeadBytes = 64;
 constexpr char kEscape = '\x1B';
 constexpr char kEndOfText = '\x03'; // the label terminator until DT sets another
 
+// The instructions of HP-GL and HP-GL/2, which the format detection knows a
+// plot file by. The ones that open text (LB, WD, BL, DT, PE, SM) are passed
+// over with their text before a command is looked for.
+constexpr std::string_view kHPGLCommands[] = {
+    "AA", "AC", "AD", "AF", "AH", "AP", "AR", "AS", "AT", "BP", "BR", "BZ", "CA", "CC", "CF", "CI", "CM",
+    "CO", "CP", "CR", "CS", "CT", "CV", "DC", "DF", "DI", "DL", "DP", "DR", "DS", "DV", "EA", "EC", "EP",
+    "ER", "ES", "EW", "FI", "FN", "FP", "FR", "FS", "FT", "GC", "GM", "IM", "IN", "IP", "IR", "IV", "IW",
+    "KY", "LA", "LM", "LO", "LT", "MC", "MG", "MT", "NP", "NR", "OA", "OC", "OD", "OE", "OF", "OG", "OH",
+    "OI", "OK", "OL", "OO", "OP", "OS", "OT", "OW", "PA", "PB", "PC", "PD", "PG", "PM", "PP", "PR", "PS",
+    "PT", "PU", "PW", "QL", "RA", "RF", "RO", "RP", "RR", "RT", "SA", "SB", "SC", "SD", "SI", "SL", "SP",
+    "SR", "SS", "ST", "SV", "TD", "TL", "TR", "UC", "UF", "UL", "VS", "WG", "WU", "XT", "YT",
+};
+
+bool isUpper(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+// What may follow an HP-GL instruction: its first parameter (a number),
+// the terminator, a separator or a line end, or the end of the file.
+bool startsParameters(int c)
+{
+    return c < 0 || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ';' || c == ','
+           || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 } // namespace
 
 const CMYK_color cPLTParser::kPens[kPenCount] = {
@@ -81,7 +107,8 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
     // The head is read as HP-GL is: the letters of its labels, strings and
     // encoded data and of escape sequences (a PJL job header, PCL) are text,
     // which says nothing of the dialect. The head's 64 bytes begin after the
-    // escape sequences that open the file.
+    // escape sequences that open the file; an instruction that starts in
+    // them is read to its end.
     setCommandNames(dialectHPGL);
     m_data = bytes;
     m_pos = 0;
@@ -89,28 +116,39 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
     while (m_pos < m_data.size() && m_data[m_pos] == kEscape)
         passOverText();
     const std::size_t end = std::min(m_data.size(), m_pos + kHeadBytes);
-    std::string head;
+    bool hpgl = false;
+    bool dmpl = false;
     while (m_pos < end) {
         if (isTextAt(m_pos)) {
             passOverText();
-            head += ' ';
-        } else {
-            head += m_data[m_pos++];
+            continue;
+        }
+        const int c = get();
+        const int second = peek();
+        if (c == '@' || (c == ';' && second == ':')) {
+            dmpl = true;
+        } else if (isUpper(c) && isUpper(second)) {
+            // An HP-GL instruction is followed by its parameters or ends.
+            // "EC" is HP-GL/2's cutter ("EC;", "EC1;") in that form and
+            // DMPL's step otherwise ("ECN", "ECM"); DMPL's "EC1" and "EC5"
+            // come after the ";:" that starts DMPL.
+            const char name[] = {static_cast<char>(c), static_cast<char>(second)};
+            const std::string_view command(name, 2);
+            const int after = m_pos + 1 < m_data.size() ? static_cast<unsigned char>(m_data[m_pos + 1]) : -1;
+            if (command == "EC" && !startsParameters(after))
+                dmpl = true;
+            else if (startsParameters(after)
+                     && std::find(std::begin(kHPGLCommands), std::end(kHPGLCommands), command)
+                            != std::end(kHPGLCommands))
+                hpgl = true;
         }
     }
     m_data = std::string_view();
     m_pos = 0;
 
-    bool recognised = false;
-    for (const char* name : {"IN", "PA", "PR", "PU", "PD"})
-        if (head.find(name) != std::string::npos)
-            recognised = true;
-    if (head.find("EC") != std::string::npos || head.find(";:") != std::string::npos
-        || head.find('@') != std::string::npos) {
+    if (dmpl)
         setCommandNames(dialectDMPL);
-        recognised = true;
-    }
-    return recognised;
+    return hpgl || dmpl;
 }
 
 bool cPLTParser::readFile(const wxString& path, std::string& bytes)

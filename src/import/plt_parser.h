@@ -73,10 +73,12 @@ public:
     void setProgressSink(ProgressSink sink) { m_progress = std::move(sink); }
 
     // Whether the file is a plot file; chooses the dialect (DMPL when the
-    // head holds "EC", ";:" or "@", otherwise HP-GL when it holds "IN",
-    // "PA", "PR", "PU" or "PD"). Only what lies outside HP-GL's text counts:
-    // labels, strings, encoded data and escape sequences are passed over
-    // as the HP-GL reading passes them over. False when it cannot be opened.
+    // head holds ";:", "@" or DMPL's "EC" step such as "ECN", otherwise
+    // HP-GL when it holds an HP-GL instruction followed by a number, ";",
+    // a separator or a line end: "IN;", "SP1", "IP 0 0", "EC;"). Only what
+    // lies outside HP-GL's text counts: labels, strings, encoded data and
+    // escape sequences are passed over as the HP-GL reading passes them
+    // over. False when it cannot be opened.
     bool detectFormat(const wxString& path);
     // The same on bytes in memory.
     bool detectFormatBytes(std::string_view bytes);
