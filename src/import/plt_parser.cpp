@@ -482,6 +482,17 @@ bool cPLTParser::isNumberAhead()
     }
 }
 
+bool cPLTParser::commandAfterLineEnd() const
+{
+    std::size_t pos = m_pos;
+    while (pos < m_data.size() && (m_data[pos] == '\r' || m_data[pos] == '\n'))
+        ++pos;
+    if (pos >= m_data.size())
+        return false;
+    const char c = m_data[pos];
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 void cPLTParser::skipBlanks()
 {
     while (peek() == ' ')
@@ -503,8 +514,13 @@ tvPoint cPLTParser::readPoint()
                 get();
             break;
         }
-        if (b == '\r' || b == '\n')
+        if (b == '\r' || b == '\n') {
+            if (commandAfterLineEnd()) {
+                unget();
+                break;
+            }
             continue;
+        }
         if (x.size() < kMaxNumberText)
             x += static_cast<char>(b);
     }
@@ -518,8 +534,13 @@ tvPoint cPLTParser::readPoint()
             unget();
             break;
         }
-        if (b == '\r' || b == '\n')
+        if (b == '\r' || b == '\n') {
+            if (commandAfterLineEnd()) {
+                unget();
+                break;
+            }
             continue;
+        }
         if (y.size() < kMaxNumberText)
             y += static_cast<char>(b);
     }

@@ -131,6 +131,11 @@ private:
     void readCoordinates();
     bool isNumberAhead();
     void skipBlanks();
+    // Whether a letter follows the line break just read: a number broken
+    // over two lines goes on, but a file that ends its commands with line
+    // breaks instead of ";" starts the next command there ("PA0 -1200",
+    // line break, "LT"), whose letters are no digits of the number.
+    bool commandAfterLineEnd() const;
     tvPoint readPoint();
     void endPath();
     void newPath();

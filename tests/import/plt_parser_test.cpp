@@ -148,6 +148,10 @@ const PlotCase kPlots[] = {
     // a short file DMPL: the line was cut from the origin, 35 mm long.
     {"hpgl2_enable_cutter", "IN;SC;PU;SP1;LT;\nPW1;PU1016,1016;PD1411,1016;\nPU;SP;EC;PG1;EC1;OE\n",
      "open 0,0,0: 25.4,25.4 -35.275,25.4"},
+    // Commands ended by line breaks: the letters of the next command were
+    // read into the number, which then counted as 0 (hp2xx's pw.hpg).
+    {"line_breaks_end_commands", "IN\nSP2\nPUPA-1600 -1200\nPDPA0 -1200\nLT2 0.58\nPDPA0 0\nLT\n",
+     "open 0,0,255: -40,-30 -0,-30 -0,0"},
     // DMPL
     {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
     {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
@@ -351,6 +355,8 @@ const HpTestPlot kHpTestPlots[] = {
     {"iw.hp", 2, {{-130.01, -95.01}, {130.01, 95.01}}},
     // 22 lines of 100 mm, each with a label.
     {"ul.hp", 22, {{-0.01, -0.01}, {100.01, 0.01}}},
+    // 32 lines of 40 mm in eight pens; its commands end with line breaks.
+    {"pw.hpg", 32, {{-40.01, -30.01}, {0.01, -29.99}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, HpTestPlots, ::testing::ValuesIn(kHpTestPlots), [](const auto& info) {
