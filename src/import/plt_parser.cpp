@@ -465,7 +465,9 @@ bool cPLTParser::isNumberAhead()
     const int c = peek();
     if (isSign(c) || isDigit(c))
         return true;
-    if (c < 0 || isCommandStart(c) || c == m_terminator)
+    // A letter starts the next command, also one that is not read here
+    // ("PA2000,6000,LO14;"): the numbers after it are its own.
+    if (c < 0 || isCommandStart(c) || isLetter(c) || c == m_terminator)
         return false;
     while (true) {
         const int b = get();
@@ -475,7 +477,7 @@ bool cPLTParser::isNumberAhead()
             unget();
             return true;
         }
-        if (isCommandStart(b) || isTextAt(m_pos - 1)) {
+        if (isCommandStart(b) || isLetter(b) || isTextAt(m_pos - 1)) {
             unget();
             return false;
         }
@@ -487,10 +489,7 @@ bool cPLTParser::commandAfterLineEnd() const
     std::size_t pos = m_pos;
     while (pos < m_data.size() && (m_data[pos] == '\r' || m_data[pos] == '\n'))
         ++pos;
-    if (pos >= m_data.size())
-        return false;
-    const char c = m_data[pos];
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+    return pos < m_data.size() && isLetter(static_cast<unsigned char>(m_data[pos]));
 }
 
 void cPLTParser::skipBlanks()

@@ -116,6 +116,7 @@ private:
     bool isCommandStart(int c) const { return c >= 0 && m_commandStart[c]; }
     bool isSign(int c) const { return c == '+' || c == '-'; }
     bool isDigit(int c) const { return c >= '0' && c <= '9'; }
+    bool isLetter(int c) const { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
     void skipToCommand();
     // HP-GL's text and data, which are passed over whole (their letters are

@@ -152,6 +152,12 @@ const PlotCase kPlots[] = {
     // read into the number, which then counted as 0 (hp2xx's pw.hpg).
     {"line_breaks_end_commands", "IN\nSP2\nPUPA-1600 -1200\nPDPA0 -1200\nLT2 0.58\nPDPA0 0\nLT\n",
      "open 0,0,255: -40,-30 -0,-30 -0,0"},
+    // A letter where a number may follow starts the next command: its
+    // numbers were read as points ("LO14" a line to 0.35,0; "SPPU0,0" a
+    // line to the origin, in hp2xx's win_1.hp; "AT" an arc's points).
+    {"letter_after_a_separator", "IN;PU0,0;PD400,0,LO14;PD400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"pen_select_without_a_number", "IN;PU0,0;PD400,0,400,400;SPPU0,0;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"unread_command_after_pen_down", "IN;PU0,0;PD\nAT3300,800,3200,700;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     // DMPL
     {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
     {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
