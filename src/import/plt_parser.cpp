@@ -24,6 +24,32 @@ constexpr std::size_t kHeadBytes = 64;
 constexpr char kEscape = '\x1B';
 constexpr char kEndOfText = '\x03'; // the label terminator until DT sets another
 
+// The instructions of HP-GL and HP-GL/2, which the format detection knows a
+// plot file by. The ones that open text (LB, WD, BL, DT, PE, SM) are passed
+// over with their text before a command is looked for.
+constexpr std::string_view kHPGLCommands[] = {
+    "AA", "AC", "AD", "AF", "AH", "AP", "AR", "AS", "AT", "BP", "BR", "BZ", "CA", "CC", "CF", "CI", "CM",
+    "CO", "CP", "CR", "CS", "CT", "CV", "DC", "DF", "DI", "DL", "DP", "DR", "DS", "DV", "EA", "EC", "EP",
+    "ER", "ES", "EW", "FI", "FN", "FP", "FR", "FS", "FT", "GC", "GM", "IM", "IN", "IP", "IR", "IV", "IW",
+    "KY", "LA", "LM", "LO", "LT", "MC", "MG", "MT", "NP", "NR", "OA", "OC", "OD", "OE", "OF", "OG", "OH",
+    "OI", "OK", "OL", "OO", "OP", "OS", "OT", "OW", "PA", "PB", "PC", "PD", "PG", "PM", "PP", "PR", "PS",
+    "PT", "PU", "PW", "QL", "RA", "RF", "RO", "RP", "RR", "RT", "SA", "SB", "SC", "SD", "SI", "SL", "SP",
+    "SR", "SS", "ST", "SV", "TD", "TL", "TR", "UC", "UF", "UL", "VS", "WG", "WU", "XT", "YT",
+};
+
+bool isUpper(int c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+// What may follow an HP-GL instruction: its first parameter (a number),
+// the terminator, a separator or a line end, or the end of the file.
+bool startsParameters(int c)
+{
+    return c < 0 || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == ';' || c == ','
+           || c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 } // namespace
 
 const CMYK_color cPLTParser::kPens[kPenCount] = {
@@ -81,7 +107,8 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
     // The head is read as HP-GL is: the letters of its labels, strings and
     // encoded data and of escape sequences (a PJL job header, PCL) are text,
     // which says nothing of the dialect. The head's 64 bytes begin after the
-    // escape sequences that open the file.
+    // escape sequences that open the file; an instruction that starts in
+    // them is read to its end.
     setCommandNames(dialectHPGL);
     m_data = bytes;
     m_pos = 0;
@@ -89,28 +116,39 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
     while (m_pos < m_data.size() && m_data[m_pos] == kEscape)
         passOverText();
     const std::size_t end = std::min(m_data.size(), m_pos + kHeadBytes);
-    std::string head;
+    bool hpgl = false;
+    bool dmpl = false;
     while (m_pos < end) {
         if (isTextAt(m_pos)) {
             passOverText();
-            head += ' ';
-        } else {
-            head += m_data[m_pos++];
+            continue;
+        }
+        const int c = get();
+        const int second = peek();
+        if (c == '@' || (c == ';' && second == ':')) {
+            dmpl = true;
+        } else if (isUpper(c) && isUpper(second)) {
+            // An HP-GL instruction is followed by its parameters or ends.
+            // "EC" is HP-GL/2's cutter ("EC;", "EC1;") in that form and
+            // DMPL's step otherwise ("ECN", "ECM"); DMPL's "EC1" and "EC5"
+            // come after the ";:" that starts DMPL.
+            const char name[] = {static_cast<char>(c), static_cast<char>(second)};
+            const std::string_view command(name, 2);
+            const int after = m_pos + 1 < m_data.size() ? static_cast<unsigned char>(m_data[m_pos + 1]) : -1;
+            if (command == "EC" && !startsParameters(after))
+                dmpl = true;
+            else if (startsParameters(after)
+                     && std::find(std::begin(kHPGLCommands), std::end(kHPGLCommands), command)
+                            != std::end(kHPGLCommands))
+                hpgl = true;
         }
     }
     m_data = std::string_view();
     m_pos = 0;
 
-    bool recognised = false;
-    for (const char* name : {"IN", "PA", "PR", "PU", "PD"})
-        if (head.find(name) != std::string::npos)
-            recognised = true;
-    if (head.find("EC") != std::string::npos || head.find(";:") != std::string::npos
-        || head.find('@') != std::string::npos) {
+    if (dmpl)
         setCommandNames(dialectDMPL);
-        recognised = true;
-    }
-    return recognised;
+    return hpgl || dmpl;
 }
 
 bool cPLTParser::readFile(const wxString& path, std::string& bytes)
@@ -427,7 +465,9 @@ bool cPLTParser::isNumberAhead()
     const int c = peek();
     if (isSign(c) || isDigit(c))
         return true;
-    if (c < 0 || isCommandStart(c) || c == m_terminator)
+    // A letter starts the next command, also one that is not read here
+    // ("PA2000,6000,LO14;"): the numbers after it are its own.
+    if (c < 0 || isCommandStart(c) || isLetter(c) || c == m_terminator)
         return false;
     while (true) {
         const int b = get();
@@ -437,11 +477,19 @@ bool cPLTParser::isNumberAhead()
             unget();
             return true;
         }
-        if (isCommandStart(b) || isTextAt(m_pos - 1)) {
+        if (isCommandStart(b) || isLetter(b) || isTextAt(m_pos - 1)) {
             unget();
             return false;
         }
     }
+}
+
+bool cPLTParser::commandAfterLineEnd() const
+{
+    std::size_t pos = m_pos;
+    while (pos < m_data.size() && (m_data[pos] == '\r' || m_data[pos] == '\n'))
+        ++pos;
+    return pos < m_data.size() && isLetter(static_cast<unsigned char>(m_data[pos]));
 }
 
 void cPLTParser::skipBlanks()
@@ -465,8 +513,13 @@ tvPoint cPLTParser::readPoint()
                 get();
             break;
         }
-        if (b == '\r' || b == '\n')
+        if (b == '\r' || b == '\n') {
+            if (commandAfterLineEnd()) {
+                unget();
+                break;
+            }
             continue;
+        }
         if (x.size() < kMaxNumberText)
             x += static_cast<char>(b);
     }
@@ -480,8 +533,13 @@ tvPoint cPLTParser::readPoint()
             unget();
             break;
         }
-        if (b == '\r' || b == '\n')
+        if (b == '\r' || b == '\n') {
+            if (commandAfterLineEnd()) {
+                unget();
+                break;
+            }
             continue;
+        }
         if (y.size() < kMaxNumberText)
             y += static_cast<char>(b);
     }

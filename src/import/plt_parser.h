@@ -73,10 +73,12 @@ public:
     void setProgressSink(ProgressSink sink) { m_progress = std::move(sink); }
 
     // Whether the file is a plot file; chooses the dialect (DMPL when the
-    // head holds "EC", ";:" or "@", otherwise HP-GL when it holds "IN",
-    // "PA", "PR", "PU" or "PD"). Only what lies outside HP-GL's text counts:
-    // labels, strings, encoded data and escape sequences are passed over
-    // as the HP-GL reading passes them over. False when it cannot be opened.
+    // head holds ";:", "@" or DMPL's "EC" step such as "ECN", otherwise
+    // HP-GL when it holds an HP-GL instruction followed by a number, ";",
+    // a separator or a line end: "IN;", "SP1", "IP 0 0", "EC;"). Only what
+    // lies outside HP-GL's text counts: labels, strings, encoded data and
+    // escape sequences are passed over as the HP-GL reading passes them
+    // over. False when it cannot be opened.
     bool detectFormat(const wxString& path);
     // The same on bytes in memory.
     bool detectFormatBytes(std::string_view bytes);
@@ -114,6 +116,7 @@ private:
     bool isCommandStart(int c) const { return c >= 0 && m_commandStart[c]; }
     bool isSign(int c) const { return c == '+' || c == '-'; }
     bool isDigit(int c) const { return c >= '0' && c <= '9'; }
+    bool isLetter(int c) const { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
     void skipToCommand();
     // HP-GL's text and data, which are passed over whole (their letters are
@@ -129,6 +132,11 @@ private:
     void readCoordinates();
     bool isNumberAhead();
     void skipBlanks();
+    // Whether a letter follows the line break just read: a number broken
+    // over two lines goes on, but a file that ends its commands with line
+    // breaks instead of ";" starts the next command there ("PA0 -1200",
+    // line break, "LT"), whose letters are no digits of the number.
+    bool commandAfterLineEnd() const;
     tvPoint readPoint();
     void endPath();
     void newPath();

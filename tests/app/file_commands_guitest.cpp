@@ -91,6 +91,9 @@ const FormatRow kFormats[] = {
     {"Svg", "import/svg/layered_drawing.svg"},
     {"Eps", "import/prolog_and_setup.eps"},
     {"PlotFile", "import/plt/two_pens.plt"},
+    // Plot size, window and scale before the first drawing command: it used
+    // to be refused as no plot file.
+    {"PlotFileThatSetsUpFirst", "import/plt/set_up_first.plt"},
     {"NativeDocument", "document/golden.tvpro2"},
 };
 

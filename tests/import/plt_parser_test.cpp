@@ -137,6 +137,27 @@ const PlotCase kPlots[] = {
     // Raster rows and other PCL data are passed over by their byte count.
     {"pcl_data_is_no_command", "\x1b" "E\x1b*b4WPD80\x1b%1BIN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     {"label_right_after_a_command", "IN;PU0,0;PD400,0;PULBNo. 1234\x03PD400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    // A file that opens with its plot size, window and scale, and draws
+    // only after 64 bytes, used to be refused as no plot file (hp2xx's
+    // test plots of the plotter's window).
+    {"opens_with_size_window_and_scale",
+     "PS 11440 7700\nRO 90\nIP 0 0 7700 11440\nIW\nSC -3850 3850 -5720 5720\nLT\nSP2\nLT\n"
+     "PUPA0 0\nPUPA-400 -400\nPDPA400 -400\n",
+     "open 0,0,255: -10,-10 -10,-10"},
+    // HP-GL/2's cutter ("EC;", "EC1;" as pstoedit ends a page) used to make
+    // a short file DMPL: the line was cut from the origin, 35 mm long.
+    {"hpgl2_enable_cutter", "IN;SC;PU;SP1;LT;\nPW1;PU1016,1016;PD1411,1016;\nPU;SP;EC;PG1;EC1;OE\n",
+     "open 0,0,0: 25.4,25.4 -35.275,25.4"},
+    // Commands ended by line breaks: the letters of the next command were
+    // read into the number, which then counted as 0 (hp2xx's pw.hpg).
+    {"line_breaks_end_commands", "IN\nSP2\nPUPA-1600 -1200\nPDPA0 -1200\nLT2 0.58\nPDPA0 0\nLT\n",
+     "open 0,0,255: -40,-30 -0,-30 -0,0"},
+    // A letter where a number may follow starts the next command: its
+    // numbers were read as points ("LO14" a line to 0.35,0; "SPPU0,0" a
+    // line to the origin, in hp2xx's win_1.hp; "AT" an arc's points).
+    {"letter_after_a_separator", "IN;PU0,0;PD400,0,LO14;PD400,400;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"pen_select_without_a_number", "IN;PU0,0;PD400,0,400,400;SPPU0,0;", "open 0,0,0: 0,0 -10,0 -10,10"},
+    {"unread_command_after_pen_down", "IN;PU0,0;PD\nAT3300,800,3200,700;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     // DMPL
     {"dmpl_up_and_down", ";: U100,200 D300,400 D500,600 ", "open 0,0,0: 2.5,5 -7.5,10 -12.5,15"},
     {"dmpl_as_our_driver_writes_it", ";:ECN A U U400,400 D1200,400 D1200,1200 D400,1200 D400,400 U0,0 ",
@@ -145,6 +166,7 @@ const PlotCase kPlots[] = {
     {"dmpl_header_before_end", "@ header END U0,0 D400,0 ", "open 0,0,0: 0,0 -10,0"},
     {"dmpl_after_a_device_control_instruction", "\x1b.(;: S3 U0,0 D400,0 ", "open 255,0,0: 0,0 -10,0"},
     {"at_sign_makes_hpgl_text_dmpl", "@IN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
+    {"dmpl_step_in_thousandths_of_an_inch", ";:EC1 A U U400,400 D1200,400 ", "open 0,0,0: 10,10 -30,10"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, PlotFile, ::testing::ValuesIn(kPlots),
@@ -189,6 +211,19 @@ const DetectCase kDetects[] = {
     {"ec_in_a_string", "BP1,\"SECTION 2\";IN;", true, cPLTParser::dialectHPGL},
     {"at_sign_outside_text", "IN;PU0,0;@", true, cPLTParser::dialectDMPL},
     {"only_a_label_holds_commands", "LBPU IN PD\x03", false, 0},
+    // Any instruction with its parameters, a terminator or a separator
+    // makes the file HP-GL; these used to be refused or taken for DMPL.
+    {"plot_size_and_window", "PS 11840 8100\nIP 0 0 11440 7700\nIW\nSC -5720 5720 -3850 3850\nSP3\n", true,
+     cPLTParser::dialectHPGL},
+    {"pen_widths", "NP8;\nPW 0.13, 1;\nPW 0.25, 2;\nPW 0.35,3;\nPW 0.50, 4;\nPW 0.70 ,5;\n", true,
+     cPLTParser::dialectHPGL},
+    {"scale_with_signs", "PS4600,2100\nIP0,0,4600,2100\nSC-300,4300,-300,1800\n", true, cPLTParser::dialectHPGL},
+    {"hpgl2_enable_cutter", "SP;EC;PG1;EC1;OE", true, cPLTParser::dialectHPGL},
+    {"hpgl2_enable_cutter_last_in_the_file", "IN;PG;EC", true, cPLTParser::dialectHPGL},
+    {"dmpl_step_after_the_start", ";:EC5 A U", true, cPLTParser::dialectDMPL},
+    {"dmpl_step_in_tenths", "ECM A U400,400 ", true, cPLTParser::dialectDMPL},
+    // Two letters make no instruction without what follows one.
+    {"letters_without_parameters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", false, 0},
     {"empty", "", false, 0},
     // Only the first 64 characters count.
     {"command_too_late", "..............................................................................IN",
@@ -285,6 +320,56 @@ TEST_F(PlotFileOnDisk, HpTestPlotWithBlanksGivesSevenNestedSquares)
         EXPECT_EQ(p.getFill(), cPLTParser::getPenColor(index - 1));
     }
 }
+
+// hp2xx's test plots that set up the plotter (size, window, scale, pen
+// widths) before the first drawing command were refused as no plot file.
+struct HpTestPlot {
+    const char* file; // in /usr/share/doc/hp2xx/hp-tests
+    std::size_t paths;
+    tvRange first; // of the first path, mm, widened by 0.01 as calculateRange does
+};
+
+std::ostream& operator<<(std::ostream& os, const HpTestPlot& c)
+{
+    return os << c.file;
+}
+
+class HpTestPlots : public TempDirTest, public ::testing::WithParamInterface<HpTestPlot> {};
+
+TEST_P(HpTestPlots, OpenWithTheirSetUp)
+{
+    const std::filesystem::path plot = std::filesystem::path("/usr/share/doc/hp2xx/hp-tests") / GetParam().file;
+    if (!std::filesystem::exists(plot))
+        GTEST_SKIP() << "hp2xx's test plots are not installed";
+    const std::filesystem::path copy = dir() / "plot.plt";
+    std::filesystem::copy_file(plot, copy);
+    cPLTParser parser;
+    ASSERT_TRUE(parser.parse(wxString(copy.string()))) << parser.getError();
+    EXPECT_EQ(parser.getDialect(), cPLTParser::dialectHPGL);
+    const tvList<cPath>& paths = parser.getPaths();
+    EXPECT_EQ(paths.size(), GetParam().paths);
+    ASSERT_FALSE(paths.empty());
+    const tvRange extent = paths.front().getRange();
+    EXPECT_NEAR(extent.min.x, GetParam().first.min.x, 1e-9);
+    EXPECT_NEAR(extent.min.y, GetParam().first.min.y, 1e-9);
+    EXPECT_NEAR(extent.max.x, GetParam().first.max.x, 1e-9);
+    EXPECT_NEAR(extent.max.y, GetParam().first.max.y, 1e-9);
+}
+
+const HpTestPlot kHpTestPlots[] = {
+    // A frame of 260 x 190 mm and a square outside the window.
+    {"iw.hp", 2, {{-130.01, -95.01}, {130.01, 95.01}}},
+    // 22 lines of 100 mm, each with a label.
+    {"ul.hp", 22, {{-0.01, -0.01}, {100.01, 0.01}}},
+    // 32 lines of 40 mm in eight pens; its commands end with line breaks.
+    {"pw.hpg", 32, {{-40.01, -30.01}, {0.01, -29.99}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, HpTestPlots, ::testing::ValuesIn(kHpTestPlots), [](const auto& info) {
+    std::string name = info.param.file;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 TEST_F(PlotFileOnDisk, MissingFileFails)
 {
