@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace trv {
 
@@ -33,29 +34,22 @@ bool isNear(double a, double b)
     return std::fabs(a - b) < 1.0;
 }
 
-// A closed straight outline through the points (relative to c), starting
-// with a move.
-cPath makeOutline(const tvPoint& c, std::initializer_list<tvPoint> points)
+// The corners of a new mark centred on c with half size h, for the
+// normalised image range d, in image coordinates: the shape is chosen where
+// the user sees it (on a scaled, turned or mirrored layer the design's own
+// coordinates lie elsewhere, and a corner mark chosen there became an edge
+// or a diamond reaching out of the range, which was refused).
+std::vector<tvPoint> markShape(const tvPoint& c, double h, const tvRange& d, bool forced)
 {
-    cPath path;
-    bool first = true;
-    for (const tvPoint& p : points) {
-        if (first)
-            path.moveTo(c.x + p.x, c.y + p.y);
-        else
-            path.lineTo(c.x + p.x, c.y + p.y);
-        first = false;
-    }
-    return path;
-}
-
-// The shape of a new mark centred on c with half sizes hx, hy, for the
-// normalised image range d.
-cPath markShape(const tvPoint& c, double hx, double hy, const tvRange& d, bool forced)
-{
-    const std::initializer_list<tvPoint> diamond{{0, -hy}, {hx, 0}, {0, hy}, {-hx, 0}, {0, -hy}};
+    auto outline = [&](std::initializer_list<tvPoint> points) {
+        std::vector<tvPoint> out;
+        for (const tvPoint& p : points)
+            out.emplace_back(c.x + p.x, c.y + p.y);
+        return out;
+    };
+    const std::initializer_list<tvPoint> diamond{{0, -h}, {h, 0}, {0, h}, {-h, 0}, {0, -h}};
     if (forced)
-        return makeOutline(c, diamond);
+        return outline(diamond);
     const bool left = isNear(c.x, d.min.x);
     const bool right = isNear(c.x, d.max.x);
     const bool bottom = isNear(c.y, d.min.y);
@@ -63,23 +57,23 @@ cPath markShape(const tvPoint& c, double hx, double hy, const tvRange& d, bool f
     // Corners: a right triangle with its right angle on the corner and legs
     // along both edges into the design.
     if (left && top)
-        return makeOutline(c, {{0, 0}, {hx, 0}, {0, -hy}, {0, 0}});
+        return outline({{0, 0}, {h, 0}, {0, -h}, {0, 0}});
     if (right && top)
-        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, -hy}, {0, 0}});
+        return outline({{0, 0}, {-h, 0}, {0, -h}, {0, 0}});
     if (left && bottom)
-        return makeOutline(c, {{0, 0}, {hx, 0}, {0, hy}, {0, 0}});
+        return outline({{0, 0}, {h, 0}, {0, h}, {0, 0}});
     if (right && bottom)
-        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, hy}, {0, 0}});
+        return outline({{0, 0}, {-h, 0}, {0, h}, {0, 0}});
     // Edges: one side on the edge, the apex pointing into the design.
     if (right)
-        return makeOutline(c, {{0, hy}, {-hx, 0}, {0, -hy}, {0, hy}});
+        return outline({{0, h}, {-h, 0}, {0, -h}, {0, h}});
     if (left)
-        return makeOutline(c, {{0, hy}, {hx, 0}, {0, -hy}, {0, hy}});
+        return outline({{0, h}, {h, 0}, {0, -h}, {0, h}});
     if (top)
-        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, -hy}, {-hx, 0}});
+        return outline({{-h, 0}, {h, 0}, {0, -h}, {-h, 0}});
     if (bottom)
-        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, hy}, {-hx, 0}});
-    return makeOutline(c, diamond);
+        return outline({{-h, 0}, {h, 0}, {0, h}, {-h, 0}});
+    return outline(diamond);
 }
 
 bool liesInside(const tvRange& mark, const tvRange& image)
@@ -299,17 +293,18 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
     if (marks.size() >= 256)
         return;
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
-    // The square around the point, taken back to the design from the model
-    // (its window corners count rows downward, which the way back from the
-    // window would mirror).
-    const tvPoint m = getPickMargin(true);
-    const tvRange r = cTrelvic::normalizeRange(tvRange(d.inverseTransformPoint(tvPoint(at.x - m.x, at.y - m.y)),
-                                                       d.inverseTransformPoint(tvPoint(at.x + m.x, at.y + m.y))));
-    const tvPoint c((r.min.x + r.max.x) / 2.0, (r.min.y + r.max.y) / 2.0);
-    const double hx = r.max.x - c.x;
-    const double hy = r.max.y - c.y;
-
-    cPath mark = markShape(c, hx, hy, image, forced);
+    // The outline as the image shows it, taken back to the design point by
+    // point (in the design it is turned, mirrored or scaled as the layer is).
+    cPath mark;
+    bool first = true;
+    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced)) {
+        const tvPoint q = d.inverseTransformPoint(p);
+        if (first)
+            mark.moveTo(q.x, q.y);
+        else
+            mark.lineTo(q.x, q.y);
+        first = false;
+    }
     mark.setStroke(kMarkStroke);
     mark.calculateRange();
     mark.setStatus(PathUserRegmark);

@@ -321,6 +321,91 @@ TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
     EXPECT_TRUE(marks.getRegmarks().empty()) << "the delete tool finds the mark where it was placed";
 }
 
+// Snapped marks after a free mark has grown the image range, in the states
+// the tools reach: a design stretched on one axis, turned layers, a grid of
+// tiles. The mark's shape used to be chosen in design coordinates against
+// the image range: on such a layer a corner or edge click made a shape that
+// reached out of the range, and the mark was refused without a word.
+struct MarkState {
+    const char* name;
+    double stretch; // image scale across
+    double turn;    // layer rotation, degrees
+    bool tiles;     // a grid of two columns and two rows
+};
+
+void PrintTo(const MarkState& state, std::ostream* os)
+{
+    *os << state.name;
+}
+
+class SnappedMarks : public MouseTest, public ::testing::WithParamInterface<MarkState> {};
+
+TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
+{
+    const MarkState& state = GetParam();
+    ASSERT_NE(startWithDesign(), nullptr);
+    if (state.stretch != 1.0) {
+        doc->setScaleFactor(tvPoint(100.0 * state.stretch, 100.0));
+        doc->applyScaleFactor();
+    }
+    if (state.turn != 0.0)
+        doc->getCurrentLayer()->setRotation(state.turn);
+    doc->applyLayerRotation(false);
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1523); // marks that snap
+    const tvRange design = cTrelvic::normalizeRange(doc->getImageRange());
+    clickAt(design.max.x, design.max.y);
+    ASSERT_EQ(marks.getRegmarks().size(), 1u) << "a fresh design takes its corner mark";
+    gui->activateTool(1524); // marks where the user clicks
+    clickAt((design.min.x + design.max.x) / 2.0, design.max.y + 10.0);
+    ASSERT_EQ(marks.getRegmarks().size(), 2u) << "the free mark above the design";
+    if (state.tiles) {
+        doc->setSegmSize(tvPoint(25.0, 12.0));
+        doc->updateImageRange(true);
+        doc->applyLayerRotation(false);
+    }
+    gui->activateTool(1523);
+
+    const tvRange image = cTrelvic::normalizeRange(doc->getImageRange());
+    ASSERT_GT(image.max.y, design.max.y + 5.0) << "the free mark grew the range";
+    const double midX = (design.min.x + design.max.x) / 2.0;
+    const double midY = (design.min.y + design.max.y) / 2.0;
+    const double pixel = 1.0 / area->getScale().x;
+    const struct {
+        const char* where;
+        double x, y;
+    } clicks[] = {
+        {"bottom edge", midX, design.min.y},
+        {"left edge", design.min.x, midY},
+        {"lower-left corner", design.min.x, design.min.y},
+        {"above the design", midX - 5.0, design.max.y + 4.0},
+        {"two pixels from the middle", midX + 2.0 * pixel, midY},
+    };
+    for (const auto& c : clicks) {
+        const std::size_t before = marks.getRegmarks().size();
+        const tvRange range = cTrelvic::normalizeRange(doc->getImageRange());
+        clickAt(c.x, c.y);
+        ASSERT_EQ(marks.getRegmarks().size(), before + 1) << c.where;
+        // Within the range as the click found it (the mark's own range adds
+        // the outlines' margin of 0.01).
+        const tvRange mark = cTrelvic::normalizeRange(doc->getPathRange(marks.getRegmarks().back()));
+        EXPECT_GE(mark.min.x, range.min.x - 0.011) << c.where;
+        EXPECT_GE(mark.min.y, range.min.y - 0.011) << c.where;
+        EXPECT_LE(mark.max.x, range.max.x + 0.011) << c.where;
+        EXPECT_LE(mark.max.y, range.max.y + 0.011) << c.where;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
+                         ::testing::Values(MarkState{"Plain", 1.0, 0.0, false}, MarkState{"Stretched", 2.0, 0.0, false},
+                                           MarkState{"Turned90", 1.0, 90.0, false},
+                                           MarkState{"Turned180", 1.0, 180.0, false},
+                                           MarkState{"StretchedTurned270", 2.0, 270.0, false},
+                                           MarkState{"Tiles", 1.0, 0.0, true},
+                                           MarkState{"TurnedTiles", 1.0, 90.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- Zoom and wheel ---------------------------------------------------------------------
 
 TEST_F(MouseTest, AZoomRectangleAddsOneViewAndARightClickGoesBack)
