@@ -406,6 +406,33 @@ INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
                                            MarkState{"TurnedTiles", 1.0, 90.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A design stretched 3 : 1 across: one view scale on both axes, and a mark
+// placed freely lies where it was clicked, also after the frame is resized.
+TEST_F(MouseTest, AStretchedDesignIsDrawnAndClickedWithOneScale)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setScaleFactor(tvPoint(300.0, 100.0));
+    doc->applyScaleFactor();
+    doc->applyLayerRotation(false);
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1524); // marks where the user clicks
+    for (const wxSize size : {wxSize(900, 700), wxSize(700, 900)}) {
+        gui->SetSize(size);
+        wxTheApp->ProcessIdle();
+        area->zoomToFit();
+        EXPECT_DOUBLE_EQ(area->getScale().x, area->getScale().y);
+        const double pixel = 1.0 / area->getScale().x;
+        const std::size_t before = marks.getRegmarks().size();
+        clickAt(52.5, 10.0);
+        ASSERT_EQ(marks.getRegmarks().size(), before + 1);
+        const tvRange placed = doc->getPathRange(marks.getRegmarks().back());
+        EXPECT_NEAR((placed.min.x + placed.max.x) / 2.0, 52.5, pixel) << "in image millimetres";
+        EXPECT_NEAR((placed.min.y + placed.max.y) / 2.0, 10.0, pixel);
+        EXPECT_NEAR(placed.max.x - placed.min.x, placed.max.y - placed.min.y, 1e-6) << "a square diamond";
+    }
+}
+
 // --- Zoom and wheel ---------------------------------------------------------------------
 
 TEST_F(MouseTest, AZoomRectangleAddsOneViewAndARightClickGoesBack)
