@@ -449,6 +449,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedSize,
                                            TypedSizeCase{"Larger300", 42, 30, "300", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A length typed alone, proportions off: the picture is stretched as the
+// cut is, with one view scale on both axes, and the height keeps its scale.
+// The view took the image scale a second time (a rectangle cut 4 : 1 was
+// drawn 7.9 : 1), and the untouched height field, read back as shown
+// (53.33 of 53.3333 mm), moved the height's scale to 0.99994.
+TEST_F(SidePanel, ALengthTypedAloneStretchesThePictureAsTheCut)
+{
+    configure("<ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(170.6667, 53.3333), nullptr);
+    tvWorkArea* area = gui->getWorkArea();
+    area->zoomToFit();
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_Y)); // the length in this view
+    ASSERT_NE(field, nullptr);
+    field->ChangeValue(wxString());
+    ASSERT_TRUE(focusOn(field));
+    wxUIActionSimulator keys;
+    for (const char c : std::string("341.33"))
+        keys.Char(c);
+    ASSERT_TRUE(waitFor([&] { return field->GetValue() == "341.33"; }));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] { return doc->getImageScale().x > 1.5; }));
+
+    EXPECT_EQ(doc->getImageScale().y, 1.0) << "the height was not typed";
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, 341.33, 1e-9);
+    EXPECT_EQ(text(ID_DESIGN_SIZE_X), "53.33 mm");
+    EXPECT_DOUBLE_EQ(area->getScale().x, area->getScale().y);
+    // The outline as drawn: its pixels keep the proportions cut.
+    const tvRange image = doc->getPathRange(doc->getImagePaths().back());
+    const tvRange drawn = area->rangeToScreen(image);
+    EXPECT_NEAR((drawn.max.x - drawn.min.x) / (drawn.max.y - drawn.min.y),
+                (image.max.x - image.min.x) / (image.max.y - image.min.y), 1e-9);
+}
+
 TEST_F(SidePanel, SelectionEntryScalesTheDesignByTheSelectionsFactors)
 {
     configure("<ResizeProportionally>0</ResizeProportionally>");
