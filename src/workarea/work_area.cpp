@@ -48,6 +48,7 @@ tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_ERASE_BACKGROUND, &tvWorkArea::OnEraseBackground, this);
     Bind(wxEVT_SIZE, &tvWorkArea::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &tvWorkArea::OnSetFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &tvWorkArea::OnKillFocus, this);
     Bind(wxEVT_KEY_DOWN, &tvWorkArea::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &tvWorkArea::OnKeyUp, this);
     for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
@@ -300,6 +301,17 @@ void tvWorkArea::OnSetFocus(wxFocusEvent&)
 {
     // Repaint what is pending at once; the event goes no further.
     Update();
+}
+
+void tvWorkArea::OnKillFocus(wxFocusEvent& event)
+{
+    // The key-ups go elsewhere from now on (a dialog a shortcut opened, a
+    // field of the side panel): a Ctrl or Shift held now would stay set
+    // after its release, and the next click would act as with it (a right
+    // click on a weed line removed one piece instead of the whole line).
+    ctrlHeld = false;
+    shiftHeld = false;
+    event.Skip();
 }
 
 void tvWorkArea::OnKeyDown(wxKeyEvent& event)

@@ -724,6 +724,75 @@ TEST_F(MouseTest, ARightClickInTheCommonGroupRemovesAWeedRow)
     EXPECT_EQ(weedLines(), 0u);
 }
 
+// Ctrl released while a dialog a shortcut opened holds the focus: its
+// key-up never reaches the work area, whose Ctrl flag stayed set. The next
+// right click on a weed line then removed only the piece under it, and the
+// next click of the weed tool made a short line.
+TEST_F(MouseTest, CtrlReleasedInADialogNoLongerActsOnTheNextClicks)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    clickAt(18.0, 10.0); // across the design: the gap and both sides
+    const std::size_t line = weedLines();
+    ASSERT_GE(line, 2u);
+
+    gui->Raise();
+    area->SetFocus();
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(area));
+        return wxWindow::FindFocus() == area && top && top->IsActive();
+    }));
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_CONTROL);
+    // Never left held for the tests after this one, whatever happens here.
+    struct Release {
+        wxUIActionSimulator& sim;
+        ~Release()
+        {
+            if (wxGetKeyState(WXK_CONTROL))
+                sim.KeyUp(WXK_CONTROL);
+        }
+    } release{sim};
+    ASSERT_TRUE(waitFor([&] { return area->isCtrlHeld(); }));
+    DialogScript script;
+    bool released = false;
+    script.act = [&](wxDialog& dialog) {
+        // Let go of Ctrl as the user would, with the dialog in front.
+        dialog.Raise();
+        if (waitFor([&] { return dialog.IsActive(); })) {
+            sim.KeyUp(WXK_CONTROL);
+            released = waitFor([] { return !wxGetKeyState(WXK_CONTROL); });
+            for (int i = 0; i < 20; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(5);
+            }
+        }
+        dialog.EndModal(wxID_CANCEL);
+    };
+    sim.Char('9'); // the tiling dialog
+    ASSERT_TRUE(waitFor([&] { return !script.shown.empty() && !wxGetKeyState(WXK_CONTROL); }));
+    ASSERT_TRUE(released) << "the dialog never came to the front";
+
+    clickAt(18.0, 15.0);
+    ASSERT_GT(weedLines(), line);
+    auto it = doc->getWeedlines()->getPaths().begin();
+    std::advance(it, line);
+    EXPECT_FALSE(it->getStatus() & cWeedlines::kLineFirstOption) << "a whole line, not a short one";
+    const std::size_t second = weedLines() - line;
+    clickAt(18.0, 10.0, true);
+    EXPECT_EQ(weedLines(), second) << "only the second line is left";
+    for (const cPath& rest : doc->getWeedlines()->getPaths())
+        EXPECT_NEAR(doc->transformPoint(rest.getNodes().front().getPoint()).y, 15.0, 0.5)
+            << "every piece of the line at the right click is gone";
+}
+
 TEST_F(MouseTest, TheObjectToolsRightReleaseRunsTheColourDialog)
 {
     ASSERT_NE(startWithDesign(), nullptr);
