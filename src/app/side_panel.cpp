@@ -198,7 +198,7 @@ cGui::panelTextCtrl::panelTextCtrl(wxWindow* parent, wxWindowID id, const wxStri
 
 void cGui::panelTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    if (isNumberFieldKey(event.GetKeyCode()))
+    if (isNumberFieldKey(event))
         event.Skip();
 }
 

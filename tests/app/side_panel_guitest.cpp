@@ -170,6 +170,50 @@ TEST_F(SidePanel, TypingKeepsOnlyTheKeysOfANumber)
     EXPECT_EQ(field->GetInsertionPoint(), 3);
 }
 
+// The field's own editing keys, typed through the X server with the object
+// tools on (whose Ctrl+A selects every object in the work area): Ctrl+A
+// selects the field's text, Home and End move, Backspace and Delete delete,
+// and the design is as it was. They were swallowed by the number filter.
+TEST_F(SidePanel, EditingKeysActOnTheFieldNotOnTheDesign)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1486); // the object tools
+    const ToolMode a = doc->getToolModeA();
+    const tvPoint size = doc->getUnscaledImageSize(true);
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_Y));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->GetValue(), "150.00 mm");
+    ASSERT_TRUE(focusOn(field));
+    field->SetInsertionPoint(3);
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    EXPECT_TRUE(waitFor([&] {
+        long from = 0, to = 0;
+        field->GetSelection(&from, &to);
+        return from == 0 && to == 9;
+    })) << "Ctrl+A selects the field's text";
+    keys.Char(WXK_END);
+    EXPECT_TRUE(waitFor([&] { return field->GetInsertionPoint() == 9 && !field->HasSelection(); }));
+    keys.Char(WXK_BACK);
+    keys.Char(WXK_BACK);
+    keys.Char(WXK_BACK);
+    EXPECT_TRUE(waitFor([&] { return field->GetValue() == "150.00"; }));
+    keys.Char(WXK_HOME);
+    EXPECT_TRUE(waitFor([&] { return field->GetInsertionPoint() == 0; }));
+    keys.Char(WXK_DELETE);
+    keys.Char('2');
+    EXPECT_TRUE(waitFor([&] { return field->GetValue() == "250.00"; }));
+
+    EXPECT_EQ(wxWindow::FindFocus(), field) << "the keys stayed in the field";
+    EXPECT_FALSE(doc->hasSelection()) << "no object was selected";
+    for (const cPath& p : doc->getImagePaths())
+        EXPECT_FALSE(p.isStatus(PathSelected));
+    EXPECT_EQ(doc->getToolModeA(), a);
+    EXPECT_EQ(doc->getUnscaledImageSize(true).x, size.x) << "nothing is applied before Enter";
+    EXPECT_EQ(doc->getUnscaledImageSize(true).y, size.y);
+}
+
 TEST_F(SidePanel, TabCommitsAndMovesWithinThePair)
 {
     configure("<SegmSizeX>300</SegmSizeX><SegmSizeY>600</SegmSizeY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
