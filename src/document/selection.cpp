@@ -223,6 +223,23 @@ bool cSelection::hitTile(tvRange& out, std::int64_t x, std::int64_t y)
                     p.x = code == cTiles::HitImageLeft ? tile.min.x : tile.max.x;
             }
         }
+        // A point outside the image range within the pick size belongs to
+        // the edge it is near, on both axes at a corner: the border test
+        // above snaps one axis only, and a click a pixel beyond a corner
+        // left the mark outside the range, where it was refused.
+        const double sx = static_cast<double>(x);
+        const double sy = static_cast<double>(y);
+        const tvRange reach = cTrelvic::normalizeRange(
+            tvRange(screenToModel(sx - pickSize, sy - pickSize), screenToModel(sx + pickSize, sy + pickSize)));
+        const tvRange image = cTrelvic::normalizeRange(document().getImageRange());
+        if (p.x < image.min.x && reach.max.x >= image.min.x)
+            p.x = image.min.x;
+        if (p.x > image.max.x && reach.min.x <= image.max.x)
+            p.x = image.max.x;
+        if (p.y < image.min.y && reach.max.y >= image.min.y)
+            p.y = image.min.y;
+        if (p.y > image.max.y && reach.min.y <= image.max.y)
+            p.y = image.max.y;
     }
     picked = p;
     out = pickSquare(p);

@@ -325,7 +325,8 @@ TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
 // the tools reach: a design stretched on one axis, turned layers, a grid of
 // tiles. The mark's shape used to be chosen in design coordinates against
 // the image range: on such a layer a corner or edge click made a shape that
-// reached out of the range, and the mark was refused without a word.
+// reached out of the range, and the mark was refused without a word. A
+// click a pixel beyond a corner was refused in every state.
 struct MarkState {
     const char* name;
     double stretch; // image scale across
@@ -376,6 +377,8 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
         const char* where;
         double x, y;
     } clicks[] = {
+        {"a pixel beyond the lower-left corner", design.min.x - pixel, design.min.y - pixel},
+        {"three pixels below the bottom edge", midX + 10.0 * pixel, design.min.y - 3.0 * pixel},
         {"bottom edge", midX, design.min.y},
         {"left edge", design.min.x, midY},
         {"lower-left corner", design.min.x, design.min.y},
@@ -394,6 +397,12 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
         EXPECT_GE(mark.min.y, range.min.y - 0.011) << c.where;
         EXPECT_LE(mark.max.x, range.max.x + 0.011) << c.where;
         EXPECT_LE(mark.max.y, range.max.y + 0.011) << c.where;
+        // Pulled onto the edge (the tiles' edge may lie a margin or two
+        // inside the range that the marks' own margins grew).
+        if (c.y < design.min.y)
+            EXPECT_NEAR(mark.min.y, range.min.y, 0.05) << c.where << ": on the edge";
+        if (c.x < design.min.x)
+            EXPECT_NEAR(mark.min.x, range.min.x, 0.05) << c.where << ": on the edge";
     }
 }
 
