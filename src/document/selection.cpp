@@ -29,17 +29,17 @@ const CMYK_color kMarkStroke(0, 0, 0, 0, true, false);
 // corner sits on the image range's corner must still count as inside.
 constexpr double kInsideTolerance = 0.011;
 
-bool isNear(double a, double b)
-{
-    return std::fabs(a - b) < 1.0;
-}
-
 // The corners of a new mark centred on c with half size h, for the
 // normalised image range d, in image coordinates: the shape is chosen where
 // the user sees it (on a scaled, turned or mirrored layer the design's own
 // coordinates lie elsewhere, and a corner mark chosen there became an edge
 // or a diamond reaching out of the range, which was refused).
-std::vector<tvPoint> markShape(const tvPoint& c, double h, const tvRange& d, bool forced)
+//
+// A snapped mark (snap) counts as on an edge within its half size of it
+// and is moved onto it: nearer, a diamond or an edge triangle would reach
+// past that edge (a click near a corner at a coarse zoom made a triangle
+// along one edge that stuck out of the other, and it was refused).
+std::vector<tvPoint> markShape(tvPoint c, double h, const tvRange& d, bool forced, bool snap)
 {
     auto outline = [&](std::initializer_list<tvPoint> points) {
         std::vector<tvPoint> out;
@@ -50,10 +50,19 @@ std::vector<tvPoint> markShape(const tvPoint& c, double h, const tvRange& d, boo
     const std::initializer_list<tvPoint> diamond{{0, -h}, {h, 0}, {0, h}, {-h, 0}, {0, -h}};
     if (forced)
         return outline(diamond);
-    const bool left = isNear(c.x, d.min.x);
-    const bool right = isNear(c.x, d.max.x);
-    const bool bottom = isNear(c.y, d.min.y);
-    const bool top = isNear(c.y, d.max.y);
+    const double near = snap ? std::max(1.0, h) : 1.0;
+    const bool left = std::fabs(c.x - d.min.x) < near;
+    const bool right = !left && std::fabs(c.x - d.max.x) < near;
+    const bool bottom = std::fabs(c.y - d.min.y) < near;
+    const bool top = !bottom && std::fabs(c.y - d.max.y) < near;
+    // Within a millimetre the shape is placed as it is (it lies inside);
+    // further it is moved onto the edge.
+    if (snap) {
+        if ((left || right) && std::fabs(c.x - (left ? d.min.x : d.max.x)) >= 1.0)
+            c.x = left ? d.min.x : d.max.x;
+        if ((bottom || top) && std::fabs(c.y - (bottom ? d.min.y : d.max.y)) >= 1.0)
+            c.y = bottom ? d.min.y : d.max.y;
+    }
     // Corners: a right triangle with its right angle on the corner and legs
     // along both edges into the design.
     if (left && top)
@@ -314,7 +323,7 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
     // point (in the design it is turned, mirrored or scaled as the layer is).
     cPath mark;
     bool first = true;
-    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced)) {
+    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced, !isFreePlacement())) {
         const tvPoint q = d.inverseTransformPoint(p);
         if (first)
             mark.moveTo(q.x, q.y);

@@ -326,7 +326,9 @@ TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
 // tiles. The mark's shape used to be chosen in design coordinates against
 // the image range: on such a layer a corner or edge click made a shape that
 // reached out of the range, and the mark was refused without a word. A
-// click a pixel beyond a corner was refused in every state.
+// click a pixel beyond a corner was refused in every state, and so was one
+// less than a half mark inside a corner but more than a millimetre (a
+// diamond reaching past both edges).
 struct MarkState {
     const char* name;
     double stretch; // image scale across
@@ -373,10 +375,12 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
     const double midX = (design.min.x + design.max.x) / 2.0;
     const double midY = (design.min.y + design.max.y) / 2.0;
     const double pixel = 1.0 / area->getScale().x;
+    const double half = marks.getHalfMarkSize();
     const struct {
         const char* where;
         double x, y;
     } clicks[] = {
+        {"within a half mark of the lower-left corner", design.min.x + 0.6 * half, design.min.y + 0.6 * half},
         {"a pixel beyond the lower-left corner", design.min.x - pixel, design.min.y - pixel},
         {"three pixels below the bottom edge", midX + 10.0 * pixel, design.min.y - 3.0 * pixel},
         {"bottom edge", midX, design.min.y},
@@ -399,10 +403,12 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
         EXPECT_LE(mark.max.y, range.max.y + 0.011) << c.where;
         // Pulled onto the edge (the tiles' edge may lie a margin or two
         // inside the range that the marks' own margins grew).
-        if (c.y < design.min.y)
+        if (c.y < design.min.y + half) {
             EXPECT_NEAR(mark.min.y, range.min.y, 0.05) << c.where << ": on the edge";
-        if (c.x < design.min.x)
+        }
+        if (c.x < design.min.x + half) {
             EXPECT_NEAR(mark.min.x, range.min.x, 0.05) << c.where << ": on the edge";
+        }
     }
 }
 
