@@ -36,6 +36,8 @@
 #include <wx/utils.h>
 #include <wx/xml/xml.h>
 
+#include <limits>
+
 namespace trv {
 
 namespace {
@@ -116,6 +118,30 @@ tvPoint readPair(const cTrelvic& doc, const FieldPair& pair, int readCode)
     return pair.xFirst ? tvPoint(first, second) : tvPoint(second, first);
 }
 
+// What a field reads back after v was written into it: v rounded to the
+// shown decimals (a length in the display unit, converted back to mm).
+double readBackAsShown(const cTrelvic& doc, double v, bool length)
+{
+    const auto back =
+        readLeadingNumber(formatFixed(length ? doc.convertToUnit(v) : v, doc.getDecimals()), DecimalMark::PointOnly);
+    if (!back)
+        return std::numeric_limits<double>::quiet_NaN();
+    return length ? doc.convertFromUnit(*back) : *back;
+}
+
+// The typed pair, where a field still holds what was written for the
+// current value taking that value itself: the text is rounded, and reading
+// it back would move the axis the user did not touch (53.33 of a
+// 53.3333 mm design scaled it by 0.99994).
+tvPoint keptWhereUntouched(const cTrelvic& doc, tvPoint typed, const tvPoint& current, bool length)
+{
+    if (typed.x == readBackAsShown(doc, current.x, length))
+        typed.x = current.x;
+    if (typed.y == readBackAsShown(doc, current.y, length))
+        typed.y = current.y;
+    return typed;
+}
+
 // Sizes not above the minimum become the minimum plus 1 (per axis).
 tvPoint raisedToMinimum(tvPoint size, const tvPoint& minimum)
 {
@@ -172,7 +198,7 @@ cGui::panelTextCtrl::panelTextCtrl(wxWindow* parent, wxWindowID id, const wxStri
 
 void cGui::panelTextCtrl::OnKeyDown(wxKeyEvent& event)
 {
-    if (isNumberFieldKey(event.GetKeyCode()))
+    if (isNumberFieldKey(event))
         event.Skip();
 }
 
@@ -416,7 +442,8 @@ void cGui::applyDesignSizeEntry()
     if (document->hasSelection())
         return;
     if (document->isPercentEntry()) {
-        const tvPoint percent = readPair(*document, sizePair(), READ_PERCENT);
+        const tvPoint percent = keptWhereUntouched(*document, readPair(*document, sizePair(), READ_PERCENT),
+                                                   document->getScalePercent(), false);
         // A zero scale would collapse the design, a huge one make it larger
         // than any cut: show its values again.
         const tvPoint unscaled = document->getUnscaledImageSize(false);
@@ -436,7 +463,8 @@ void cGui::applyDesignSizeEntry()
         refreshLayout();
         return;
     }
-    const tvPoint size = readPair(*document, sizePair(), READ_REAL);
+    const tvPoint size = keptWhereUntouched(*document, readPair(*document, sizePair(), READ_REAL),
+                                            document->getUnscaledImageSize(true), true);
     if (!isUsableLength(size.x) || !isUsableLength(size.y)) {
         tellSizeRefused(*document);
         refreshSizePanel();

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <set>
+#include <vector>
 
 namespace trv {
 
@@ -28,58 +29,60 @@ const CMYK_color kMarkStroke(0, 0, 0, 0, true, false);
 // corner sits on the image range's corner must still count as inside.
 constexpr double kInsideTolerance = 0.011;
 
-bool isNear(double a, double b)
+// The corners of a new mark centred on c with half size h, for the
+// normalised image range d, in image coordinates: the shape is chosen where
+// the user sees it (on a scaled, turned or mirrored layer the design's own
+// coordinates lie elsewhere, and a corner mark chosen there became an edge
+// or a diamond reaching out of the range, which was refused).
+//
+// A snapped mark (snap) counts as on an edge within its half size of it
+// and is moved onto it: nearer, a diamond or an edge triangle would reach
+// past that edge (a click near a corner at a coarse zoom made a triangle
+// along one edge that stuck out of the other, and it was refused).
+std::vector<tvPoint> markShape(tvPoint c, double h, const tvRange& d, bool forced, bool snap)
 {
-    return std::fabs(a - b) < 1.0;
-}
-
-// A closed straight outline through the points (relative to c), starting
-// with a move.
-cPath makeOutline(const tvPoint& c, std::initializer_list<tvPoint> points)
-{
-    cPath path;
-    bool first = true;
-    for (const tvPoint& p : points) {
-        if (first)
-            path.moveTo(c.x + p.x, c.y + p.y);
-        else
-            path.lineTo(c.x + p.x, c.y + p.y);
-        first = false;
-    }
-    return path;
-}
-
-// The shape of a new mark centred on c with half sizes hx, hy, for the
-// normalised image range d.
-cPath markShape(const tvPoint& c, double hx, double hy, const tvRange& d, bool forced)
-{
-    const std::initializer_list<tvPoint> diamond{{0, -hy}, {hx, 0}, {0, hy}, {-hx, 0}, {0, -hy}};
+    auto outline = [&](std::initializer_list<tvPoint> points) {
+        std::vector<tvPoint> out;
+        for (const tvPoint& p : points)
+            out.emplace_back(c.x + p.x, c.y + p.y);
+        return out;
+    };
+    const std::initializer_list<tvPoint> diamond{{0, -h}, {h, 0}, {0, h}, {-h, 0}, {0, -h}};
     if (forced)
-        return makeOutline(c, diamond);
-    const bool left = isNear(c.x, d.min.x);
-    const bool right = isNear(c.x, d.max.x);
-    const bool bottom = isNear(c.y, d.min.y);
-    const bool top = isNear(c.y, d.max.y);
+        return outline(diamond);
+    const double near = snap ? std::max(1.0, h) : 1.0;
+    const bool left = std::fabs(c.x - d.min.x) < near;
+    const bool right = !left && std::fabs(c.x - d.max.x) < near;
+    const bool bottom = std::fabs(c.y - d.min.y) < near;
+    const bool top = !bottom && std::fabs(c.y - d.max.y) < near;
+    // Within a millimetre the shape is placed as it is (it lies inside);
+    // further it is moved onto the edge.
+    if (snap) {
+        if ((left || right) && std::fabs(c.x - (left ? d.min.x : d.max.x)) >= 1.0)
+            c.x = left ? d.min.x : d.max.x;
+        if ((bottom || top) && std::fabs(c.y - (bottom ? d.min.y : d.max.y)) >= 1.0)
+            c.y = bottom ? d.min.y : d.max.y;
+    }
     // Corners: a right triangle with its right angle on the corner and legs
     // along both edges into the design.
     if (left && top)
-        return makeOutline(c, {{0, 0}, {hx, 0}, {0, -hy}, {0, 0}});
+        return outline({{0, 0}, {h, 0}, {0, -h}, {0, 0}});
     if (right && top)
-        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, -hy}, {0, 0}});
+        return outline({{0, 0}, {-h, 0}, {0, -h}, {0, 0}});
     if (left && bottom)
-        return makeOutline(c, {{0, 0}, {hx, 0}, {0, hy}, {0, 0}});
+        return outline({{0, 0}, {h, 0}, {0, h}, {0, 0}});
     if (right && bottom)
-        return makeOutline(c, {{0, 0}, {-hx, 0}, {0, hy}, {0, 0}});
+        return outline({{0, 0}, {-h, 0}, {0, h}, {0, 0}});
     // Edges: one side on the edge, the apex pointing into the design.
     if (right)
-        return makeOutline(c, {{0, hy}, {-hx, 0}, {0, -hy}, {0, hy}});
+        return outline({{0, h}, {-h, 0}, {0, -h}, {0, h}});
     if (left)
-        return makeOutline(c, {{0, hy}, {hx, 0}, {0, -hy}, {0, hy}});
+        return outline({{0, h}, {h, 0}, {0, -h}, {0, h}});
     if (top)
-        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, -hy}, {-hx, 0}});
+        return outline({{-h, 0}, {h, 0}, {0, -h}, {-h, 0}});
     if (bottom)
-        return makeOutline(c, {{-hx, 0}, {hx, 0}, {0, hy}, {-hx, 0}});
-    return makeOutline(c, diamond);
+        return outline({{-h, 0}, {h, 0}, {0, h}, {-h, 0}});
+    return outline(diamond);
 }
 
 bool liesInside(const tvRange& mark, const tvRange& image)
@@ -229,6 +232,23 @@ bool cSelection::hitTile(tvRange& out, std::int64_t x, std::int64_t y)
                     p.x = code == cTiles::HitImageLeft ? tile.min.x : tile.max.x;
             }
         }
+        // A point outside the image range within the pick size belongs to
+        // the edge it is near, on both axes at a corner: the border test
+        // above snaps one axis only, and a click a pixel beyond a corner
+        // left the mark outside the range, where it was refused.
+        const double sx = static_cast<double>(x);
+        const double sy = static_cast<double>(y);
+        const tvRange reach = cTrelvic::normalizeRange(
+            tvRange(screenToModel(sx - pickSize, sy - pickSize), screenToModel(sx + pickSize, sy + pickSize)));
+        const tvRange image = cTrelvic::normalizeRange(document().getImageRange());
+        if (p.x < image.min.x && reach.max.x >= image.min.x)
+            p.x = image.min.x;
+        if (p.x > image.max.x && reach.min.x <= image.max.x)
+            p.x = image.max.x;
+        if (p.y < image.min.y && reach.max.y >= image.min.y)
+            p.y = image.min.y;
+        if (p.y > image.max.y && reach.min.y <= image.max.y)
+            p.y = image.max.y;
     }
     picked = p;
     out = pickSquare(p);
@@ -299,17 +319,18 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
     if (marks.size() >= 256)
         return;
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
-    // The square around the point, taken back to the design from the model
-    // (its window corners count rows downward, which the way back from the
-    // window would mirror).
-    const tvPoint m = getPickMargin(true);
-    const tvRange r = cTrelvic::normalizeRange(tvRange(d.inverseTransformPoint(tvPoint(at.x - m.x, at.y - m.y)),
-                                                       d.inverseTransformPoint(tvPoint(at.x + m.x, at.y + m.y))));
-    const tvPoint c((r.min.x + r.max.x) / 2.0, (r.min.y + r.max.y) / 2.0);
-    const double hx = r.max.x - c.x;
-    const double hy = r.max.y - c.y;
-
-    cPath mark = markShape(c, hx, hy, image, forced);
+    // The outline as the image shows it, taken back to the design point by
+    // point (in the design it is turned, mirrored or scaled as the layer is).
+    cPath mark;
+    bool first = true;
+    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced, !isFreePlacement())) {
+        const tvPoint q = d.inverseTransformPoint(p);
+        if (first)
+            mark.moveTo(q.x, q.y);
+        else
+            mark.lineTo(q.x, q.y);
+        first = false;
+    }
     mark.setStroke(kMarkStroke);
     mark.calculateRange();
     mark.setStatus(PathUserRegmark);

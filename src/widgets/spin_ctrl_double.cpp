@@ -31,6 +31,43 @@ bool isNumberFieldKey(int keyCode)
     }
 }
 
+bool isNumberFieldKey(const wxKeyEvent& event)
+{
+    const int code = event.GetKeyCode();
+    if (isNumberFieldKey(code))
+        return true;
+    switch (code) {
+    case WXK_HOME:
+    case WXK_END:
+    case WXK_NUMPAD_HOME:
+    case WXK_NUMPAD_END:
+    case WXK_NUMPAD_LEFT:
+    case WXK_NUMPAD_RIGHT:
+    case WXK_NUMPAD_DELETE:
+    case WXK_INSERT:
+    case WXK_NUMPAD_INSERT:
+        return true;
+    default: break;
+    }
+    if (!event.ControlDown() || event.AltDown())
+        return false;
+    // A key-down carries the letter, a character event the control code.
+    switch (code) {
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X':
+    case 'Z':
+    case WXK_CONTROL_A:
+    case WXK_CONTROL_C:
+    case WXK_CONTROL_V:
+    case WXK_CONTROL_X:
+    case WXK_CONTROL_Z:
+        return true;
+    default: return false;
+    }
+}
+
 tvSpinCtrlDouble::tvSpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxString& value, const wxPoint& pos,
                                    const wxSize& size, long style, double min, double max, double initial,
                                    double increment, const wxString& name)
@@ -47,7 +84,7 @@ tvSpinCtrlDouble::tvSpinCtrlDouble(wxWindow* parent, wxWindowID id, const wxStri
 
 void tvSpinCtrlDouble::OnChar(wxKeyEvent& event)
 {
-    if (isNumberFieldKey(event.GetKeyCode()))
+    if (isNumberFieldKey(event))
         event.Skip();
 }
 

@@ -48,6 +48,7 @@ tvWorkArea::tvWorkArea(wxWindow* parent, wxWindowID id, const wxPoint& pos, cons
     Bind(wxEVT_ERASE_BACKGROUND, &tvWorkArea::OnEraseBackground, this);
     Bind(wxEVT_SIZE, &tvWorkArea::OnSize, this);
     Bind(wxEVT_SET_FOCUS, &tvWorkArea::OnSetFocus, this);
+    Bind(wxEVT_KILL_FOCUS, &tvWorkArea::OnKillFocus, this);
     Bind(wxEVT_KEY_DOWN, &tvWorkArea::OnKeyDown, this);
     Bind(wxEVT_KEY_UP, &tvWorkArea::OnKeyUp, this);
     for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP, wxEVT_RIGHT_DOWN, wxEVT_RIGHT_UP, wxEVT_MOTION,
@@ -227,27 +228,20 @@ bool tvWorkArea::fitScaleTo(int width, int height)
         return false;
     const double w = std::trunc(width - 2.5);
     const double h = std::trunc(height - 2.5);
-    const tvPoint imageScale = doc->getImageScale();
-    const double dx = viewRange.max.x - viewRange.min.x;
-    const double dy = viewRange.max.y - viewRange.min.y;
-    const double ex = dx * imageScale.x;
-    const double ey = dy * imageScale.y;
-    const double fx = w / ex;
-    const double fy = h / ey;
+    // The view range is in image coordinates, which carry the image scale
+    // already: one factor serves both axes, so that the picture has the
+    // proportions that are cut. (Scaling by the image scale here as well
+    // drew a design stretched on one axis with that stretch squared.)
+    const double fx = w / (viewRange.max.x - viewRange.min.x);
+    const double fy = h / (viewRange.max.y - viewRange.min.y);
+    // A view of no extent on one axis (a line) gives an infinite factor
+    // there, which the other axis's undercuts; a single point has none, and
+    // the view shows one pixel per millimetre, so that nothing is ever drawn
+    // from non-finite coordinates.
     double f = std::isnan(fx) ? fy : (std::isnan(fy) ? fx : std::min(fx, fy));
-    double sx = ex / dx * f;
-    double sy = ey / dy * f;
-    // A view of no extent (a design that is a single point, or a line along
-    // one axis) gives no finite factor there: that axis takes the other's,
-    // and without any the view shows one pixel per millimetre, so that
-    // nothing is ever drawn from non-finite coordinates.
-    if (!std::isfinite(sx) || sx <= 0.0)
-        sx = (std::isfinite(sy) && sy > 0.0) ? sy / imageScale.y * imageScale.x : imageScale.x;
-    if (!std::isfinite(sy) || sy <= 0.0)
-        sy = sx / imageScale.x * imageScale.y;
-    if (!std::isfinite(sx) || !std::isfinite(sy) || sx <= 0.0 || sy <= 0.0)
-        sx = sy = 1.0;
-    scale = tvPoint(sx, sy);
+    if (!std::isfinite(f) || f <= 0.0)
+        f = 1.0;
+    scale = tvPoint(f, f);
     lowerLeft = h;
     return true;
 }
@@ -307,6 +301,17 @@ void tvWorkArea::OnSetFocus(wxFocusEvent&)
 {
     // Repaint what is pending at once; the event goes no further.
     Update();
+}
+
+void tvWorkArea::OnKillFocus(wxFocusEvent& event)
+{
+    // The key-ups go elsewhere from now on (a dialog a shortcut opened, a
+    // field of the side panel): a Ctrl or Shift held now would stay set
+    // after its release, and the next click would act as with it (a right
+    // click on a weed line removed one piece instead of the whole line).
+    ctrlHeld = false;
+    shiftHeld = false;
+    event.Skip();
 }
 
 void tvWorkArea::OnKeyDown(wxKeyEvent& event)

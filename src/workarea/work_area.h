@@ -341,6 +341,7 @@ private:
     void OnEraseBackground(wxEraseEvent&) {}
     void OnSize(wxSizeEvent& event);
     void OnSetFocus(wxFocusEvent& event);
+    void OnKillFocus(wxFocusEvent& event);
     void OnKeyDown(wxKeyEvent& event);
     void OnKeyUp(wxKeyEvent& event);
     void OnCaptureLost(wxMouseCaptureLostEvent& event);

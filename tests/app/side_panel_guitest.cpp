@@ -170,6 +170,50 @@ TEST_F(SidePanel, TypingKeepsOnlyTheKeysOfANumber)
     EXPECT_EQ(field->GetInsertionPoint(), 3);
 }
 
+// The field's own editing keys, typed through the X server with the object
+// tools on (whose Ctrl+A selects every object in the work area): Ctrl+A
+// selects the field's text, Home and End move, Backspace and Delete delete,
+// and the design is as it was. They were swallowed by the number filter.
+TEST_F(SidePanel, EditingKeysActOnTheFieldNotOnTheDesign)
+{
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1486); // the object tools
+    const ToolMode a = doc->getToolModeA();
+    const tvPoint size = doc->getUnscaledImageSize(true);
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_Y));
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(field->GetValue(), "150.00 mm");
+    ASSERT_TRUE(focusOn(field));
+    field->SetInsertionPoint(3);
+    wxUIActionSimulator keys;
+    keys.Char('a', wxMOD_CONTROL);
+    EXPECT_TRUE(waitFor([&] {
+        long from = 0, to = 0;
+        field->GetSelection(&from, &to);
+        return from == 0 && to == 9;
+    })) << "Ctrl+A selects the field's text";
+    keys.Char(WXK_END);
+    EXPECT_TRUE(waitFor([&] { return field->GetInsertionPoint() == 9 && !field->HasSelection(); }));
+    keys.Char(WXK_BACK);
+    keys.Char(WXK_BACK);
+    keys.Char(WXK_BACK);
+    EXPECT_TRUE(waitFor([&] { return field->GetValue() == "150.00"; }));
+    keys.Char(WXK_HOME);
+    EXPECT_TRUE(waitFor([&] { return field->GetInsertionPoint() == 0; }));
+    keys.Char(WXK_DELETE);
+    keys.Char('2');
+    EXPECT_TRUE(waitFor([&] { return field->GetValue() == "250.00"; }));
+
+    EXPECT_EQ(wxWindow::FindFocus(), field) << "the keys stayed in the field";
+    EXPECT_FALSE(doc->hasSelection()) << "no object was selected";
+    for (const cPath& p : doc->getImagePaths())
+        EXPECT_FALSE(p.isStatus(PathSelected));
+    EXPECT_EQ(doc->getToolModeA(), a);
+    EXPECT_EQ(doc->getUnscaledImageSize(true).x, size.x) << "nothing is applied before Enter";
+    EXPECT_EQ(doc->getUnscaledImageSize(true).y, size.y);
+}
+
 TEST_F(SidePanel, TabCommitsAndMovesWithinThePair)
 {
     configure("<SegmSizeX>300</SegmSizeX><SegmSizeY>600</SegmSizeY><MaxWeedFrameDistance>0</MaxWeedFrameDistance>"
@@ -448,6 +492,39 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedSize,
                                            TypedSizeCase{"Larger1000", 42, 30, "1000", 1000},
                                            TypedSizeCase{"Larger300", 42, 30, "300", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A length typed alone, proportions off: the picture is stretched as the
+// cut is, with one view scale on both axes, and the height keeps its scale.
+// The view took the image scale a second time (a rectangle cut 4 : 1 was
+// drawn 7.9 : 1), and the untouched height field, read back as shown
+// (53.33 of 53.3333 mm), moved the height's scale to 0.99994.
+TEST_F(SidePanel, ALengthTypedAloneStretchesThePictureAsTheCut)
+{
+    configure("<ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(170.6667, 53.3333), nullptr);
+    tvWorkArea* area = gui->getWorkArea();
+    area->zoomToFit();
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_DESIGN_SIZE_Y)); // the length in this view
+    ASSERT_NE(field, nullptr);
+    field->ChangeValue(wxString());
+    ASSERT_TRUE(focusOn(field));
+    wxUIActionSimulator keys;
+    for (const char c : std::string("341.33"))
+        keys.Char(c);
+    ASSERT_TRUE(waitFor([&] { return field->GetValue() == "341.33"; }));
+    keys.Char(WXK_RETURN);
+    ASSERT_TRUE(waitFor([&] { return doc->getImageScale().x > 1.5; }));
+
+    EXPECT_EQ(doc->getImageScale().y, 1.0) << "the height was not typed";
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, 341.33, 1e-9);
+    EXPECT_EQ(text(ID_DESIGN_SIZE_X), "53.33 mm");
+    EXPECT_DOUBLE_EQ(area->getScale().x, area->getScale().y);
+    // The outline as drawn: its pixels keep the proportions cut.
+    const tvRange image = doc->getPathRange(doc->getImagePaths().back());
+    const tvRange drawn = area->rangeToScreen(image);
+    EXPECT_NEAR((drawn.max.x - drawn.min.x) / (drawn.max.y - drawn.min.y),
+                (image.max.x - image.min.x) / (image.max.y - image.min.y), 1e-9);
+}
 
 TEST_F(SidePanel, SelectionEntryScalesTheDesignByTheSelectionsFactors)
 {

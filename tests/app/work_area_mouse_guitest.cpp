@@ -321,6 +321,133 @@ TEST_F(MouseTest, TheMarkToolAddsAMarkAndShiftCtrlAWeedLine)
     EXPECT_TRUE(marks.getRegmarks().empty()) << "the delete tool finds the mark where it was placed";
 }
 
+// Snapped marks after a free mark has grown the image range, in the states
+// the tools reach: a design stretched on one axis, turned layers, a grid of
+// tiles. The mark's shape used to be chosen in design coordinates against
+// the image range: on such a layer a corner or edge click made a shape that
+// reached out of the range, and the mark was refused without a word. A
+// click a pixel beyond a corner was refused in every state, and so was one
+// less than a half mark inside a corner but more than a millimetre (a
+// diamond reaching past both edges).
+struct MarkState {
+    const char* name;
+    double stretch; // image scale across
+    double turn;    // layer rotation, degrees
+    bool tiles;     // a grid of two columns and two rows
+};
+
+void PrintTo(const MarkState& state, std::ostream* os)
+{
+    *os << state.name;
+}
+
+class SnappedMarks : public MouseTest, public ::testing::WithParamInterface<MarkState> {};
+
+TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
+{
+    const MarkState& state = GetParam();
+    ASSERT_NE(startWithDesign(), nullptr);
+    if (state.stretch != 1.0) {
+        doc->setScaleFactor(tvPoint(100.0 * state.stretch, 100.0));
+        doc->applyScaleFactor();
+    }
+    if (state.turn != 0.0)
+        doc->getCurrentLayer()->setRotation(state.turn);
+    doc->applyLayerRotation(false);
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1523); // marks that snap
+    const tvRange design = cTrelvic::normalizeRange(doc->getImageRange());
+    clickAt(design.max.x, design.max.y);
+    ASSERT_EQ(marks.getRegmarks().size(), 1u) << "a fresh design takes its corner mark";
+    gui->activateTool(1524); // marks where the user clicks
+    clickAt((design.min.x + design.max.x) / 2.0, design.max.y + 10.0);
+    ASSERT_EQ(marks.getRegmarks().size(), 2u) << "the free mark above the design";
+    if (state.tiles) {
+        doc->setSegmSize(tvPoint(25.0, 12.0));
+        doc->updateImageRange(true);
+        doc->applyLayerRotation(false);
+    }
+    gui->activateTool(1523);
+
+    const tvRange image = cTrelvic::normalizeRange(doc->getImageRange());
+    ASSERT_GT(image.max.y, design.max.y + 5.0) << "the free mark grew the range";
+    const double midX = (design.min.x + design.max.x) / 2.0;
+    const double midY = (design.min.y + design.max.y) / 2.0;
+    const double pixel = 1.0 / area->getScale().x;
+    const double half = marks.getHalfMarkSize();
+    const struct {
+        const char* where;
+        double x, y;
+    } clicks[] = {
+        {"within a half mark of the lower-left corner", design.min.x + 0.6 * half, design.min.y + 0.6 * half},
+        {"a pixel beyond the lower-left corner", design.min.x - pixel, design.min.y - pixel},
+        {"three pixels below the bottom edge", midX + 10.0 * pixel, design.min.y - 3.0 * pixel},
+        {"bottom edge", midX, design.min.y},
+        {"left edge", design.min.x, midY},
+        {"lower-left corner", design.min.x, design.min.y},
+        {"above the design", midX - 5.0, design.max.y + 4.0},
+        {"two pixels from the middle", midX + 2.0 * pixel, midY},
+    };
+    for (const auto& c : clicks) {
+        const std::size_t before = marks.getRegmarks().size();
+        const tvRange range = cTrelvic::normalizeRange(doc->getImageRange());
+        clickAt(c.x, c.y);
+        ASSERT_EQ(marks.getRegmarks().size(), before + 1) << c.where;
+        // Within the range as the click found it (the mark's own range adds
+        // the outlines' margin of 0.01).
+        const tvRange mark = cTrelvic::normalizeRange(doc->getPathRange(marks.getRegmarks().back()));
+        EXPECT_GE(mark.min.x, range.min.x - 0.011) << c.where;
+        EXPECT_GE(mark.min.y, range.min.y - 0.011) << c.where;
+        EXPECT_LE(mark.max.x, range.max.x + 0.011) << c.where;
+        EXPECT_LE(mark.max.y, range.max.y + 0.011) << c.where;
+        // Pulled onto the edge (the tiles' edge may lie a margin or two
+        // inside the range that the marks' own margins grew).
+        if (c.y < design.min.y + half) {
+            EXPECT_NEAR(mark.min.y, range.min.y, 0.05) << c.where << ": on the edge";
+        }
+        if (c.x < design.min.x + half) {
+            EXPECT_NEAR(mark.min.x, range.min.x, 0.05) << c.where << ": on the edge";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
+                         ::testing::Values(MarkState{"Plain", 1.0, 0.0, false}, MarkState{"Stretched", 2.0, 0.0, false},
+                                           MarkState{"Turned90", 1.0, 90.0, false},
+                                           MarkState{"Turned180", 1.0, 180.0, false},
+                                           MarkState{"StretchedTurned270", 2.0, 270.0, false},
+                                           MarkState{"Tiles", 1.0, 0.0, true},
+                                           MarkState{"TurnedTiles", 1.0, 90.0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A design stretched 3 : 1 across: one view scale on both axes, and a mark
+// placed freely lies where it was clicked, also after the frame is resized.
+TEST_F(MouseTest, AStretchedDesignIsDrawnAndClickedWithOneScale)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setScaleFactor(tvPoint(300.0, 100.0));
+    doc->applyScaleFactor();
+    doc->applyLayerRotation(false);
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1524); // marks where the user clicks
+    for (const wxSize size : {wxSize(900, 700), wxSize(700, 900)}) {
+        gui->SetSize(size);
+        wxTheApp->ProcessIdle();
+        area->zoomToFit();
+        EXPECT_DOUBLE_EQ(area->getScale().x, area->getScale().y);
+        const double pixel = 1.0 / area->getScale().x;
+        const std::size_t before = marks.getRegmarks().size();
+        clickAt(52.5, 10.0);
+        ASSERT_EQ(marks.getRegmarks().size(), before + 1);
+        const tvRange placed = doc->getPathRange(marks.getRegmarks().back());
+        EXPECT_NEAR((placed.min.x + placed.max.x) / 2.0, 52.5, pixel) << "in image millimetres";
+        EXPECT_NEAR((placed.min.y + placed.max.y) / 2.0, 10.0, pixel);
+        EXPECT_NEAR(placed.max.x - placed.min.x, placed.max.y - placed.min.y, 1e-6) << "a square diamond";
+    }
+}
+
 // --- Zoom and wheel ---------------------------------------------------------------------
 
 TEST_F(MouseTest, AZoomRectangleAddsOneViewAndARightClickGoesBack)
@@ -610,6 +737,75 @@ TEST_F(MouseTest, ARightClickInTheCommonGroupRemovesAWeedRow)
     gui->activateTool(1480);
     clickAt(18.0, 10.0, true);
     EXPECT_EQ(weedLines(), 0u);
+}
+
+// Ctrl released while a dialog a shortcut opened holds the focus: its
+// key-up never reaches the work area, whose Ctrl flag stayed set. The next
+// right click on a weed line then removed only the piece under it, and the
+// next click of the weed tool made a short line.
+TEST_F(MouseTest, CtrlReleasedInADialogNoLongerActsOnTheNextClicks)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    clickAt(18.0, 10.0); // across the design: the gap and both sides
+    const std::size_t line = weedLines();
+    ASSERT_GE(line, 2u);
+
+    gui->Raise();
+    area->SetFocus();
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+    ASSERT_TRUE(waitFor([&] {
+        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(area));
+        return wxWindow::FindFocus() == area && top && top->IsActive();
+    }));
+    wxUIActionSimulator sim;
+    sim.KeyDown(WXK_CONTROL);
+    // Never left held for the tests after this one, whatever happens here.
+    struct Release {
+        wxUIActionSimulator& sim;
+        ~Release()
+        {
+            if (wxGetKeyState(WXK_CONTROL))
+                sim.KeyUp(WXK_CONTROL);
+        }
+    } release{sim};
+    ASSERT_TRUE(waitFor([&] { return area->isCtrlHeld(); }));
+    DialogScript script;
+    bool released = false;
+    script.act = [&](wxDialog& dialog) {
+        // Let go of Ctrl as the user would, with the dialog in front.
+        dialog.Raise();
+        if (waitFor([&] { return dialog.IsActive(); })) {
+            sim.KeyUp(WXK_CONTROL);
+            released = waitFor([] { return !wxGetKeyState(WXK_CONTROL); });
+            for (int i = 0; i < 20; ++i) {
+                wxTheApp->Yield(true);
+                wxMilliSleep(5);
+            }
+        }
+        dialog.EndModal(wxID_CANCEL);
+    };
+    sim.Char('9'); // the tiling dialog
+    ASSERT_TRUE(waitFor([&] { return !script.shown.empty() && !wxGetKeyState(WXK_CONTROL); }));
+    ASSERT_TRUE(released) << "the dialog never came to the front";
+
+    clickAt(18.0, 15.0);
+    ASSERT_GT(weedLines(), line);
+    auto it = doc->getWeedlines()->getPaths().begin();
+    std::advance(it, line);
+    EXPECT_FALSE(it->getStatus() & cWeedlines::kLineFirstOption) << "a whole line, not a short one";
+    const std::size_t second = weedLines() - line;
+    clickAt(18.0, 10.0, true);
+    EXPECT_EQ(weedLines(), second) << "only the second line is left";
+    for (const cPath& rest : doc->getWeedlines()->getPaths())
+        EXPECT_NEAR(doc->transformPoint(rest.getNodes().front().getPoint()).y, 15.0, 0.5)
+            << "every piece of the line at the right click is gone";
 }
 
 TEST_F(MouseTest, TheObjectToolsRightReleaseRunsTheColourDialog)

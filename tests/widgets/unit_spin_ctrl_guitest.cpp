@@ -8,8 +8,10 @@
 #include "widgets/unit_spin_ctrl.h"
 
 #include <wx/spinbutt.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <vector>
@@ -272,22 +274,74 @@ TEST(SpinCtrlDouble, TheKeyFilterPassesOnlyTheKeysOfANumber)
     tvSpinCtrlDouble* field = createSpinCtrlDouble(frame.panel, 3526, 0.0, 100.0, 1.0);
     struct Row {
         int code;
+        bool ctrl;
         bool passes;
     };
     const Row rows[] = {
-        {WXK_TAB, true},     {WXK_BACK, true},    {WXK_RETURN, true},         {WXK_DELETE, true},
-        {',', true},         {'.', true},         {'0', true},                {'9', true},
-        {WXK_LEFT, true},    {WXK_RIGHT, true},   {WXK_NUMPAD0, true},        {WXK_NUMPAD9, true},
-        {WXK_DECIMAL, true}, {WXK_NUMPAD_DECIMAL, true}, {WXK_NUMPAD_ENTER, true},
-        {'a', false},        {'A', false},        {'-', false},               {' ', false},
-        {'e', false},        {WXK_HOME, false},   {WXK_UP, false},            {22 /* Ctrl+V */, false},
+        {WXK_TAB, false, true},     {WXK_BACK, false, true},    {WXK_RETURN, false, true},
+        {WXK_DELETE, false, true},  {',', false, true},         {'.', false, true},
+        {'0', false, true},         {'9', false, true},         {WXK_LEFT, false, true},
+        {WXK_RIGHT, false, true},   {WXK_NUMPAD0, false, true}, {WXK_NUMPAD9, false, true},
+        {WXK_DECIMAL, false, true}, {WXK_NUMPAD_DECIMAL, false, true}, {WXK_NUMPAD_ENTER, false, true},
+        {'a', false, false},        {'A', false, false},        {'-', false, false},
+        {' ', false, false},        {'e', false, false},        {WXK_UP, false, false},
+        {22 /* Ctrl+V */, false, false}, {WXK_F7, false, false},
+        // The field's own editing keys: moving, selecting all, the clipboard
+        // and undo.
+        {WXK_HOME, false, true},    {WXK_END, false, true},     {WXK_INSERT, false, true},
+        {WXK_CONTROL_A, true, true}, {WXK_CONTROL_C, true, true}, {WXK_CONTROL_V, true, true},
+        {WXK_CONTROL_X, true, true}, {WXK_CONTROL_Z, true, true}, {'A', true, true},
+        {WXK_CONTROL_B, true, false}, {'B', true, false},       {' ', true, false},
     };
     for (const Row& row : rows) {
         wxKeyEvent e(wxEVT_CHAR);
         e.m_keyCode = row.code;
+        e.SetControlDown(row.ctrl);
         field->getTextCtrl()->ProcessWindowEvent(e);
-        EXPECT_EQ(e.GetSkipped(), row.passes) << "key code " << row.code;
+        EXPECT_EQ(e.GetSkipped(), row.passes) << "key code " << row.code << (row.ctrl ? " with Ctrl" : "");
     }
+    closeAllWindows();
+}
+
+// The keys a user edits a number with, typed through the X server: Ctrl+A
+// selects the text, Home and End move, Backspace deletes. They were
+// swallowed, so a typed number landed inside the old one.
+TEST(SpinCtrlDouble, EditingKeysTypedReachTheField)
+{
+    ControlFrame frame;
+    tvSpinCtrlDouble* field = createSpinCtrlDouble(frame.panel, 3527, 0.0, 1000.0, 1.0);
+    frame.panel->SetSize(400, 100);
+    wxTextCtrl* text = field->getTextCtrl();
+    text->ChangeValue(wxS("12.50"));
+    const auto waitFor = [](const std::function<bool()>& done) {
+        for (int i = 0; i < 300 && !done(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        return done();
+    };
+    frame.frame->Raise();
+    text->SetFocus();
+    ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == text && frame.frame->IsActive(); }));
+    wxUIActionSimulator keys;
+    text->SetInsertionPoint(2);
+    keys.Char('a', wxMOD_CONTROL);
+    ASSERT_TRUE(waitFor([&] {
+        long from = 0, to = 0;
+        text->GetSelection(&from, &to);
+        return from == 0 && to == 5;
+    })) << "Ctrl+A selects the whole number";
+    keys.Char(WXK_HOME);
+    ASSERT_TRUE(waitFor([&] { return text->GetInsertionPoint() == 0 && !text->HasSelection(); }));
+    keys.Char('9');
+    ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.50"); }));
+    keys.Char(WXK_END);
+    ASSERT_TRUE(waitFor([&] { return text->GetInsertionPoint() == 6; }));
+    keys.Char(WXK_BACK);
+    ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.5"); }));
+    keys.Char('x');
+    keys.Char('7');
+    ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.57"); })) << "a letter still types nothing";
     closeAllWindows();
 }
 
