@@ -553,6 +553,15 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     ASSERT_TRUE(ZipBuilder().add("holiday.jpg", "JFIF").write(photos));
     std::filesystem::copy_file(photos, lookalike);
     std::filesystem::create_symlink(photos, link);
+    // A folder link in the data folder: "sub/.." is the link's parent, and
+    // "sub" itself lies among the user's documents.
+    const std::filesystem::path deep = documents / "deep";
+    const std::filesystem::path throughLink = documents / "TrelvicPro2-1700000005.zip";
+    const std::filesystem::path inLinkedFolder = deep / "TrelvicPro2-1700000006.zip";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directory_symlink(deep, userDir() / "sub");
+    std::filesystem::copy_file(photos, throughLink);
+    std::filesystem::copy_file(photos, inLinkedFolder);
     const std::string photosBytes = readFile(photos);
     {
         std::ofstream record(userDir() / "crash_reports.txt", std::ios::trunc);
@@ -560,6 +569,8 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
                << inDataFolder << "\n"
                << lookalike.string() << "\n"
                << cut << "\n"
+               << (userDir() / "sub" / ".." / throughLink.filename()).string() << "\n"
+               << (userDir() / "sub" / inLinkedFolder.filename()).string() << "\n"
                << link.string() << "\n"
                << (desktop / ".." / "Documents" / "photos.zip").string() << "\n"
                << dropped << "\n"
@@ -639,6 +650,8 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     EXPECT_EQ(readFile(photos), photosBytes);
     EXPECT_EQ(readFile(lookalike), photosBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(throughLink), photosBytes) << "a report-like zip reached through a folder link";
+    EXPECT_EQ(readFile(inLinkedFolder), photosBytes) << "a report-like zip in a linked folder";
 }
 
 TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)
