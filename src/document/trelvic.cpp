@@ -26,6 +26,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <system_error>
+
 namespace trv {
 
 namespace {
@@ -106,7 +108,14 @@ cTrelvic::cTrelvic(TrelvicApp* application) : frameWindow(std::make_unique<Frame
 
 cTrelvic::~cTrelvic()
 {
+    finishLeftoverSweep();
     setSaveRecordFolder(wxString());
+}
+
+void cTrelvic::finishLeftoverSweep()
+{
+    if (leftoverSweep.joinable())
+        leftoverSweep.join();
 }
 
 // --- Lifecycle ---------------------------------------------------------------
@@ -134,9 +143,16 @@ bool cTrelvic::init(bool isFirstStart)
     // to the drawing program's included.
     setSaveRecordFolder(userDataPath);
     // Sketch mode neither reads nor writes the configuration, so it leaves
-    // the file alone whatever its state.
-    if (!sketchMode)
-        removeSaveLeftovers(userDataPath);
+    // the file alone whatever its state. Nothing of the start waits for the
+    // removal of leftovers, which may meet a large temporary folder or a
+    // slow disk: it runs beside the start.
+    if (!sketchMode && !leftoverSweep.joinable()) {
+        try {
+            leftoverSweep = std::thread(removeSaveLeftovers, userDataPath);
+        } catch (const std::system_error&) {
+            removeSaveLeftovers(userDataPath); // no thread to be had: here, then
+        }
+    }
     if (!sketchMode) {
         switch (cConfigFile::check(getConfigPath(), [this](const wxString& text) { showMessage(text); })) {
         case cConfigFile::State::Unusable:
@@ -191,6 +207,7 @@ bool cTrelvic::init(bool isFirstStart)
 
 void cTrelvic::shutdown()
 {
+    finishLeftoverSweep();
     if (!sketchMode && frameAlive()) {
         if (DocumentCanvas* canvas = frameLink->getCanvas())
             canvas->enableRefresh(false);
