@@ -12,10 +12,25 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace trv {
+
+namespace {
+
+// The folder's path with every link and "." or ".." resolved; empty when
+// it does not exist.
+std::string realFolder(const wxString& folder)
+{
+    std::error_code failed;
+    const std::filesystem::path real = std::filesystem::canonical(std::string(folder.fn_str()), failed);
+    return failed ? std::string() : real.string();
+}
+
+} // namespace
 
 wxString cCrashReport::getDesktopFolder()
 {
@@ -148,10 +163,17 @@ bool cCrashReport::isOwnArchive(const wxString& path)
     // Not a link either: a link of that name may lead to any file.
     if (!wxFileName::Exists(path, wxFILE_EXISTS_REGULAR | wxFILE_EXISTS_NO_FOLLOW))
         return false;
-    const wxFileName folder = wxFileName::DirName(name.GetPath());
+    // The folder as the system finds it, not as written: with sub a link
+    // to another folder, "sub/.." is that folder's parent, and "sub" itself
+    // lies elsewhere.
+    for (const wxString& part : name.GetDirs())
+        if (part == wxS("..") || part == wxS("."))
+            return false;
+    const std::string folder = realFolder(name.GetPath());
+    if (folder.empty())
+        return false;
     const wxString desktop = getDesktopFolder();
-    return folder.SameAs(wxFileName::DirName(xml::getUserDir())) ||
-           (!desktop.empty() && folder.SameAs(wxFileName::DirName(desktop)));
+    return folder == realFolder(xml::getUserDir()) || (!desktop.empty() && folder == realFolder(desktop));
 }
 
 // --- A saved report read back ------------------------------------------------------------

@@ -53,7 +53,8 @@ public:
 
     // Whether path names an archive write() makes: a regular file
     // "TrelvicPro2-<digits>.zip" right in one of the folders reports go to
-    // (the desktop, the per-user data folder).
+    // (the desktop, the per-user data folder), compared by their real
+    // paths; a path with a "." or ".." part is refused.
     static bool isOwnArchive(const wxString& path);
 
     // Records archive for the next start again (a start that ended before

@@ -26,6 +26,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <system_error>
+
 namespace trv {
 
 namespace {
@@ -84,25 +86,16 @@ const driverPluginBaseList& noPlugins()
 // Saves cut short by a crash, a kill or a power loss leave their temporary
 // files beside the file they were to replace (which is whole, the old one or
 // the new one). They go at the next start: in the settings folder (settings,
-// presets), the spool folder, the temporary folder (job archives) and beside
-// the recent documents. A document saved elsewhere loses its leftovers at
-// its next save. Saves of other running instances are left alone.
-void removeSaveLeftovers(const wxString& userData, const wxString& configPath)
+// presets), the spool folder, the temporary folder (job archives), and
+// wherever else a recorded save was writing (a document saved anywhere, a
+// plot file; see setSaveRecordFolder). Saves of other running instances are
+// left alone.
+void removeSaveLeftovers(const wxString& userData)
 {
     const wxString sep = wxFileName::GetPathSeparator();
     for (const wxString& folder : {userData, userData + sep + wxS("Spool"), wxFileName::GetTempDir()})
         removeStaleTemporaries(folder);
-    xml store;
-    wxLogNull quiet; // an unreadable file is the settings check's business
-    if (!store.open(configPath) || !store.traverse(wxS("Config")))
-        return;
-    for (const wxString& key : kRecentKeys) {
-        wxString recent;
-        store.get(key, recent);
-        const wxFileName name(recent);
-        if (name.IsAbsolute() && name.DirExists())
-            removeStaleTemporaries(name.GetPath(), name.GetFullName());
-    }
+    removeUnfinishedSaves(userData);
 }
 
 } // namespace
@@ -113,7 +106,17 @@ struct cTrelvic::FrameRef {
 
 cTrelvic::cTrelvic(TrelvicApp* application) : frameWindow(std::make_unique<FrameRef>()), app(application) {}
 
-cTrelvic::~cTrelvic() = default;
+cTrelvic::~cTrelvic()
+{
+    finishLeftoverSweep();
+    setSaveRecordFolder(wxString());
+}
+
+void cTrelvic::finishLeftoverSweep()
+{
+    if (leftoverSweep.joinable())
+        leftoverSweep.join();
+}
 
 // --- Lifecycle ---------------------------------------------------------------
 
@@ -136,10 +139,20 @@ bool cTrelvic::init(bool isFirstStart)
     if (!wxFileName::DirExists(userDataPath + sep + wxS("Import")))
         makeFolder(userDataPath + sep + wxS("Import"));
 
+    // Every save from here on is recorded until it is done, the hand-over
+    // to the drawing program's included.
+    setSaveRecordFolder(userDataPath);
     // Sketch mode neither reads nor writes the configuration, so it leaves
-    // the file alone whatever its state.
-    if (!sketchMode)
-        removeSaveLeftovers(userDataPath, getConfigPath());
+    // the file alone whatever its state. Nothing of the start waits for the
+    // removal of leftovers, which may meet a large temporary folder or a
+    // slow disk: it runs beside the start.
+    if (!sketchMode && !leftoverSweep.joinable()) {
+        try {
+            leftoverSweep = std::thread(removeSaveLeftovers, userDataPath);
+        } catch (const std::system_error&) {
+            removeSaveLeftovers(userDataPath); // no thread to be had: here, then
+        }
+    }
     if (!sketchMode) {
         switch (cConfigFile::check(getConfigPath(), [this](const wxString& text) { showMessage(text); })) {
         case cConfigFile::State::Unusable:
@@ -194,6 +207,7 @@ bool cTrelvic::init(bool isFirstStart)
 
 void cTrelvic::shutdown()
 {
+    finishLeftoverSweep();
     if (!sketchMode && frameAlive()) {
         if (DocumentCanvas* canvas = frameLink->getCanvas())
             canvas->enableRefresh(false);

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_HTML wxHtmlHelpController;
@@ -120,7 +121,8 @@ public:
     // --- Lifecycle -----------------------------------------------------
     // The start-up sequence: data folder with "Import" and "Spool", the
     // config.xml check, selection, configuration, plug-ins, translations,
-    // main frame and help. firstStart is the FirstTime value the application
+    // main frame and help; the removal of what killed saves left starts on
+    // a thread of its own (finishLeftoverSweep waits for it). firstStart is the FirstTime value the application
     // read (true when the file or key was missing). Returns false when the
     // program must end (config.xml unusable and cannot be moved aside; the
     // user has been told); nothing further has been made then.
@@ -129,6 +131,8 @@ public:
     // resets the drawing, saves the configuration, releases help and
     // selection and empties the texts. Safe after the frame destroyed itself.
     void shutdown();
+    // Waits until the start's removal of leftovers is done. Main thread.
+    void finishLeftoverSweep();
     // Empties the drawing and returns the geometry to neutral; keeps the file
     // name, rotation, frame ranges, tool words and configuration values.
     void clearDocument();
@@ -409,6 +413,9 @@ private:
     wxString localeName;
     bool localeNameSet = false;
     wxString pluginsFolder;
+    // The start's removal of what killed saves left (init); joined at the
+    // shutdown at the latest.
+    std::thread leftoverSweep;
 
     // =====================================================================
     // Colours, layers, path selection and image geometry (layers.cpp,

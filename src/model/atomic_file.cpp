@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <system_error>
 
@@ -27,6 +28,14 @@ namespace {
 // document, and telling which process made it.
 constexpr char kSuffix[] = ".trv.tmp";
 constexpr std::size_t kBufferSize = 64 * 1024;
+
+// Records of saves in progress: "<data folder>/Saving/<pid>-<serial>",
+// holding the UTF-8 path of the file being replaced.
+constexpr char kRecordFolder[] = "Saving";
+constexpr std::size_t kLargestRecord = 64 * 1024;
+
+std::mutex g_recordLock;
+wxString g_dataFolder; // under g_recordLock; empty: nothing recorded
 
 std::atomic<int> g_faultStep{-1};
 std::atomic<int> g_faultCode{0};
@@ -98,6 +107,53 @@ void syncFolder(const wxString& folder)
     ::close(fd);
 }
 
+// The process id a record's name carries, or 0 when it is none of ours.
+unsigned long recordOwner(const wxString& name)
+{
+    unsigned long pid = 0, serial = 0;
+    const wxString first = name.BeforeFirst(wxS('-'));
+    const wxString second = name.AfterFirst(wxS('-'));
+    if (first.empty() || second.empty() || !first.IsNumber() || !second.IsNumber() || !first.ToULong(&pid)
+        || !second.ToULong(&serial))
+        return 0;
+    return pid;
+}
+
+// Writes the record of a replacement of target, when recording is on and
+// target lies outside the data folder (which the start sweeps whole).
+// Returns the record's path; empty when none was written.
+wxString writeRecord(const wxString& target)
+{
+    static std::atomic<unsigned> serial{0};
+    wxString dataFolder;
+    {
+        std::lock_guard<std::mutex> hold(g_recordLock);
+        dataFolder = g_dataFolder;
+    }
+    if (dataFolder.empty() || wxFileName::DirName(folderOf(target)).SameAs(wxFileName::DirName(dataFolder)))
+        return wxString();
+    const wxString folder = dataFolder + wxFILE_SEP_PATH + kRecordFolder;
+    if (::mkdir(native(folder).c_str(), 0700) != 0 && errno != EEXIST)
+        return wxString();
+    const wxString record = folder + wxFILE_SEP_PATH
+                            + wxString::Format(wxS("%lu-%u"), static_cast<unsigned long>(::getpid()), serial++);
+    const int fd = ::open(native(record).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return wxString();
+    const wxString whole = wxFileName(target).IsAbsolute() ? target : wxFileName(target).GetAbsolutePath();
+    const std::string text(whole.utf8_str());
+    // As durable as the temporary file that follows, which a power loss may
+    // also leave.
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())
+                         && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        ::unlink(native(record).c_str());
+        return wxString();
+    }
+    return record;
+}
+
 } // namespace
 
 // --- cAtomicFile ---------------------------------------------------------------------
@@ -109,6 +165,8 @@ cAtomicFile::cAtomicFile(const wxString& target) : m_target(target)
     const wxString folder = folderOf(target);
     // What a killed earlier write to the same file left.
     removeStaleTemporaries(folder, name.GetFullName());
+    // Before the temporary file exists, so that no kill leaves one unrecorded.
+    m_record = writeRecord(target);
 
     std::random_device random;
     int code = 0;
@@ -157,7 +215,16 @@ void cAtomicFile::discard()
         ::unlink(native(m_temporary).c_str());
         m_temporary.clear();
     }
+    removeRecord();
     m_buffer.clear();
+}
+
+void cAtomicFile::removeRecord()
+{
+    if (m_record.empty())
+        return;
+    ::unlink(native(m_record).c_str());
+    m_record.clear();
 }
 
 bool cAtomicFile::flushBuffer()
@@ -237,6 +304,7 @@ bool cAtomicFile::commitAs(const wxString& target)
     m_committed = true;
     m_target = target;
     syncFolder(folderOf(target));
+    removeRecord();
     return true;
 }
 
@@ -286,6 +354,42 @@ int removeStaleTemporaries(const wxString& folder, const wxString& target)
             continue;
         if (::unlink(it->path().c_str()) == 0)
             ++removed;
+    }
+    return removed;
+}
+
+void setSaveRecordFolder(const wxString& dataFolder)
+{
+    std::lock_guard<std::mutex> hold(g_recordLock);
+    g_dataFolder = dataFolder;
+}
+
+int removeUnfinishedSaves(const wxString& dataFolder)
+{
+    const wxString folder = dataFolder + wxFILE_SEP_PATH + kRecordFolder;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(native(folder), ec);
+    int removed = 0;
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const wxString name(it->path().filename().string().c_str(), wxConvFile);
+        const unsigned long pid = recordOwner(name);
+        std::error_code ignored;
+        if (pid == 0 || processRuns(pid) || !it->is_regular_file(ignored))
+            continue;
+        std::string text;
+        if (const int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+            char bytes[4096];
+            ssize_t n = 0;
+            while (text.size() <= kLargestRecord && (n = ::read(fd, bytes, sizeof bytes)) > 0)
+                text.append(bytes, static_cast<std::size_t>(n));
+            ::close(fd);
+        }
+        // Only temporary files of the named file's own name: a record never
+        // removes anything else, whatever it holds.
+        const wxFileName target(wxString::FromUTF8(text));
+        if (text.size() <= kLargestRecord && target.IsAbsolute() && !target.GetFullName().empty())
+            removed += removeStaleTemporaries(target.GetPath(), target.GetFullName());
+        ::unlink(it->path().c_str());
     }
     return removed;
 }

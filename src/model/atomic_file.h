@@ -59,8 +59,11 @@ private:
     bool fail(const wxString& what, int code);
     bool flushBuffer();
 
+    void removeRecord();
+
     wxString m_target;
     wxString m_temporary;
+    wxString m_record; // this save's record (see setSaveRecordFolder); empty: none
     int m_fd = -1;
     bool m_committed = false;
     wxString m_error;
@@ -89,6 +92,22 @@ private:
 // Writes bytes as a whole new target (see cAtomicFile). On failure target
 // is untouched, the temporary file is removed and error says why.
 bool replaceFile(const wxString& target, const void* bytes, std::size_t size, wxString& error);
+
+// Saves outside the folders a program sweeps at its start (a document saved
+// anywhere by Save As, a plot file) are recorded while they run, so that the
+// next start finds what a killed one left: with a data folder set, every
+// replacement of a file outside that folder first writes a small record
+// into its "Saving" subfolder that names the file being replaced, and
+// removes it once its temporary file is gone (renamed into place or
+// removed). A record that cannot be written costs nothing but that; the
+// save goes on. Empty (the default): nothing is recorded. Any thread.
+void setSaveRecordFolder(const wxString& dataFolder);
+
+// Removes what saves recorded in dataFolder (see setSaveRecordFolder) left
+// when their process ended before they did: the stale temporary files of the
+// file each record names, then the record. The records of running processes
+// stay. Returns how many temporary files went.
+int removeUnfinishedSaves(const wxString& dataFolder);
 
 // Whether name (without folder) is that of a temporary file cAtomicFile
 // makes; for a non-empty target, one made for that file name.

@@ -515,8 +515,9 @@ TEST_F(Startup, NumberedStartDesignFallsBackToTheFirst)
 // it lies (a report in the data folder is not said to lie on the
 // desktop); a member unchecked first is left out of the archive; Cancel
 // deletes the archive and says nothing. Other files the record names (a
-// user's zip, a report-like name elsewhere or behind a link) are never
-// offered, kept or deleted: Cancel used to delete any zip listed there.
+// user's zip, a report-like name elsewhere, behind a link or reached
+// through a folder link) are never offered, kept or deleted: Cancel used to
+// delete any zip listed there, and then any reached through "link/..".
 TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
 {
     writeConfig(configWith("<FirstTime>0</FirstTime>"));
@@ -555,6 +556,15 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     ASSERT_TRUE(ZipBuilder().add("holiday.jpg", "JFIF").write(photos));
     std::filesystem::copy_file(photos, lookalike);
     std::filesystem::create_symlink(photos, link);
+    // A folder link in the data folder: "sub/.." is the link's parent, and
+    // "sub" itself lies among the user's documents.
+    const std::filesystem::path deep = documents / "deep";
+    const std::filesystem::path throughLink = documents / "TrelvicPro2-1700000005.zip";
+    const std::filesystem::path inLinkedFolder = deep / "TrelvicPro2-1700000006.zip";
+    std::filesystem::create_directories(deep);
+    std::filesystem::create_directory_symlink(deep, userDir() / "sub");
+    std::filesystem::copy_file(photos, throughLink);
+    std::filesystem::copy_file(photos, inLinkedFolder);
     const std::string photosBytes = readFile(photos);
     {
         std::ofstream record(userDir() / "crash_reports.txt", std::ios::trunc);
@@ -562,6 +572,8 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
                << inDataFolder << "\n"
                << lookalike.string() << "\n"
                << cut << "\n"
+               << (userDir() / "sub" / ".." / throughLink.filename()).string() << "\n"
+               << (userDir() / "sub" / inLinkedFolder.filename()).string() << "\n"
                << link.string() << "\n"
                << (desktop / ".." / "Documents" / "photos.zip").string() << "\n"
                << dropped << "\n"
@@ -641,6 +653,8 @@ TEST_F(Startup, ReportsOfEarlierCrashesAreShownThenKeptOrDeleted)
     EXPECT_EQ(readFile(photos), photosBytes);
     EXPECT_EQ(readFile(lookalike), photosBytes);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(readFile(throughLink), photosBytes) << "a report-like zip reached through a folder link";
+    EXPECT_EQ(readFile(inLinkedFolder), photosBytes) << "a report-like zip in a linked folder";
 }
 
 TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)
@@ -783,8 +797,9 @@ protected:
     std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
 
     // output: a file that takes the program's standard output and error
-    // (empty: the test's own).
-    pid_t spawn(const std::vector<std::string>& args, const std::string& output = {})
+    // (empty: the test's own); extraEnv: further NAME=value entries.
+    pid_t spawn(const std::vector<std::string>& args, const std::string& output = {},
+                const std::vector<std::string>& extraEnv = {})
     {
         std::vector<std::string> env;
         // The desktop (for crash reports) is the one under this HOME.
@@ -792,6 +807,7 @@ protected:
             if (std::string(*e).rfind("HOME=", 0) != 0 && std::string(*e).rfind("XDG_CONFIG_HOME=", 0) != 0)
                 env.push_back(*e);
         env.push_back("HOME=" + home().string());
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<std::string> all{program().string()};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv, envp;
@@ -860,14 +876,20 @@ protected:
     // True while the process shows a dialog window on the display (a
     // viewable top-level window of the dialog type whose _NET_WM_PID is
     // the process): the message boxes of GTK carry no title to look for.
-    static bool showsDialog(pid_t pid)
+    static bool showsDialog(pid_t pid) { return !dialogWindow(pid).empty(); }
+
+    // The first such dialog window; empty when there is none.
+    static std::string dialogWindow(pid_t pid)
     {
         const std::string script =
             "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
             " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
             " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
-            " && xwininfo -id $w | grep -q IsViewable && echo shown; done 2>/dev/null";
-        return output(script).find("shown") != std::string::npos;
+            " && xwininfo -id $w | grep -q IsViewable && echo $w; done 2>/dev/null";
+        std::istringstream found(output(script));
+        std::string window;
+        found >> window;
+        return window;
     }
 
     // A shown window of the process whose title begins with title, waited
@@ -1092,6 +1114,86 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
                                    "free(): ", "malloc(): "})
             EXPECT_EQ(said.find(report), std::string::npos) << said;
     }
+}
+
+// Save As into a folder of no recent document, killed while the document is
+// written: the hidden temporary file of the document's size beside it used
+// to stay for good, as the start looked only in its own folders and beside
+// the recent documents. The next start removes it (and its record).
+TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
+{
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize>"));
+    const std::filesystem::path folder = dir() / "orders" / "shop front";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path design = dir() / "design.svg";
+    std::filesystem::copy_file(fixture("import/svg/layered_drawing.svg"), design);
+    const std::filesystem::path records = home() / ".Trelvic2" / "Saving";
+    const auto leftovers = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        if (std::filesystem::exists(records))
+            for (const auto& e : std::filesystem::directory_iterator(records))
+                names.push_back("record " + e.path().filename().string());
+        return names;
+    };
+    struct Ender {
+        pid_t pid = -1;
+        ~Ender() { waitFor(pid, 0ms); } // killed when a step below fails
+    } ender;
+
+    // Killed at the document's first write (the fault shim).
+    ender.pid = spawn({"-FILE", design.string()}, {},
+                      {std::string("LD_PRELOAD=") + TRV_FAULT_SHIM, "TRV_FAULT_STEP=write", "TRV_FAULT_ACTION=kill",
+                       "TRV_FAULT_MATCH=sign.tvpro2."});
+    ASSERT_GT(ender.pid, 0);
+    for (int i = 0; i < 3000 && !catchesTerm(ender.pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    const std::string frame = shownWindow(ender.pid, "Trelvic");
+    ASSERT_FALSE(frame.empty()) << "the frame never showed";
+    // Keys go where the display sends them only once a window has taken the
+    // focus: each step is repeated until it shows its effect.
+    std::string chooser;
+    for (int i = 0; i < 50 && chooser.empty(); ++i) {
+        output("xdotool windowfocus --sync " + frame + " key ctrl+s");
+        for (int j = 0; j < 100 && chooser.empty(); ++j) {
+            std::this_thread::sleep_for(20ms);
+            chooser = dialogWindow(ender.pid);
+        }
+    }
+    ASSERT_FALSE(chooser.empty()) << "Ctrl+S showed no save dialog";
+    // The name field takes a whole path.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 20 && !ended; ++i) {
+        output("xdotool windowfocus --sync " + chooser + " key ctrl+a type --delay 20 '"
+               + (folder / "sign.tvpro2").string() + "'");
+        output("xdotool key Return");
+        for (int j = 0; j < 150 && !ended; ++j) {
+            std::this_thread::sleep_for(20ms);
+            ended = waitpid(ender.pid, &status, WNOHANG) == ender.pid;
+        }
+    }
+    ASSERT_TRUE(ended) << "the save never started";
+    ender.pid = -1;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save was not killed: " << status;
+    const std::vector<std::string> killed = leftovers();
+    ASSERT_TRUE(std::any_of(killed.begin(), killed.end(), [](const std::string& name) {
+        return name.rfind(".sign.tvpro2.", 0) == 0;
+    })) << "the killed save left no temporary file";
+
+    ender.pid = spawn({});
+    std::vector<std::string> left = leftovers();
+    for (int i = 0; i < 3000 && !left.empty(); ++i) {
+        std::this_thread::sleep_for(10ms);
+        left = leftovers();
+    }
+    EXPECT_TRUE(left.empty()) << left.front();
+    ASSERT_FALSE(shownWindow(ender.pid, "Trelvic").empty()) << "the frame never showed";
+    const pid_t pid = ender.pid;
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
 }
 
 // A fatal signal to the running program leaves a report on the desktop and

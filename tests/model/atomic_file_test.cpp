@@ -55,8 +55,9 @@ protected:
     }
 
     // Replaces work/doc.tvpro2 with new.bytes in a child process, with the
-    // fault shim set to step and action (no shim for an empty step).
-    Outcome replaceInChild(const std::string& step, const std::string& action)
+    // fault shim set to step and action (no shim for an empty step); the save
+    // is recorded in dataFolder when one is given.
+    Outcome replaceInChild(const std::string& step, const std::string& action, const fs::path& dataFolder = {})
     {
         const std::string errors = path("child.err").string();
         const pid_t pid = ::fork();
@@ -72,8 +73,9 @@ protected:
                 ::_exit(3);
             const std::string target = path("work/doc.tvpro2").string();
             const std::string source = path("new.bytes").string();
+            const std::string data = dataFolder.string();
             ::execl(TRV_REPLACE_FILE_CHILD, TRV_REPLACE_FILE_CHILD, target.c_str(), source.c_str(),
-                    static_cast<char*>(nullptr));
+                    data.empty() ? static_cast<char*>(nullptr) : data.c_str(), static_cast<char*>(nullptr));
             ::_exit(4);
         }
         Outcome out;
@@ -163,6 +165,58 @@ TEST_F(AtomicFile, NextSaveOfTheFileRemovesWhatAKillLeft)
     ASSERT_EQ(entries().size(), 2u);
     EXPECT_EQ(replaceInChild("", "").exitCode, 0);
     EXPECT_EQ(entries(), std::set<std::string>{"doc.tvpro2"});
+}
+
+// A save outside the data folder leaves a record there while it runs, so
+// that a kill at any step leaves nothing the next start misses: a document
+// saved by Save As into any folder used to keep its hidden temporary file
+// (of the document's size) for good. A save that ends takes its record
+// along; a running program's record and anything a record names that is no
+// temporary file of ours stay.
+TEST_F(AtomicFile, TheStartFollowsTheRecordsOfKilledSavesAnywhere)
+{
+    const fs::path data = path("data");
+    fs::create_directory(data);
+    const auto records = [&] {
+        std::set<std::string> names;
+        if (fs::exists(data / "Saving"))
+            for (const auto& e : fs::directory_iterator(data / "Saving"))
+                names.insert(e.path().filename().string());
+        return names;
+    };
+    const wxString dataFolder = wxString::FromUTF8(data.string());
+
+    for (const StepRow& row : kSteps) {
+        if (std::string(row.action) != "kill")
+            continue;
+        SCOPED_TRACE(row.name);
+        writeFile(path("work/doc.tvpro2"), m_old);
+        ASSERT_TRUE(replaceInChild(row.step, row.action, data).killed);
+        EXPECT_EQ(records().size(), 1u);
+        EXPECT_EQ(removeUnfinishedSaves(dataFolder), row.newFileInPlace ? 0 : 1);
+        EXPECT_EQ(entries(), std::set<std::string>{"doc.tvpro2"});
+        EXPECT_TRUE(records().empty());
+    }
+
+    EXPECT_EQ(replaceInChild("", "", data).exitCode, 0);
+    EXPECT_TRUE(records().empty()) << "a finished save left its record";
+
+    // A running program's save (this process), and a record naming a file
+    // that is none of our temporary files.
+    const std::string running = std::to_string(::getpid());
+    writeFile(path("work/.doc.tvpro2." + running + "-0-0000abcd.trv.tmp"), "x");
+    writeFile(data / "Saving" / (running + "-0"), path("work/doc.tvpro2").string());
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ::waitpid(ended, nullptr, 0);
+    writeFile(data / "Saving" / (std::to_string(ended) + "-0"), path("work/notes.txt").string());
+    writeFile(path("work/notes.txt"), "mine");
+    EXPECT_EQ(removeUnfinishedSaves(dataFolder), 0);
+    EXPECT_EQ(records(), std::set<std::string>{running + "-0"});
+    EXPECT_EQ(readFile(path("work/notes.txt")), "mine");
+    EXPECT_EQ(entries().size(), 3u);
 }
 
 // Only names this program makes, of processes no longer running, go.

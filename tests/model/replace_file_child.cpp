@@ -3,10 +3,11 @@
 // (tests/support/fault_shim.c), which fails a step or kills the process
 // there.
 //
-//   trv_replace_file_child TARGET SOURCE
+//   trv_replace_file_child TARGET SOURCE [DATA_FOLDER]
 //
-// writes SOURCE's bytes as TARGET. Exit 0 when replaced; 1 with the reason
-// on standard error when not.
+// writes SOURCE's bytes as TARGET, recording the save in DATA_FOLDER when
+// given (as the main program does in its own). Exit 0 when replaced; 1 with
+// the reason on standard error when not.
 
 #include "model/atomic_file.h"
 
@@ -20,10 +21,12 @@
 int main(int argc, char** argv)
 {
     wxInitializer toolkit;
-    if (argc != 3 || !toolkit.IsOk()) {
-        std::fputs("usage: trv_replace_file_child TARGET SOURCE\n", stderr);
+    if (argc < 3 || argc > 4 || !toolkit.IsOk()) {
+        std::fputs("usage: trv_replace_file_child TARGET SOURCE [DATA_FOLDER]\n", stderr);
         return 2;
     }
+    if (argc == 4)
+        trv::setSaveRecordFolder(wxString::FromUTF8(argv[3]));
     std::ifstream in(argv[2], std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     wxString error;
