@@ -364,11 +364,26 @@ bool offerToDevices(const std::vector<device*>& devices, const wxString& file, b
 
 bool cSpoolerCore::offerArchive(const wxString& file)
 {
-    wxLogNull quiet;
     trv::cJobArchive::Content content;
-    wxString error;
-    const bool readOk = trv::cJobArchive::read(file, content, error);
-    return offerToDevices(m_devices, file, readOk, content, true);
+    bool taken = false;
+    {
+        wxLogNull quiet;
+        wxString error;
+        const bool readOk = trv::cJobArchive::read(file, content, error);
+        taken = offerToDevices(m_devices, file, readOk, content, true);
+    }
+    // A job that came in not asking to be sent stays in its list until the
+    // operator sends it: the log says why, an empty status shows nothing.
+    job arrived;
+    arrived.folder = content.job.folder;
+    arrived.status = content.job.status;
+    if (taken && !arrived.isSendable()) {
+        wxLog::FlushActive(); // after the line of its upload, which came from the server's thread
+        wxLogMessage("%s for \"%s\" is queued, not sent: it came in \"%s\" with the status \"%s\", which does not "
+                     "ask for it to be sent",
+                     wxFileName(file).GetFullName(), content.job.destination, arrived.folder, arrived.status);
+    }
+    return taken;
 }
 
 void cSpoolerCore::reloadQueue()

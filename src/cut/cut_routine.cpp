@@ -928,7 +928,12 @@ void cCut::handOverToSpooler()
     client.setFilename(spoolFile);
     client.setDestination(m_spoolerTarget);
     m_spoolerStatus.Replace("now", wxString());
-    client.setStatus(m_spoolerStatus);
+    // A job without a status of its own ("Send now" cut to a blank, or no
+    // choice ever made, which the settings show as "Send now") keeps the
+    // client's "send": the spooler sends only a job whose status asks for it,
+    // and an empty one sat in its list unsent, showing nothing.
+    if (!wxString(m_spoolerStatus).Trim(true).Trim(false).empty())
+        client.setStatus(m_spoolerStatus);
     client.setManufacturer(m_manufacturer);
     client.sendJob();
     if (!client.isError())

@@ -10,6 +10,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/driver_plugin_base_list.h"
+#include "device/job_archive.h"
 #include "document/document_driver_owner.h"
 #include "model/color.h"
 #include "model/layer.h"
@@ -1367,6 +1368,47 @@ TEST_F(CutRoutineTest, FailedSpoolerUploadKeepsTheJob)
     const wxString spoolFile = j.getDriver()->getCom()->getSpoolerName();
     EXPECT_FALSE(!spoolFile.empty() && wxFileName::FileExists(spoolFile)) << spoolFile;
 }
+
+struct SpoolerStatusCase {
+    const char* name;
+    std::string keys;   // the SpoolerStatus key, if any
+    std::string status; // the job's status as the spooler receives it
+};
+
+void PrintTo(const SpoolerStatusCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CutSpoolerStatus : public CutRoutineTest, public ::testing::WithParamInterface<SpoolerStatusCase> {};
+
+// The status a spooler job goes with. Without a SpoolerStatus of their own
+// (the settings show "Send now" then) jobs went with an empty status: the
+// spooler listed them under "Current" and never sent them, showing nothing.
+// The job as uploaded is read from the archive kept for a spooler that
+// cannot be reached.
+TEST_P(CutSpoolerStatus, IsTheStatusTheSpoolerGets)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles(),
+                              "<SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>1</SpoolerPort>" + GetParam().keys);
+    j.getDriver()->getCom()->setDeviceType(Com::deviceSpooler);
+    j.doCut();
+    ASSERT_EQ(question.told.size(), 1u);
+    const std::string& told = question.told[0];
+    cJobArchive::Content content;
+    wxString error;
+    ASSERT_TRUE(cJobArchive::read(wxString::FromUTF8(told.substr(told.rfind('\n') + 1)), content, error)) << error;
+    EXPECT_EQ(content.job.status.utf8_string(), GetParam().status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CutSpoolerStatus,
+    ::testing::Values(SpoolerStatusCase{"NoKey", "", "send"},
+                      SpoolerStatusCase{"Empty", "<SpoolerStatus></SpoolerStatus>", "send"},
+                      SpoolerStatusCase{"SendNow", "<SpoolerStatus>Send now</SpoolerStatus>", "Send "},
+                      SpoolerStatusCase{"NowAlone", "<SpoolerStatus>now</SpoolerStatus>", "send"},
+                      SpoolerStatusCase{"OnHold", "<SpoolerStatus>On hold</SpoolerStatus>", "On hold"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trv::test

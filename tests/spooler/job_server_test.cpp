@@ -405,6 +405,45 @@ TEST_F(JobServerTest, EachReasonForARefusalIsLogged)
     EXPECT_NE(text.find("for \"Renamed\""), std::string::npos) << text;
 }
 
+// A job that comes in not asking to be sent (an empty status, as main
+// programs without a status setting wrote it, or "On hold") is queued and
+// waits for the operator; it used to wait without a word, its status column
+// empty. The log says which job waits and why; a job that is sent is not
+// named.
+TEST_F(JobServerTest, AJobThatWaitsIsLoggedWithItsStatus)
+{
+    FakeTcpCutter cutter;
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
+    std::vector<std::string> uploads;
+    for (const char* status : {"", "On hold", "send"}) {
+        ArchiveSpec spec;
+        spec.status = status;
+        spec.data = "IN;" + std::string(status) + ";";
+        const wxString made = makeArchive("made.zip", spec);
+        uploads.push_back(readFile(made.utf8_string()));
+        std::filesystem::remove(made.utf8_string());
+    }
+    startCore();
+    LogLines log;
+    for (const std::string& bytes : uploads) {
+        Client client(port());
+        client.send(bytes);
+        client.endSending();
+        EXPECT_EQ(client.receiveAll(), "");
+        EXPECT_FALSE(client.wasReset());
+    }
+    ASSERT_TRUE(pump([&] { return m_recorder.count(spooler::ID_JOB_FINISHED) == 1; }));
+    ASSERT_TRUE(cutter.waitForBytes(8));
+    EXPECT_EQ(cutter.received(), "IN;send;");
+    EXPECT_EQ(m_core->getDevices()[0]->countJobs("current"), 2);
+    const std::string text = log.text();
+    for (const char* status : {"\"\"", "\"On hold\""})
+        EXPECT_NE(text.find("for \"A\" is queued, not sent: it came in \"current\" with the status " + std::string(status)),
+                  std::string::npos)
+            << status << "\n" << text;
+    EXPECT_EQ(text.find("status \"send\""), std::string::npos) << text;
+}
+
 std::string randomAfterZipMagic()
 {
     std::mt19937 random(109);
