@@ -225,6 +225,11 @@ public:
     // text as it reads inside a string token (white space and brackets
     // replaced as above).
     static std::string stringForm(std::string_view text);
+    // Where comment (a document-structure comment, "%%...") first begins a
+    // line of text at or after from; before is the byte in front of text (a
+    // file's start begins a line). npos when it begins none.
+    static std::size_t findStructureComment(std::string_view text, std::string_view comment, std::size_t from = 0,
+                                            char before = '\n');
     // The tokens of a piece of code by the same rules, with procedure
     // braces as tokens of their own; comments and strings are left out.
     std::vector<std::string> codeTokens(std::string_view text);

@@ -631,7 +631,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
     // read 512 times.)
     PrologCase{"a_chain_of_names_is_left_out_whole",
                "/r1 {grestore} def\n/s2 {gsave} def\n/r3 {grestore} def\n/s4 {gsave} def\n/r5 {grestore} def",
-               TRV_PAGE("r1 s2 r1 s2 r3 s4 r3 s4 r5"), kInch}),
+               TRV_PAGE("r1 s2 r1 s2 r3 s4 r3 s4 r5"), kInch},
+    // The page setup's placing procedure scales the page; the setup is found
+    // by its comment at the start of a line, not by the same text in a string
+    // or after other code (which lost the scale).
+    PrologCase{"page_setup_marker_in_a_string", "/@SetPlot {10 10 scale} def",
+               "%%BeginPageSetup\n@SetPlot\n(see %%BeginPageSetup) pop\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
+               kInch},
+    PrologCase{"page_setup_marker_inside_a_line", "/@SetPlot {10 10 scale} def",
+               "%%BeginPageSetup\n@SetPlot\nnewpath % %%BeginPageSetup\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
+               kInch}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef TRV_PAGE
