@@ -205,8 +205,11 @@ public:
     //   inline image's entries is its EI. A "<~" or such a statement with no
     //   "~>" ahead passes over nothing.
     // In skip mode (a skipped block may hold binary data) only inline images
-    // are looked for; in decoded PDF content there are no ASCII85 strings and
-    // no filters of the file. The header's stream is only filtered.
+    // are looked for. Every real inline image has entries (its /W and /H), so
+    // a BI and an ID without a /Name key between them are plain words (a
+    // text in a skipped block, where strings are not read). In decoded PDF
+    // content there are no ASCII85 strings and no filters of the file. The
+    // header's stream is only filtered.
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
     // Whether "~>" lies ahead in stream; the stream stays where it was. A
     // "<~" or a filter of the file with no end ahead is no ASCII85 data.
@@ -428,7 +431,9 @@ private:
     std::size_t m_stringDepth = 0; // parentheses open in a string
     bool m_escape = false;         // a backslash before in a string
     unsigned m_recent = 0;         // the last bytes of data passed over
-    bool m_imageEntries = false;   // after BI, only its entries so far
+    // After BI: none of its entries yet, then only entries so far.
+    enum class Image : unsigned char { None, Begun, Entries };
+    Image m_image = Image::None;
     // How much of "currentfile /ASCII85Decode filter" this line has said.
     unsigned char m_statement = 0;
     bool m_lineHasBrace = false;

@@ -103,7 +103,7 @@ void cEPSParser::startInput(std::FILE* stream)
     m_stringDepth = 0;
     m_escape = false;
     m_recent = 0;
-    m_imageEntries = false;
+    m_image = Image::None;
     m_statement = 0;
     m_lineHasBrace = false;
     m_braceDepth = 0;
@@ -136,23 +136,29 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
 {
     if (length == 0)
         return false;
-    if (m_imageEntries) {
-        if (length == 2 && word[0] == 'I' && word[1] == 'D') {
+    if (m_image != Image::None) {
+        const std::string_view w(word, length);
+        if (m_image == Image::Entries && w == "ID") {
             // Its data: encoded or raw bytes, never tokens, up to its EI.
-            m_imageEntries = false;
+            m_image = Image::None;
             m_recent = ' ';
             return true;
         }
         // An inline image's entries are names, numbers, arrays, dictionaries,
-        // strings and the two truth values; any other word ends what a BI
-        // began.
-        const std::string_view w(word, length);
-        m_imageEntries = w.front() == '/' || isNumberToken(w) || w == "true" || w == "false";
-        return false;
+        // strings and the two truth values, and the first is a key; any other
+        // word ends what a BI began.
+        const bool key = w.size() > 1 && w.front() == '/';
+        if (m_image == Image::Begun)
+            m_image = key ? Image::Entries : Image::None;
+        else if (!key && !isNumberToken(w) && w != "true" && w != "false")
+            m_image = Image::None;
+        if (m_image != Image::None)
+            return false;
     }
     switch (length) {
     case 2:
-        m_imageEntries = word[0] == 'B' && word[1] == 'I';
+        if (word[0] == 'B' && word[1] == 'I')
+            m_image = Image::Begun;
         break;
     case 11:
         if (std::memcmp(word, "currentfile", 11) == 0)

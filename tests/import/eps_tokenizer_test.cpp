@@ -65,6 +65,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
     TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|\x02(y)|EI"},
     TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|\x02(y)|EI"},
+    // Every real inline image has entries, the first a key: words of a
+    // text are none.
+    TokenCase{"bi_and_id_without_a_key_are_words", "BI ID (y) EI\n", false, "BI|ID|\x02(y)|EI"},
+    TokenCase{"bi_with_a_number_first_is_no_image", "BI 2 ID (y) EI\n", false, "BI|2|ID|\x02(y)|EI"},
     // A string is one token, marked, its white space and brackets no
     // delimiters, up to the parenthesis that balances it: escaped ones do
     // not count, and a line break belongs to it.
@@ -344,7 +348,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"a_filter_with_no_data_end_reads_nothing", "/f currentfile /ASCII85Decode filter def\n" TRI, "t.eps", 1},
     BlockCase{"a_string_start_with_no_end_reads_nothing", "<~ab\n" TRI, "t.eps", 1},
     BlockCase{"an_ascii85_string_ending_at_once", "<~> pop\n" TRI "\n~>\n", "t.eps", 1},
-    BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1}),
+    BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1},
+    // A skipped block's strings are not read as strings (it may hold binary
+    // data), but the words "BI" and "ID" of a text in it start no inline
+    // image, which passed over the rest of the page.
+    BlockCase{"a_text_with_bi_and_id_in_a_skipped_block", "%%BeginResource: font F\n(HP BI ID card)\n%%EndResource\n" TRI,
+              "t.eps", 1},
+    BlockCase{"a_text_with_bi_and_id_after_emc", "EMC\n(HP BI ID card) Tj\n/P <</MCID 1>> BDC" TRI "EMC", "t.pdf", 1},
+    // A real inline image there is still passed over: its data ends no
+    // skipped block.
+    BlockCase{"an_inline_image_after_emc", "EMC" TRI "q BI /W 1 /F /A85 ID\nBDC(~> EI Q\nBDC" TRI, "t.pdf", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef TRI
 
