@@ -440,7 +440,13 @@ private:
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
-    std::size_t m_readLength = 0;  // bytes the last readLine kept
+    std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included
+    // A chunk that stopped inside a line: the bytes of its last word
+    // (readLine), and the bytes of its last token that the next chunk's
+    // line continues (readChunk), so that the lexer reads on as if there
+    // were no cut.
+    std::size_t m_wordCut = 0;
+    std::size_t m_carried = 0;
     const char* m_token = nullptr;
     std::size_t m_tokenLength = 0;
     long m_inputStart = 0;        // stream position at startInput

@@ -104,6 +104,8 @@ void cEPSParser::startInput(std::FILE* stream)
     m_escape = false;
     m_recent = 0;
     m_image = Image::None;
+    m_wordCut = 0;
+    m_carried = 0;
     m_statement = 0;
     m_lineHasBrace = false;
     m_braceDepth = 0;
@@ -197,9 +199,18 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     // A byte read can add up to six to the line (an inline image's EI with
     // its separator, then a string's separator, mark and parenthesis), so
     // the line stops short of the buffer's end.
-    const std::size_t room = static_cast<std::size_t>(n) > 8 ? static_cast<std::size_t>(n) - 8 : 0;
-    std::size_t kept = 0;
-    std::size_t wordStart = 0; // where the word being read began
+    // The line may continue a chunk's last token, carried in front of
+    // buffer: its last word goes on, and a token that follows it is
+    // separated from it, as they would be without the cut.
+    const std::size_t carried = body ? m_carried : 0;
+    const std::size_t wordCarried = std::min(carried, m_wordCut);
+    m_carried = 0;
+    m_wordCut = 0;
+    char* const line = buffer;
+    buffer -= carried;
+    const std::size_t room = carried + (static_cast<std::size_t>(n) > 8 ? static_cast<std::size_t>(n) - 8 : 0);
+    std::size_t kept = carried;
+    std::size_t wordStart = carried - wordCarried; // where the word being read began
     std::uint64_t consumed = 0;
     // The state is kept here while the line is read: the stores into the
     // line could otherwise alias it, and it would be loaded for every byte.
@@ -223,6 +234,8 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         if (--n <= 0 || kept >= room) {
             if (cut)
                 *cut = true;
+            if (lex == Lex::Code)
+                m_wordCut = kept - wordStart;
             break;
         }
         // The stream belongs to this reader's thread alone: no per-byte lock.
@@ -457,7 +470,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     if (atEnd && lex == Lex::Code)
         wordEnds(); // a line break has ended it otherwise
     m_consumed += consumed;
-    m_readLength = kept;
+    m_readLength = kept; // the carried bytes too (an ID among them is dropped)
     buffer[kept] = '\0';
     if (lineEnded || atEnd) {
         if (lex == Lex::Comment)
@@ -475,9 +488,9 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     }
     m_lex = lex;
     if (!m_documentColors.empty() && !m_braceTokens
-        && (std::strstr(buffer, "/Name") || (std::strchr(buffer, '(') && std::strchr(buffer, ')'))))
-        matchColorName(buffer);
-    return buffer;
+        && (std::strstr(line, "/Name") || (std::strchr(line, '(') && std::strchr(line, ')'))))
+        matchColorName(line);
+    return line;
 }
 
 void cEPSParser::noteEmptyArray(const char* buffer, std::size_t kept)
@@ -517,6 +530,7 @@ bool cEPSParser::readChunk(std::size_t keep)
 {
     m_linePos = 0;
     bool cut = false;
+    m_carried = keep;
     char* got = m_inputEnded ? nullptr
                              : readLine(m_line.data() + keep, static_cast<int>(kReadSize - keep), m_stream, &cut);
     if (!got) {
@@ -527,7 +541,7 @@ bool cEPSParser::readChunk(std::size_t keep)
         updateProgress();
         return keep > 0;
     }
-    m_lineLength = keep + m_readLength;
+    m_lineLength = m_readLength;
     m_lineCut = cut;
     updateProgress();
     return true;

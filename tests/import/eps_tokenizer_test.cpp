@@ -3,6 +3,7 @@
 #include "tests/import/eps_test_util.h"
 #include "tests/support/test_env.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,29 @@ TEST(EpsTokenizer, LongLineNeverSplitsAToken)
         pos = bar + 1;
     }
     EXPECT_EQ(count, line.size() / 9);
+}
+
+// Where a chunk ends inside a line, the lexer reads on as it would without
+// the cut: a string after a number is no part of the number, and an inline
+// image's ID cut in two still starts its data. The cut is moved over the
+// bytes around the end of a read.
+TEST(EpsTokenizer, AChunkCutReadsOnAsWithoutTheCut)
+{
+    struct Case {
+        const char* beforeCut;
+        const char* afterCut;
+    };
+    for (const Case& c : {Case{"0 0 m 72 0 l 0 72", "(label) pop l f\n"},
+                          Case{"q BI /W 1 /F /A85 I", "D\nJc(8~> EI Q\n0 0 m 72 0 l 0 72 l f\n"},
+                          Case{"0 0 m 72 0 l 0 72 l f", "%(\n0 0 m 9 0 l 0 9 l f\n"}}) {
+        const std::string text = std::string(c.beforeCut) + c.afterCut;
+        const std::string expected = dump(PSRun(text).paths);
+        ASSERT_NE(expected, "");
+        for (std::size_t end = cEPSParser::kReadSize - 16; end <= cEPSParser::kReadSize; ++end) {
+            const std::string pad(end - std::strlen(c.beforeCut), ' ');
+            EXPECT_EQ(dump(PSRun(pad + text).paths), expected) << c.beforeCut << " ending at " << end;
+        }
+    }
 }
 
 // A token longer than a whole read is no number and no name: it is dropped
