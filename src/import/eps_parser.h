@@ -188,9 +188,10 @@ public:
     //
     // The body's stream (the one startInput was given) is read by the
     // language's lexical rules, the one reader of them for every pass:
-    // - a comment runs from "%" to the line's end and stays in the line as
-    //   text (its words are tokens, so "%%EOF" is seen), but nothing in it
-    //   counts as syntax;
+    // - a comment runs from "%" to the line's end and stays in the line:
+    //   its first word is a token (so "%%EOF" is seen), the rest one token
+    //   as a string's text is (so no word in it is a number or an operator);
+    //   nothing in it counts as syntax;
     // - a string "( ... )", nested parentheses counted, escaped ones ("\(",
     //   "\)", "\", octal) not, and a hex string "< ... >" become ONE token
     //   that starts with kStringMark; their white space (line breaks too)
@@ -426,7 +427,10 @@ private:
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
     // The lexer's state (readLine): where in the language the next byte is.
-    enum class Lex : unsigned char { Code, Comment, String, HexString, Ascii85String, Ascii85Data, ImageData };
+    // CommentText: a comment after its first word.
+    enum class Lex : unsigned char {
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageData
+    };
     Lex m_lex = Lex::Code;
     std::size_t m_stringDepth = 0; // parentheses open in a string
     bool m_escape = false;         // a backslash before in a string

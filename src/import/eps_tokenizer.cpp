@@ -59,6 +59,21 @@ bool isHexDigit(int c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// A byte of a string's text as the line holds it: white space and brackets
+// are replaced (stringForm), the bytes that are never kept dropped.
+void appendStringByte(char* buffer, std::size_t& kept, int c)
+{
+    const unsigned char cls = kClass[static_cast<unsigned char>(c)];
+    if (cls == Blank || cls == LineEnd)
+        buffer[kept++] = cEPSParser::kStringBlank;
+    else if (c == '[')
+        buffer[kept++] = cEPSParser::kStringOpenBracket;
+    else if (c == ']')
+        buffer[kept++] = cEPSParser::kStringCloseBracket;
+    else if (cls != Dropped && isKeptSpecial(c))
+        buffer[kept++] = static_cast<char>(c);
+}
+
 bool isWhite(int c)
 {
     return kClass[static_cast<unsigned char>(c)] == Blank || kClass[static_cast<unsigned char>(c)] == LineEnd;
@@ -371,14 +386,25 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             }
         case Lex::Comment:
+        case Lex::CommentText:
             if (cls == LineEnd) {
                 lineEnded = true;
                 break;
             }
             if (m_braceTokens)
                 continue;
-            if (cls == Blank)
+            if (lex == Lex::Comment && cls == Blank) {
+                // The comment's first word is a token (the structure's
+                // names: "%%EOF", "%%BeginBinary:"); the rest of it is read
+                // as a string is, so that no word in it is a number or an
+                // operator, and a colour name in it is still seen.
                 buffer[kept++] = ' ';
+                buffer[kept++] = kStringMark;
+                lex = Lex::CommentText;
+                continue;
+            }
+            if (lex == Lex::CommentText)
+                appendStringByte(buffer, kept, c);
             else if (cls != Dropped && isKeptSpecial(c))
                 buffer[kept++] = static_cast<char>(c);
             continue;
@@ -401,14 +427,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 lex = Lex::Code;
                 continue;
             }
-            if (cls == Blank || cls == LineEnd)
-                buffer[kept++] = kStringBlank;
-            else if (c == '[')
-                buffer[kept++] = kStringOpenBracket;
-            else if (c == ']')
-                buffer[kept++] = kStringCloseBracket;
-            else if (cls != Dropped && isKeptSpecial(c))
-                buffer[kept++] = static_cast<char>(c);
+            appendStringByte(buffer, kept, c);
             continue;
         case Lex::HexString:
             if (isHexDigit(c)) {
@@ -473,7 +492,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     m_readLength = kept; // the carried bytes too (an ID among them is dropped)
     buffer[kept] = '\0';
     if (lineEnded || atEnd) {
-        if (lex == Lex::Comment)
+        if (lex == Lex::Comment || lex == Lex::CommentText)
             lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.

@@ -78,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"string_over_lines", "(a\r\nb) x\n", false, "\x02(a\x01\x01" "b)|x"},
     TokenCase{"hex_string_is_one_token", "<41 42\n43> 5 <<\n", false, "\x02<414243>|5|<<"},
     TokenCase{"hex_string_ends_at_a_stranger", "<4x 5 m\n", false, "\x02<4|x|5|m"},
-    // Nothing in a comment is syntax; its words are still tokens.
-    TokenCase{"comment_holds_no_string", "%%Title: (a\n1 m\n", false, "%%Title:|(a|1|m"},
+    // Nothing in a comment is syntax; its first word is a token, the rest
+    // one token as a string's text is.
+    TokenCase{"comment_holds_no_string", "%%Title: (a\n1 m\n", false, "%%Title:|\x02(a|1|m"},
+    TokenCase{"comment_words_are_one_token", "% 1 2 [m] x\n", false, "%|\x02" "1\x01" "2\x01\x03m\x04\x01x"},
     TokenCase{"comment_starts_a_token", "x%%EOF\n", false, "x|%%EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -347,12 +349,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"resource_needs_its_colon", "%%BeginResource\n" TRI "\n%%BeginResource:\n" TRI "\n%%EndResource\n", "t.eps", 1},
     BlockCase{"after_emc_until_bdc", "EMC" TRI "BDC" TRI, "t.pdf", 1},
     BlockCase{"end_of_document", TRI "%%EOF" TRI, "t.eps", 1},
-    BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup %%EOF %%EndSetup" TRI, "t.eps", 1},
+    BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup\n%%EOF\n%%EndSetup\n" TRI, "t.eps", 1},
     BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
     BlockCase{"trailer_is_a_plain_name_in_table_a", TRI "Trailer" TRI, "t.ps", 2},
     BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0},
     // Nothing in a comment is syntax: its "(" starts no string.
     BlockCase{"a_parenthesis_in_a_comment_starts_no_string", "% see (fig 1\n" TRI "\n% 2)\n" TRI, "t.eps", 2},
+    // Nor is a word in it an operator: a drawing commented out is not
+    // drawn, and a comment's "EOF" does not end the page.
+    BlockCase{"a_drawing_in_a_comment_is_not_drawn", "% 0 0 m 500 0 l 0 500 l f\n" TRI, "t.eps", 1},
+    BlockCase{"a_word_eof_in_a_comment_ends_nothing", TRI "\n% up to EOF\n" TRI, "t.eps", 2},
     // A "(" in an inline image's data starts no string that would swallow
     // the page (Ghostscript's EPS and PDF both hold such images).
     BlockCase{"after_an_inline_image_eps", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.eps", 1},
