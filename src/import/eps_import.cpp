@@ -123,6 +123,23 @@ double diagonal(const tvRange& r)
     return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
 }
 
+// Where operator first stands as a word of its own in PDF content: between
+// white space or delimiters, and not as a name ("/BDC") or part of a word.
+// before is the byte in front of text. An occurrence that ends text is left
+// for the next piece, which holds the byte after it.
+std::size_t findOperator(std::string_view text, std::string_view op, char before)
+{
+    const auto separates = [](char c) { return std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr; };
+    for (std::size_t at = text.find(op); at != std::string_view::npos; at = text.find(op, at + 1)) {
+        const char previous = at == 0 ? before : text[at - 1];
+        if (at + op.size() == text.size())
+            break;
+        if (separates(previous) && previous != '/' && separates(text[at + op.size()]))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 // --- stall watch -------------------------------------------------------------
@@ -238,9 +255,9 @@ long cEPSParser::findBodyStart(std::FILE* stream)
             for (int i = 0; i < Count; ++i) {
                 if (first[i] >= 0)
                     continue;
-                const std::size_t at = kTexts[i].substr(0, 2) == "%%"
-                                           ? findStructureComment(piece, kTexts[i], 0, before)
-                                           : piece.find(kTexts[i]);
+                const std::size_t at = kTexts[i].substr(0, 2) == "%%" ? findStructureComment(piece, kTexts[i], 0, before)
+                                       : i == Bdc                     ? findOperator(piece, kTexts[i], before)
+                                                                      : piece.find(kTexts[i]);
                 // A text that ends exactly at the end of the file is not
                 // counted (the marker search always stopped one byte short).
                 if (at != std::string_view::npos && base + static_cast<long long>(at + kTexts[i].size()) < length) {
