@@ -123,6 +123,23 @@ double diagonal(const tvRange& r)
     return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
 }
 
+// Where operator first stands as a word of its own in PDF content: between
+// white space or delimiters, and not as a name ("/BDC") or part of a word.
+// before is the byte in front of text. An occurrence that ends text is left
+// for the next piece, which holds the byte after it.
+std::size_t findOperator(std::string_view text, std::string_view op, char before)
+{
+    const auto separates = [](char c) { return std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr; };
+    for (std::size_t at = text.find(op); at != std::string_view::npos; at = text.find(op, at + 1)) {
+        const char previous = at == 0 ? before : text[at - 1];
+        if (at + op.size() == text.size())
+            break;
+        if (separates(previous) && previous != '/' && separates(text[at + op.size()]))
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 // --- stall watch -------------------------------------------------------------
@@ -193,6 +210,19 @@ void cEPSParser::readDocumentColors(const wxString& path)
     setDocumentColors(colors);
 }
 
+std::size_t cEPSParser::findStructureComment(std::string_view text, std::string_view comment, std::size_t from,
+                                             char before)
+{
+    // A comment of the document structure begins a line: the same text in a
+    // string or inside other code is none.
+    for (std::size_t at = text.find(comment, from); at != std::string_view::npos; at = text.find(comment, at + 1)) {
+        const char previous = at == 0 ? before : text[at - 1];
+        if (previous == '\n' || previous == '\r')
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 long cEPSParser::findBodyStart(std::FILE* stream)
 {
     enum { Concat, Conclipse, Vectography, SignEffects, EndPageSetup, EndSetup, EndProlog, Bdc, Count };
@@ -225,21 +255,14 @@ long cEPSParser::findBodyStart(std::FILE* stream)
             for (int i = 0; i < Count; ++i) {
                 if (first[i] >= 0)
                     continue;
-                // A comment of the document structure begins a line: the
-                // same text in a string or inside other code is none.
-                const bool lineStart = kTexts[i].substr(0, 2) == "%%";
-                for (std::size_t at = piece.find(kTexts[i]); at != std::string_view::npos;
-                     at = piece.find(kTexts[i], at + 1)) {
-                    const char previous = at == 0 ? before : piece[at - 1];
-                    if (lineStart && previous != '\n' && previous != '\r')
-                        continue;
-                    // A text that ends exactly at the end of the file is not
-                    // counted (the marker search always stopped one byte short).
-                    if (base + static_cast<long long>(at + kTexts[i].size()) < length) {
-                        first[i] = base + static_cast<long long>(at);
-                        --missing;
-                    }
-                    break;
+                const std::size_t at = kTexts[i].substr(0, 2) == "%%" ? findStructureComment(piece, kTexts[i], 0, before)
+                                       : i == Bdc                     ? findOperator(piece, kTexts[i], before)
+                                                                      : piece.find(kTexts[i]);
+                // A text that ends exactly at the end of the file is not
+                // counted (the marker search always stopped one byte short).
+                if (at != std::string_view::npos && base + static_cast<long long>(at + kTexts[i].size()) < length) {
+                    first[i] = base + static_cast<long long>(at);
+                    --missing;
                 }
             }
             if (missing == 0)

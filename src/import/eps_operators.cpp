@@ -253,7 +253,9 @@ void cEPSParser::readProcedureNames(std::string_view text)
 
     // The page setup is passed over when the body is read, but where it
     // calls such a procedure the drawing is placed by it.
-    const std::size_t setup = text.rfind("%%BeginPageSetup");
+    std::size_t setup = std::string_view::npos;
+    for (std::size_t at = 0; (at = findStructureComment(text, "%%BeginPageSetup", at)) != std::string_view::npos; ++at)
+        setup = at; // the last page's
     if (placing.empty() || setup == std::string_view::npos)
         return;
     constexpr std::size_t kMostSteps = 64;

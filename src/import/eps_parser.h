@@ -188,9 +188,10 @@ public:
     //
     // The body's stream (the one startInput was given) is read by the
     // language's lexical rules, the one reader of them for every pass:
-    // - a comment runs from "%" to the line's end and stays in the line as
-    //   text (its words are tokens, so "%%EOF" is seen), but nothing in it
-    //   counts as syntax;
+    // - a comment runs from "%" to the line's end and stays in the line:
+    //   its first word is a token (so "%%EOF" is seen), the rest one token
+    //   as a string's text is (so no word in it is a number or an operator);
+    //   nothing in it counts as syntax;
     // - a string "( ... )", nested parentheses counted, escaped ones ("\(",
     //   "\)", "\", octal) not, and a hex string "< ... >" become ONE token
     //   that starts with kStringMark; their white space (line breaks too)
@@ -205,8 +206,11 @@ public:
     //   inline image's entries is its EI. A "<~" or such a statement with no
     //   "~>" ahead passes over nothing.
     // In skip mode (a skipped block may hold binary data) only inline images
-    // are looked for; in decoded PDF content there are no ASCII85 strings and
-    // no filters of the file. The header's stream is only filtered.
+    // are looked for. Every real inline image has entries (its /W and /H), so
+    // a BI and an ID without a /Name key between them are plain words (a
+    // text in a skipped block, where strings are not read). In decoded PDF
+    // content there are no ASCII85 strings and no filters of the file. The
+    // header's stream is only filtered.
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
     // Whether "~>" lies ahead in stream; the stream stays where it was. A
     // "<~" or a filter of the file with no end ahead is no ASCII85 data.
@@ -225,6 +229,11 @@ public:
     // text as it reads inside a string token (white space and brackets
     // replaced as above).
     static std::string stringForm(std::string_view text);
+    // Where comment (a document-structure comment, "%%...") first begins a
+    // line of text at or after from; before is the byte in front of text (a
+    // file's start begins a line). npos when it begins none.
+    static std::size_t findStructureComment(std::string_view text, std::string_view comment, std::size_t from = 0,
+                                            char before = '\n');
     // The tokens of a piece of code by the same rules, with procedure
     // braces as tokens of their own; comments and strings are left out.
     std::vector<std::string> codeTokens(std::string_view text);
@@ -418,19 +427,30 @@ private:
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
     // The lexer's state (readLine): where in the language the next byte is.
-    enum class Lex : unsigned char { Code, Comment, String, HexString, Ascii85String, Ascii85Data, ImageData };
+    // CommentText: a comment after its first word.
+    enum class Lex : unsigned char {
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageData
+    };
     Lex m_lex = Lex::Code;
     std::size_t m_stringDepth = 0; // parentheses open in a string
     bool m_escape = false;         // a backslash before in a string
     unsigned m_recent = 0;         // the last bytes of data passed over
-    bool m_imageEntries = false;   // after BI, only its entries so far
+    // After BI: none of its entries yet, then only entries so far.
+    enum class Image : unsigned char { None, Begun, Entries };
+    Image m_image = Image::None;
     // How much of "currentfile /ASCII85Decode filter" this line has said.
     unsigned char m_statement = 0;
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
-    std::size_t m_readLength = 0;  // bytes the last readLine kept
+    std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included
+    // A chunk that stopped inside a line: the bytes of its last word
+    // (readLine), and the bytes of its last token that the next chunk's
+    // line continues (readChunk), so that the lexer reads on as if there
+    // were no cut.
+    std::size_t m_wordCut = 0;
+    std::size_t m_carried = 0;
     const char* m_token = nullptr;
     std::size_t m_tokenLength = 0;
     long m_inputStart = 0;        // stream position at startInput

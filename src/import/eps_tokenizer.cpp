@@ -59,6 +59,21 @@ bool isHexDigit(int c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
+// A byte of a string's text as the line holds it: white space and brackets
+// are replaced (stringForm), the bytes that are never kept dropped.
+void appendStringByte(char* buffer, std::size_t& kept, int c)
+{
+    const unsigned char cls = kClass[static_cast<unsigned char>(c)];
+    if (cls == Blank || cls == LineEnd)
+        buffer[kept++] = cEPSParser::kStringBlank;
+    else if (c == '[')
+        buffer[kept++] = cEPSParser::kStringOpenBracket;
+    else if (c == ']')
+        buffer[kept++] = cEPSParser::kStringCloseBracket;
+    else if (cls != Dropped && isKeptSpecial(c))
+        buffer[kept++] = static_cast<char>(c);
+}
+
 bool isWhite(int c)
 {
     return kClass[static_cast<unsigned char>(c)] == Blank || kClass[static_cast<unsigned char>(c)] == LineEnd;
@@ -103,7 +118,9 @@ void cEPSParser::startInput(std::FILE* stream)
     m_stringDepth = 0;
     m_escape = false;
     m_recent = 0;
-    m_imageEntries = false;
+    m_image = Image::None;
+    m_wordCut = 0;
+    m_carried = 0;
     m_statement = 0;
     m_lineHasBrace = false;
     m_braceDepth = 0;
@@ -136,23 +153,29 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
 {
     if (length == 0)
         return false;
-    if (m_imageEntries) {
-        if (length == 2 && word[0] == 'I' && word[1] == 'D') {
+    if (m_image != Image::None) {
+        const std::string_view w(word, length);
+        if (m_image == Image::Entries && w == "ID") {
             // Its data: encoded or raw bytes, never tokens, up to its EI.
-            m_imageEntries = false;
+            m_image = Image::None;
             m_recent = ' ';
             return true;
         }
         // An inline image's entries are names, numbers, arrays, dictionaries,
-        // strings and the two truth values; any other word ends what a BI
-        // began.
-        const std::string_view w(word, length);
-        m_imageEntries = w.front() == '/' || isNumberToken(w) || w == "true" || w == "false";
-        return false;
+        // strings and the two truth values, and the first is a key; any other
+        // word ends what a BI began.
+        const bool key = w.size() > 1 && w.front() == '/';
+        if (m_image == Image::Begun)
+            m_image = key ? Image::Entries : Image::None;
+        else if (!key && !isNumberToken(w) && w != "true" && w != "false")
+            m_image = Image::None;
+        if (m_image != Image::None)
+            return false;
     }
     switch (length) {
     case 2:
-        m_imageEntries = word[0] == 'B' && word[1] == 'I';
+        if (word[0] == 'B' && word[1] == 'I')
+            m_image = Image::Begun;
         break;
     case 11:
         if (std::memcmp(word, "currentfile", 11) == 0)
@@ -191,9 +214,18 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     // A byte read can add up to six to the line (an inline image's EI with
     // its separator, then a string's separator, mark and parenthesis), so
     // the line stops short of the buffer's end.
-    const std::size_t room = static_cast<std::size_t>(n) > 8 ? static_cast<std::size_t>(n) - 8 : 0;
-    std::size_t kept = 0;
-    std::size_t wordStart = 0; // where the word being read began
+    // The line may continue a chunk's last token, carried in front of
+    // buffer: its last word goes on, and a token that follows it is
+    // separated from it, as they would be without the cut.
+    const std::size_t carried = body ? m_carried : 0;
+    const std::size_t wordCarried = std::min(carried, m_wordCut);
+    m_carried = 0;
+    m_wordCut = 0;
+    char* const line = buffer;
+    buffer -= carried;
+    const std::size_t room = carried + (static_cast<std::size_t>(n) > 8 ? static_cast<std::size_t>(n) - 8 : 0);
+    std::size_t kept = carried;
+    std::size_t wordStart = carried - wordCarried; // where the word being read began
     std::uint64_t consumed = 0;
     // The state is kept here while the line is read: the stores into the
     // line could otherwise alias it, and it would be loaded for every byte.
@@ -217,6 +249,8 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         if (--n <= 0 || kept >= room) {
             if (cut)
                 *cut = true;
+            if (lex == Lex::Code)
+                m_wordCut = kept - wordStart;
             break;
         }
         // The stream belongs to this reader's thread alone: no per-byte lock.
@@ -352,14 +386,25 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             }
         case Lex::Comment:
+        case Lex::CommentText:
             if (cls == LineEnd) {
                 lineEnded = true;
                 break;
             }
             if (m_braceTokens)
                 continue;
-            if (cls == Blank)
+            if (lex == Lex::Comment && cls == Blank) {
+                // The comment's first word is a token (the structure's
+                // names: "%%EOF", "%%BeginBinary:"); the rest of it is read
+                // as a string is, so that no word in it is a number or an
+                // operator, and a colour name in it is still seen.
                 buffer[kept++] = ' ';
+                buffer[kept++] = kStringMark;
+                lex = Lex::CommentText;
+                continue;
+            }
+            if (lex == Lex::CommentText)
+                appendStringByte(buffer, kept, c);
             else if (cls != Dropped && isKeptSpecial(c))
                 buffer[kept++] = static_cast<char>(c);
             continue;
@@ -382,14 +427,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 lex = Lex::Code;
                 continue;
             }
-            if (cls == Blank || cls == LineEnd)
-                buffer[kept++] = kStringBlank;
-            else if (c == '[')
-                buffer[kept++] = kStringOpenBracket;
-            else if (c == ']')
-                buffer[kept++] = kStringCloseBracket;
-            else if (cls != Dropped && isKeptSpecial(c))
-                buffer[kept++] = static_cast<char>(c);
+            appendStringByte(buffer, kept, c);
             continue;
         case Lex::HexString:
             if (isHexDigit(c)) {
@@ -451,10 +489,10 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     if (atEnd && lex == Lex::Code)
         wordEnds(); // a line break has ended it otherwise
     m_consumed += consumed;
-    m_readLength = kept;
+    m_readLength = kept; // the carried bytes too (an ID among them is dropped)
     buffer[kept] = '\0';
     if (lineEnded || atEnd) {
-        if (lex == Lex::Comment)
+        if (lex == Lex::Comment || lex == Lex::CommentText)
             lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
@@ -469,9 +507,9 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     }
     m_lex = lex;
     if (!m_documentColors.empty() && !m_braceTokens
-        && (std::strstr(buffer, "/Name") || (std::strchr(buffer, '(') && std::strchr(buffer, ')'))))
-        matchColorName(buffer);
-    return buffer;
+        && (std::strstr(line, "/Name") || (std::strchr(line, '(') && std::strchr(line, ')'))))
+        matchColorName(line);
+    return line;
 }
 
 void cEPSParser::noteEmptyArray(const char* buffer, std::size_t kept)
@@ -511,6 +549,7 @@ bool cEPSParser::readChunk(std::size_t keep)
 {
     m_linePos = 0;
     bool cut = false;
+    m_carried = keep;
     char* got = m_inputEnded ? nullptr
                              : readLine(m_line.data() + keep, static_cast<int>(kReadSize - keep), m_stream, &cut);
     if (!got) {
@@ -521,7 +560,7 @@ bool cEPSParser::readChunk(std::size_t keep)
         updateProgress();
         return keep > 0;
     }
-    m_lineLength = keep + m_readLength;
+    m_lineLength = m_readLength;
     m_lineCut = cut;
     updateProgress();
     return true;

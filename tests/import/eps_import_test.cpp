@@ -276,12 +276,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBodyStart, ::testing::Values(
     BodyCase{"marker_ending_the_file_is_not_seen", "0 0 m\n%%EndProlog", false, ""},
     BodyCase{"decoded_starts_before_bdc", "q 1 0 0 1 0 0 cm\n/P <</MCID 0>> BDC\n", true, ">> BDC"},
     BodyCase{"bdc_counts_only_when_decoded", "q\n/P BDC\n", false, ""},
+    // Only the operator: not a name, not part of a word or of binary data
+    // (decoded images and fonts come before the page in the same file).
+    BodyCase{"bdc_as_a_name_or_in_a_word_is_none", "q /BDC 1 def\nABDC\x89" "BDCx\n/P <<>> BDC\n", true, ">> BDC"},
+    BodyCase{"bdc_between_delimiters", "q\n/P<<>>BDC[1]TJ\n", true, "<>>BDC"},
     // Only where it begins a line: a prolog's string "(%%EndProlog)" started
     // the body inside the prolog, whose procedures were then drawn.
     BodyCase{"marker_in_a_string_is_none", "/e (%%EndProlog) def\n/b {0 0 m} def\n%%EndProlog\nx\n", false,
              "%%EndProlog\nx"},
     BodyCase{"marker_after_a_carriage_return", "x\r%%EndSetup\ry\r", false, "%%EndSetup"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The operator BDC at the end of a search piece is judged by the byte after
+// it, which the next piece holds.
+TEST_F(EpsImport, BdcAtTheEndOfAReadPieceIsJudgedByTheNextByte)
+{
+    const std::string pad((1u << 20) - 3, ' ');
+    for (const std::string& after : {std::string("x\n/P BDC\n"), std::string("\n")}) {
+        const std::string text = pad + "BDC" + after;
+        writeFile(path("big.ai"), text);
+        std::FILE* f = std::fopen(path("big.ai").c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        cEPSParser parser;
+        parser.setDecoded(true);
+        EXPECT_EQ(parser.findBodyStart(f), static_cast<long>(text.rfind(" BDC") + 1 - 3)) << after;
+        std::fclose(f);
+    }
+}
 
 TEST_F(EpsImport, MarkersAreFoundAcrossReadPieces)
 {
@@ -631,7 +652,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
     // read 512 times.)
     PrologCase{"a_chain_of_names_is_left_out_whole",
                "/r1 {grestore} def\n/s2 {gsave} def\n/r3 {grestore} def\n/s4 {gsave} def\n/r5 {grestore} def",
-               TRV_PAGE("r1 s2 r1 s2 r3 s4 r3 s4 r5"), kInch}),
+               TRV_PAGE("r1 s2 r1 s2 r3 s4 r3 s4 r5"), kInch},
+    // The page setup's placing procedure scales the page; the setup is found
+    // by its comment at the start of a line, not by the same text in a string
+    // or after other code (which lost the scale).
+    PrologCase{"page_setup_marker_in_a_string", "/@SetPlot {10 10 scale} def",
+               "%%BeginPageSetup\n@SetPlot\n(see %%BeginPageSetup) pop\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
+               kInch},
+    PrologCase{"page_setup_marker_inside_a_line", "/@SetPlot {10 10 scale} def",
+               "%%BeginPageSetup\n@SetPlot\nnewpath % %%BeginPageSetup\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
+               kInch}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef TRV_PAGE

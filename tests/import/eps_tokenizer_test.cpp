@@ -3,6 +3,7 @@
 #include "tests/import/eps_test_util.h"
 #include "tests/support/test_env.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
     TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|\x02(y)|EI"},
     TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|\x02(y)|EI"},
+    // Every real inline image has entries, the first a key: words of a
+    // text are none.
+    TokenCase{"bi_and_id_without_a_key_are_words", "BI ID (y) EI\n", false, "BI|ID|\x02(y)|EI"},
+    TokenCase{"bi_with_a_number_first_is_no_image", "BI 2 ID (y) EI\n", false, "BI|2|ID|\x02(y)|EI"},
     // A string is one token, marked, its white space and brackets no
     // delimiters, up to the parenthesis that balances it: escaped ones do
     // not count, and a line break belongs to it.
@@ -73,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"string_over_lines", "(a\r\nb) x\n", false, "\x02(a\x01\x01" "b)|x"},
     TokenCase{"hex_string_is_one_token", "<41 42\n43> 5 <<\n", false, "\x02<414243>|5|<<"},
     TokenCase{"hex_string_ends_at_a_stranger", "<4x 5 m\n", false, "\x02<4|x|5|m"},
-    // Nothing in a comment is syntax; its words are still tokens.
-    TokenCase{"comment_holds_no_string", "%%Title: (a\n1 m\n", false, "%%Title:|(a|1|m"},
+    // Nothing in a comment is syntax; its first word is a token, the rest
+    // one token as a string's text is.
+    TokenCase{"comment_holds_no_string", "%%Title: (a\n1 m\n", false, "%%Title:|\x02(a|1|m"},
+    TokenCase{"comment_words_are_one_token", "% 1 2 [m] x\n", false, "%|\x02" "1\x01" "2\x01\x03m\x04\x01x"},
     TokenCase{"comment_starts_a_token", "x%%EOF\n", false, "x|%%EOF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -100,6 +107,29 @@ TEST(EpsTokenizer, LongLineNeverSplitsAToken)
         pos = bar + 1;
     }
     EXPECT_EQ(count, line.size() / 9);
+}
+
+// Where a chunk ends inside a line, the lexer reads on as it would without
+// the cut: a string after a number is no part of the number, and an inline
+// image's ID cut in two still starts its data. The cut is moved over the
+// bytes around the end of a read.
+TEST(EpsTokenizer, AChunkCutReadsOnAsWithoutTheCut)
+{
+    struct Case {
+        const char* beforeCut;
+        const char* afterCut;
+    };
+    for (const Case& c : {Case{"0 0 m 72 0 l 0 72", "(label) pop l f\n"},
+                          Case{"q BI /W 1 /F /A85 I", "D\nJc(8~> EI Q\n0 0 m 72 0 l 0 72 l f\n"},
+                          Case{"0 0 m 72 0 l 0 72 l f", "%(\n0 0 m 9 0 l 0 9 l f\n"}}) {
+        const std::string text = std::string(c.beforeCut) + c.afterCut;
+        const std::string expected = dump(PSRun(text).paths);
+        ASSERT_NE(expected, "");
+        for (std::size_t end = cEPSParser::kReadSize - 16; end <= cEPSParser::kReadSize; ++end) {
+            const std::string pad(end - std::strlen(c.beforeCut), ' ');
+            EXPECT_EQ(dump(PSRun(pad + text).paths), expected) << c.beforeCut << " ending at " << end;
+        }
+    }
 }
 
 // A token longer than a whole read is no number and no name: it is dropped
@@ -319,12 +349,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"resource_needs_its_colon", "%%BeginResource\n" TRI "\n%%BeginResource:\n" TRI "\n%%EndResource\n", "t.eps", 1},
     BlockCase{"after_emc_until_bdc", "EMC" TRI "BDC" TRI, "t.pdf", 1},
     BlockCase{"end_of_document", TRI "%%EOF" TRI, "t.eps", 1},
-    BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup %%EOF %%EndSetup" TRI, "t.eps", 1},
+    BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup\n%%EOF\n%%EndSetup\n" TRI, "t.eps", 1},
     BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
     BlockCase{"trailer_is_a_plain_name_in_table_a", TRI "Trailer" TRI, "t.ps", 2},
     BlockCase{"name_that_only_starts_like_move", "0 0 m1 72 0 l S", "t.eps", 0},
     // Nothing in a comment is syntax: its "(" starts no string.
     BlockCase{"a_parenthesis_in_a_comment_starts_no_string", "% see (fig 1\n" TRI "\n% 2)\n" TRI, "t.eps", 2},
+    // Nor is a word in it an operator: a drawing commented out is not
+    // drawn, and a comment's "EOF" does not end the page.
+    BlockCase{"a_drawing_in_a_comment_is_not_drawn", "% 0 0 m 500 0 l 0 500 l f\n" TRI, "t.eps", 1},
+    BlockCase{"a_word_eof_in_a_comment_ends_nothing", TRI "\n% up to EOF\n" TRI, "t.eps", 2},
     // A "(" in an inline image's data starts no string that would swallow
     // the page (Ghostscript's EPS and PDF both hold such images).
     BlockCase{"after_an_inline_image_eps", "q BI /W 1 /F[/A85] ID\nJc(8~> EI Q\n" TRI, "t.eps", 1},
@@ -344,7 +378,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"a_filter_with_no_data_end_reads_nothing", "/f currentfile /ASCII85Decode filter def\n" TRI, "t.eps", 1},
     BlockCase{"a_string_start_with_no_end_reads_nothing", "<~ab\n" TRI, "t.eps", 1},
     BlockCase{"an_ascii85_string_ending_at_once", "<~> pop\n" TRI "\n~>\n", "t.eps", 1},
-    BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1}),
+    BlockCase{"binary_data_of_a_skipped_block", "%%BeginBinary: 4\n<~(\n%%EndBinary\n" TRI "\n~>\n", "t.eps", 1},
+    // A skipped block's strings are not read as strings (it may hold binary
+    // data), but the words "BI" and "ID" of a text in it start no inline
+    // image, which passed over the rest of the page.
+    BlockCase{"a_text_with_bi_and_id_in_a_skipped_block", "%%BeginResource: font F\n(HP BI ID card)\n%%EndResource\n" TRI,
+              "t.eps", 1},
+    BlockCase{"a_text_with_bi_and_id_after_emc", "EMC\n(HP BI ID card) Tj\n/P <</MCID 1>> BDC" TRI "EMC", "t.pdf", 1},
+    // A real inline image there is still passed over: its data ends no
+    // skipped block.
+    BlockCase{"an_inline_image_after_emc", "EMC" TRI "q BI /W 1 /F /A85 ID\nBDC(~> EI Q\nBDC" TRI, "t.pdf", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 #undef TRI
 
