@@ -429,6 +429,7 @@ TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
     if (c.key) {
         ASSERT_NE(typedAt, 0u);
     }
+    drain(); // the tail of what the run sent may still be on its way
     const std::string sent = cutter.received().substr(before);
     if (!c.stops) {
         EXPECT_EQ(boxes.back(), "E543");
@@ -440,7 +441,7 @@ TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
     // After the Escape only the way home: no further centring, no mark.
     for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
         EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CameraRunKeys,
@@ -536,6 +537,9 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
     EXPECT_EQ(boxes.back(), c.message);
     EXPECT_EQ(dialog->getSequenceStep(), 4);
     EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    // All that the run sent, the end of the cut and the way home too: on a
+    // loaded machine its tail may still be on its way when the run returns.
+    drain();
     const std::string sent = cutter.received().substr(before);
     if (c.waitBox) {
         ASSERT_NE(typedAt, 0u) << "no wait box " << c.waitBox;
@@ -544,7 +548,7 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
             for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
                 EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
             EXPECT_EQ(cutter.received().find("PD", typedAt), std::string::npos);
-            EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+            EXPECT_TRUE(stand->waitForHead(0, 0));
         }
     }
     if (c.cut)
@@ -552,7 +556,8 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
     else
         EXPECT_TRUE(penDownPoints(sent).empty()) << sent;
 
-    // One step to the left (+y) from where the head stands.
+    // One step to the left (+y) from where the head stands (drained above:
+    // no move of the run is still on its way to be taken for the step).
     settle();
     const cv::Point2d standing = stand->head();
     typeInto(*dialog, *dialog->getCameraPanel(), WXK_LEFT, [&] { return stand->head() != standing; });
@@ -659,7 +664,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     EXPECT_EQ(boxes[0], "E541");
     EXPECT_FALSE(dialog->isCancelled());
     EXPECT_EQ(dialog->getSequenceStep(), 4);
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
 
     dialog->moveHead(60, 40); // nothing printed here
     settle();
@@ -667,7 +672,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     start();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "E542");
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
     EXPECT_TRUE(penDownPoints(cutter.received()).empty());
 }
 
