@@ -941,6 +941,11 @@ public:
     // into the port before the job: false, the user told why, when the job
     // must not start; the moves the job will send in `moves`. Main thread.
     bool mayStartJob(std::int64_t& moves);
+    // Stops the job and closes its port (unless the caller opens and closes
+    // it), which then drops what it still holds for the cutter instead of
+    // delivering it. Every road that ends a run unfinished calls this before
+    // it shows or asks anything. Main thread, no worker running.
+    void stopPort();
     // The number of head moves the run will output (a counting pass). Paths
     // given with setPaths stay for the next run.
     std::int64_t countSteps();

@@ -548,18 +548,15 @@ void cCut::doCut()
         }
     }
 
-    bool openedPort = false;
     if (realRun && !m_worker) {
-        if (m_registration.isNormal() && !m_manualPortOpen) {
+        if (m_registration.isNormal() && !m_manualPortOpen)
             m_driver->open();
-            openedPort = true;
-        }
         m_driver->setCuttingTimeout();
         if (m_driver->isError()) {
-            if (openedPort)
-                m_driver->close();
+            // Also a port the registration run holds open: a failed one must
+            // not deliver its queue while the message is up.
+            stopPort();
             tellUser(m_doc ? m_doc->_TR(kTextPortError) : wxString());
-            m_cancel.store(true);
             return;
         }
     }

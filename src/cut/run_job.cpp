@@ -254,4 +254,13 @@ std::int64_t cCut::countSteps()
     return m_stepCount;
 }
 
+void cCut::stopPort()
+{
+    // The port closes as a stopped one whoever set it up: a close delivers
+    // what the system holds for the cutter unless the job was stopped.
+    m_cancel.store(true);
+    m_driver->getCom()->setCancelFlag(&m_cancel);
+    closeRunPort();
+}
+
 } // namespace trv

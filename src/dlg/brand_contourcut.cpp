@@ -107,7 +107,7 @@ void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help)
     aui.Update();
 }
 
-void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
+bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
 {
     job.setWeedFrame(false);
     job.setNumCopies(1);
@@ -118,11 +118,13 @@ void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
     // will be cut (a refusal has told the user why).
     std::int64_t moves = 0;
     if (!job.mayStartJob(moves))
-        return;
+        return false;
     cDriver* driver = job.getDriver();
     driver->open();
     driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     job.doCut();
+    // The port's error stays after the job closed it.
+    return !driver->isError() && !job.isCancelled();
 }
 
 } // namespace trv::dialogs

@@ -53,8 +53,9 @@ void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help);
 // driver (opening its port and sending the definition's start command
 // first) and runs the job in this thread; the job closes the port. A job
 // that would cut nothing is refused first, with the reason told, and
-// nothing is sent.
-void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue);
+// nothing is sent. True when the job reached the cutter: not after a
+// refusal, a failed port or a stop.
+bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue);
 
 } // namespace dialogs
 } // namespace trv

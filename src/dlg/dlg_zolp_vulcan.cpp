@@ -97,17 +97,13 @@ dlg_zolp_vulcan::dlg_zolp_vulcan(wxWindow* parent, wxWindowID id, const wxString
     cutJob->setZOLP(RegistrationMode::camera(this));
     driver = cutJob->getDriver();
 
-    driver->open();
-    driver->initialise();
-    driver->moveTo(0, 0);
-    if (driver->isError()) {
+    if (!startPort()) {
         driver->close();
         if (!driver->isRefused()) // a refusal has been told by the driver
             wxMessageBox(document->_TR(33), wxMessageBoxCaptionStr, wxOK | wxCENTRE);
         cancelled = true;
         return;
     }
-    driver->pageFeed();
     Create(parent, id, title, pos, size, style);
     progressIndicator = new wxAppProgressIndicator(this, 100);
     progressIndicator->Pulse();

@@ -283,8 +283,13 @@ private:
     void endRun();
     // The run's state back to idle: the next Start begins a new run.
     void resetRun();
+    // The run's end with text: a stopped run closes its port first and
+    // opens it again, the head home, once the message is read.
     void fail(long text);
     void message(long text);
+    // Opens the port, initialises the cutter, sends the head home and feeds
+    // the page; false when the port failed.
+    bool startPort();
     void reopenFirstDesign();
     // Copies and QR codes (dlg_zolp_vulcan_copies.cpp).
     // The design's extent as it is printed, from the outer edge of its first

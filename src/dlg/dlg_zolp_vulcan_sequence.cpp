@@ -34,6 +34,7 @@ namespace trv::dialogs {
 
 namespace {
 
+constexpr long kTextPortFailed = 33;
 constexpr long kTextTooFewMarks = 68;
 constexpr long kTextRunCancelled = 541;
 constexpr long kTextFirstMarkNotFound = 542;
@@ -82,8 +83,7 @@ void dlg_zolp_vulcan::startRegistration()
         // meant to leave the run: it would otherwise stay stuck until the
         // dialog closes.
         if (cancelled) {
-            abortSequence();
-            message(kTextRunCancelled);
+            fail(kTextRunCancelled);
             return;
         }
         if (detector)
@@ -606,7 +606,8 @@ void dlg_zolp_vulcan::endRun()
 
 void dlg_zolp_vulcan::abortSequence()
 {
-    if (driver) {
+    // A stopped run's port is closed: its way home waits for the reopen.
+    if (driver && driver->isOpen()) {
         driver->moveTo(0, 0);
         driver->pageFeed();
     }
@@ -637,8 +638,33 @@ void dlg_zolp_vulcan::resetRun()
 
 void dlg_zolp_vulcan::fail(long text)
 {
+    // A run that was stopped (Escape, a cutter gone, a write that timed
+    // out) closes its port before the message: the close of a stopped job
+    // drops what the port still holds, which a cutter that reads again
+    // while the message is up would otherwise take and cut. Once the
+    // operator has read it the port opens again, the head goes home and the
+    // jog goes on from there.
+    const bool stopped = cancelled || (driver && driver->isError());
+    if (stopped && cutJob)
+        cutJob->stopPort();
     abortSequence();
     message(text);
+    if (stopped && driver && !startPort()) {
+        driver->close();
+        if (!driver->isRefused())
+            message(kTextPortFailed);
+    }
+}
+
+bool dlg_zolp_vulcan::startPort()
+{
+    driver->open();
+    driver->initialise();
+    driver->moveTo(0, 0);
+    if (driver->isError())
+        return false;
+    driver->pageFeed();
+    return true;
 }
 
 void dlg_zolp_vulcan::message(long text)

@@ -469,26 +469,53 @@ TEST_F(BrandContourCut, GraphtecOrientationFollowsRotate90)
     EXPECT_EQ(className, "dlg_graphtec");
 }
 
-TEST_F(BrandContourCut, GraphtecCountsCutsAndResetIsKeptOnlyByACut)
+// The count is of cuts sent: a refused port (text 33) and a design with
+// every knife off (text 1201) send nothing and count nothing (both used to
+// count a cut). A Reset is kept only by a cut that happened.
+TEST_F(BrandContourCut, GraphtecCountsOnlyCutsSentAndResetIsKeptOnlyByACut)
 {
     writeCutter("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>",
                 "<GR_NumCuts>7</GR_NumCuts><GR_Pattern>0</GR_Pattern>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    // A refused port: the job tells text 33, the dialog stays, the count grows.
     runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
         EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
         EXPECT_TRUE(static_cast<wxRadioButton*>(d.FindWindow(dlg_graphtec::ID_MARK_TYPE_1))->GetValue());
         EXPECT_EQ(static_cast<wxRadioBox*>(d.FindWindow(dlg_graphtec::ID_READING_POINTS))->GetSelection(), 1);
         D::click(d, dlg_graphtec::ID_CUT);
         EXPECT_TRUE(d.IsModal());
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(question.told, std::vector<wxString>{"E33"});
+    EXPECT_EQ(configValue("GR_NumCuts"), "7");
+    EXPECT_EQ(configValue("GR_Pattern"), "1");
+
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter), "<GR_NumCuts>7</GR_NumCuts>");
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() |= PathAuxiliary;
+    question.told.clear();
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_graphtec::ID_CUT);
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
+    EXPECT_EQ(configValue("GR_NumCuts"), "7");
+    EXPECT_EQ(cutter.connections(), 0);
+
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() &= ~PathAuxiliary;
+    question.told.clear();
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_graphtec::ID_CUT);
         EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "8");
         D::click(d, dlg_graphtec::ID_CANCEL);
     });
-    ASSERT_EQ(question.told.size(), 1u);
-    EXPECT_EQ(question.told.front(), "E33");
+    EXPECT_TRUE(question.told.empty());
+    EXPECT_TRUE(cutter.waitForBytes(1));
     EXPECT_EQ(configValue("GR_NumCuts"), "8");
-    EXPECT_EQ(configValue("GR_Pattern"), "1");
 
     // Reset, then Cancel: the old count comes back.
     runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {

@@ -24,6 +24,7 @@
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -216,8 +217,11 @@ TEST_F(CameraDialog, TheAddressButtonReachesTheNetworkCameraAndBringsItBack)
     ASSERT_NE(choice, nullptr);
     ASSERT_EQ(choice->GetCount(), 1u);
     EXPECT_EQ(choice->GetStringSelection(), "IP Cam");
-    auto until = [&](const std::function<bool()>& done, int rounds = 1000) {
-        for (int i = 0; i < rounds && !done(); ++i) {
+    // Runs the event loop until done(); the minute is only a guard against
+    // a hang, a loaded machine takes as long as it takes.
+    auto until = [&](const std::function<bool()>& done) {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done() && std::chrono::steady_clock::now() < guard) {
             wxTheApp->Yield(true);
             wxMilliSleep(10);
         }
@@ -230,21 +234,29 @@ TEST_F(CameraDialog, TheAddressButtonReachesTheNetworkCameraAndBringsItBack)
     ASSERT_TRUE(until([&] { return button->IsShownOnScreen(); }));
     // The pointer comes onto the button as a hand brings it (after the box
     // of the first click, GTK takes a click only from a pointer that came
-    // in), once the dialog stands still (a first picture resizes it).
+    // in) and clicks once the toolkit has it over the button. A picture that
+    // arrives meanwhile may resize the dialog and move the button away from
+    // under the pointer: then the click went elsewhere and is made again.
+    // A click that reached the button is awaited for as long as it takes.
     auto clickButton = [&] {
         wxUIActionSimulator mouse;
-        for (int tries = 0; tries < 20; ++tries) {
+        const size_t before = offered.size();
+        for (;;) {
             const wxRect r = button->GetScreenRect();
             mouse.MouseMove(r.GetLeft() - 20, r.GetTop() - 20);
-            until([] { return false; }, 5);
+            ASSERT_TRUE(until([&] { return wxFindWindowAtPoint(wxGetMousePosition()) != button; }));
             mouse.MouseMove(r.GetPosition() + r.GetSize() / 2);
-            until([] { return false; }, 10);
-            if (button->GetScreenRect() == r && wxFindWindowAtPoint(wxGetMousePosition()) == button)
-                break;
+            ASSERT_TRUE(until([&] {
+                return button->GetScreenRect() != r || wxFindWindowAtPoint(wxGetMousePosition()) == button;
+            }));
+            if (button->GetScreenRect() != r)
+                continue;
+            mouse.MouseDown();
+            mouse.MouseUp();
+            ASSERT_TRUE(until([&] { return offered.size() > before || button->GetScreenRect() != r; }));
+            if (offered.size() > before)
+                return;
         }
-        mouse.MouseDown();
-        until([] { return false; }, 5);
-        mouse.MouseUp();
     };
     clickButton();
     ASSERT_TRUE(until([&] { return camera.connections() == 1; }));

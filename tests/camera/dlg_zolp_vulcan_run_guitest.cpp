@@ -5,6 +5,7 @@
 // without a run.
 
 #include "cut/cut.h"
+#include "device/com.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "document/selection.h"
@@ -12,6 +13,7 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/xml.h"
+#include "platform/tcpclient.h"
 #include "tests/camera/camera_dialog_fixture.h"
 
 #include <wx/msgdlg.h>
@@ -429,6 +431,7 @@ TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
     if (c.key) {
         ASSERT_NE(typedAt, 0u);
     }
+    drain(); // the tail of what the run sent may still be on its way
     const std::string sent = cutter.received().substr(before);
     if (!c.stops) {
         EXPECT_EQ(boxes.back(), "E543");
@@ -440,7 +443,7 @@ TEST_P(CameraRunKeys, OneReturnIsOneRunWhateverIsTypedDuringIt)
     // After the Escape only the way home: no further centring, no mark.
     for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
         EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CameraRunKeys,
@@ -466,6 +469,19 @@ void PrintTo(const RunEnd& c, std::ostream* out)
     *out << c.name;
 }
 
+// The message box a hook was handed, its text kept in boxes; null (and a
+// failure) for any other dialog.
+wxMessageDialog* recordBox(wxDialog* dialog, std::vector<wxString>& boxes)
+{
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
+    if (!box) {
+        ADD_FAILURE() << "a dialog other than a message box";
+        return nullptr;
+    }
+    boxes.push_back(box->GetMessage());
+    return box;
+}
+
 // The run's message boxes: the wait box number waitBox is shown for real and
 // the test's key reaches it through the display, as the operator's would;
 // every other box is recorded and answered at once (the end question as
@@ -480,13 +496,10 @@ public:
 protected:
     int Enter(wxDialog* dialog) override
     {
-        auto* box = dynamic_cast<wxMessageDialog*>(dialog);
-        if (!box) {
-            ADD_FAILURE() << "a dialog other than a message box";
+        wxMessageDialog* box = recordBox(dialog, boxes);
+        if (!box)
             return wxID_CANCEL;
-        }
         const wxString text = box->GetMessage();
-        boxes.push_back(text);
         if (text == "E543")
             return row.backToOrigin ? wxID_CANCEL : wxID_OK;
         if (text != "E144" || ++waits != row.waitBox)
@@ -536,6 +549,9 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
     EXPECT_EQ(boxes.back(), c.message);
     EXPECT_EQ(dialog->getSequenceStep(), 4);
     EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    // All that the run sent, the end of the cut and the way home too: on a
+    // loaded machine its tail may still be on its way when the run returns.
+    drain();
     const std::string sent = cutter.received().substr(before);
     if (c.waitBox) {
         ASSERT_NE(typedAt, 0u) << "no wait box " << c.waitBox;
@@ -544,7 +560,7 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
             for (const auto& [x, y] : hpglMoves(cutter.received().substr(typedAt), "PU"))
                 EXPECT_TRUE(x == 0 && y == 0) << cutter.received().substr(typedAt);
             EXPECT_EQ(cutter.received().find("PD", typedAt), std::string::npos);
-            EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+            EXPECT_TRUE(stand->waitForHead(0, 0));
         }
     }
     if (c.cut)
@@ -552,7 +568,8 @@ TEST_P(CameraRunEnds, TheRunStopsOnEscapeAtItsBoxesAndTheJogStartsWhereTheHeadSt
     else
         EXPECT_TRUE(penDownPoints(sent).empty()) << sent;
 
-    // One step to the left (+y) from where the head stands.
+    // One step to the left (+y) from where the head stands (drained above:
+    // no move of the run is still on its way to be taken for the step).
     settle();
     const cv::Point2d standing = stand->head();
     typeInto(*dialog, *dialog->getCameraPanel(), WXK_LEFT, [&] { return stand->head() != standing; });
@@ -572,6 +589,111 @@ INSTANTIATE_TEST_SUITE_P(
         RunEnd{"BackToOrigin", 0, 0, false, true, false, "E543", true},
         RunEnd{"StayHereAfterTheOriginMoved", 0, 0, false, false, true, "E543", true}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
+
+// A run stopped while its port still holds what the cutter has not taken
+// (Escape at the wait after the cut, the cutter holding off reading): the
+// port is closed before "cancelled" shows, and while the box stays up and
+// the cutter reads again it gets nothing beyond what had reached it. The
+// box used to show over the open port, and the cutter took the rest of the
+// cut (and the way home) while the operator read it. Once the box is read
+// the port opens again: the head goes home and the jog moves it.
+class BoxLeftUpAfterStop : public ModalAnswer {
+public:
+    BoxLeftUpAfterStop(std::vector<wxString>& boxes, std::function<void()> atStop, std::function<bool()> read)
+        : ModalAnswer([](wxDialog&) {}), boxes(boxes), atStop(std::move(atStop)), read(std::move(read))
+    {
+        turn.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            if (!this->read())
+                return;
+            turn.Stop();
+            wxUIActionSimulator().Char(WXK_RETURN);
+        });
+    }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        wxMessageDialog* box = recordBox(dialog, boxes);
+        if (!box)
+            return wxID_CANCEL;
+        if (boxes.back() == "E144" && ++waits == 4) {
+            // The wait after the cut: Escape into the box, up for real.
+            box->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
+            return wxID_NONE;
+        }
+        if (boxes.back() != "E541")
+            return wxID_OK;
+        atStop();
+        turn.Start(20);
+        return wxID_NONE; // left up until the cutter has read what it could
+    }
+
+private:
+    std::vector<wxString>& boxes;
+    std::function<void()> atStop;
+    std::function<bool()> read;
+    wxTimer turn;
+    int waits = 0;
+};
+
+TEST_F(CameraRun, AStoppedRunClosesItsPortBeforeItsMessage)
+{
+    openRun(design, placement);
+    printMarks();
+    // Small holes all over the rectangle: a cut of about a megabyte.
+    cTrelvic& doc = *docs.back();
+    for (double x = 17; x < 103; x += 2)
+        for (double y = 17; y < 63; y += 2)
+            addDisc(doc.getImagePaths(), tvPoint(x, y), 0.8);
+    finishDesign(doc);
+    cameraNear(design.bottomMarks()[0]);
+    Com& port = *dialog->getDriver()->getCom();
+
+    // The cutter holds off from early in the cut, once the head stands at
+    // the fourth mark (the last of the waits before a look).
+    int looks = 0;
+    onSleep = [&](int ms) {
+        settle();
+        if (ms == 1000 && ++looks == 3)
+            cutter.stallAfter(cutter.received().size() + 16384);
+    };
+    size_t reached = 0, gotUnderTheBox = 0;
+    std::uint64_t held = 0;
+    bool closedUnderTheBox = false;
+    hook = std::make_unique<BoxLeftUpAfterStop>(
+        boxes,
+        [&] {
+            closedUnderTheBox = port.getTcpSocket() == nullptr;
+            held = port.getBytesWritten() - std::min(port.getBytesWritten(), port.getBytesTaken());
+            reached = cutter.received().size() + cutter.waitingInput();
+            cutter.resume();
+        },
+        [&] {
+            // Read while the box is up: all the cutter holds, and what an
+            // open port would still deliver.
+            const platform::TcpClient* socket = port.getTcpSocket();
+            if (cutter.waitingInput() != 0 || (socket && socket->bytesQueued() != 0))
+                return false;
+            gotUnderTheBox = cutter.received().size();
+            return true;
+        });
+    boxes.clear();
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return runEnds() > 0 && !dialog->isBusy(); });
+
+    ASSERT_EQ(runEnds(), 1);
+    EXPECT_EQ(boxes.back(), "E541");
+    ASSERT_NE(reached, 0u) << "the run did not stop at the wait after the cut";
+    EXPECT_GE(held, 256u * 1024) << "the port held little when the run stopped";
+    EXPECT_TRUE(closedUnderTheBox);
+    EXPECT_LE(gotUnderTheBox, reached) << "the cutter got the queue while the box was up";
+    // Read: the port is open again, the head home, and the jog moves it.
+    drain();
+    EXPECT_TRUE(stand->waitForHead(0, 0));
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    settle();
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_LEFT, [&] { return stand->head() != cv::Point2d(0, 0); });
+    EXPECT_NEAR(stand->head().y, 5, 0.05);
+}
 
 // Three bottom marks: two columns, each registered from its own marks; the
 // right marks of the first are the left marks of the second (six centred).
@@ -659,7 +781,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     EXPECT_EQ(boxes[0], "E541");
     EXPECT_FALSE(dialog->isCancelled());
     EXPECT_EQ(dialog->getSequenceStep(), 4);
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
 
     dialog->moveHead(60, 40); // nothing printed here
     settle();
@@ -667,7 +789,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     start();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes.back(), "E542");
-    EXPECT_TRUE(stand->waitForHead(0, 0, std::chrono::seconds(1)));
+    EXPECT_TRUE(stand->waitForHead(0, 0));
     EXPECT_TRUE(penDownPoints(cutter.received()).empty());
 }
 
