@@ -76,8 +76,7 @@ void cCut::stopRun(long textId, const wxString& caption)
     // close drops what the port still holds instead of delivering it. While
     // the box was up a network cutter that read again took nearly the whole
     // job, and a serial one what the line still held.
-    m_cancel.store(true);
-    closeRunPort();
+    stopPort();
     tellRunMessage(textId, caption);
 }
 
