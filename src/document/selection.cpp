@@ -301,29 +301,41 @@ bool cSelection::updateHighlight(std::int64_t x, std::int64_t y)
     return weedline;
 }
 
-void cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
+long cSelection::refusalText(MarkRefusal refusal)
 {
-    // A mask has no bit for a mark past the 256th: such a mark could never
-    // be used, so it is not placed.
-    if (marks.size() >= 256)
-        return;
+    switch (refusal) {
+    case MarkRefusal::OutsideDesign:
+        return TEXT_MARK_OUTSIDE;
+    case MarkRefusal::ListFull:
+        return TEXT_MARK_LIST_FULL;
+    case MarkRefusal::None:
+        break;
+    }
+    return 0;
+}
+
+cSelection::MarkRefusal cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
+{
     tvRange r;
     hitTile(r, x, y);
     hitWeedline(r, x, y);
-    placeRegmark(picked, forced);
+    return placeRegmark(picked, forced);
 }
 
-void cSelection::placeRegmark(const tvPoint& at, bool forced)
+cSelection::MarkRefusal cSelection::placeRegmark(const tvPoint& at, bool forced)
 {
     cTrelvic& d = document();
+    // A mask has no bit for a mark past the 256th: such a mark could never
+    // be used, so it is not placed.
     if (marks.size() >= 256)
-        return;
+        return MarkRefusal::ListFull;
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+    const bool snap = !isFreePlacement();
     // The outline as the image shows it, taken back to the design point by
     // point (in the design it is turned, mirrored or scaled as the layer is).
     cPath mark;
     bool first = true;
-    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced, !isFreePlacement())) {
+    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced, snap)) {
         const tvPoint q = d.inverseTransformPoint(p);
         if (first)
             mark.moveTo(q.x, q.y);
@@ -339,8 +351,8 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
     // refusal leaves the list and every mask as they were.
     const bool inside = liesInside(d.getPathRange(mark), image);
     if (!forced && !inside) {
-        if (!d.getSignModules().empty() || !isFreePlacement())
-            return;
+        if (!d.getSignModules().empty() || snap)
+            return MarkRefusal::OutsideDesign;
     }
 
     marks.push_back(std::move(mark));
@@ -350,6 +362,7 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
         setRegmarkUsedAllLayers(index, true);
     // A mark outside lets the image range grow, and the tiles with it.
     d.updateImageRange(!inside);
+    return MarkRefusal::None;
 }
 
 bool cSelection::clickRegmark(std::int64_t x, std::int64_t y, bool forced)
