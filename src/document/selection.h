@@ -171,6 +171,13 @@ private:
     // The first mark whose stored range holds the design point; end() when
     // none does.
     tvList<cPath>::iterator findRegmarkAt(std::int64_t x, std::int64_t y);
+    tvList<cPath>::iterator findRegmarkAt(const tvPoint& designPoint);
+    // Takes the mark out of the list, moving the used bits of the marks
+    // behind it; the caller refreshes the image range.
+    void removeRegmark(tvList<cPath>::iterator hit);
+    // The image range less the margin it carries beyond the design's
+    // outlines: the edges a snapped mark lands on.
+    tvRange outlineEdges() const;
     // Refreshes the image range, with tiles when the unscaled size moved
     // away from before.
     void updateRangeAfterChange(const tvPoint& before);

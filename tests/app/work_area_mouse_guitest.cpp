@@ -421,6 +421,67 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
     }
 }
 
+// Each snapped mark used to grow the range by its outline's margin, so the
+// next one on the same edge or corner sat 0.01 mm further out: marks land
+// on the design's edges, the same place every time.
+TEST_P(SnappedMarks, OnOneEdgeOrCornerLandWhereTheFirstDid)
+{
+    const MarkState& state = GetParam();
+    ASSERT_TRUE(startInState(state));
+    if (state.tiles) {
+        doc->setSegmSize(tvPoint(25.0, 12.0));
+        doc->updateImageRange(true);
+        doc->applyLayerRotation(false);
+    }
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1523); // marks that snap
+    const tvRange design = cTrelvic::normalizeRange(doc->getImageRange());
+    const double midX = (design.min.x + design.max.x) / 2.0;
+    const double midY = (design.min.y + design.max.y) / 2.0;
+    const double pixel = 1.0 / area->getScale().x;
+    const double step = marks.getHalfMarkSize() / 2.0;
+    // Edge marks along the edge, corner marks a pixel or two about the
+    // corner; x or y of each group is that of the first mark of the group.
+    const struct {
+        const char* where;
+        double x[3], y[3];
+        bool sameX, sameY;
+    } groups[] = {
+        {"bottom edge", {midX - step, midX, midX + step}, {design.min.y, design.min.y, design.min.y}, false, true},
+        {"right edge", {design.max.x, design.max.x, design.max.x}, {midY - step, midY, midY + step}, true, false},
+        {"lower-left corner",
+         {design.min.x, design.min.x + pixel, design.min.x - pixel},
+         {design.min.y, design.min.y - pixel, design.min.y + 2.0 * pixel},
+         true,
+         true},
+    };
+    for (const auto& g : groups) {
+        tvRange first;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t before = marks.getRegmarks().size();
+            clickAt(g.x[i], g.y[i]);
+            ASSERT_EQ(marks.getRegmarks().size(), before + 1) << g.where << ", mark " << i;
+            const tvRange mark = cTrelvic::normalizeRange(doc->getPathRange(marks.getRegmarks().back()));
+            if (i == 0) {
+                first = mark;
+                continue;
+            }
+            if (g.sameX) {
+                EXPECT_NEAR(g.x[0] < midX ? mark.min.x : mark.max.x, g.x[0] < midX ? first.min.x : first.max.x, 1e-6)
+                    << g.where << ", mark " << i;
+            }
+            if (g.sameY) {
+                EXPECT_NEAR(mark.min.y, first.min.y, 1e-6) << g.where << ", mark " << i;
+            }
+        }
+    }
+    const tvRange after = cTrelvic::normalizeRange(doc->getImageRange());
+    EXPECT_NEAR(after.min.x, design.min.x, 1e-6) << "the marks left the range as it was";
+    EXPECT_NEAR(after.min.y, design.min.y, 1e-6);
+    EXPECT_NEAR(after.max.x, design.max.x, 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
                          ::testing::Values(MarkState{"Plain", 1.0, 0.0, false}, MarkState{"Stretched", 2.0, 0.0, false},
                                            MarkState{"Turned90", 1.0, 90.0, false},
