@@ -384,8 +384,15 @@ void cGui::updateTitle()
     if (!name.Contains(wxS("tv.ai")) && !name.Contains(wxS(".vec")))
         title += wxS(" - ") + name;
     SetTitle(title);
+    showToolNotice(wxString());
+}
 
-    const wxString status = manufacturer + wxS(" - ") + plotterName + wxS(" @ ") + portName;
+void cGui::showToolNotice(const wxString& text)
+{
+    // The status bar names the cutter; a notice stands in its place until
+    // it is taken away.
+    const wxString status =
+        text.empty() ? manufacturer + wxS(" - ") + plotterName + wxS(" @ ") + portName : text;
     if (auto* bar = dynamic_cast<wxStatusBar*>(FindWindowById(ID_STATUS_BAR, this)))
         bar->SetStatusText(status, 0);
 }

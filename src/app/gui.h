@@ -572,6 +572,7 @@ public:
     wxString getManufacturer() const { return manufacturer; }
     wxString getPortName() const { return portName; }
     int getToolGroup() const override { return toolGroup; }
+    void showToolNotice(const wxString& text) override;
 
     // --- Command handlers (bound by the frame's static event table) ----------
     // File, print and quit.

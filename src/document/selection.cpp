@@ -1,6 +1,7 @@
 #include "document/selection.h"
 
 #include "document/trelvic.h"
+#include "model/tile_outline.h"
 #include "model/tile_view.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
@@ -38,7 +39,9 @@ constexpr double kInsideTolerance = 0.011;
 // A snapped mark (snap) counts as on an edge within its half size of it
 // and is moved onto it: nearer, a diamond or an edge triangle would reach
 // past that edge (a click near a corner at a coarse zoom made a triangle
-// along one edge that stuck out of the other, and it was refused).
+// along one edge that stuck out of the other, and it was refused). For a
+// snapped mark d is the outlines' range, so that it lands on the design's
+// edge wherever the click and the marks before it left the range's margin.
 std::vector<tvPoint> markShape(tvPoint c, double h, const tvRange& d, bool forced, bool snap)
 {
     auto outline = [&](std::initializer_list<tvPoint> points) {
@@ -55,12 +58,10 @@ std::vector<tvPoint> markShape(tvPoint c, double h, const tvRange& d, bool force
     const bool right = !left && std::fabs(c.x - d.max.x) < near;
     const bool bottom = std::fabs(c.y - d.min.y) < near;
     const bool top = !bottom && std::fabs(c.y - d.max.y) < near;
-    // Within a millimetre the shape is placed as it is (it lies inside);
-    // further it is moved onto the edge.
     if (snap) {
-        if ((left || right) && std::fabs(c.x - (left ? d.min.x : d.max.x)) >= 1.0)
+        if (left || right)
             c.x = left ? d.min.x : d.max.x;
-        if ((bottom || top) && std::fabs(c.y - (bottom ? d.min.y : d.max.y)) >= 1.0)
+        if (bottom || top)
             c.y = bottom ? d.min.y : d.max.y;
     }
     // Corners: a right triangle with its right angle on the corner and legs
@@ -191,7 +192,11 @@ tvRange cSelection::pickSquare(const tvPoint& p) const
 
 tvList<cPath>::iterator cSelection::findRegmarkAt(std::int64_t x, std::int64_t y)
 {
-    const tvPoint q = screenToDesign(static_cast<double>(x), static_cast<double>(y));
+    return findRegmarkAt(screenToDesign(static_cast<double>(x), static_cast<double>(y)));
+}
+
+tvList<cPath>::iterator cSelection::findRegmarkAt(const tvPoint& q)
+{
     const tvRange point(q, q);
     return std::find_if(marks.begin(), marks.end(),
                         [&](const cPath& m) { return cTrelvic::rangesOverlap(m.getRange(), point); });
@@ -301,29 +306,45 @@ bool cSelection::updateHighlight(std::int64_t x, std::int64_t y)
     return weedline;
 }
 
-void cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
+long cSelection::refusalText(MarkRefusal refusal)
 {
-    // A mask has no bit for a mark past the 256th: such a mark could never
-    // be used, so it is not placed.
-    if (marks.size() >= 256)
-        return;
+    switch (refusal) {
+    case MarkRefusal::OutsideDesign:
+        return TEXT_MARK_OUTSIDE;
+    case MarkRefusal::ListFull:
+        return TEXT_MARK_LIST_FULL;
+    case MarkRefusal::None:
+        break;
+    }
+    return 0;
+}
+
+cSelection::MarkRefusal cSelection::addRegmark(std::int64_t x, std::int64_t y, bool forced)
+{
     tvRange r;
     hitTile(r, x, y);
     hitWeedline(r, x, y);
-    placeRegmark(picked, forced);
+    return placeRegmark(picked, forced);
 }
 
-void cSelection::placeRegmark(const tvPoint& at, bool forced)
+cSelection::MarkRefusal cSelection::placeRegmark(const tvPoint& at, bool forced)
 {
     cTrelvic& d = document();
+    // A mask has no bit for a mark past the 256th: such a mark could never
+    // be used, so it is not placed.
     if (marks.size() >= 256)
-        return;
+        return MarkRefusal::ListFull;
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+    // A snapped mark lands on the outlines' edges, not on the range's
+    // margin beyond them: each mark there would grow the range by that
+    // margin, and the next one would sit that much further out.
+    const bool snap = !isFreePlacement();
+    const tvRange edges = snap && !forced ? outlineEdges() : image;
     // The outline as the image shows it, taken back to the design point by
     // point (in the design it is turned, mirrored or scaled as the layer is).
     cPath mark;
     bool first = true;
-    for (const tvPoint& p : markShape(at, getPickMargin(true).x, image, forced, !isFreePlacement())) {
+    for (const tvPoint& p : markShape(at, getPickMargin(true).x, edges, forced, snap)) {
         const tvPoint q = d.inverseTransformPoint(p);
         if (first)
             mark.moveTo(q.x, q.y);
@@ -339,8 +360,8 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
     // refusal leaves the list and every mask as they were.
     const bool inside = liesInside(d.getPathRange(mark), image);
     if (!forced && !inside) {
-        if (!d.getSignModules().empty() || !isFreePlacement())
-            return;
+        if (!d.getSignModules().empty() || snap)
+            return MarkRefusal::OutsideDesign;
     }
 
     marks.push_back(std::move(mark));
@@ -350,6 +371,7 @@ void cSelection::placeRegmark(const tvPoint& at, bool forced)
         setRegmarkUsedAllLayers(index, true);
     // A mark outside lets the image range grow, and the tiles with it.
     d.updateImageRange(!inside);
+    return MarkRefusal::None;
 }
 
 bool cSelection::clickRegmark(std::int64_t x, std::int64_t y, bool forced)
@@ -362,15 +384,20 @@ bool cSelection::clickRegmark(std::int64_t x, std::int64_t y, bool forced)
 
     const Modifiers keys = currentModifiers();
     if (forced || keys.ctrl || keys.shift) {
-        const auto index = static_cast<std::size_t>(std::distance(marks.begin(), hit));
-        d.removeRegmarkBit(index, marks.size());
-        marks.erase(hit);
+        removeRegmark(hit);
         updateRangeAfterChange(before);
         return true;
     }
     if (isRegmarkUsed(static_cast<std::size_t>(std::distance(marks.begin(), hit))))
         toggleRegmarkAt(x, y);
     return true;
+}
+
+void cSelection::removeRegmark(tvList<cPath>::iterator hit)
+{
+    const auto index = static_cast<std::size_t>(std::distance(marks.begin(), hit));
+    document().removeRegmarkBit(index, marks.size());
+    marks.erase(hit);
 }
 
 bool cSelection::toggleRegmarkAt(std::int64_t x, std::int64_t y)
@@ -403,13 +430,32 @@ void cSelection::clickCorners(bool forced, const tvRange& window)
     // taken, so that the mark is a corner mark inside the range. Snapping
     // it to a weed line or tile border just inside the edge gave an edge
     // mark reaching past the range, which was refused.
-    const tvRange image = cTrelvic::normalizeRange(document().getImageRange());
-    const auto nearer = [](double v, double lo, double hi) { return std::fabs(v - lo) <= std::fabs(v - hi) ? lo : hi; };
+    cTrelvic& d = document();
+    const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+    const tvRange edges = outlineEdges();
     for (const auto& corner : corners) {
-        clickRegmark(corner[0], corner[1], true);
         const tvPoint p = screenToModel(static_cast<double>(corner[0]), static_cast<double>(corner[1]));
-        placeRegmark(tvPoint(nearer(p.x, image.min.x, image.max.x), nearer(p.y, image.min.y, image.max.y)), forced);
+        const bool low = std::fabs(p.x - image.min.x) <= std::fabs(p.x - image.max.x);
+        const bool bottom = std::fabs(p.y - image.min.y) <= std::fabs(p.y - image.max.y);
+        // The mark on this corner is the one holding the outlines' corner,
+        // where a corner mark's right angle sits: the window corner may lie
+        // a pixel outside it, and the old mark stayed beside the new one.
+        const tvPoint before = d.getUnscaledImageSize(true);
+        const auto hit = findRegmarkAt(
+            d.inverseTransformPoint(tvPoint(low ? edges.min.x : edges.max.x, bottom ? edges.min.y : edges.max.y)));
+        if (hit != marks.end()) {
+            removeRegmark(hit);
+            updateRangeAfterChange(before);
+        }
+        placeRegmark(tvPoint(low ? image.min.x : image.max.x, bottom ? image.min.y : image.max.y), forced);
     }
+}
+
+tvRange cSelection::outlineEdges() const
+{
+    cTrelvic& d = document();
+    const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
+    return tileOutlinePart(image, image, outlineMargin(d.getImageSize(), d.getUnscaledImageSize(true)));
 }
 
 // --- Used state ------------------------------------------------------------------

@@ -58,6 +58,14 @@ public:
     // size looked for (millimetres).
     static constexpr double kCornerWidthTolerance = 1.0;
 
+    // Why a mark was not placed; None when it was.
+    enum class MarkRefusal { None, OutsideDesign, ListFull };
+    // The texts that tell the user why (see refusalText).
+    static constexpr long TEXT_MARK_OUTSIDE = 1194;
+    static constexpr long TEXT_MARK_LIST_FULL = 1195;
+    // The text id of a refusal; 0 for None.
+    static long refusalText(MarkRefusal refusal);
+
     // doc is not owned and may be null (then only the plain state and list
     // operations may be used). Empty list, pick size 24, half mark size 5,
     // outline reset; modifier keys from the toolkit.
@@ -110,8 +118,9 @@ public:
     // always when forced. Not forced, a mark outside the image range is
     // taken back (unless free placement is in effect and the design has no
     // sign modules). A placed mark is used on the current layer (and on every
-    // layer while every colour is active).
-    void addRegmark(std::int64_t x, std::int64_t y, bool forced);
+    // layer while every colour is active). Returns why a mark was not
+    // placed (None when it was): the caller tells the user.
+    MarkRefusal addRegmark(std::int64_t x, std::int64_t y, bool forced);
     // The first mark under the point: removed when forced or Ctrl or Shift
     // is held, else made unused when it is used. Returns true.
     bool clickRegmark(std::int64_t x, std::int64_t y, bool forced);
@@ -162,12 +171,19 @@ private:
     // The first mark whose stored range holds the design point; end() when
     // none does.
     tvList<cPath>::iterator findRegmarkAt(std::int64_t x, std::int64_t y);
+    tvList<cPath>::iterator findRegmarkAt(const tvPoint& designPoint);
+    // Takes the mark out of the list, moving the used bits of the marks
+    // behind it; the caller refreshes the image range.
+    void removeRegmark(tvList<cPath>::iterator hit);
+    // The image range less the margin it carries beyond the design's
+    // outlines: the edges a snapped mark lands on.
+    tvRange outlineEdges() const;
     // Refreshes the image range, with tiles when the unscaled size moved
     // away from before.
     void updateRangeAfterChange(const tvPoint& before);
     // Places a mark around the model point as addRegmark does after its
     // snapping.
-    void placeRegmark(const tvPoint& at, bool forced);
+    MarkRefusal placeRegmark(const tvPoint& at, bool forced);
 
     int pickSize = 24;
     // The constructor leaves the pair consistent (half = size / 2) until the

@@ -76,6 +76,9 @@ public:
     virtual void resetObjectTool() = 0;
     // The tool group shown (0 common .. 6 objects, -1 none).
     virtual int getToolGroup() const = 0;
+    // A short word on what a mouse tool could not do, shown where the user
+    // looks while working (the status bar); empty puts back what it showed.
+    virtual void showToolNotice(const wxString& text) {}
 
     // --- What the keyboard shortcuts reach (handleKey) ---------------------
     // Defaults do nothing, for a frame without that service.
@@ -407,6 +410,8 @@ private:
     ToolMode savedA = 0;
     ToolMode savedB = 0;
     bool oneShotZoom = false;
+    // A tool notice is shown; the next press takes it away.
+    bool toolNoticeShown = false;
     ToolMode zoomSavedA = 0;
     ToolMode zoomSavedB = 0;
     bool shortForced = false;

@@ -480,6 +480,11 @@ void tvWorkArea::OnMouse(wxMouseEvent& event)
 void tvWorkArea::handleLeftDown()
 {
     interactionMode = 0;
+    if (toolNoticeShown) {
+        toolNoticeShown = false;
+        if (WorkAreaFrame* f = frame())
+            f->showToolNotice(wxString());
+    }
     if (!doc || !doc->hasPaths())
         return;
     auto addA = [this](ToolMode bits) { doc->setToolModeA(doc->getToolModeA() | bits); };
@@ -734,8 +739,14 @@ void tvWorkArea::handleLeftUp()
             addWeedlineAtMouse();
             doc->setToolModeA(doc->getToolModeA() & ~DRAG_WEEDLINE);
         } else if (a & DRAG_ACTIVE) {
-            if (selection)
-                selection->addRegmark(x, y, false);
+            if (selection) {
+                // A mark that cannot be placed is said once, for this click.
+                const long text = cSelection::refusalText(selection->addRegmark(x, y, false));
+                if (text != 0 && f) {
+                    f->showToolNotice(doc->_TR(text));
+                    toolNoticeShown = true;
+                }
+            }
             doc->setToolModeA(a & ~DRAG_ACTIVE);
             doc->applyLayerRotation(false);
             if (f)

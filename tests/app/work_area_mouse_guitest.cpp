@@ -341,19 +341,28 @@ void PrintTo(const MarkState& state, std::ostream* os)
     *os << state.name;
 }
 
-class SnappedMarks : public MouseTest, public ::testing::WithParamInterface<MarkState> {};
+class SnappedMarks : public MouseTest, public ::testing::WithParamInterface<MarkState> {
+protected:
+    // The design in the state's shape, stretched and turned.
+    bool startInState(const MarkState& state)
+    {
+        if (!startWithDesign())
+            return false;
+        if (state.stretch != 1.0) {
+            doc->setScaleFactor(tvPoint(100.0 * state.stretch, 100.0));
+            doc->applyScaleFactor();
+        }
+        if (state.turn != 0.0)
+            doc->getCurrentLayer()->setRotation(state.turn);
+        doc->applyLayerRotation(false);
+        return true;
+    }
+};
 
 TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
 {
     const MarkState& state = GetParam();
-    ASSERT_NE(startWithDesign(), nullptr);
-    if (state.stretch != 1.0) {
-        doc->setScaleFactor(tvPoint(100.0 * state.stretch, 100.0));
-        doc->applyScaleFactor();
-    }
-    if (state.turn != 0.0)
-        doc->getCurrentLayer()->setRotation(state.turn);
-    doc->applyLayerRotation(false);
+    ASSERT_TRUE(startInState(state));
     cSelection& marks = *doc->getSelection();
     gui->activateTool(1485);
     gui->activateTool(1523); // marks that snap
@@ -412,6 +421,67 @@ TEST_P(SnappedMarks, LandInsideTheRangeAfterAFreeMark)
     }
 }
 
+// Each snapped mark used to grow the range by its outline's margin, so the
+// next one on the same edge or corner sat 0.01 mm further out: marks land
+// on the design's edges, the same place every time.
+TEST_P(SnappedMarks, OnOneEdgeOrCornerLandWhereTheFirstDid)
+{
+    const MarkState& state = GetParam();
+    ASSERT_TRUE(startInState(state));
+    if (state.tiles) {
+        doc->setSegmSize(tvPoint(25.0, 12.0));
+        doc->updateImageRange(true);
+        doc->applyLayerRotation(false);
+    }
+    cSelection& marks = *doc->getSelection();
+    gui->activateTool(1485);
+    gui->activateTool(1523); // marks that snap
+    const tvRange design = cTrelvic::normalizeRange(doc->getImageRange());
+    const double midX = (design.min.x + design.max.x) / 2.0;
+    const double midY = (design.min.y + design.max.y) / 2.0;
+    const double pixel = 1.0 / area->getScale().x;
+    const double step = marks.getHalfMarkSize() / 2.0;
+    // Edge marks along the edge, corner marks a pixel or two about the
+    // corner; x or y of each group is that of the first mark of the group.
+    const struct {
+        const char* where;
+        double x[3], y[3];
+        bool sameX, sameY;
+    } groups[] = {
+        {"bottom edge", {midX - step, midX, midX + step}, {design.min.y, design.min.y, design.min.y}, false, true},
+        {"right edge", {design.max.x, design.max.x, design.max.x}, {midY - step, midY, midY + step}, true, false},
+        {"lower-left corner",
+         {design.min.x, design.min.x + pixel, design.min.x - pixel},
+         {design.min.y, design.min.y - pixel, design.min.y + 2.0 * pixel},
+         true,
+         true},
+    };
+    for (const auto& g : groups) {
+        tvRange first;
+        for (int i = 0; i < 3; ++i) {
+            const std::size_t before = marks.getRegmarks().size();
+            clickAt(g.x[i], g.y[i]);
+            ASSERT_EQ(marks.getRegmarks().size(), before + 1) << g.where << ", mark " << i;
+            const tvRange mark = cTrelvic::normalizeRange(doc->getPathRange(marks.getRegmarks().back()));
+            if (i == 0) {
+                first = mark;
+                continue;
+            }
+            if (g.sameX) {
+                EXPECT_NEAR(g.x[0] < midX ? mark.min.x : mark.max.x, g.x[0] < midX ? first.min.x : first.max.x, 1e-6)
+                    << g.where << ", mark " << i;
+            }
+            if (g.sameY) {
+                EXPECT_NEAR(mark.min.y, first.min.y, 1e-6) << g.where << ", mark " << i;
+            }
+        }
+    }
+    const tvRange after = cTrelvic::normalizeRange(doc->getImageRange());
+    EXPECT_NEAR(after.min.x, design.min.x, 1e-6) << "the marks left the range as it was";
+    EXPECT_NEAR(after.min.y, design.min.y, 1e-6);
+    EXPECT_NEAR(after.max.x, design.max.x, 1e-6);
+}
+
 INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
                          ::testing::Values(MarkState{"Plain", 1.0, 0.0, false}, MarkState{"Stretched", 2.0, 0.0, false},
                                            MarkState{"Turned90", 1.0, 90.0, false},
@@ -420,6 +490,49 @@ INSTANTIATE_TEST_SUITE_P(States, SnappedMarks,
                                            MarkState{"Tiles", 1.0, 0.0, true},
                                            MarkState{"TurnedTiles", 1.0, 90.0, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A snap click that cannot place its mark says why in the status bar, for
+// that click: the next click that places one takes the word away.
+TEST_F(MouseTest, ASnapClickThatPlacesNoMarkSaysWhy)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    cSelection& marks = *doc->getSelection();
+    wxStatusBar* bar = gui->GetStatusBar();
+    ASSERT_NE(bar, nullptr);
+    const wxString cutter = bar->GetStatusText(0);
+    const wxString why = doc->_TR(cSelection::TEXT_MARK_OUTSIDE);
+    ASSERT_NE(why, cutter);
+    gui->activateTool(1485);
+    gui->activateTool(1523); // marks that snap
+    const tvRange design = cTrelvic::normalizeRange(doc->getImageRange());
+    const double pixel = 1.0 / area->getScale().x;
+    const double midY = (design.min.y + design.max.y) / 2.0;
+
+    // Forty pixels beside the design (where the window has room): beyond
+    // the pick size, a diamond there reaches out of the design.
+    const double midX = (design.min.x + design.max.x) / 2.0;
+    const wxSize client = area->GetClientSize();
+    wxPoint far(-1, -1);
+    for (const wxPoint p : {view(area, design.max.x + 40.0 * pixel, midY), view(area, midX, design.max.y + 40.0 * pixel),
+                            view(area, midX, design.min.y - 40.0 * pixel)})
+        if (far.x < 0 && p.x >= 0 && p.y >= 0 && p.x < client.GetWidth() && p.y < client.GetHeight())
+            far = p;
+    ASSERT_GE(far.x, 0) << "the window shows room beside the design";
+    click(area, far.x, far.y);
+    EXPECT_TRUE(marks.getRegmarks().empty()) << "nothing placed";
+    EXPECT_EQ(bar->GetStatusText(0), why);
+
+    clickAt(design.max.x, midY);
+    EXPECT_EQ(marks.getRegmarks().size(), 1u) << "a click on the edge places its mark";
+    EXPECT_EQ(bar->GetStatusText(0), cutter) << "and the word is taken away";
+
+    // A full list says so too.
+    while (marks.getRegmarks().size() < 256)
+        marks.getRegmarks().emplace_back();
+    clickAt(design.min.x, midY);
+    EXPECT_EQ(marks.getRegmarks().size(), 256u);
+    EXPECT_EQ(bar->GetStatusText(0), doc->_TR(cSelection::TEXT_MARK_LIST_FULL));
+}
 
 // A design stretched 3 : 1 across: one view scale on both axes, and a mark
 // placed freely lies where it was clicked, also after the frame is resized.

@@ -237,8 +237,9 @@ TEST_P(RegmarkOutside, IsPlacedOnlyWithFreePlacementAndNoSignModules)
     d.setRegmarkAllLayers(UInt256(8));
     const UInt256 maskBefore = currentMask(d);
 
-    sel(d).addRegmark(130, 30, false);
+    const cSelection::MarkRefusal refusal = sel(d).addRegmark(130, 30, false);
 
+    EXPECT_EQ(refusal, c.placed ? cSelection::MarkRefusal::None : cSelection::MarkRefusal::OutsideDesign);
     if (c.placed) {
         ASSERT_EQ(sel(d).getRegmarks().size(), 1u);
         EXPECT_NEAR(d.getImageRange().max.x, 135.01, 1e-9) << "the image range grows to hold the mark";
@@ -260,7 +261,7 @@ TEST_F(Regmarks, MarkPastTheLastMaskBitIsNotPlaced)
     cTrelvic& d = designDoc();
     for (int i = 0; i < 256; ++i)
         sel(d).getRegmarks().emplace_back();
-    sel(d).addRegmark(50, 30, true);
+    EXPECT_EQ(sel(d).addRegmark(50, 30, true), cSelection::MarkRefusal::ListFull);
     EXPECT_EQ(sel(d).getRegmarks().size(), 256u);
     sel(d).setRegmarkUsed(256, true);
     EXPECT_FALSE(sel(d).isRegmarkUsed(256));
