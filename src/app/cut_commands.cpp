@@ -40,6 +40,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -52,6 +54,7 @@ constexpr long kTextCutByColour = 23;
 constexpr long kTextCutInnerFirst = 30;
 constexpr long kTextPortError = 33;
 constexpr long kTextInnerObjectsCut = 501;
+constexpr long kTextNoInnerObjects = 1186;
 
 constexpr long kDialogStyle = wxCAPTION | wxCLOSE_BOX | wxSYSTEM_MENU;
 
@@ -212,17 +215,39 @@ void cGui::cutInnerFirst(bool toPlotFile)
     wasActive.reserve(paths.size());
     for (const cPath& p : paths)
         wasActive.push_back((p.getStatus() & PathActive) != 0);
-    // Each path active when it was and `pick` takes it.
+    // Each path active when it was and `pick` takes its place in the list.
     auto activate = [&](auto pick) {
         std::size_t i = 0;
         for (cPath& p : paths) {
-            const bool on = wasActive[i++] && pick(p);
+            const bool on = wasActive[i] && pick(i);
+            ++i;
             p.setStatus(on ? (p.getStatus() | PathActive) : (p.getStatus() & ~std::uint64_t(PathActive)));
         }
     };
-    auto innerOnly = [](bool inner) {
-        return [inner](const cPath& p) { return ((p.getStatus() & PathInner) != 0) == inner; };
-    };
+    const auto everyPath = [](std::size_t) { return true; };
+    // Inner is inside another path of the same cut, whatever their colours:
+    // the job cuts every active colour in one run. (The document keeps the
+    // inner bit per colour, for its own use; it is put back as it was.)
+    std::vector<bool> inner;
+    inner.reserve(paths.size());
+    {
+        std::vector<std::uint64_t> kept;
+        kept.reserve(paths.size());
+        for (const cPath& p : paths)
+            kept.push_back(p.getStatus() & PathInner);
+        document->markInnerPaths(paths);
+        std::size_t i = 0;
+        for (cPath& p : paths) {
+            inner.push_back(wasActive[i] && (p.getStatus() & PathInner) != 0);
+            p.setStatus((p.getStatus() & ~std::uint64_t(PathInner)) | kept[i++]);
+        }
+    }
+    if (std::find(inner.begin(), inner.end(), true) == inner.end()) {
+        // A first pass would cut nothing and still promise the inner objects.
+        document->notifyUser(document->_TR(kTextNoInnerObjects));
+        return;
+    }
+    auto innerOnly = [&inner](bool wanted) { return [&inner, wanted](std::size_t i) { return inner[i] == wanted; }; };
 
     {
         auto job = std::make_unique<cCut>(document);
@@ -230,18 +255,30 @@ void cGui::cutInnerFirst(bool toPlotFile)
         cDriver* driver = job->getDriver();
         if (toPlotFile)
             driver->setDeviceType(Com::deviceFile);
-        driver->open();
-        if (driver->isError()) {
-            reportPortError(document, driver);
-            driver->close();
-            return;
-        }
-        driver->enablePage(false);
         cOutputRotation rotation(*document);
         job->setRotationAngle(document->getCurrentLayer()->getRotation());
         job->setImageScale(document->getImageScale());
-
+        // The first pass must cut something (the inner objects may all lie
+        // in switched-off tiles, or outside the selection) before the port
+        // opens; the user is told why not.
         activate(innerOnly(true));
+        std::int64_t moves = 0;
+        bool started = job->mayStartJob(moves);
+        if (started) {
+            driver->open();
+            started = !driver->isError();
+            if (!started) {
+                reportPortError(document, driver);
+                driver->close();
+            }
+        }
+        if (!started) {
+            job.reset();
+            rotation.restore();
+            activate(everyPath);
+            return;
+        }
+        driver->enablePage(false);
         job->doCut();
         // The message promises the inner objects are cut: only after a pass
         // that ended well does the second one follow.
@@ -261,7 +298,7 @@ void cGui::cutInnerFirst(bool toPlotFile)
         job.reset();
         rotation.restore();
     }
-    activate([](const cPath&) { return true; });
+    activate(everyPath);
     document->updateImageRange(true);
 }
 

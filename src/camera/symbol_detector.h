@@ -95,6 +95,9 @@ public:
     double getMarkX() const { return m_markX; }
     double getMarkY() const { return m_markY; }
     double getMarkRadius() const { return m_markRadius; }
+    // The length (mm) one pixel of the last mark found stands for: the
+    // smallest offset a measurement can tell from none. 0 before any mark.
+    double getPixelSize() const { return m_markRadius > 0 ? m_symbolRadius / m_markRadius : 0; }
     double getRowOffset() const { return m_rowOffset; }
     double getColumnOffset() const { return m_columnOffset; }
     CameraCapture* getCapture() const { return m_capture; }

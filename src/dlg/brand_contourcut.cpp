@@ -107,17 +107,24 @@ void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help)
     aui.Update();
 }
 
-void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
+bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
 {
-    cDriver* driver = job.getDriver();
-    driver->open();
-    driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     job.setWeedFrame(false);
     job.setNumCopies(1);
     job.setNumLaps(1);
     job.setOrigin(0.0, 0.0);
     job.setImageScale(doc.getImageScale());
+    // The prologue sets the cutter reading its marks: only for a job that
+    // will be cut (a refusal has told the user why).
+    std::int64_t moves = 0;
+    if (!job.mayStartJob(moves))
+        return false;
+    cDriver* driver = job.getDriver();
+    driver->open();
+    driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     job.doCut();
+    // The port's error stays after the job closed it.
+    return !driver->isError() && !job.isCancelled();
 }
 
 } // namespace trv::dialogs

@@ -49,10 +49,13 @@ void showUnit(const cTrelvic& doc, wxWindow* dialog, std::initializer_list<int> 
 // at 260; then updates the manager.
 void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help);
 
-// Writes prologue raw on the job's driver (opening its port and sending the
-// definition's start command first), sets the job up as an ordinary cut and
-// runs it in this thread; the job closes the port.
-void runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue);
+// Sets the job up as an ordinary cut, writes prologue raw on the job's
+// driver (opening its port and sending the definition's start command
+// first) and runs the job in this thread; the job closes the port. A job
+// that would cut nothing is refused first, with the reason told, and
+// nothing is sent. True when the job reached the cutter: not after a
+// refusal, a failed port or a stop.
+bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue);
 
 } // namespace dialogs
 } // namespace trv

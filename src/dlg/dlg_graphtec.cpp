@@ -250,7 +250,6 @@ void dlg_graphtec::saveConfig()
 void dlg_graphtec::cut()
 {
     cCut job(document);
-    ++numCuts;
     readControls();
     GraphtecMarkSettings settings;
     settings.orientation = orientation;
@@ -264,7 +263,12 @@ void dlg_graphtec::cut()
     settings.markType = pattern;
     settings.markLength = regLength;
     const cDriver* driver = job.getDriver();
-    runMarkedCut(*document, job, graphtecBlock(settings, driver->getXResolution(), driver->getYResolution()));
+    // Only a cut that happened counts (and is kept): not a refused job or
+    // a dead port.
+    if (runMarkedCut(*document, job, graphtecBlock(settings, driver->getXResolution(), driver->getYResolution()))) {
+        ++numCuts;
+        saveConfig();
+    }
     showCount();
 }
 

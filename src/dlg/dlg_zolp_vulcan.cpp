@@ -332,10 +332,12 @@ dlg_zolp_vulcan::~dlg_zolp_vulcan()
     delete cutJob;
     cutJob = nullptr;
     driver = nullptr;
+    // Nothing here may yield: the event loop deletes the windows scheduled
+    // for it, and on a quit (a closed frame, SIGTERM) the frame is one of
+    // them, which deletes this dialog once more as its child.
     if (progressIndicator) {
         progressIndicator->SetValue(0);
         progressIndicator->Reset();
-        wxYield();
         delete progressIndicator;
         progressIndicator = nullptr;
     }

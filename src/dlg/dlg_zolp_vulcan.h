@@ -153,8 +153,13 @@ public:
     // Offset (mm) of the mark nearest the picture centre; seen is false when
     // any of the frames measured lacked the mark (the offset is then (0, 0)).
     tvPoint measureOffset(bool* seen = nullptr);
-    // Walks the camera onto the mark near start: result 2 centred, 3 not.
-    tvPoint centreOnMark(const tvPoint& start, int& result);
+    // Walks the camera onto the mark near start: result 2 centred (within
+    // 0.05 mm, or within the one pixel the camera measures when that is
+    // coarser), 3 not. A mark seen but not settled on is told to the
+    // operator with the distance left, unless tellOffMark is false (a caller
+    // with its own message); offMarkTold says whether it was.
+    tvPoint centreOnMark(const tvPoint& start, int& result, bool tellOffMark = true);
+    bool wasOffMarkTold() const { return offMarkTold; }
     tvPoint predictOffset(int axis, double distance) const;
     tvPoint predictPoint(double xDistance, double yDistance) const;
     // 1 cancelled, 2 mark seen, 3 not seen.
@@ -389,6 +394,8 @@ private:
     wxString cameraToldFor;
     // The refresh thread stops at its next check.
     std::atomic<bool> stopRefresh{false};
+    // The last centring ended off a mark it saw, and said so.
+    bool offMarkTold = false;
 
     wxDECLARE_CLASS(dlg_zolp_vulcan);
     wxDECLARE_EVENT_TABLE();

@@ -176,7 +176,8 @@ void dlg_zolp_vulcan::finishCalibration()
     if (detector)
         detector->enableDetection(true);
     int result = 0;
-    centreOnMark(headPosition, result);
+    // Not settling on the circle is told below, with what it means here.
+    centreOnMark(headPosition, result, false);
     if (detector)
         detector->enableDetection(true);
 

@@ -46,6 +46,8 @@ constexpr long kAccelerationMs = 100;
 constexpr long kMoveIdleLimitSeconds = 60;
 // "Press OK when the cutter has stopped moving."
 constexpr long kTextWaitForCutter = 144;
+// The camera could not settle on the mark, with the distance left.
+constexpr long kTextOffMark = 1187;
 
 bool near(const tvPoint& a, const tvPoint& b)
 {
@@ -131,25 +133,48 @@ tvPoint dlg_zolp_vulcan::measureOffset(bool* seen)
     return tvPoint(detector->measuredOffsetX(), detector->measuredOffsetY());
 }
 
-tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
+tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result, bool tellOffMark)
 {
     result = 0;
+    offMarkTold = false;
     if (cameraPanel)
         cameraPanel->showMagnifierIcon(true);
     if (detector)
         detector->enableDetection(true);
 
+    // A head within one pixel of the mark's centre is as centred as the
+    // camera can tell: a pixel coarser than the tolerance (small marks, a
+    // low resolution) would otherwise swing the head from one side of the
+    // mark to the other for every round.
+    double pixel = 0;
+    auto within = [&](double m) { return m < kCentredWithin || m <= pixel * (1 + 1e-9); };
+
     tvPoint minimum(100, 100);
     tvPoint target = start;
     bool seen = false;
     tvPoint offset = measureOffset(&seen);
+    // The correction last applied on each axis and the share of the
+    // measured offset applied: a mark printed smaller than the diameter set
+    // makes every measured offset too large, and the head overshoots. Each
+    // overshoot (the offset turns its sign) halves the share, so the head
+    // settles instead of swinging around the mark.
+    tvPoint correction, share(1, 1);
     if (seen) {
+        pixel = detector->getPixelSize();
         minimum.x = std::isnan(minimum.x) ? offset.x : std::min(kFirstCorrectionCap, offset.x);
         minimum.y = std::isnan(minimum.y) ? offset.y : std::min(kFirstCorrectionCap, offset.y);
+        correction = minimum;
         target.x += minimum.x;
         target.y += minimum.y;
     }
+    auto correct = [&](double measured, double& last, double& part) {
+        if (last != 0 && measured != 0 && (measured > 0) != (last > 0) && !within(std::fabs(measured)))
+            part /= 2;
+        last = measured * part;
+        return last;
+    };
     bool everSeen = seen;
+    tvPoint lastSeen = offset;
     for (int round = 0; round < kCentringRounds && !cancelled; ++round) {
         moveHead(target.x, target.y);
         sleep(kSettleMs);
@@ -159,12 +184,14 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
         if (seen) {
             // An unseen round neither moves the target nor counts as centred.
             everSeen = true;
+            lastSeen = offset;
+            pixel = detector->getPixelSize();
             minimum.x = std::min(std::fabs(minimum.x), std::fabs(offset.x));
             minimum.y = std::min(std::fabs(minimum.y), std::fabs(offset.y));
-            target.x += offset.x;
-            target.y += offset.y;
+            target.x += correct(offset.x, correction.x, share.x);
+            target.y += correct(offset.y, correction.y, share.y);
         }
-        if (everSeen && std::fabs(minimum.x) < kCentredWithin && std::fabs(minimum.y) < kCentredWithin) {
+        if (everSeen && within(std::fabs(minimum.x)) && within(std::fabs(minimum.y))) {
             result = 2;
             break;
         }
@@ -176,6 +203,14 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result)
         detector->enableDetection(false);
     if (result != 2)
         result = 3;
+    if (result == 3 && everSeen && !cancelled && tellOffMark) {
+        // Left silent, the operator would take the head for centred, or a
+        // run would wait for help nobody knew was wanted.
+        offMarkTold = true;
+        const wxString text = document->_TR(kTextOffMark);
+        wxMessageBox(wxString::Format(text, wxString::Format("%.2f", std::hypot(lastSeen.x, lastSeen.y))),
+                     wxMessageBoxCaptionStr, wxOK, GetHandle() ? this : nullptr);
+    }
     return target;
 }
 

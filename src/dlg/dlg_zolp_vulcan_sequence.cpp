@@ -384,7 +384,11 @@ void dlg_zolp_vulcan::runSequence()
         case Step::first:
             mark1 = centreOnMark(headPosition, result);
             if (copyCount == 0 && (result == 3 || cancelled)) {
-                fail(kTextFirstMarkNotFound);
+                // A mark seen but not settled on has been told already.
+                if (offMarkTold && !cancelled)
+                    abortSequence();
+                else
+                    fail(kTextFirstMarkNotFound);
                 return;
             }
             if (cancelled) {

@@ -434,11 +434,21 @@ void OPOS::runBarcodeJobs()
     }
     analyseMarks(false);
     auto job = std::make_unique<cCut>(document);
+    const bool roll = parameters.automation == opos::Settings::automationRoll;
+    const wxString afterCut = parameters.automation == opos::Settings::automationSheets ? "@" : "U e @";
+    // The block makes the cutter load the sheet and read its marks: only for
+    // a job that will be cut. Each refusal has told the user why.
+    if (roll && !runner.mayRoll(*job))
+        return;
+    opos::setUpCutJob(*document, *job, afterCut, parameters.cutOff == 1);
+    std::int64_t moves = 0;
+    if (!job->mayStartJob(moves))
+        return;
     sendMarkerBlock(*job);
-    if (parameters.automation == opos::Settings::automationRoll)
+    if (roll)
         runner.rollLoop(std::move(job));
     else
-        cutOnce(*job, parameters.automation == opos::Settings::automationSheets ? "@" : "U e @");
+        cutOnce(*job, afterCut);
 }
 
 } // namespace trv::dialogs

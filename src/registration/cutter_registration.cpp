@@ -471,6 +471,22 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
     // set the knife, and nothing goes to the port or the spooler.
     if (!driver->checkCutterChosen())
         return;
+    // The mark commands set the cutter reading its marks: only for a run
+    // that will cut a path in one of its tiles (a refusal has told the user
+    // why), before the knife is asked for.
+    {
+        tvList<tvRange>& freeTiles = document->getCurrentLayer()->getTiles()->getFreeTiles();
+        freeTiles.clear();
+        for (const tvRange& tile : tiles)
+            freeTiles.push_back(tile);
+        job->setZOLP(RegistrationMode::cutterRegistration());
+        job->setImageScale(document->getImageScale());
+        std::int64_t moves = 0;
+        const bool mayStart = job->mayStartJob(moves);
+        freeTiles.clear();
+        if (!mayStart)
+            return;
+    }
     if (toPlotFile)
         driver->setDeviceType(Com::deviceFile);
     if (!driver->getCom()->isFile()) {

@@ -254,12 +254,18 @@ void JobRunner::barcodeLoop()
     window.disableWindows(false);
 }
 
+bool JobRunner::mayRoll(cCut& job)
+{
+    if (!isRefusedPort(*job.getDriver()->getCom()))
+        return true;
+    window.tell(wxGetTranslation(kRollRefused));
+    return false;
+}
+
 void JobRunner::rollLoop(std::unique_ptr<cCut> prelude)
 {
-    if (isRefusedPort(*prelude->getDriver()->getCom())) {
-        window.tell(wxGetTranslation(kRollRefused));
+    if (!mayRoll(*prelude))
         return;
-    }
     prelude.reset();
     window.disableWindows(true);
     for (long cycle = 0;; ++cycle) {

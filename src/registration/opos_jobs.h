@@ -113,6 +113,10 @@ public:
     // The roll loop after the prelude: prelude is the job that has sent the
     // marker set-up block; it is deleted here.
     void rollLoop(std::unique_ptr<cCut> prelude);
+    // Whether the roll loop can run on the port of job (a cutter that
+    // answers); false, the user told, when it cannot. Asked before the
+    // marker set-up block is sent.
+    bool mayRoll(cCut& job);
 
     // The texts, as the user reads them.
     static const char* const kNoFolder;

@@ -14,6 +14,7 @@
 #include "workarea/work_area.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/user_input.h"
+#include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
 #include "tests/support/zip_builder.h"
 
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -794,8 +796,10 @@ protected:
     std::filesystem::path home() const { return dir() / "home"; }
     std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
 
-    // extraEnv: further NAME=value entries.
-    pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {})
+    // extraEnv: further NAME=value entries; output: a file that takes the
+    // program's standard output and error (empty: the test's own).
+    pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                const std::string& output = {})
     {
         std::vector<std::string> env;
         // The desktop (for crash reports) is the one under this HOME.
@@ -814,7 +818,14 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!output.empty()) {
+            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        }
+        EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
 
@@ -895,6 +906,21 @@ protected:
             std::this_thread::sleep_for(50ms);
         }
         return {};
+    }
+
+    // Ends the program (killed) unless pid is -1 by then: a step that fails
+    // leaves no program behind.
+    struct Ender {
+        pid_t pid;
+        ~Ender() { waitFor(pid, 0ms); }
+    };
+
+    // Waits until the program takes SIGTERM and shows its frame.
+    static bool frameShown(pid_t pid)
+    {
+        for (int i = 0; i < 3000 && !catchesTerm(pid); ++i) // a start may be slow on a busy machine
+            std::this_thread::sleep_for(10ms);
+        return !shownWindow(pid, "Trelvic").empty();
     }
 
     // Sends the signal and expects the quit path: a normal end, and the
@@ -982,13 +1008,8 @@ TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
                          "<RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY><ShowFeedDialog>0</ShowFeedDialog>"));
     const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()});
     ASSERT_GT(pid, 0);
-    struct Ender {
-        pid_t pid;
-        ~Ender() { waitFor(pid, 0ms); } // killed when a step below fails
-    } ender{pid};
-    for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_FALSE(shownWindow(pid, "Trelvic").empty()) << "the frame never showed";
+    Ender ender{pid};
+    ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
     output("xdotool mousemove 600 450 key i");
     const std::string cutDialog = shownWindow(pid, "Cut design\n");
     ASSERT_FALSE(cutDialog.empty()) << "the cut dialog never showed";
@@ -1086,6 +1107,95 @@ TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
     expectQuitPathOn(pid, SIGTERM);
 }
 
+// SIGTERM or SIGINT (a desktop's log-out) while a dialog with timers, a
+// worker thread, an open cutter port or a camera is shown ends the program
+// through its quit path as cleanly as without one: exit 0, the settings
+// saved, and no heap or sanitizer report. With the camera dialog open the
+// program used to abort with "double free or corruption": the dialog's
+// destructor yielded to the event loop, which deleted the closing frame and
+// with it, as its child, the dialog a second time. Each dialog is opened
+// through the display as a user does, and must show before the signal goes.
+TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
+{
+    FakeTcpCutter cutter;
+    // The camera: an image sequence.
+    std::filesystem::create_directories(dir() / "frames");
+    for (const char* name : {"000.png", "001.png", "002.png"})
+        std::filesystem::copy_file(sourceDir() / "resources" / "res" / "gfx" / "contourcut" / "summa_opos.png",
+                                   dir() / "frames" / name, std::filesystem::copy_options::overwrite_existing);
+    // A click at x, y of the window whose title begins with window, or of
+    // the display when it is null (the frame stands at its corner).
+    struct Click {
+        const char* window;
+        int x, y;
+        const char* key = nullptr; // typed there in place of the click
+    };
+    const struct {
+        const char* name;
+        std::vector<Click> clicks; // the last one opens the dialog
+        const char* title;
+        int signal;
+    } roads[] = {
+        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", SIGTERM},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGTERM},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGINT},
+        // Head position mode, then its button.
+        {"the jog dialog", {{nullptr, 376, 160}, {nullptr, 310, 215}}, "Jog", SIGTERM},
+        // The cutter setup, its second page, its calibration button.
+        {"the step calibration dialog",
+         {{nullptr, 609, 140}, {"Cutter setup", 166, 20}, {"Cutter setup", 222, 469}},
+         "Calibrate cutter",
+         SIGTERM},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(std::string(road.name) + (road.signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
+        writeFile(config(),
+                  configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                             "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                             "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                             "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                             + std::to_string(cutter.port())
+                             + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                               "<UseZOLP>1</UseZOLP><ZOLP_StreamCamera>"
+                             + (dir() / "frames" / "%03d.png").string() + "</ZOLP_StreamCamera>"));
+        const std::string log = (dir() / "program.log").string();
+        const pid_t pid = spawn({}, {}, log);
+        ASSERT_GT(pid, 0);
+        Ender ender{pid};
+        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+        std::string dialog;
+        for (std::size_t k = 0; k < road.clicks.size(); ++k) {
+            const Click& c = road.clicks[k];
+            std::string shell;
+            if (c.window) {
+                const std::string window = shownWindow(pid, c.window);
+                ASSERT_FALSE(window.empty()) << c.window << " never showed";
+                shell = output("xdotool getwindowgeometry --shell " + window);
+            }
+            auto value = [&](const std::string& key) {
+                const auto at = shell.find(key + "=");
+                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+            };
+            const std::string at = std::to_string(value("X") + c.x) + " " + std::to_string(value("Y") + c.y);
+            // The last click opens the dialog; a click the window took
+            // while it still laid itself out is given again.
+            const bool last = k + 1 == road.clicks.size();
+            for (int tries = 0; tries < (last ? 5 : 1) && dialog.empty(); ++tries) {
+                output("xdotool mousemove " + at + (c.key ? std::string(" key ") + c.key : std::string(" click 1")));
+                if (last)
+                    dialog = shownWindow(pid, road.title);
+            }
+        }
+        ASSERT_FALSE(dialog.empty()) << road.title << " never showed";
+        ender.pid = -1;
+        expectQuitPathOn(pid, road.signal);
+        const std::string said = readFile(log);
+        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                                   "free(): ", "malloc(): "})
+            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    }
+}
+
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's
 // preview, answered through the display as a user does: Escape deletes the
@@ -1098,10 +1208,7 @@ TEST_F(Program, ACrashReportIsShownAtTheNextStartAndEscapeDeletesIt)
     writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
                                    "<XSize>1200</XSize><YSize>900</YSize>"));
     const std::filesystem::path pending = home() / ".Trelvic2" / "crash_reports.txt";
-    struct Ender {
-        pid_t pid = -1;
-        ~Ender() { waitFor(pid, 0ms); } // killed when a step below fails
-    } ender;
+    Ender ender{-1};
     // Crashes the running program; the archive it recorded for the next start.
     const auto crash = [&]() -> std::string {
         kill(ender.pid, SIGSEGV);

@@ -238,6 +238,36 @@ TEST_F(BrandContourCut, GccCutSendsPrologueThenJobAndStaysOpenForTheNextSheet)
     EXPECT_TRUE(messages.empty() && question.told.empty());
 }
 
+// A design whose every path has its knife off: the cut is refused before
+// the prologue, which sets the cutter reading its marks, goes out (it was
+// sent, then the job said that nothing was sent).
+TEST_F(BrandContourCut, ACutOfNothingSendsNoPrologue)
+{
+    const struct {
+        const char* name;
+        int command;
+        int cut, cancel;
+    } roads[] = {{"GCC", ID_GCC_CONTOUR_CUT, dlg_gcc::ID_CUT, dlg_gcc::ID_CANCEL},
+                 {"Graphtec", ID_GRAPHTEC_CONTOUR_CUT, dlg_graphtec::ID_CUT, dlg_graphtec::ID_CANCEL}};
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() |= PathAuxiliary;
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        question.told.clear();
+        runCommand(gui, road.command, [&](wxDialog& d) {
+            D::click(d, road.cut);
+            D::click(d, road.cancel);
+        });
+        EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
+    }
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
+}
+
 TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
 {
     FakeTcpCutter cutter;
@@ -373,21 +403,37 @@ TEST_F(BrandContourCut, SkyCutModelFromThePackageOffersAndCutsTheSkyCutContourCu
     EXPECT_EQ(stream.substr(stream.size() - 13), "PU0,4000;SP0;") << stream;
 }
 
-// Cancel at the SkyCut question sends nothing, through the same box.
-TEST_F(BrandContourCut, SkyCutQuestionCancelledSendsNothing)
+// Cancel at the SkyCut question sends nothing, through the same box; a
+// sheet whose every knife is off is refused before the question and the
+// mark commands (they went out, then the job cut nothing).
+TEST_F(BrandContourCut, SkyCutSendsNothingWhenCancelledOrWithNothingToCut)
 {
-    FakeTcpCutter cutter;
-    cGui* gui = startSkyCutSheet(cutter);
-    ASSERT_NE(gui, nullptr);
-    cMessageBoxQuestion boxes;
-    cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
-    DialogScript script;
-    script.answer = [](wxDialog&) { return static_cast<int>(wxID_CANCEL); };
-    wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
-    gui->ProcessWindowEvent(event);
-    EXPECT_EQ(script.shown.size(), 1u);
-    wxMilliSleep(50);
-    EXPECT_EQ(cutter.connections(), 0);
+    const struct {
+        const char* name;
+        bool knivesOff;
+        int answer;
+        long text; // of the one box shown
+    } cases[] = {{"cancelled at the question", false, wxID_CANCEL, 493}, {"every knife off", true, wxID_OK, 1201}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTcpCutter cutter;
+        cGui* gui = startSkyCutSheet(cutter);
+        ASSERT_NE(gui, nullptr);
+        if (c.knivesOff)
+            for (cPath& p : doc->getImagePaths())
+                p.getStatus() |= PathAuxiliary;
+        cMessageBoxQuestion boxes;
+        cDocumentDriverOwner::setDefaultUserQuestion(&boxes);
+        DialogScript script;
+        script.answer = [&](wxDialog&) { return c.answer; };
+        wxCommandEvent event(wxEVT_MENU, ID_SKYCUT_CONTOUR_CUT);
+        gui->ProcessWindowEvent(event);
+        ASSERT_EQ(script.shown.size(), 1u);
+        EXPECT_EQ(script.shown[0].message, doc->_TR(c.text));
+        wxMilliSleep(50);
+        EXPECT_EQ(cutter.connections(), 0);
+        EXPECT_EQ(cutter.received(), "");
+    }
 }
 
 // --- Graphtec -------------------------------------------------------------------------------
@@ -423,26 +469,53 @@ TEST_F(BrandContourCut, GraphtecOrientationFollowsRotate90)
     EXPECT_EQ(className, "dlg_graphtec");
 }
 
-TEST_F(BrandContourCut, GraphtecCountsCutsAndResetIsKeptOnlyByACut)
+// The count is of cuts sent: a refused port (text 33) and a design with
+// every knife off (text 1201) send nothing and count nothing (both used to
+// count a cut). A Reset is kept only by a cut that happened.
+TEST_F(BrandContourCut, GraphtecCountsOnlyCutsSentAndResetIsKeptOnlyByACut)
 {
     writeCutter("<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>9</TcpPort>",
                 "<GR_NumCuts>7</GR_NumCuts><GR_Pattern>0</GR_Pattern>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
-    // A refused port: the job tells text 33, the dialog stays, the count grows.
     runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
         EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
         EXPECT_TRUE(static_cast<wxRadioButton*>(d.FindWindow(dlg_graphtec::ID_MARK_TYPE_1))->GetValue());
         EXPECT_EQ(static_cast<wxRadioBox*>(d.FindWindow(dlg_graphtec::ID_READING_POINTS))->GetSelection(), 1);
         D::click(d, dlg_graphtec::ID_CUT);
         EXPECT_TRUE(d.IsModal());
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(question.told, std::vector<wxString>{"E33"});
+    EXPECT_EQ(configValue("GR_NumCuts"), "7");
+    EXPECT_EQ(configValue("GR_Pattern"), "1");
+
+    FakeTcpCutter cutter;
+    writeCutter(tcpPort(cutter), "<GR_NumCuts>7</GR_NumCuts>");
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() |= PathAuxiliary;
+    question.told.clear();
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_graphtec::ID_CUT);
+        EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "7");
+        D::click(d, dlg_graphtec::ID_CANCEL);
+    });
+    EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
+    EXPECT_EQ(configValue("GR_NumCuts"), "7");
+    EXPECT_EQ(cutter.connections(), 0);
+
+    for (cPath& p : doc->getImagePaths())
+        p.getStatus() &= ~PathAuxiliary;
+    question.told.clear();
+    runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {
+        D::click(d, dlg_graphtec::ID_CUT);
         EXPECT_EQ(D::shown(d, dlg_graphtec::ID_COUNT), "8");
         D::click(d, dlg_graphtec::ID_CANCEL);
     });
-    ASSERT_EQ(question.told.size(), 1u);
-    EXPECT_EQ(question.told.front(), "E33");
+    EXPECT_TRUE(question.told.empty());
+    EXPECT_TRUE(cutter.waitForBytes(1));
     EXPECT_EQ(configValue("GR_NumCuts"), "8");
-    EXPECT_EQ(configValue("GR_Pattern"), "1");
 
     // Reset, then Cancel: the old count comes back.
     runCommand(gui, ID_GRAPHTEC_CONTOUR_CUT, [&](wxDialog& d) {

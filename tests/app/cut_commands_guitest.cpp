@@ -184,6 +184,9 @@ protected:
         p.setFill(colour);
         if (tight)
             p.getStatus() |= PathTightRange;
+        // As an import leaves it: which paths lie inside others is read
+        // from the ranges.
+        p.calculateRange();
     }
 
     FixedPlotFile chooser{wxString()};
@@ -493,6 +496,77 @@ TEST_F(CutCommands, InnerObjectsFirstCutsTwoPassesAndKeepsEachPathsActiveBit)
     std::size_t i = 0;
     for (const cPath& p : doc->getImagePaths())
         EXPECT_EQ(p.getStatus() & PathActive, activeBefore[i++]) << "path " << i;
+}
+
+// Objects inside another of another colour are inner objects of the cut,
+// which takes every active colour in one run. Each colour's own inner
+// objects used to be all there was: a black frame holding a red and a blue
+// square sent nothing in the first pass, told that the inner objects were
+// cut, and cut the frame first in the second. A design with nothing inside
+// anything is told so, and nothing is sent.
+TEST_F(CutCommands, InnerObjectsFirstFindsInnerObjectsAcrossColours)
+{
+    const struct {
+        const char* name;
+        bool nested;
+    } cases[] = {{"a frame holding two squares of other colours", true}, {"three squares side by side", false}};
+    writeCutterConfig("<DeviceType>10</DeviceType>");
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    doc = gui->getDocument();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeTcpCutter cutter;
+        writeCutterConfig(tcpPort(cutter), "<InnerFirstFeedLength>30</InnerFirstFeedLength>");
+        doc->getImagePaths().clear();
+        if (c.nested) {
+            addRectangle(0, 0, 60, 40, CMYK_color(0, 0, 0, 255, true, false));
+            addSquare(10, 10, 10, CMYK_color(0, 200, 200, 0, true, false));
+            addSquare(40, 10, 10, CMYK_color(200, 200, 0, 0, true, false));
+        } else {
+            addSquare(0, 0, 10, CMYK_color(0, 0, 0, 255, true, false));
+            addSquare(20, 0, 10, CMYK_color(0, 200, 200, 0, true, false));
+            addSquare(40, 0, 10, CMYK_color(200, 200, 0, 0, true, false));
+        }
+        finishImportedDesign(*doc, 0.0);
+        std::vector<std::uint64_t> before;
+        for (const cPath& p : doc->getImagePaths())
+            before.push_back(p.getStatus() & (PathActive | PathInner));
+        messages.clear();
+        DialogAnswer answer(wxID_OK);
+        wxCommandEvent cut(wxEVT_MENU, ID_CUT_INNER_FIRST);
+        gui->ProcessWindowEvent(cut);
+        EXPECT_EQ(answer.shown, 1);
+        std::size_t i = 0;
+        for (const cPath& p : doc->getImagePaths())
+            EXPECT_EQ(p.getStatus() & (PathActive | PathInner), before[i++]) << "path " << i;
+        if (!c.nested) {
+            EXPECT_EQ(messages, std::vector<wxString>{doc->_TR(1186)});
+            EXPECT_EQ(cutter.connections(), 0);
+            EXPECT_EQ(cutter.received(), "");
+            continue;
+        }
+        EXPECT_EQ(messages, std::vector<wxString>{"E501"});
+        ASSERT_TRUE(cutter.waitForHostClose());
+        const std::string stream = cutter.received();
+        // The first pass ends where the head is fed by 30 mm beyond the end
+        // of the job; every cut before that lies inside the two squares.
+        const auto points = cutPoints(stream);
+        ASSERT_FALSE(points.empty()) << stream;
+        std::size_t inner = 0;
+        while (inner < points.size() && points[inner].second >= 10 * 40 - 40 && points[inner].second <= 20 * 40 + 40
+               && points[inner].first >= 10 * 40 - 40)
+            ++inner;
+        EXPECT_GE(inner, 8u) << "both squares come first\n" << stream;
+        long maxY = 0;
+        for (std::size_t k = 0; k < inner; ++k)
+            maxY = std::max(maxY, points[k].second);
+        EXPECT_LE(maxY, 20 * 40 + 40) << stream;
+        long frameY = 0;
+        for (std::size_t k = inner; k < points.size(); ++k)
+            frameY = std::max(frameY, points[k].second);
+        EXPECT_GE(frameY, 39 * 40) << "the frame is cut in the second pass\n" << stream;
+    }
 }
 
 TEST_F(CutCommands, InnerObjectsFirstCancelledCutsNothing)

@@ -327,7 +327,10 @@ TEST_F(OposDialog, SettingsRoundTripCancelWritesNothingAndBadValuesAreHarmless)
             ->SetPath(wxString::FromUTF8(folder.string()));
         D::click(d, OPOS::ID_CUT);
     });
-    ASSERT_TRUE(cutter.waitForHostClose());
+    // Its only path is a border path: the cut is refused, and the settings
+    // are saved all the same.
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(question.told, std::vector<wxString>{doc->_TR(1201)});
     EXPECT_EQ(configValue("summa_opostype"), "1");
     EXPECT_EQ(configValue("summa_oposorigin"), "2");
     EXPECT_EQ(configValue("summa_oposcutoff"), "0");
@@ -395,6 +398,25 @@ TEST_F(OposDialog, BarcodePlotFileOfAJobThatCutsNothingIsNotWritten)
     ASSERT_EQ(question.told.size(), 1u);
     EXPECT_EQ(question.told[0], doc->_TR(1201));
     EXPECT_EQ(cutter.connections(), 0);
+}
+
+// A sheet of marks alone: Cut used to send the marker block (a real cutter
+// loads the sheet and reads four marks), then said that nothing was sent.
+TEST_F(OposDialog, CutOfMarksAloneSendsNothingAndSaysSo)
+{
+    FakeTcpCutter cutter;
+    writeSumma(tcpPort(cutter));
+    cGui* gui = startSheet();
+    ASSERT_NE(gui, nullptr);
+    // The middle square goes: the four marks are all that is left.
+    doc->getImagePaths().pop_back();
+    doc->updateImageRange(true);
+    runOpos(gui, [&](OPOS& d) { D::click(d, OPOS::ID_CUT); });
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(cutter.received(), "");
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0], doc->_TR(1201));
+    EXPECT_EQ(auxiliaryCount(), 0);
 }
 
 TEST_F(OposDialog, PlotFilePortAsksTwoFilesWithTheBlockInTheFirst)
@@ -666,15 +688,17 @@ TEST_F(OposJobs, RollLoopCutsOncePerMarkersLoadedUntilAnError)
     EXPECT_TRUE(gui->IsEnabled());
 }
 
-TEST_F(OposJobs, RollLoopOnAPlotFileWritesTheBlockThenRefuses)
+// The roll loop needs a cutter that answers: refused before the marker
+// block goes anywhere (it used to be written into a plot file first).
+TEST_F(OposJobs, RollLoopOnAPlotFileRefusesBeforeWritingAnything)
 {
     writeSumma("<DeviceType>10</DeviceType><summa_oposautomation>1</summa_oposautomation>");
     cGui* gui = startSheet();
     ASSERT_NE(gui, nullptr);
     files.files = {wxString::FromUTF8(path("block.plt").string())};
     runOpos(gui, [&](OPOS& d) { D::click(d, OPOS::ID_CUT); });
-    EXPECT_EQ(files.asked, 1u);
-    EXPECT_EQ(readFile(path("block.plt")).rfind(ESC + ";@:SET MARKER_X_DIS=", 0), 0u);
+    EXPECT_EQ(files.asked, 0u);
+    EXPECT_FALSE(std::filesystem::exists(path("block.plt")));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Using automation on a file / stream is not possible.");
 }

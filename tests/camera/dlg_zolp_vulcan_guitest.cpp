@@ -369,6 +369,82 @@ TEST_F(CameraClosedLoop, CentringFromThreeMillimetresOffPutsTheCameraOnTheMark)
     EXPECT_FALSE(dialog->getDetector()->isDetectionEnabled());
 }
 
+// Marks printed smaller than the diameter set: every measured offset is too
+// large by the ratio, and one pixel of the camera stands for more than the
+// 0.05 mm tolerance (0.0625 mm for r 2.0 against 2.5 at 20 px per mm). The
+// head used to swing across the mark for all sixteen rounds and end off it
+// without a word (1.7 mm off for r 1.2 through "Centre on mark"). Now it
+// settles within what the camera can tell, the run's centring and the
+// button alike, and nothing needs to be said.
+TEST_F(CameraClosedLoop, CentringOnMarksPrintedSmallerSettlesWithinAPixel)
+{
+    const struct {
+        double printedRadius;
+        bool button; // "Centre on mark", else the run's centring
+    } cases[] = {{2.0, false}, {2.0, true}, {1.2, true}, {1.2, false}};
+    open({2.5, -2.5});
+    // Marks of r 1.2 are 24 pixels wide here: below the default smallest
+    // radius the detector takes.
+    dialog->getDetector()->setMinRadius(10);
+    double y = 30;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "r " << c.printedRadius << (c.button ? " button" : " run"));
+        // Each case a mark of its own, 40 mm along from the one before.
+        y += 40;
+        stand->addMark({50, y}, c.printedRadius);
+        dialog->moveHead(50.5 - 2.5, y + 0.7 + 2.5);
+        settle();
+        boxes.clear();
+        const std::size_t movesBefore = hpglMoves(cutter.received(), "PU").size();
+        if (c.button) {
+            click(*dialog, XRCID("ID_DETECTCENTER"));
+        } else {
+            int result = 0;
+            dialog->centreOnMark(dialog->getHeadPosition(), result);
+            EXPECT_EQ(result, 2);
+        }
+        const tvPoint head = dialog->getHeadPosition();
+        // One true pixel (0.05 mm) and the cutter's step (0.025 mm).
+        EXPECT_NEAR(head.x, 47.5, 0.075);
+        EXPECT_NEAR(head.y, y + 2.5, 0.075);
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_LT(hpglMoves(cutter.received(), "PU").size() - movesBefore, 16u) << "the head settled";
+    }
+}
+
+// A camera whose x axis is set the wrong way round walks the head away from
+// the mark until it leaves the picture: the centring cannot settle, and
+// the operator is told how far off the head stands (a run used to hand over
+// to the operator without a word).
+TEST_F(CameraClosedLoop, ACentringThatCannotSettleSaysHowFarOffItEnded)
+{
+    package.add("languages/English.xml",
+                languageFile("English", "en_GB en_US", "E", 1186, "<t id=\"1187\">E1187 %s</t>"));
+    open({0, 0});
+    dialog->getDetector()->setNegativeX(true);
+    stand->addMark({50, 30});
+    dialog->moveHead(51, 30);
+    settle();
+    int result = 0;
+    dialog->centreOnMark(dialog->getHeadPosition(), result);
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(dialog->wasOffMarkTold());
+    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_TRUE(boxes[0].StartsWith("E1187 ")) << boxes[0];
+    double told = 0;
+    ASSERT_TRUE(boxes[0].Mid(6).ToCDouble(&told)) << boxes[0];
+    // The last picture that showed the mark: at least the first offset.
+    EXPECT_GE(told, 1.0);
+
+    // The calibration tells its own message instead.
+    boxes.clear();
+    dialog->moveHead(51, 30);
+    settle();
+    dialog->centreOnMark(dialog->getHeadPosition(), result, false);
+    EXPECT_EQ(result, 3);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(CameraClosedLoop, AMarkNeverSeenIsNotCentredAndTheHeadStays)
 {
     // Used to count as centred at once (an unseen mark measured (0, 0)), so a

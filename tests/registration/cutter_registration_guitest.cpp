@@ -404,7 +404,8 @@ TEST_F(CutterRegistration, VicSignMarksStandOnTheBottomEdge)
 {
     FakeTcpCutter cutter;
     start(tcp(cutter));
-    addRectangle(*doc, 0, 20, 200, 180);
+    addRectangle(*doc, 0, 20, 200, 180); // on the edges: not cut
+    addRectangle(*doc, 30, 40, 170, 160); // the design
     addRectangle(*doc, 0, 0, 1, 200);    // the left border, taller than a mark
     addRectangle(*doc, 20, 0, 21, 10);   // a mark
     addRectangle(*doc, 60, 0, 61, 30);   // too tall
@@ -706,6 +707,8 @@ TEST_F(CutterRegistration, ATurnedLayerIsBackAfterTheRun)
     FakeTcpCutter cutter;
     start(tcp(cutter));
     sheet({10, 60, 110});
+    addRectangle(*doc, 30, 40, 170, 160); // the design the knife cuts
+    finishDesign(*doc);
     const double back = -33.0 / 57.29577951308232;
     for (cPath& p : doc->getImagePaths()) {
         for (auto&& n : p.getNodes())
@@ -919,8 +922,9 @@ TEST_F(CutterRegistration, LogLinesOfEachMember)
     }
 }
 
-// Bad designs: a refusal with text 68 and nothing sent, or a run whose
-// mark commands carry only frames within the design.
+// Bad designs: a refusal with text 68 and nothing sent, a refusal of a run
+// that would cut nothing (text 1201) before its mark commands go out, or a
+// run whose mark commands carry only frames within the design.
 TEST_F(CutterRegistration, BadDesignsAreRefusedOrCutWithinTheDesign)
 {
     const auto line = [](cTrelvic& d, double x0, double y0, double x1, double y1) {
@@ -934,6 +938,7 @@ TEST_F(CutterRegistration, BadDesignsAreRefusedOrCutWithinTheDesign)
         const char* name;
         std::function<void(CutterRegistration&)> design;
         bool refused;
+        bool cutsNothing = false;
     } cases[] = {
         // Squares of no size: square marks, and none 0.8-1.2 mm wide.
         {"marks of zero size",
@@ -954,7 +959,8 @@ TEST_F(CutterRegistration, BadDesignsAreRefusedOrCutWithinTheDesign)
                  line(*t.doc, x, 0, x + 1, 0);
              finishDesign(*t.doc);
          },
-         false},
+         false,
+         true},
         // The selection's marks are the only candidates, and none is near.
         {"selection marks far away",
          [](CutterRegistration& t) {
@@ -981,6 +987,12 @@ TEST_F(CutterRegistration, BadDesignsAreRefusedOrCutWithinTheDesign)
         EXPECT_EQ(points(), before);
         if (c.refused) {
             EXPECT_EQ(messages, (std::vector<wxString>{"E68"}));
+            EXPECT_EQ(cutter.connections(), 0);
+            continue;
+        }
+        if (c.cutsNothing) {
+            EXPECT_EQ(answers.told, std::vector<wxString>{doc->_TR(1201)});
+            EXPECT_TRUE(answers.asked.empty());
             EXPECT_EQ(cutter.connections(), 0);
             continue;
         }
