@@ -43,6 +43,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -923,20 +924,47 @@ protected:
         return !shownWindow(pid, "Trelvic").empty();
     }
 
-    // Sends the signal and expects the quit path: a normal end, and the
-    // settings saved with the prepared <KeepMe>yes</KeepMe> and the frame's
-    // own keys.
-    void expectQuitPathOn(pid_t pid, int signal)
+    // Sends more than one signal as a burst: to the program, then to each
+    // of its threads in turn, round after round, as the kernel may hand the
+    // signals of a burst to several threads at the same moment (one kill
+    // after another seldom lands two together). Ends when no thread is left.
+    static void sendBurst(pid_t pid, const std::vector<int>& signals)
     {
-        kill(pid, signal);
+        for (int signal : signals)
+            kill(pid, signal);
+        std::vector<pid_t> threads;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+             !error && it != end; it.increment(error))
+            threads.push_back(std::stoi(it->path().filename().string()));
+        bool reached = true;
+        for (int round = 0; round < 50000 && reached; ++round) {
+            reached = false;
+            for (std::size_t i = 0; i < threads.size(); ++i)
+                reached |= syscall(SYS_tgkill, pid, threads[i], signals[(round + i) % signals.size()]) == 0;
+        }
+    }
+
+    // Sends the signals and expects the quit path: a normal end, and the
+    // settings saved with the frame's own keys and, unless the program
+    // started without them, the prepared <KeepMe>yes</KeepMe>.
+    void expectQuitPathOn(pid_t pid, const std::vector<int>& signals, bool prepared = true)
+    {
+        if (signals.size() == 1)
+            kill(pid, signals.front());
+        else
+            sendBurst(pid, signals);
         const int status = waitFor(pid, 30s);
-        ASSERT_NE(status, -1) << "the program did not end on signal " << signal;
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(status, -1) << "the program did not end on its signals";
+        ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string saved = readFile(config());
-        EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        if (prepared) {
+            EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        }
         EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
     }
+    void expectQuitPathOn(pid_t pid, int signal) { expectQuitPathOn(pid, std::vector<int>{signal}); }
 
     void SetUp() override
     {
@@ -1133,24 +1161,37 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
     const struct {
         const char* name;
         std::vector<Click> clicks; // the last one opens the dialog
-        const char* title;
-        int signal;
+        const char* title;   // of the dialog; with no clicks, shown at the start
+        std::vector<int> signals; // sent back to back
+        bool firstStart = false;  // no settings: the cutter setup opens
     } roads[] = {
-        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", SIGTERM},
-        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGTERM},
-        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGINT},
+        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", {SIGTERM}},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", {SIGTERM}},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", {SIGINT}},
         // Head position mode, then its button.
-        {"the jog dialog", {{nullptr, 376, 160}, {nullptr, 310, 215}}, "Jog", SIGTERM},
+        {"the jog dialog", {{nullptr, 376, 160}, {nullptr, 310, 215}}, "Jog", {SIGTERM}},
         // The cutter setup, its second page, its calibration button.
         {"the step calibration dialog",
          {{nullptr, 609, 140}, {"Cutter setup", 166, 20}, {"Cutter setup", 222, 469}},
          "Calibrate cutter",
-         SIGTERM},
+         {SIGTERM}},
+        // A burst, as timeout(1) sends to the program and its group, or a
+        // log-out to every program: two signals that came together left two
+        // bytes in the toolkit's wake-up pipe, whose reader asserts one, and
+        // the assert box then held the program for good.
+        {"no dialog", {}, "Trelvic", {SIGTERM, SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM}},
+        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", {SIGTERM, SIGINT, SIGTERM}},
+        {"the cutter setup of a first start", {}, "Cutter setup", {SIGTERM, SIGTERM, SIGINT, SIGINT}, true},
     };
     for (const auto& road : roads) {
-        SCOPED_TRACE(std::string(road.name) + (road.signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
-        writeFile(config(),
-                  configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+        std::string sent;
+        for (int signal : road.signals)
+            sent += signal == SIGINT ? ", SIGINT" : ", SIGTERM";
+        SCOPED_TRACE(road.name + sent);
+        std::filesystem::remove_all(home());
+        if (!road.firstStart)
+            writeFile(config(),
+                      configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
                              "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
                              "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
                              "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
@@ -1186,12 +1227,14 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
                     dialog = shownWindow(pid, road.title);
             }
         }
+        if (road.clicks.empty())
+            dialog = shownWindow(pid, road.title);
         ASSERT_FALSE(dialog.empty()) << road.title << " never showed";
         ender.pid = -1;
-        expectQuitPathOn(pid, road.signal);
+        expectQuitPathOn(pid, road.signals, !road.firstStart);
         const std::string said = readFile(log);
         for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
-                                   "free(): ", "malloc(): "})
+                                   "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
             EXPECT_EQ(said.find(report), std::string::npos) << said;
     }
 }
