@@ -20,6 +20,7 @@
 #include "import/vec_transfer.h"
 #include "model/xml.h"
 #include "platform/native_dialog.h"
+#include "platform/termination_signals.h"
 #include "platform/updater.h"
 #include "platform/web_engine.h"
 
@@ -376,6 +377,7 @@ int TrelvicApp::OnExit()
     // Every step tests and clears its field: a second run releases nothing
     // twice.
     updaters.clear();
+    terminationSignals.reset();
     quitTimer.reset();
     if (document) {
         document->shutdown();
@@ -672,13 +674,13 @@ void TrelvicApp::showMessage(const wxString& text) const
 
 void TrelvicApp::installSignalHandlers()
 {
-    // The toolkit runs these handlers from its event loop, not inside the
-    // signal, so they may close windows. They run in a modal dialog's loop
-    // too; the dialogs open then are known from the hook.
+    // The handlers are called from the event loop, not inside the signal,
+    // so they may close windows; once for a burst of signals, however many
+    // came. They run in a modal dialog's loop too; the dialogs open then
+    // are known from the hook.
     modalDialogs = std::make_unique<OpenModalDialogs>();
     modalDialogs->Register();
-    SetSignalHandler(SIGTERM, &TrelvicApp::onTerminateSignal);
-    SetSignalHandler(SIGINT, &TrelvicApp::onTerminateSignal);
+    terminationSignals = std::make_unique<platform::TerminationSignals>([this] { onTerminateSignal(); });
 }
 
 bool TrelvicApp::closeGrabbingWindows()
@@ -696,10 +698,13 @@ bool TrelvicApp::closeGrabbingWindows()
     return !grabbing.empty();
 }
 
-void TrelvicApp::onTerminateSignal(int)
+void TrelvicApp::onTerminateSignal()
 {
-    if (TrelvicApp* app = get())
-        app->quitOnSignal();
+    // Once a quit is under way it looks again on its own until the program
+    // has ended; a further signal would only answer a dialog the last look
+    // has ended already but whose loop has not yet given back.
+    if (!quitRequested)
+        quitOnSignal();
 }
 
 void TrelvicApp::quitOnSignal()

@@ -36,6 +36,9 @@ class cTrelvic;
 class AutoUpdater;
 class cUserQuestion;
 class cUserQuestionRelay;
+namespace platform {
+class TerminationSignals;
+}
 struct UpdateCheckResult;
 
 class TrelvicApp : public wxApp {
@@ -146,7 +149,7 @@ private:
     void onUpdateResult(const UpdateCheckResult& result, bool asked);
     void showMessage(const wxString& text) const;
     void installSignalHandlers();
-    static void onTerminateSignal(int signal);
+    void onTerminateSignal();
     void quitOnSignal();
     // Closes the top-level windows that hold the input in an event loop of
     // their own (GTK's grab); false when there was none.
@@ -164,6 +167,7 @@ private:
     std::unique_ptr<cUserQuestionRelay> questionRelay;
     class OpenModalDialogs;
     std::unique_ptr<OpenModalDialogs> modalDialogs;
+    std::unique_ptr<platform::TerminationSignals> terminationSignals;
     std::unique_ptr<wxTimer> quitTimer;
     // A signal has closed the frame (or ended the loop).
     bool quitting = false;

@@ -43,6 +43,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -796,10 +797,10 @@ protected:
     std::filesystem::path home() const { return dir() / "home"; }
     std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
 
-    // output: a file that takes the program's standard output and error
-    // (empty: the test's own); extraEnv: further NAME=value entries.
-    pid_t spawn(const std::vector<std::string>& args, const std::string& output = {},
-                const std::vector<std::string>& extraEnv = {})
+    // extraEnv: further NAME=value entries; output: a file that takes the
+    // program's standard output and error (empty: the test's own).
+    pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
+                const std::string& output = {})
     {
         std::vector<std::string> env;
         // The desktop (for crash reports) is the one under this HOME.
@@ -923,20 +924,47 @@ protected:
         return !shownWindow(pid, "Trelvic").empty();
     }
 
-    // Sends the signal and expects the quit path: a normal end, and the
-    // settings saved with the prepared <KeepMe>yes</KeepMe> and the frame's
-    // own keys.
-    void expectQuitPathOn(pid_t pid, int signal)
+    // Sends more than one signal as a burst: to the program, then to each
+    // of its threads in turn, round after round, as the kernel may hand the
+    // signals of a burst to several threads at the same moment (one kill
+    // after another seldom lands two together). Ends when no thread is left.
+    static void sendBurst(pid_t pid, const std::vector<int>& signals)
     {
-        kill(pid, signal);
+        for (int signal : signals)
+            kill(pid, signal);
+        std::vector<pid_t> threads;
+        std::error_code error;
+        for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+             !error && it != end; it.increment(error))
+            threads.push_back(std::stoi(it->path().filename().string()));
+        bool reached = true;
+        for (int round = 0; round < 50000 && reached; ++round) {
+            reached = false;
+            for (std::size_t i = 0; i < threads.size(); ++i)
+                reached |= syscall(SYS_tgkill, pid, threads[i], signals[(round + i) % signals.size()]) == 0;
+        }
+    }
+
+    // Sends the signals and expects the quit path: a normal end, and the
+    // settings saved with the frame's own keys and, unless the program
+    // started without them, the prepared <KeepMe>yes</KeepMe>.
+    void expectQuitPathOn(pid_t pid, const std::vector<int>& signals, bool prepared = true)
+    {
+        if (signals.size() == 1)
+            kill(pid, signals.front());
+        else
+            sendBurst(pid, signals);
         const int status = waitFor(pid, 30s);
-        ASSERT_NE(status, -1) << "the program did not end on signal " << signal;
-        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(status, -1) << "the program did not end on its signals";
+        ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 0);
         const std::string saved = readFile(config());
-        EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        if (prepared) {
+            EXPECT_NE(saved.find("<KeepMe>yes</KeepMe>"), std::string::npos);
+        }
         EXPECT_NE(saved.find("<showWireframe>"), std::string::npos) << "the frame's keys were written";
     }
+    void expectQuitPathOn(pid_t pid, int signal) { expectQuitPathOn(pid, std::vector<int>{signal}); }
 
     void SetUp() override
     {
@@ -1027,95 +1055,6 @@ TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
     expectQuitPathOn(pid, SIGTERM);
 }
 
-// SIGTERM or SIGINT (a desktop's log-out) while a dialog with timers, a
-// worker thread, an open cutter port or a camera is shown ends the program
-// through its quit path as cleanly as without one: exit 0, the settings
-// saved, and no heap or sanitizer report. With the camera dialog open the
-// program used to abort with "double free or corruption": the dialog's
-// destructor yielded to the event loop, which deleted the closing frame and
-// with it, as its child, the dialog a second time. Each dialog is opened
-// through the display as a user does, and must show before the signal goes.
-TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
-{
-    FakeTcpCutter cutter;
-    // The camera: an image sequence.
-    std::filesystem::create_directories(dir() / "frames");
-    for (const char* name : {"000.png", "001.png", "002.png"})
-        std::filesystem::copy_file(sourceDir() / "resources" / "res" / "gfx" / "contourcut" / "summa_opos.png",
-                                   dir() / "frames" / name, std::filesystem::copy_options::overwrite_existing);
-    // A click at x, y of the window whose title begins with window, or of
-    // the display when it is null (the frame stands at its corner).
-    struct Click {
-        const char* window;
-        int x, y;
-        const char* key = nullptr; // typed there in place of the click
-    };
-    const struct {
-        const char* name;
-        std::vector<Click> clicks; // the last one opens the dialog
-        const char* title;
-        int signal;
-    } roads[] = {
-        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", SIGTERM},
-        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGTERM},
-        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", SIGINT},
-        // Head position mode, then its button.
-        {"the jog dialog", {{nullptr, 376, 160}, {nullptr, 310, 215}}, "Jog", SIGTERM},
-        // The cutter setup, its second page, its calibration button.
-        {"the step calibration dialog",
-         {{nullptr, 609, 140}, {"Cutter setup", 166, 20}, {"Cutter setup", 222, 469}},
-         "Calibrate cutter",
-         SIGTERM},
-    };
-    for (const auto& road : roads) {
-        SCOPED_TRACE(std::string(road.name) + (road.signal == SIGINT ? ", SIGINT" : ", SIGTERM"));
-        writeFile(config(),
-                  configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
-                             "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
-                             "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
-                             "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
-                             + std::to_string(cutter.port())
-                             + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
-                               "<UseZOLP>1</UseZOLP><ZOLP_StreamCamera>"
-                             + (dir() / "frames" / "%03d.png").string() + "</ZOLP_StreamCamera>"));
-        const std::string log = (dir() / "program.log").string();
-        const pid_t pid = spawn({}, log);
-        ASSERT_GT(pid, 0);
-        Ender ender{pid};
-        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
-        std::string dialog;
-        for (std::size_t k = 0; k < road.clicks.size(); ++k) {
-            const Click& c = road.clicks[k];
-            std::string shell;
-            if (c.window) {
-                const std::string window = shownWindow(pid, c.window);
-                ASSERT_FALSE(window.empty()) << c.window << " never showed";
-                shell = output("xdotool getwindowgeometry --shell " + window);
-            }
-            auto value = [&](const std::string& key) {
-                const auto at = shell.find(key + "=");
-                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-            };
-            const std::string at = std::to_string(value("X") + c.x) + " " + std::to_string(value("Y") + c.y);
-            // The last click opens the dialog; a click the window took
-            // while it still laid itself out is given again.
-            const bool last = k + 1 == road.clicks.size();
-            for (int tries = 0; tries < (last ? 5 : 1) && dialog.empty(); ++tries) {
-                output("xdotool mousemove " + at + (c.key ? std::string(" key ") + c.key : std::string(" click 1")));
-                if (last)
-                    dialog = shownWindow(pid, road.title);
-            }
-        }
-        ASSERT_FALSE(dialog.empty()) << road.title << " never showed";
-        ender.pid = -1;
-        expectQuitPathOn(pid, road.signal);
-        const std::string said = readFile(log);
-        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
-                                   "free(): ", "malloc(): "})
-            EXPECT_EQ(said.find(report), std::string::npos) << said;
-    }
-}
-
 // Save As into a folder of no recent document, killed while the document is
 // written: the hidden temporary file of the document's size beside it used
 // to stay for good, as the start looked only in its own folders and beside
@@ -1144,7 +1083,7 @@ TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
     } ender;
 
     // Killed at the document's first write (the fault shim).
-    ender.pid = spawn({"-FILE", design.string()}, {},
+    ender.pid = spawn({"-FILE", design.string()},
                       {std::string("LD_PRELOAD=") + TRV_FAULT_SHIM, "TRV_FAULT_STEP=write", "TRV_FAULT_ACTION=kill",
                        "TRV_FAULT_MATCH=sign.tvpro2."});
     ASSERT_GT(ender.pid, 0);
@@ -1194,6 +1133,110 @@ TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
     const pid_t pid = ender.pid;
     ender.pid = -1;
     expectQuitPathOn(pid, SIGTERM);
+}
+
+// SIGTERM or SIGINT (a desktop's log-out) while a dialog with timers, a
+// worker thread, an open cutter port or a camera is shown ends the program
+// through its quit path as cleanly as without one: exit 0, the settings
+// saved, and no heap or sanitizer report. With the camera dialog open the
+// program used to abort with "double free or corruption": the dialog's
+// destructor yielded to the event loop, which deleted the closing frame and
+// with it, as its child, the dialog a second time. Each dialog is opened
+// through the display as a user does, and must show before the signal goes.
+TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
+{
+    FakeTcpCutter cutter;
+    // The camera: an image sequence.
+    std::filesystem::create_directories(dir() / "frames");
+    for (const char* name : {"000.png", "001.png", "002.png"})
+        std::filesystem::copy_file(sourceDir() / "resources" / "res" / "gfx" / "contourcut" / "summa_opos.png",
+                                   dir() / "frames" / name, std::filesystem::copy_options::overwrite_existing);
+    // A click at x, y of the window whose title begins with window, or of
+    // the display when it is null (the frame stands at its corner).
+    struct Click {
+        const char* window;
+        int x, y;
+        const char* key = nullptr; // typed there in place of the click
+    };
+    const struct {
+        const char* name;
+        std::vector<Click> clicks; // the last one opens the dialog
+        const char* title;   // of the dialog; with no clicks, shown at the start
+        std::vector<int> signals; // sent back to back
+        bool firstStart = false;  // no settings: the cutter setup opens
+    } roads[] = {
+        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", {SIGTERM}},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", {SIGTERM}},
+        {"the camera dialog", {{nullptr, 22, 414}}, "Z.O.L.P - ", {SIGINT}},
+        // Head position mode, then its button.
+        {"the jog dialog", {{nullptr, 376, 160}, {nullptr, 310, 215}}, "Jog", {SIGTERM}},
+        // The cutter setup, its second page, its calibration button.
+        {"the step calibration dialog",
+         {{nullptr, 609, 140}, {"Cutter setup", 166, 20}, {"Cutter setup", 222, 469}},
+         "Calibrate cutter",
+         {SIGTERM}},
+        // A burst, as timeout(1) sends to the program and its group, or a
+        // log-out to every program: two signals that came together left two
+        // bytes in the toolkit's wake-up pipe, whose reader asserts one, and
+        // the assert box then held the program for good.
+        {"no dialog", {}, "Trelvic", {SIGTERM, SIGTERM, SIGINT, SIGTERM, SIGINT, SIGTERM}},
+        {"the cut dialog and its preview", {{nullptr, 600, 450, "i"}}, "Cut design", {SIGTERM, SIGINT, SIGTERM}},
+        {"the cutter setup of a first start", {}, "Cutter setup", {SIGTERM, SIGTERM, SIGINT, SIGINT}, true},
+    };
+    for (const auto& road : roads) {
+        std::string sent;
+        for (int signal : road.signals)
+            sent += signal == SIGINT ? ", SIGINT" : ", SIGTERM";
+        SCOPED_TRACE(road.name + sent);
+        std::filesystem::remove_all(home());
+        if (!road.firstStart)
+            writeFile(config(),
+                      configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                             "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                             "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                             "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                             + std::to_string(cutter.port())
+                             + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                               "<UseZOLP>1</UseZOLP><ZOLP_StreamCamera>"
+                             + (dir() / "frames" / "%03d.png").string() + "</ZOLP_StreamCamera>"));
+        const std::string log = (dir() / "program.log").string();
+        const pid_t pid = spawn({}, {}, log);
+        ASSERT_GT(pid, 0);
+        Ender ender{pid};
+        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+        std::string dialog;
+        for (std::size_t k = 0; k < road.clicks.size(); ++k) {
+            const Click& c = road.clicks[k];
+            std::string shell;
+            if (c.window) {
+                const std::string window = shownWindow(pid, c.window);
+                ASSERT_FALSE(window.empty()) << c.window << " never showed";
+                shell = output("xdotool getwindowgeometry --shell " + window);
+            }
+            auto value = [&](const std::string& key) {
+                const auto at = shell.find(key + "=");
+                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+            };
+            const std::string at = std::to_string(value("X") + c.x) + " " + std::to_string(value("Y") + c.y);
+            // The last click opens the dialog; a click the window took
+            // while it still laid itself out is given again.
+            const bool last = k + 1 == road.clicks.size();
+            for (int tries = 0; tries < (last ? 5 : 1) && dialog.empty(); ++tries) {
+                output("xdotool mousemove " + at + (c.key ? std::string(" key ") + c.key : std::string(" click 1")));
+                if (last)
+                    dialog = shownWindow(pid, road.title);
+            }
+        }
+        if (road.clicks.empty())
+            dialog = shownWindow(pid, road.title);
+        ASSERT_FALSE(dialog.empty()) << road.title << " never showed";
+        ender.pid = -1;
+        expectQuitPathOn(pid, road.signals, !road.firstStart);
+        const std::string said = readFile(log);
+        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                                   "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
+            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    }
 }
 
 // A fatal signal to the running program leaves a report on the desktop and

@@ -1,0 +1,91 @@
+#include "platform/termination_signals.h"
+
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <utility>
+
+namespace trv::platform {
+
+namespace {
+
+// The eventfd the handlers count on: made once, open until the process ends
+// (a handler may run at any moment after it is installed).
+std::atomic<int> g_countFd{-1};
+
+void countSignal(int)
+{
+    const int savedErrno = errno;
+    const std::uint64_t one = 1;
+    // Full (after 2^64 - 2 signals) or failed: the count already wakes the
+    // loop.
+    [[maybe_unused]] const ssize_t written = ::write(g_countFd.load(), &one, sizeof one);
+    errno = savedErrno;
+}
+
+// Makes the eventfd and installs the handlers, once; the eventfd, or -1.
+int installHandlers()
+{
+    static const int fd = [] {
+        const int made = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (made < 0)
+            return -1;
+        g_countFd.store(made);
+        struct sigaction action {};
+        action.sa_handler = &countSignal;
+        // Neither handler interrupts the other; a read or write under way
+        // in some thread goes on.
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGTERM);
+        sigaddset(&action.sa_mask, SIGINT);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGTERM, &action, nullptr);
+        ::sigaction(SIGINT, &action, nullptr);
+        return made;
+    }();
+    return fd;
+}
+
+} // namespace
+
+class TerminationSignals::Reader : public wxEventLoopSourceHandler {
+public:
+    Reader(int fd, std::function<void()> onSignals) : m_fd(fd), m_onSignals(std::move(onSignals)) {}
+
+    void OnReadWaiting() override
+    {
+        std::uint64_t count = 0;
+        if (::read(m_fd, &count, sizeof count) == sizeof count && count > 0)
+            m_onSignals();
+    }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {}
+
+private:
+    int m_fd;
+    std::function<void()> m_onSignals;
+};
+
+TerminationSignals::TerminationSignals(std::function<void()> onSignals)
+{
+    const int fd = installHandlers();
+    if (fd < 0)
+        return;
+    m_reader = std::make_unique<Reader>(fd, std::move(onSignals));
+    m_source.reset(wxEventLoopBase::AddSourceForFD(fd, m_reader.get(), wxEVENT_SOURCE_INPUT));
+}
+
+// The source goes first: it removes the loop's watch of the reader.
+TerminationSignals::~TerminationSignals()
+{
+    m_source.reset();
+}
+
+} // namespace trv::platform

@@ -1,0 +1,40 @@
+#pragma once
+// SIGTERM and SIGINT (a desktop's log-out, timeout(1), Ctrl+C in a terminal)
+// handed to the main loop.
+//
+// The handler only adds one to an eventfd, which any number of signals may
+// do at once from any thread. The loop watches the eventfd; one read takes
+// the whole count and empties it, and the program is called back once for
+// however many signals came meanwhile. (The toolkit's own signal handlers
+// wake the loop through a pipe whose reader expects a single byte: two
+// signals close together, taken by two threads, left two, and its assert
+// box then held the program that was to end.)
+//
+// Main thread only; one watcher at a time. The handlers stay for the rest
+// of the process once installed: a signal that comes after the watcher has
+// gone, while the program ends, is counted and ends nothing.
+
+#include <functional>
+#include <memory>
+
+class wxEventLoopSource;
+
+namespace trv::platform {
+
+class TerminationSignals {
+public:
+    explicit TerminationSignals(std::function<void()> onSignals);
+    ~TerminationSignals();
+    TerminationSignals(const TerminationSignals&) = delete;
+    TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // The handlers are in place and the loop watches for them.
+    bool isInEffect() const { return m_source != nullptr; }
+
+private:
+    class Reader;
+    std::unique_ptr<Reader> m_reader;
+    std::unique_ptr<wxEventLoopSource> m_source;
+};
+
+} // namespace trv::platform
