@@ -143,9 +143,12 @@ wxPen dashedPen(const wxColour& colour)
 
 // The size of picked objects as a user reads it is the size cut, their
 // outlines: not the pixels of their frame, which carry the ranges' margin
-// and the view's rounding. The frame's range stays as drawn.
+// and the view's rounding. The frame's range stays as drawn. A measuring
+// frame that selects nothing keeps the size of the frame it measured.
 void takePickedSize(cTrelvic& doc)
 {
+    if (doc.getSelectedCount() == 0)
+        return;
     const tvRange drawn = doc.getSelectionRange();
     doc.measureSelection();
     doc.setSelectionRange(drawn);
