@@ -285,8 +285,9 @@ void cGui::cutInnerFirst(bool toPlotFile)
         if (!driver->isError() && !job->isCancelled()) {
             driver->moveTo(job->getEndPosition() + feed, 0.0);
             document->notifyUser(document->_TR(kTextInnerObjectsCut));
-            driver->moveTo(0.0, 0.0);
-            driver->resetX();
+            // Pass 2 cuts where pass 1 began: the job's first page, not the
+            // last page pass 1 fed to.
+            job->moveToFirstPageOrigin();
             activate(innerOnly(false));
             driver->enablePage(true);
             job->doCut();

@@ -949,6 +949,10 @@ public:
     // The number of head moves the run will output (a counting pass). Paths
     // given with setPaths stay for the next run.
     std::int64_t countSteps();
+    // Back to the origin of the job's first page, over every page the job
+    // fed, as moveTo (counted, previewed or sent); unless counting, the
+    // driver's origin is then the cutter's origin again.
+    void moveToFirstPageOrigin();
 
 private:
     // The end of a finished job: back to the origin with a page feed, or to

@@ -864,10 +864,6 @@ void cCut::doCut()
 
     if (!m_measuring && !m_worker) {
         moveToJobEnd();
-        if (!m_useEndPosition && !m_counting) {
-            m_driver->resetX();
-            m_driver->resetY();
-        }
         if (!m_preview && !m_counting) {
             // One page feed: each call sends the command, and the cutter
             // would feed the media once for each. Without the end position

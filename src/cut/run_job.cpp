@@ -203,14 +203,10 @@ void cCut::sendEndMoves()
     // One page feed only: each call sends the command and the cutter would
     // feed the media once for each.
     m_driver->pageFeed();
-    if (!m_useEndPosition) {
-        // Back at the origin, ready for the next job. The after-cut command
-        // moves on from the end position, so it is not sent from here.
-        m_driver->resetX();
-        m_driver->resetY();
-    } else {
+    // Back at the origin the head is ready for the next job; the after-cut
+    // command moves on from the end position, so it is not sent from there.
+    if (m_useEndPosition)
         m_driver->sendAfterCutCmd();
-    }
     // The next job starts at the cutter's origin.
     if (m_doc)
         m_doc->setHeadPosition(tvPoint(0, 0));
@@ -219,8 +215,7 @@ void cCut::sendEndMoves()
 void cCut::moveToJobEnd()
 {
     if (!m_useEndPosition) {
-        const tvPoint origin = m_driver->getFirstPageOrigin();
-        moveTo(origin.x, origin.y);
+        moveToFirstPageOrigin();
         return;
     }
     // After a feed past the last tile the material's end is at the origin.
@@ -228,6 +223,18 @@ void cCut::moveToJobEnd()
         m_endPosition = 0;
     m_endPosition += m_origin.x;
     moveTo(m_endPosition, 0);
+}
+
+void cCut::moveToFirstPageOrigin()
+{
+    const tvPoint origin = m_driver->getFirstPageOrigin();
+    moveTo(origin.x, origin.y);
+    if (!m_counting) {
+        // The pages fed so far are left behind: the head is at the origin
+        // again, in absolute and in relative coordinates alike.
+        m_driver->resetX();
+        m_driver->resetY();
+    }
 }
 
 std::int64_t cCut::countSteps()

@@ -22,14 +22,17 @@
 #include "tests/app/dialog_script.h"
 #include "tests/document/design_shapes.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/zip_builder.h"
 
 #include <wx/spinctrl.h>
 #include <wx/statbmp.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <climits>
 #include <functional>
 #include <regex>
+#include <tuple>
 
 namespace trv::test {
 namespace {
@@ -568,6 +571,106 @@ TEST_F(CutCommands, InnerObjectsFirstFindsInnerObjectsAcrossColours)
         EXPECT_GE(frameY, 39 * 40) << "the frame is cut in the second pass\n" << stream;
     }
 }
+
+// The second pass starts where the first began on the material, however
+// many pages (tiles along the media) the first fed. With the end position
+// on it used to start at the last page's origin, from which a cutter taking
+// relative moves cut the outer square, away from the inner one. Absolute
+// coordinates, and the way back to the origin, must come out the same.
+class InnerFirstPages : public CutCommands,
+                        public ::testing::WithParamInterface<std::tuple<const char*, bool>> {};
+
+TEST_P(InnerFirstPages, SecondPassCutsAroundTheFirst)
+{
+    const auto [mode, useEndPosition] = GetParam();
+    // Plain HP-GL, one pair to a command, 40 units a millimetre.
+    ASSERT_TRUE(ZipBuilder()
+                    .add("pages.xml",
+                         std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Driver>"
+                                     "<Manufacturer>Pages HP-GL</Manufacturer><Config><CoordinateMode>")
+                             + mode
+                             + "</CoordinateMode><XResolution>0.025</XResolution>"
+                               "<YResolution>0.025</YResolution><OptimizeDataStream>0</OptimizeDataStream>"
+                               "</Config><Commands><Tool_Up>PU</Tool_Up><Tool_Down>PD</Tool_Down>"
+                               "<Delimiter>,</Delimiter><Terminator>;</Terminator></Commands><Models><Plotter>"
+                               "<Name>Pages 610</Name><MaxWidth>610</MaxWidth><MaxLength>25000</MaxLength>"
+                               "</Plotter></Models></Driver>\n")
+                    .write(resDir() / "drivers.pkg"));
+    FakeTcpCutter cutter;
+    // Tiles of 12 mm along the media, cut without a gap between them: the
+    // 40 mm square spans four pages and keeps its shape on the material.
+    writeConfigKeys("<Manufacturer>Pages HP-GL</Manufacturer><PlotterName>Pages 610</PlotterName>"
+                    "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>12</SegmSizeX>"
+                    "<TileDistance>0</TileDistance>"
+                    "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                    "<WaitUntilFinished>0</WaitUntilFinished><EndPosition>"
+                    + std::string(useEndPosition ? "1" : "0") + "</EndPosition>"
+                    + "<InnerFirstFeedLength>300</InnerFirstFeedLength>" + tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    ASSERT_GE(doc->getCurrentLayer()->getTiles()->getTileCount(), 3);
+
+    DialogAnswer answer(wxID_OK);
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_INNER_FIRST);
+    gui->ProcessWindowEvent(cut);
+    ASSERT_EQ(messages, std::vector<wxString>{"E501"});
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+
+    // Where the head is on the material after every command.
+    struct Head {
+        long x, y;
+        bool down;
+    };
+    std::vector<Head> heads;
+    const bool relative = std::string(mode) == "REL";
+    long x = 0, y = 0;
+    static const std::regex move("P([UD])(-?\\d+),(-?\\d+)");
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), move); it != std::sregex_iterator(); ++it) {
+        const long a = std::stol((*it)[2]), b = std::stol((*it)[3]);
+        x = relative ? x + a : a;
+        y = relative ? y + b : b;
+        heads.push_back({x, y, (*it)[1] == "D"});
+    }
+    // The feed between the passes is the one move 300 mm along the media.
+    const auto feed = std::find_if(heads.begin(), heads.end(), [](const Head& h) {
+        return std::max(std::abs(h.x), std::abs(h.y)) > 250 * 40;
+    });
+    ASSERT_NE(feed, heads.end()) << stream;
+    struct Box {
+        long minX = LONG_MAX, minY = LONG_MAX, maxX = LONG_MIN, maxY = LONG_MIN;
+    };
+    auto cutBox = [](auto from, auto to) {
+        Box b;
+        for (auto h = from; h != to; ++h)
+            if (h->down) {
+                b.minX = std::min(b.minX, h->x);
+                b.maxX = std::max(b.maxX, h->x);
+                b.minY = std::min(b.minY, h->y);
+                b.maxY = std::max(b.maxY, h->y);
+            }
+        return b;
+    };
+    const Box inner = cutBox(heads.begin(), feed), outer = cutBox(feed, heads.end());
+    ASSERT_NE(inner.minX, LONG_MAX) << stream;
+    ASSERT_NE(outer.minX, LONG_MAX) << stream;
+    // The 10 mm square 15 mm inside the 40 mm one, within a millimetre
+    // (the blade offset's swivels).
+    const long mm = 40;
+    EXPECT_NEAR(inner.maxX - inner.minX, 10 * mm, mm) << stream;
+    EXPECT_NEAR(outer.maxX - outer.minX, 40 * mm, mm) << stream;
+    EXPECT_NEAR(inner.minX - outer.minX, 15 * mm, mm) << stream;
+    EXPECT_NEAR(inner.minY - outer.minY, 15 * mm, mm) << stream;
+    EXPECT_NEAR(outer.maxX - inner.maxX, 15 * mm, mm) << stream;
+    EXPECT_NEAR(outer.maxY - inner.maxY, 15 * mm, mm) << stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, InnerFirstPages,
+                         ::testing::Combine(::testing::Values("ABS", "REL"), ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param))
+                                    + (std::get<1>(info.param) ? "_EndPosition" : "_Origin");
+                         });
 
 TEST_F(CutCommands, InnerObjectsFirstCancelledCutsNothing)
 {
