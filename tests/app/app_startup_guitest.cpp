@@ -1085,7 +1085,9 @@ TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
     // Killed at the document's first write (the fault shim).
     ender.pid = spawn({"-FILE", design.string()},
                       {std::string("LD_PRELOAD=") + TRV_FAULT_SHIM, "TRV_FAULT_STEP=write", "TRV_FAULT_ACTION=kill",
-                       "TRV_FAULT_MATCH=sign.tvpro2."});
+                       "TRV_FAULT_MATCH=sign.tvpro2.",
+                       // The shim comes before the sanitizer runtime in a sanitized build.
+                       "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"});
     ASSERT_GT(ender.pid, 0);
     for (int i = 0; i < 3000 && !catchesTerm(ender.pid); ++i)
         std::this_thread::sleep_for(10ms);
