@@ -87,6 +87,14 @@ void releaseWebEngineOnPaint(wxPaintEvent& event)
 
 } // namespace
 
+// The rest of a first start, waiting for the work area's first paint.
+struct TrelvicApp::PendingStart {
+    wxTimer timer;
+    wxWeakRef<wxWindow> canvas;
+    double weedDistanceMM = 0.0;
+    bool painted = false;
+};
+
 // --- Log buffer --------------------------------------------------------------
 
 void TrelvicApp::tvLogBuffer::DoLogTextAtLevel(wxLogLevel level, const wxString& msg)
@@ -308,12 +316,60 @@ bool TrelvicApp::OnInit()
     if (ColorToolBar* bar = gui->getColorToolBar())
         bar->Refresh(true);
 
+    // 18. to 22. On a first start the cutter setup opens once the work area
+    // has painted the design: making the dialog takes about as long as the
+    // rest of the start, and the design waited for it. A frame that is
+    // never painted (kept off the screen) gets it after a moment all the
+    // same.
+    if (!firstStart) {
+        finishStart(false, weedDistanceMM);
+        return true;
+    }
+    pendingStart = std::make_unique<PendingStart>();
+    pendingStart->weedDistanceMM = weedDistanceMM;
+    if (auto* canvas = dynamic_cast<wxWindow*>(gui->getCanvas())) {
+        pendingStart->canvas = canvas;
+        canvas->Bind(wxEVT_PAINT, &TrelvicApp::onFirstStartPaint, this);
+    }
+    pendingStart->timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { runPendingStart(); });
+    pendingStart->timer.StartOnce(kFirstStartPaintWaitMs);
+    return true;
+}
+
+void TrelvicApp::onFirstStartPaint(wxPaintEvent& event)
+{
+    event.Skip(); // the work area's own handler draws
+    if (!pendingStart || pendingStart->painted)
+        return;
+    pendingStart->painted = true;
+    // After this paint has reached the screen.
+    CallAfter([this] { runPendingStart(); });
+}
+
+void TrelvicApp::runPendingStart()
+{
+    if (!pendingStart)
+        return;
+    std::unique_ptr<PendingStart> start = std::move(pendingStart);
+    start->timer.Stop();
+    if (start->canvas)
+        start->canvas->Unbind(wxEVT_PAINT, &TrelvicApp::onFirstStartPaint, this);
+    // A signal that closed the frame meanwhile leaves the setup for the next
+    // start, which is a first start again.
+    if (quitting || !document || !document->getGui())
+        return;
+    finishStart(true, start->weedDistanceMM, start->painted);
+}
+
+void TrelvicApp::finishStart(bool firstStart, double weedDistanceMM, bool painted)
+{
+    cGui* gui = document->getGui();
+
     // 18. First start: the cutter selection, then the settings on disk.
     if (firstStart) {
-        // The dialog opens before the frame has had a chance to paint: its
-        // page waits until the work area has painted the design (or, where
-        // it never does, until the dialog has ended).
-        wxWeakRef<wxWindow> canvas = dynamic_cast<wxWindow*>(gui->getCanvas());
+        // Where the work area has not painted yet, the dialog's page waits
+        // until it has (or, where it never does, until the dialog has ended).
+        wxWeakRef<wxWindow> canvas = painted ? nullptr : dynamic_cast<wxWindow*>(gui->getCanvas());
         if (canvas) {
             platform::holdWebEngine();
             canvas->Bind(wxEVT_PAINT, &releaseWebEngineOnPaint);
@@ -324,12 +380,12 @@ bool TrelvicApp::OnInit()
             canvas->Unbind(wxEVT_PAINT, &releaseWebEngineOnPaint);
         platform::releaseWebEngine();
         if (document->getGui()) {
-            // The setup ran before the frame's first turn of the event loop,
-            // and GTK is left waiting for the window system's answer to a
-            // size request of the frame: until the window's size changes it
-            // lays nothing out again, so a button that gets a new text later
-            // (Ctrl+0, the cutter panel) shows none. A step of one pixel and
-            // back gives it that answer; the frame keeps its size.
+            // GTK may be left waiting for the window system's answer to a
+            // size request of the frame made while the setup was up: until
+            // the window's size changes it lays nothing out again, so a
+            // button that gets a new text later (Ctrl+0, the cutter panel)
+            // shows none. A step of one pixel and back gives it that answer;
+            // the frame keeps its size.
             const wxSize size = gui->GetSize();
             gui->SetSize(wxSize(size.x, size.y + 1));
             gui->SetSize(size);
@@ -349,7 +405,7 @@ bool TrelvicApp::OnInit()
         // A design read only in part is shown, never cut unattended; a file
         // that did not open leaves nothing to cut.
         if (!document->getGui() || !document->hasPaths() || !gui->canCut() || document->isDesignIncomplete())
-            return true;
+            return;
         runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
     }
 
@@ -358,7 +414,6 @@ bool TrelvicApp::OnInit()
         gui->refreshTilePanel();
         gui->refreshCutterPanel();
     }
-    return true;
 }
 
 int TrelvicApp::OnRun()
@@ -377,6 +432,9 @@ int TrelvicApp::OnExit()
     // Every step tests and clears its field: a second run releases nothing
     // twice.
     updaters.clear();
+    if (pendingStart && pendingStart->canvas)
+        pendingStart->canvas->Unbind(wxEVT_PAINT, &TrelvicApp::onFirstStartPaint, this);
+    pendingStart.reset();
     terminationSignals.reset();
     quitTimer.reset();
     if (document) {

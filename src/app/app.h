@@ -139,9 +139,18 @@ public:
     // default shows an OK message box. For tests; set before OnInit.
     void setMessageSink(MessageSink sink) { messageSink = std::move(sink); }
 
+    // A first start whose cutter setup (and what follows it) waits for the
+    // work area's first paint.
+    bool isStarting() const { return pendingStart != nullptr; }
+
 private:
     // Start-up steps that are more than a few lines.
     bool preReadConfig(bool& firstStart, unsigned long& startDesignNumber);
+    // The steps after the frame is shown: the first start's cutter setup,
+    // the title, crash reports, update check, the cut switch.
+    void finishStart(bool firstStart, double weedDistanceMM, bool painted = true);
+    void onFirstStartPaint(wxPaintEvent& event);
+    void runPendingStart();
     void removeLogTarget();
     bool runSketchExport();
     void runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut);
@@ -169,6 +178,10 @@ private:
     std::unique_ptr<OpenModalDialogs> modalDialogs;
     std::unique_ptr<platform::TerminationSignals> terminationSignals;
     std::unique_ptr<wxTimer> quitTimer;
+    struct PendingStart;
+    std::unique_ptr<PendingStart> pendingStart;
+    // How long a first start waits for the work area's paint.
+    static constexpr int kFirstStartPaintWaitMs = 1000;
     // A signal has closed the frame (or ended the loop).
     bool quitting = false;
     // A quit signal came; the dialogs it ends were not answered by the user.

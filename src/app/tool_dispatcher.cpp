@@ -354,8 +354,11 @@ void cGui::selectSnapRegmarkTool()
         return;
     addWords(document, TOOL_REGMARK, 0);
     if (heldKeys().shift) {
-        if (cSelection* selection = document->getSelection())
-            selection->clickCorners(false, imageRangeInWindow(workArea, *document));
+        if (cSelection* selection = document->getSelection()) {
+            const cSelection::MarkRefusal refused = selection->clickCorners(false, imageRangeInWindow(workArea, *document));
+            if (workArea)
+                workArea->tellMarkRefusal(refused);
+        }
         refreshLayout();
     }
 }
@@ -373,7 +376,9 @@ void cGui::selectFreeRegmarkTool()
     selection->clearRegmarks();
     document->updateImageRange(true);
     document->applyLayerRotation(false);
-    selection->clickCorners(true, imageRangeInWindow(workArea, *document));
+    const cSelection::MarkRefusal refused = selection->clickCorners(true, imageRangeInWindow(workArea, *document));
+    if (workArea)
+        workArea->tellMarkRefusal(refused);
     document->updateImageRange(true);
     refreshSizeFields();
     document->applyLayerRotation(false);

@@ -461,8 +461,11 @@ public:
     // (the range grown by the blade offset) and lifts the pen. a and b may be
     // moved to the clip points.
     void clipSegment(tvPoint& a, tvPoint& b, const tvRange& range);
-    // Whether some part of the segment b-a lies in range.
+    // Whether some part of the segment b-a lies in range (more than
+    // touching its border).
     bool isSegmentVisible(const tvPoint& a, const tvPoint& b, const tvRange& range) const;
+    // The same for a segment with an end outside range.
+    static bool reachesInto(const tvPoint& a, const tvPoint& b, const tvRange& range);
     // Moves p to where the segment p-q enters range; the number of border
     // crossings (0: p stays).
     static int clipToEntry(const tvPoint& q, tvPoint& p, const tvRange& range);

@@ -886,9 +886,16 @@ void cCut::clipSegment(tvPoint& a, tvPoint& b, const tvRange& range)
 
 bool cCut::isSegmentVisible(const tvPoint& a, const tvPoint& b, const tvRange& range) const
 {
+    // Most segments of a tile lie inside it: this part stays small enough
+    // to be inlined where every segment passes.
+    if (cTrelvic::isPointInRange(a, range) && cTrelvic::isPointInRange(b, range))
+        return true;
+    return reachesInto(a, b, range);
+}
+
+bool cCut::reachesInto(const tvPoint& a, const tvPoint& b, const tvRange& range)
+{
     if (cTrelvic::isPointInRange(a, range)) {
-        if (cTrelvic::isPointInRange(b, range))
-            return true;
         // Coming in from outside, it must reach into the range: a segment
         // that only touches the border (a weed line ending on the design's
         // edge) would drop the knife for a cut of no length.

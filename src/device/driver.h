@@ -29,7 +29,9 @@
 
 #include <wx/string.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,12 +44,27 @@ class Com;
 class cPath;
 class xml;
 
+// A device-unit value within the range the driver writes: beyond 4e18 no
+// value is a position on any cutter (clamped, so that the conversion to an
+// integer stays defined); not a number is 0.
+inline double clampCoordinate(double units)
+{
+    constexpr double kLimit = 4.0e18;
+    if (std::isnan(units))
+        return 0;
+    return std::clamp(units, -kLimit, kLimit);
+}
+
 // A position or length in device units (mm times units per mm) as the
-// driver writes a coordinate: rounded half away from zero, a value that is
-// not a number 0, far values clamped to a range an integer holds. Whatever
-// tells the cutter a size of the job rounds with this, so that it agrees
-// with the coordinates the job sends.
-int64_t roundAway(double units);
+// driver writes a coordinate: rounded half away from zero (2.5 gives 3,
+// -2.5 gives -3), clamped as above. Whatever tells the cutter a size of the
+// job rounds with this, so that it agrees with the coordinates the job
+// sends. Inline: every coordinate of a job goes through it.
+inline int64_t roundAway(double units)
+{
+    units = clampCoordinate(units);
+    return static_cast<int64_t>(units >= 0 ? units + 0.5 : units - 0.5);
+}
 
 class cDriver {
 public:

@@ -21,17 +21,6 @@ namespace {
 // Held output is handed over once it reaches this size.
 constexpr size_t kBatchBytes = 64 * 1024;
 
-// Device-unit coordinates beyond this are not positions on any cutter; they
-// are clamped so that the conversion to an integer stays defined.
-constexpr double kCoordinateLimit = 4.0e18;
-
-double clampCoordinate(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
-}
-
 
 const std::string kColourPrinterHeader = std::string("\x1b") + "E" + "\x1b" + "%0B" + "\x1b" +
                                          "%-12345X@PJL RESET \n" +
@@ -64,13 +53,6 @@ std::string number(int64_t v)
 }
 
 } // namespace
-
-// Rounds half away from zero: 2.5 gives 3, -2.5 gives -3, 2.49 gives 2.
-int64_t roundAway(double v)
-{
-    v = clampCoordinate(v);
-    return static_cast<int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
-}
 
 // --- composing and writing -------------------------------------------------
 

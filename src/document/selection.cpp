@@ -418,7 +418,7 @@ bool cSelection::isRegmarkAt(std::int64_t x, std::int64_t y)
     return !marks.empty() && findRegmarkAt(x, y) != marks.end();
 }
 
-void cSelection::clickCorners(bool forced, const tvRange& window)
+cSelection::MarkRefusal cSelection::clickCorners(bool forced, const tvRange& window)
 {
     const std::int64_t x0 = truncated(window.min.x);
     const std::int64_t y0 = truncated(window.min.y);
@@ -433,6 +433,7 @@ void cSelection::clickCorners(bool forced, const tvRange& window)
     cTrelvic& d = document();
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
     const tvRange edges = outlineEdges();
+    MarkRefusal refused = MarkRefusal::None;
     for (const auto& corner : corners) {
         const tvPoint p = screenToModel(static_cast<double>(corner[0]), static_cast<double>(corner[1]));
         const bool low = std::fabs(p.x - image.min.x) <= std::fabs(p.x - image.max.x);
@@ -447,8 +448,12 @@ void cSelection::clickCorners(bool forced, const tvRange& window)
             removeRegmark(hit);
             updateRangeAfterChange(before);
         }
-        placeRegmark(tvPoint(low ? image.min.x : image.max.x, bottom ? image.min.y : image.max.y), forced);
+        const MarkRefusal r =
+            placeRegmark(tvPoint(low ? image.min.x : image.max.x, bottom ? image.min.y : image.max.y), forced);
+        if (refused == MarkRefusal::None)
+            refused = r;
     }
+    return refused;
 }
 
 tvRange cSelection::outlineEdges() const

@@ -132,7 +132,9 @@ public:
     // range as the window shows it): each corner's mark is removed and a
     // new one placed on the image range's corner nearest to it. Corners do
     // not snap to tile borders or weed lines, which lie inside the design.
-    void clickCorners(bool forced, const tvRange& window);
+    // Returns why the first corner left without a mark was (None when all
+    // four were placed).
+    MarkRefusal clickCorners(bool forced, const tvRange& window);
 
     // --- Used state (index = position in the list) ---------------------------
     // On the current layer (created when missing). A mark past the 256th

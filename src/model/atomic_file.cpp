@@ -28,6 +28,8 @@ namespace {
 // document, and telling which process made it.
 constexpr char kSuffix[] = ".trv.tmp";
 constexpr std::size_t kBufferSize = 64 * 1024;
+// How much written data goes to the disk at a time while a file is written.
+constexpr std::int64_t kWriteBackStep = 4 * 1024 * 1024;
 
 // Records of saves in progress: "<data folder>/Saving/<pid>-<serial>",
 // holding the UTF-8 path of the file being replaced.
@@ -229,8 +231,14 @@ void cAtomicFile::removeRecord()
 
 bool cAtomicFile::flushBuffer()
 {
-    const char* at = m_buffer.data();
-    std::size_t left = m_buffer.size();
+    if (!writeOut(m_buffer.data(), m_buffer.size()))
+        return false;
+    m_buffer.clear();
+    return true;
+}
+
+bool cAtomicFile::writeOut(const char* at, std::size_t left)
+{
     while (left > 0) {
         int code = injected(eFileStep::write);
         ssize_t n = -1;
@@ -244,8 +252,15 @@ bool cAtomicFile::flushBuffer()
             return fail(wxS("cannot write ") + m_target, n == 0 ? ENOSPC : code);
         at += n;
         left -= static_cast<std::size_t>(n);
+        m_written += n;
     }
-    m_buffer.clear();
+#ifdef __linux__
+    // Starts the write-back without waiting for it.
+    if (m_written - m_unsentFrom >= kWriteBackStep) {
+        ::sync_file_range(m_fd, m_unsentFrom, m_written - m_unsentFrom, SYNC_FILE_RANGE_WRITE);
+        m_unsentFrom = m_written;
+    }
+#endif
     return true;
 }
 
@@ -254,6 +269,9 @@ bool cAtomicFile::write(const void* bytes, std::size_t size)
     if (m_fd < 0 || !isOk())
         return false;
     const char* at = static_cast<const char*>(bytes);
+    // A piece as large as the buffer goes out as it is, after what is held.
+    if (size >= kBufferSize)
+        return flushBuffer() && writeOut(at, size);
     while (size > 0) {
         const std::size_t n = std::min(size, kBufferSize - m_buffer.size());
         m_buffer.append(at, n);

@@ -14,6 +14,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace trv {
@@ -58,6 +59,7 @@ public:
 private:
     bool fail(const wxString& what, int code);
     bool flushBuffer();
+    bool writeOut(const char* at, std::size_t size);
 
     void removeRecord();
 
@@ -68,6 +70,11 @@ private:
     bool m_committed = false;
     wxString m_error;
     std::string m_buffer;
+    // Bytes written to the temporary so far, and from where the disk has not
+    // yet been asked to take them (a large file goes on its way while it is
+    // written, so that the sync before the rename waits for its tail only).
+    std::int64_t m_written = 0;
+    std::int64_t m_unsentFrom = 0;
 };
 
 // An output stream into a cAtomicFile, for writers that format to a stream

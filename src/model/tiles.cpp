@@ -1,5 +1,6 @@
 #include "model/tiles.h"
 
+#include "model/tile_outline.h"
 #include "model/tile_support.h"
 
 #include <algorithm>
@@ -404,6 +405,14 @@ double cTiles::getOverlapMaxY(int i) const
         return 0.0;
     const double ov = doc->getTileOverlap().y;
     return ov == 0.0 || nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y) ? 0.0 : ov;
+}
+
+tvPoint cTiles::getTileCutSize(int i, const tvRange& image, const tvPoint& margin) const
+{
+    if (!isLive(i))
+        return tvPoint(0.0, 0.0);
+    const tvRange o = tileOutlinePart(ranges[i], image, margin);
+    return tvPoint(o.max.x - o.min.x + getOverlapX(i), o.max.y - o.min.y + getOverlapY(i));
 }
 
 double cTiles::getOverlapX(int i) const

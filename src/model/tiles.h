@@ -168,6 +168,11 @@ public:
     // mounting-frame margins when the mounting frame is used.
     double getOverlapX(int i) const;
     double getOverlapY(int i) const;
+    // The size tile i's outlines are cut to, as stored (mode 0): the tile
+    // less the image range's margin on the sides it shares with the image
+    // (tileOutlinePart; image and margin as outlineMargin gives them), with
+    // both overlaps. A whole design in one tile reads its own size.
+    tvPoint getTileCutSize(int i, const tvRange& image, const tvPoint& margin) const;
 
     // --- Grid queries -------------------------------------------------------
     // Consecutive pairs of tiles that share their min y (min x).

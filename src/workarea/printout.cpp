@@ -455,11 +455,9 @@ std::vector<std::pair<wxString, wxString>> tvPrintout::tileCaption(long tile) co
     rows.emplace_back(document->_TR(kTextTile) + wxS(":"), wxString::Format("%ld", tile + 1));
     // The size the tile's outlines are cut to: a whole design in one tile
     // reads its own size.
-    const tvRange o = tileOutlinePart(r, image, margin);
+    const tvPoint size = tiles->getTileCutSize(static_cast<int>(tile), image, margin);
     rows.emplace_back(document->_TR(kTextTileSize),
-                      wxString::Format("%.2f x %.2f ",
-                                       document->convertToUnit(o.max.x - o.min.x + tiles->getOverlapX(tile)),
-                                       document->convertToUnit(o.max.y - o.min.y + tiles->getOverlapY(tile)))
+                      wxString::Format("%.2f x %.2f ", document->convertToUnit(size.x), document->convertToUnit(size.y))
                           + unit);
     for (int i = 0; i < 4; ++i)
         rows.emplace_back(document->_TR(kTextTileGaps + i), length(gaps[i]));

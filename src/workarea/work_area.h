@@ -16,6 +16,7 @@
 // owned and outlives the window.
 
 #include "document/document_canvas.h"
+#include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/range.h"
 #include "model/tile_view.h"
@@ -245,6 +246,9 @@ public:
     void placeTileBorder(long x, long y, bool horizontal);
     // The coordinate, or a registration mark's within 32 pixels.
     double snapToRegmark(bool vertical, double coordinate) const;
+    // Tells in the status bar why a mark tool placed no mark (nothing for
+    // None); the next press takes the notice away.
+    void tellMarkRefusal(cSelection::MarkRefusal refusal);
     // The handle (0 move, 1..8 corners and edges) of an ordered frame under
     // the view point; -1 none.
     static int handleAt(const std::array<std::int64_t, 4>& frame, long x, long y);

@@ -218,7 +218,8 @@ void tvWorkArea::handleKey(long code)
         doc->setFitArea(false);
         f->showFitArea(false);
         if (cSelection* selection = doc->getSelection())
-            selection->clickCorners(false, cTrelvic::normalizeRange(rangeToScreen(doc->getImageRange())));
+            tellMarkRefusal(
+                selection->clickCorners(false, cTrelvic::normalizeRange(rangeToScreen(doc->getImageRange()))));
         f->refreshLayout();
         break;
     }

@@ -15,6 +15,7 @@
 
 #include "document/selection.h"
 #include "model/layer.h"
+#include "model/tile_outline.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
 
@@ -27,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
 namespace trv {
 
@@ -478,6 +480,16 @@ void tvWorkArea::OnMouse(wxMouseEvent& event)
     }
 }
 
+void tvWorkArea::tellMarkRefusal(cSelection::MarkRefusal refusal)
+{
+    const long text = cSelection::refusalText(refusal);
+    WorkAreaFrame* f = frame();
+    if (text == 0 || !f || !doc)
+        return;
+    f->showToolNotice(doc->_TR(text));
+    toolNoticeShown = true;
+}
+
 // --- Left button ----------------------------------------------------------------------------
 
 void tvWorkArea::handleLeftDown()
@@ -742,14 +754,8 @@ void tvWorkArea::handleLeftUp()
             addWeedlineAtMouse();
             doc->setToolModeA(doc->getToolModeA() & ~DRAG_WEEDLINE);
         } else if (a & DRAG_ACTIVE) {
-            if (selection) {
-                // A mark that cannot be placed is said once, for this click.
-                const long text = cSelection::refusalText(selection->addRegmark(x, y, false));
-                if (text != 0 && f) {
-                    f->showToolNotice(doc->_TR(text));
-                    toolNoticeShown = true;
-                }
-            }
+            if (selection)
+                tellMarkRefusal(selection->addRegmark(x, y, false));
             doc->setToolModeA(a & ~DRAG_ACTIVE);
             doc->applyLayerRotation(false);
             if (f)
@@ -858,7 +864,16 @@ void tvWorkArea::releaseFrame()
                         continue;
                     doc->setTileSelection(true);
                     selectionFrame = ordered(rangeToScreenRect(tile));
-                    measureRect(selectionFrame);
+                    // The size the tile is cut to, not its frame's pixels,
+                    // turned as the view shows it.
+                    tvPoint size = tiles->getTileCutSize(
+                        i, doc->getImageRange(),
+                        outlineMargin(doc->getImageSize(), doc->getUnscaledImageSize(true)));
+                    if (doc->isFrameViewUpward() && !doc->isFrameRotate90())
+                        std::swap(size.x, size.y);
+                    doc->setSelectionSize(size);
+                    if (f)
+                        f->refreshSizePanel();
                     doc->setToolModeA(doc->getToolModeA() | SHOW_SELECTION_FRAME);
                     found = true;
                     break;

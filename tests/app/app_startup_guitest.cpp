@@ -170,7 +170,14 @@ protected:
         m_argv.push_back(nullptr);
         app->argc = static_cast<int>(m_args.size());
         app->argv.Init(app->argc, m_argv.data());
-        return app->OnInit();
+        if (!app->OnInit())
+            return false;
+        // A first start goes on once the frame has painted.
+        for (int i = 0; i < 1000 && app->isStarting(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return !app->isStarting();
     }
 
     cGui* gui() const { return app && app->getDocument() ? app->getDocument()->getGui() : nullptr; }
@@ -302,27 +309,21 @@ TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
-// The first start opens the cutter setup before the frame has had a turn of
-// the event loop. The design must be on screen before the web engine loads
-// (it took seconds, and the design waited for it): the dialog's page comes
-// once the work area has painted, and the dialog works as ever meanwhile.
-// A user chooses a cutter with the keyboard and confirms with the mouse.
-TEST_F(Startup, FirstStartPaintsTheDesignBeforeTheCutterSetupMakesItsPage)
+// The first start opens the cutter setup once the work area shows the
+// design: making the dialog took as long as the rest of the start, and the
+// design waited for it. A user chooses a cutter with the keyboard and
+// confirms with the mouse.
+TEST_F(Startup, FirstStartShowsTheDesignBeforeTheCutterSetupOpens)
 {
     using dialogs::dlg_plotter;
-    bool viewAtOpen = true;
-    bool painted = false;
-    bool paintedBeforeView = false;
-    bool viewCame = false;
+    int designPixelsAtOpen = -1;
     bool chosen = false;
     int result = -1;
-    dialogs.answer = [&](wxDialog& d) {
-        viewAtOpen = d.FindWindow(dlg_plotter::ID_INFORMATION) != nullptr;
+    dialogs.answer = [&](wxDialog&) {
+        // The dialog is not on the screen yet: what the X server shows there
+        // is the work area.
         if (auto* canvas = gui() ? dynamic_cast<wxWindow*>(gui()->getCanvas()) : nullptr)
-            canvas->Bind(wxEVT_PAINT, [&painted](wxPaintEvent& e) {
-                painted = true;
-                e.Skip();
-            });
+            designPixelsAtOpen = pixelsStandingOut(*canvas);
         return wxID_NONE;
     };
     const auto waitFor = [](const std::function<bool()>& done) {
@@ -345,8 +346,6 @@ TEST_F(Startup, FirstStartPaintsTheDesignBeforeTheCutterSetupMakesItsPage)
         return waitFor([c, text] { return c->GetStringSelection() == text; });
     };
     dialogs.act = [&](wxDialog& d) {
-        viewCame = waitFor([&d] { return d.FindWindow(dlg_plotter::ID_INFORMATION) != nullptr; });
-        paintedBeforeView = painted;
         chosen = choose(d, dlg_plotter::ID_MANUFACTURER, "Generic HP-GL")
                  && waitFor([&d] {
                         auto* models = dynamic_cast<wxChoice*>(d.FindWindow(dlg_plotter::ID_MODEL));
@@ -374,9 +373,7 @@ TEST_F(Startup, FirstStartPaintsTheDesignBeforeTheCutterSetupMakesItsPage)
     };
     ASSERT_TRUE(start({}));
     ASSERT_EQ(dialogs.shown.size(), 1u);
-    EXPECT_FALSE(viewAtOpen) << "the page was made before anything was painted";
-    EXPECT_TRUE(viewCame);
-    EXPECT_TRUE(paintedBeforeView) << "the page came before the design was painted";
+    EXPECT_GT(designPixelsAtOpen, 1000) << "the cutter setup opened before the design was on the screen";
     EXPECT_FALSE(platform::webEngineHeld());
     ASSERT_TRUE(chosen);
     EXPECT_EQ(result, 2) << "saved with a new model";

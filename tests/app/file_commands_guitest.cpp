@@ -371,12 +371,19 @@ TEST_F(FileCommands, CtrlSTellsAFailedCloseAndKeepsTheOldDocument)
     ASSERT_NE(area, nullptr);
     gui->Raise();
     area->SetFocus();
-    for (int i = 0; i < 100 && wxWindow::FindFocus() != area; ++i) {
+    // The keys go where the window system has its focus: the frame must be
+    // the active window, not only the work area the toolkit's focus.
+    const auto ready = [&] { return wxWindow::FindFocus() == area && gui->IsActive(); };
+    for (int i = 0; i < 300 && !ready(); ++i) {
         wxTheApp->Yield(true);
         wxMilliSleep(10);
     }
-    ASSERT_EQ(wxWindow::FindFocus(), area);
+    ASSERT_TRUE(ready()) << "the frame never came to the front";
     trv::testing::failNextFileStep(eFileStep::close, EIO);
+    // A fault the save never took is no fault of the next test's.
+    struct Disarm {
+        ~Disarm() { trv::testing::failNextFileStep(eFileStep::close, 0); }
+    } disarm;
     wxUIActionSimulator hands;
     hands.Char('s', wxMOD_CONTROL);
     // The whole command, the box's own loop included, runs inside one of

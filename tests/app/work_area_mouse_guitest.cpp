@@ -10,6 +10,7 @@
 #include "model/weedlines.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/tools_fixture.h"
+#include "tests/dlg/user_input.h"
 
 #include <wx/dcmemory.h>
 #include <wx/uiaction.h>
@@ -531,7 +532,33 @@ TEST_F(MouseTest, ASnapClickThatPlacesNoMarkSaysWhy)
         marks.getRegmarks().emplace_back();
     clickAt(design.min.x, midY);
     EXPECT_EQ(marks.getRegmarks().size(), 256u);
-    EXPECT_EQ(bar->GetStatusText(0), doc->_TR(cSelection::TEXT_MARK_LIST_FULL));
+    const wxString full = doc->_TR(cSelection::TEXT_MARK_LIST_FULL);
+    EXPECT_EQ(bar->GetStatusText(0), full);
+
+    // The corner marks' roads say it as well: key 5 typed into the work
+    // area, and the snap tool's button clicked with Shift held.
+    gui->Raise();
+    area->SetFocus();
+    for (int i = 0; i < 100 && wxWindow::FindFocus() != area; ++i)
+        settle(10);
+    ASSERT_EQ(wxWindow::FindFocus(), area);
+    bar->SetStatusText(cutter, 0);
+    wxUIActionSimulator hands;
+    hands.Char('5');
+    for (int i = 0; i < 100 && bar->GetStatusText(0) != full; ++i)
+        settle(10);
+    EXPECT_EQ(bar->GetStatusText(0), full) << "key 5";
+    EXPECT_EQ(marks.getRegmarks().size(), 256u);
+
+    bar->SetStatusText(cutter, 0);
+    wxAuiToolBar* tools = gui->getGroupBar();
+    const wxRect button = tools->GetToolRect(ID_GROUP_BAR_FIRST + 0); // the snap tool
+    ASSERT_FALSE(button.IsEmpty());
+    keys.shift = true;
+    ASSERT_TRUE(clickAtScreen(tools->ClientToScreen(wxPoint(button.x + button.width / 2, button.y + button.height / 2))));
+    keys.shift = false;
+    EXPECT_EQ(bar->GetStatusText(0), full) << "Shift and the snap tool";
+    EXPECT_EQ(marks.getRegmarks().size(), 256u);
 }
 
 // A design stretched 3 : 1 across: one view scale on both axes, and a mark
@@ -755,7 +782,12 @@ TEST_F(MouseTest, AClickOnEmptySpaceMeasuresTheTileUnderIt)
     gui->activateTool(1483);
     clickAt(17.5, 10.0);
     EXPECT_TRUE(doc->isTileSelection());
-    EXPECT_GT(doc->getSelectionSize().x, 0.0);
+    // One tile holds the whole design: it reads the design's size as cut,
+    // not its frame's pixels nor the range's margin (19.97 and 40.02 read).
+    ASSERT_EQ(doc->getCurrentLayer()->getTiles()->getTileCount(), 1);
+    const tvPoint design = doc->getUnscaledImageSize(true);
+    EXPECT_NEAR(doc->getSelectionSize().x, design.x, 0.005);
+    EXPECT_NEAR(doc->getSelectionSize().y, design.y, 0.005);
 }
 
 TEST_F(MouseTest, TheObjectToolSelectsByFrameShiftKeepsAndCtrlTogglesOne)

@@ -23,21 +23,26 @@ inline void settle(int ms = 100)
     }
 }
 
-// A left click in the middle of the window; false when the pointer never
-// got there.
-inline bool clickOn(wxWindow& window)
+// A left click at a point of the screen; false when the pointer never got
+// there.
+inline bool clickAtScreen(const wxPoint& point)
 {
     wxUIActionSimulator hands;
-    const wxRect r = window.GetScreenRect();
-    const wxPoint middle(r.x + r.width / 2, r.y + r.height / 2);
-    hands.MouseMove(middle);
-    for (int i = 0; i < 100 && wxGetMousePosition() != middle; ++i)
+    hands.MouseMove(point);
+    for (int i = 0; i < 100 && wxGetMousePosition() != point; ++i)
         settle(10);
-    if (wxGetMousePosition() != middle)
+    if (wxGetMousePosition() != point)
         return false;
     hands.MouseClick();
     settle();
     return true;
+}
+
+// A left click in the middle of the window.
+inline bool clickOn(wxWindow& window)
+{
+    const wxRect r = window.GetScreenRect();
+    return clickAtScreen(wxPoint(r.x + r.width / 2, r.y + r.height / 2));
 }
 
 // Clicks into the text field, takes out what it holds (Delete and
