@@ -251,6 +251,8 @@ wxString cSpoolerCore::refusalOf(const wxString& path) const
     trv::cJobArchive::Check check = trv::cJobArchive::Check::otherDestination;
     {
         std::lock_guard lock(m_devicesMutex);
+        if (!m_devicesLoaded)
+            return wxString();
         for (const device* dev : m_devices) {
             trv::cJobArchive::Check c = trv::cJobArchive::Check::accepted;
             if (dev->takes(content, c))
@@ -296,6 +298,10 @@ wxString cSpoolerCore::onPoll(const wxString& deviceName, const wxString& plugin
 
 void cSpoolerCore::loadDevices()
 {
+    {
+        std::lock_guard lock(m_devicesMutex);
+        m_devicesLoaded = false;
+    }
     stopDevices();
     for (const wxString& name : getConfig().getDeviceNames()) {
         auto* dev = new device(m_frame, name, m_context);
@@ -303,6 +309,10 @@ void cSpoolerCore::loadDevices()
         dev->setPaused(true);
         std::lock_guard lock(m_devicesMutex);
         m_devices.push_back(dev);
+    }
+    {
+        std::lock_guard lock(m_devicesMutex);
+        m_devicesLoaded = true;
     }
     if (m_server) {
         std::vector<wxString> names;

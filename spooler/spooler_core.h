@@ -123,6 +123,10 @@ private:
     // Taken by the main thread where it changes m_devices, and by the polls'
     // threads where they look a device up.
     mutable std::mutex m_devicesMutex;
+    // The devices of the settings are all in m_devices (under the mutex):
+    // false before the first load and while a load replaces them, when no
+    // upload is refused for want of a device (it is offered once they are).
+    bool m_devicesLoaded = false;
     std::shared_ptr<sendJournal> m_journal;
     std::unique_ptr<jobListWriter> m_listWriter;
     std::unique_ptr<jobServer> m_server;

@@ -45,7 +45,9 @@ protected:
         m_core.reset();
         SpoolerTest::TearDown();
     }
-    cSpoolerCore& startCore()
+    // The core with its server; withDevices: and its devices and queue, as
+    // the spooler's window has them a moment after its start.
+    cSpoolerCore& startCore(bool withDevices = true)
     {
         m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [](const wxString&) {});
         m_core->enableServer([this](std::function<void()> work) {
@@ -53,8 +55,10 @@ protected:
             m_work.push_back(std::move(work));
         });
         m_core->start();
-        m_core->loadDevices();
-        m_core->reloadQueue();
+        if (withDevices) {
+            m_core->loadDevices();
+            m_core->reloadQueue();
+        }
         return *m_core;
     }
     int port() const { return m_core->getServer()->getPort(); }
@@ -377,6 +381,32 @@ TEST_P(JobServerRefuses, AnUploadNoDeviceTakes)
     EXPECT_NE(text.find("refused an upload from 127.0.0.1"), std::string::npos) << text;
     EXPECT_NE(text.find(c.logged), std::string::npos) << text;
     EXPECT_EQ(text.find("incoming"), std::string::npos) << "the line names the file being received: " << text;
+}
+
+// The server listens before the devices are loaded (the spooler's start,
+// and the window's device settings reload them): a job for a cutter the
+// spooler has, sent then, was refused as for "a cutter this spooler does not
+// have", and the main program told its user so. It is taken, and queued for
+// its cutter once the devices are there.
+TEST_F(JobServerTest, AJobSentWhileTheDevicesLoadIsTaken)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    spec.status = "On hold";
+    const wxString made = makeArchive("made.zip", spec);
+    const std::string archive = readFile(made.utf8_string());
+    std::filesystem::remove(made.utf8_string());
+    startCore(false);
+
+    Client client(port());
+    client.send(archive);
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_FALSE(client.wasReset()) << "refused";
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    ASSERT_TRUE(pump([&] { return m_core->getDevices()[0]->countJobs("current") == 1; }));
+    EXPECT_EQ(queuedFiles(), 1u);
 }
 
 // Refusals of one sender are counted together only when they have the same
