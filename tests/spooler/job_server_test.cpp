@@ -62,6 +62,15 @@ protected:
         return *m_core;
     }
     int port() const { return m_core->getServer()->getPort(); }
+    // The bytes of an archive as the main program uploads it (nothing left
+    // in the queue folder).
+    std::string archiveBytes(const ArchiveSpec& spec)
+    {
+        const wxString made = makeArchive("made.zip", spec);
+        std::string bytes = readFile(made.utf8_string());
+        std::filesystem::remove(made.utf8_string());
+        return bytes;
+    }
     // Runs the server's main-thread work here until done() holds (at most 30 s).
     bool pump(const std::function<bool()>& done)
     {
@@ -260,10 +269,8 @@ TEST_F(JobServerTest, AnUploadGoesOnWhileTheServerRestarts)
 {
     FakeTcpCutter cutter;
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", cutter.port()));
-    ArchiveSpec spec;
-    const wxString made = makeArchive("made.zip", spec);
-    const std::string bytes = readFile(made.utf8_string());
-    std::filesystem::remove(made.utf8_string());
+    const ArchiveSpec spec;
+    const std::string bytes = archiveBytes(spec);
     startCore();
     Client client(port());
     client.send(bytes.substr(0, 100));
@@ -362,9 +369,7 @@ TEST_P(JobServerRefuses, AnUploadNoDeviceTakes)
     if (!c.destination.empty()) {
         ArchiveSpec spec;
         spec.destination = c.destination;
-        const wxString made = makeArchive("made.zip", spec);
-        bytes = readFile(made.utf8_string());
-        std::filesystem::remove(made.utf8_string());
+        bytes = archiveBytes(spec);
     }
     startCore();
     LogLines log;
@@ -393,9 +398,7 @@ TEST_F(JobServerTest, AJobSentWhileTheDevicesLoadIsTaken)
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
     ArchiveSpec spec;
     spec.status = "On hold";
-    const wxString made = makeArchive("made.zip", spec);
-    const std::string archive = readFile(made.utf8_string());
-    std::filesystem::remove(made.utf8_string());
+    const std::string archive = archiveBytes(spec);
     startCore(false);
 
     Client client(port());
@@ -418,9 +421,7 @@ TEST_F(JobServerTest, EachReasonForARefusalIsLogged)
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
     ArchiveSpec spec;
     spec.destination = "Renamed";
-    const wxString made = makeArchive("made.zip", spec);
-    const std::string archive = readFile(made.utf8_string());
-    std::filesystem::remove(made.utf8_string());
+    const std::string archive = archiveBytes(spec);
     startCore();
     LogLines log;
     for (const std::string& bytes : {std::string("MRE"), archive}) {
@@ -449,9 +450,7 @@ TEST_F(JobServerTest, AJobThatWaitsIsLoggedWithItsStatus)
         ArchiveSpec spec;
         spec.status = status;
         spec.data = "IN;" + std::string(status) + ";";
-        const wxString made = makeArchive("made.zip", spec);
-        uploads.push_back(readFile(made.utf8_string()));
-        std::filesystem::remove(made.utf8_string());
+        uploads.push_back(archiveBytes(spec));
     }
     startCore();
     LogLines log;
@@ -750,9 +749,7 @@ TEST_F(JobServerTest, ABurstOfUploadsFromOneMachineIsStoredWhole)
         spec.data = "IN;upload " + std::to_string(i) + ";";
         while (spec.data.size() < 256 * 1024)
             spec.data += static_cast<char>(random());
-        const wxString made = makeArchive("made.zip", spec);
-        archives.push_back(readFile(made.utf8_string()));
-        std::filesystem::remove(made.utf8_string());
+        archives.push_back(archiveBytes(spec));
     }
     startCore();
     std::vector<std::thread> clients;
