@@ -350,6 +350,12 @@ void TrelvicApp::runPendingStart()
 {
     if (!pendingStart)
         return;
+    // A dialog the user opened meanwhile (Ctrl+O as the design appeared)
+    // runs its own loop: the setup comes once it is closed, not over it.
+    if (modalDialogs && !modalDialogs->open.empty() && !quitting) {
+        pendingStart->timer.StartOnce(kFirstStartDialogWaitMs);
+        return;
+    }
     std::unique_ptr<PendingStart> start = std::move(pendingStart);
     start->timer.Stop();
     if (start->canvas)

@@ -182,6 +182,8 @@ private:
     std::unique_ptr<PendingStart> pendingStart;
     // How long a first start waits for the work area's paint.
     static constexpr int kFirstStartPaintWaitMs = 1000;
+    // How often it looks again while a dialog of the user's is open.
+    static constexpr int kFirstStartDialogWaitMs = 200;
     // A signal has closed the frame (or ended the loop).
     bool quitting = false;
     // A quit signal came; the dialogs it ends were not answered by the user.

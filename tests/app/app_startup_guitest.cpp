@@ -154,6 +154,18 @@ protected:
     // The same, with the application prepared by prepare before its start.
     bool startWith(const std::vector<std::string>& args, const std::function<void(TrelvicApp&)>& prepare)
     {
+        if (!launch(args, prepare))
+            return false;
+        // A first start goes on once the frame has painted.
+        for (int i = 0; i < 1000 && app->isStarting(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        return !app->isStarting();
+    }
+    // The application's own start (OnInit) alone.
+    bool launch(const std::vector<std::string>& args, const std::function<void(TrelvicApp&)>& prepare = nullptr)
+    {
         wxAppConsole* testApp = wxApp::GetInstance();
         app = new TrelvicApp;
         wxApp::SetInstance(testApp); // the test's application keeps running the toolkit
@@ -170,14 +182,7 @@ protected:
         m_argv.push_back(nullptr);
         app->argc = static_cast<int>(m_args.size());
         app->argv.Init(app->argc, m_argv.data());
-        if (!app->OnInit())
-            return false;
-        // A first start goes on once the frame has painted.
-        for (int i = 0; i < 1000 && app->isStarting(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(5);
-        }
-        return !app->isStarting();
+        return app->OnInit();
     }
 
     cGui* gui() const { return app && app->getDocument() ? app->getDocument()->getGui() : nullptr; }
@@ -295,6 +300,44 @@ TEST_F(Startup, FirstStartLeftWithEscapeThenCtrl0ShowsTheButtonsTexts)
         waitFor([button] { return pixelsStandingOut(*button) > 20; });
         EXPECT_GT(pixelsStandingOut(*button), 20) << "the button shows no text";
     }
+}
+
+// A user who opens a dialog the moment the frame appears (here one of the
+// frame's own, shown for real): the cutter setup does not open inside its
+// loop, over it, but once it is closed.
+TEST_F(Startup, TheFirstStartsCutterSetupWaitsForADialogTheUserOpened)
+{
+    bool setupWhileOpen = false;
+    bool setupShown = false;
+    dialogs.act = [&](wxDialog& d) {
+        if (d.GetTitle() == "Cutter setup") {
+            setupShown = true;
+            d.EndModal(wxID_CANCEL);
+            return;
+        }
+        // The user reads it for a moment, long after the frame has painted.
+        for (int i = 0; i < 150; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
+        setupWhileOpen = setupShown;
+        d.EndModal(wxID_CANCEL);
+    };
+    ASSERT_TRUE(launch({}));
+    ASSERT_TRUE(app->isStarting());
+    ASSERT_NE(gui(), nullptr);
+    wxDialog mine(gui(), wxID_ANY, "Opened by the user");
+    mine.ShowModal();
+    EXPECT_FALSE(setupWhileOpen) << "the cutter setup opened over the user's dialog";
+    for (int i = 0; i < 500 && app->isStarting(); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(10);
+    }
+    EXPECT_TRUE(setupShown);
+    EXPECT_FALSE(app->isStarting());
+    ASSERT_GE(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown[0].title, "Opened by the user");
+    EXPECT_EQ(dialogs.shown[1].title, "Cutter setup");
 }
 
 TEST_F(Startup, PreparedSettingsAreKeptAndPlaceTheFrame)
