@@ -331,7 +331,8 @@ bool TrelvicApp::OnInit()
         pendingStart->canvas = canvas;
         canvas->Bind(wxEVT_PAINT, &TrelvicApp::onFirstStartPaint, this);
     }
-    pendingStart->timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { runPendingStart(); });
+    // Never run from the timer's own event: the run deletes the timer.
+    pendingStart->timer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { CallAfter([this] { runPendingStart(); }); });
     pendingStart->timer.StartOnce(kFirstStartPaintWaitMs);
     return true;
 }
