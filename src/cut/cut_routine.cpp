@@ -301,11 +301,8 @@ void cCut::takeOutlineMargin()
     };
     if (m_outlineMarginTaken && same(m_doc->getImageRange(), m_outlineMarginOf))
         return;
-    // The outlines first: finding the layer may measure the image again.
-    const tvPoint design = m_doc->getUnscaledImageSize(true);
-    const tvRange image = m_doc->getImageRange();
-    m_outlineMargin = outlineMargin(m_doc->getImageSize(), design);
-    m_outlineMarginOf = image;
+    m_outlineMargin = m_doc->getOutlineMargin();
+    m_outlineMarginOf = m_doc->getImageRange();
     m_outlineMarginTaken = true;
 }
 

@@ -11,6 +11,7 @@
 #include "document/lengths.h"
 #include "document/node_box.h"
 #include "document/selection.h"
+#include "model/tile_outline.h"
 #include "model/tiles.h"
 
 #include <wx/thread.h>
@@ -346,6 +347,13 @@ tvPoint cTrelvic::getUnscaledImageSize(bool withScale)
     skipScale = false;
     skipMargin = false;
     return tvPoint(r.max.x - r.min.x, r.max.y - r.min.y);
+}
+
+tvPoint cTrelvic::getOutlineMargin()
+{
+    // The outlines first: finding the layer may measure the image again.
+    const tvPoint design = getUnscaledImageSize(true);
+    return outlineMargin(getImageSize(), design);
 }
 
 tvPoint cTrelvic::getImageSize() const

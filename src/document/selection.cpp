@@ -460,7 +460,7 @@ tvRange cSelection::outlineEdges() const
 {
     cTrelvic& d = document();
     const tvRange image = cTrelvic::normalizeRange(d.getImageRange());
-    return tileOutlinePart(image, image, outlineMargin(d.getImageSize(), d.getUnscaledImageSize(true)));
+    return tileOutlinePart(image, image, d.getOutlineMargin());
 }
 
 // --- Used state ------------------------------------------------------------------

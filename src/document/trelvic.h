@@ -587,6 +587,9 @@ public:
     // the size that is cut (getImageSize holds the margin).
     tvPoint getUnscaledImageSize(bool withScale);
     tvPoint getImageSize() const;
+    // How far the image range reaches beyond the outlines on each side
+    // (outlineMargin of the two sizes above, the outlines measured first).
+    tvPoint getOutlineMargin();
     tvRange getFrameRange() const { return frameRange; }
     void setFrameRange(const tvRange& r) { frameRange = r; }
     tvRange getImportFrameRange() const { return importFrameRange; }

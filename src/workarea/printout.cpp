@@ -447,7 +447,7 @@ std::vector<std::pair<wxString, wxString>> tvPrintout::tileCaption(long tile) co
     // measured to the outlines, not to the image range's margin, so that
     // they add up to the design's size.
     const tvRange image = document->getImageRange();
-    const tvPoint margin = outlineMargin(document->getImageSize(), document->getUnscaledImageSize(true));
+    const tvPoint margin = document->getOutlineMargin();
     const std::array<double, 4> gaps = tileGaps(r, tileOutlinePart(image, image, margin));
 
     const wxString unit = document->getUnitString();

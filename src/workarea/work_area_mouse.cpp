@@ -15,7 +15,6 @@
 
 #include "document/selection.h"
 #include "model/layer.h"
-#include "model/tile_outline.h"
 #include "model/tiles.h"
 #include "model/weedlines.h"
 
@@ -28,7 +27,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 
 namespace trv {
 
@@ -866,12 +864,10 @@ void tvWorkArea::releaseFrame()
                     selectionFrame = ordered(rangeToScreenRect(tile));
                     // The size the tile is cut to, not its frame's pixels,
                     // turned as the view shows it.
-                    tvPoint size = tiles->getTileCutSize(
-                        i, doc->getImageRange(),
-                        outlineMargin(doc->getImageSize(), doc->getUnscaledImageSize(true)));
-                    if (doc->isFrameViewUpward() && !doc->isFrameRotate90())
-                        std::swap(size.x, size.y);
-                    doc->setSelectionSize(size);
+                    const tvPoint cut = tiles->getTileCutSize(i, doc->getImageRange(), doc->getOutlineMargin());
+                    const tvRange shown = cTiles::toOutputOrientation(
+                        tvRange(tvPoint(0.0, 0.0), cut), doc->isFrameViewUpward(), doc->isFrameRotate90());
+                    doc->setSelectionSize(tvPoint(shown.max.x - shown.min.x, shown.max.y - shown.min.y));
                     if (f)
                         f->refreshSizePanel();
                     doc->setToolModeA(doc->getToolModeA() | SHOW_SELECTION_FRAME);
