@@ -153,12 +153,16 @@ void FakeNetworkCamera::run()
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0)
             continue;
+        // The gates count from here: a test that saw the connection may
+        // call proceed() before serve() has begun.
+        int proceeds = 0;
         {
             std::lock_guard lock(m_mutex);
             ++m_connections;
+            proceeds = m_proceeds;
         }
         m_changed.notify_all();
-        serve(fd);
+        serve(fd, proceeds);
         ::close(fd);
     }
 }
@@ -199,7 +203,7 @@ bool FakeNetworkCamera::peerClosed(int fd, int waitMs)
     return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR);
 }
 
-void FakeNetworkCamera::serve(int fd)
+void FakeNetworkCamera::serve(int fd, int proceeds)
 {
     auto stopping = [&] {
         std::lock_guard lock(m_mutex);
@@ -214,12 +218,10 @@ void FakeNetworkCamera::serve(int fd)
     };
     std::vector<Step> script;
     bool scripted;
-    int proceeds;
     {
         std::lock_guard lock(m_mutex);
         script = m_script;
         scripted = m_scripted;
-        proceeds = m_proceeds;
     }
     if (scripted) {
         for (const Step& step : script) {

@@ -68,7 +68,9 @@ public:
 
 private:
     void run();
-    void serve(int fd);
+    // proceeds: the count of proceed() calls when the connection was
+    // counted; the script's gates wait for the ones after it.
+    void serve(int fd, int proceeds);
     bool sendAll(int fd, const std::string& bytes);
     bool peerClosed(int fd, int waitMs);
 
