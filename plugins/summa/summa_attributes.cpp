@@ -230,7 +230,7 @@ wxXmlNode* SummaPlugin::exportAttributesAsXML()
 }
 
 // A missing attribute reads as "0"; "id" and "specialdriverparameter" are
-// not read.
+// left to the caller.
 SummaPlugin::_settings SummaPlugin::readElement(wxXmlNode* element)
 {
     const auto attr = [element](const wxChar* name) { return element->GetAttribute(name, wxS("0")); };
@@ -276,6 +276,11 @@ void SummaPlugin::importAttributesFromXML(wxXmlNode* node, unsigned long id)
         return;
     _settings set = readElement(element);
     set.id = id;
+    // The tool index means a tool of the machine series the set was made
+    // for: a T-Series drag knife (1) is another series' pen. A document
+    // keeps the series with the set; an element without it is taken as
+    // made for the cutter now chosen.
+    set.specialdriverparameter = element->GetAttribute(wxS("specialdriverparameter"), specialParameter);
     settingsList.append(set);
 }
 

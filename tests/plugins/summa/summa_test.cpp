@@ -400,6 +400,31 @@ TEST_F(SummaTest, ImportRules)
     EXPECT_EQ(plugin->getSettingsList().size(), 1u);
 }
 
+// Mended: the series a stored set was made for was written but not read
+// back, so after a save and open a T-Series drag knife (P8) came back as
+// a pen (P2), a pen as a pouncer, a pouncer as tool 2.
+TEST_F(SummaTest, ASetKeepsItsToolThroughItsOwnElement)
+{
+    writeConfig({{"Summa_setupusesoftware", "1"}, {"Summa_setupemulation", "1"}, {"Summa_setupdmpl", "3"}});
+    const char* expected[] = {"P0 ", "P8 ", "P2 ", "P3 ", "P4 "};
+    for (unsigned long tool = 0; tool < 5; ++tool) {
+        SCOPED_TRACE(tool);
+        plugin->setSpecialDriverParameter("T-Series");
+        importSet(10 + tool, defaultSet({{"tool", std::to_string(tool)}}));
+        std::unique_ptr<wxXmlNode> written(plugin->exportAttributesAsXML(10 + tool));
+        written->AddAttribute("driver", "Summa");
+        // The document is opened while another series is chosen: the set's
+        // own series holds.
+        plugin->setSpecialDriverParameter("");
+        plugin->importAttributesFromXML(written.get(), 20 + tool);
+        EXPECT_EQ(text(20 + tool).substr(0, 3), expected[tool]);
+    }
+    // An element without the series is taken as made for the chosen cutter.
+    plugin->setSpecialDriverParameter("T-Series");
+    importSet(2, defaultSet({{"tool", "1"}}));
+    EXPECT_EQ(text(2).substr(0, 3), "P8 ");
+}
+
 TEST_F(SummaTest, DoublesAreWrittenWithAPointInEveryLocale)
 {
     trv::test::CommaLocale comma;
