@@ -486,11 +486,13 @@ void dlg_setpathattributes::loadFromPath()
             config.get(wxS("ToolPreset"), toolPreset);
         }
     }
-    loadedForce = v.force;
-    loadedSpeed = v.speed;
-    loadedUpSpeed = v.upSpeed;
-
+    loaded = v;
     writeValues(v, false);
+    shown = v;
+    shown.force = document->get(ID_FORCE, READ_WHOLE, false).As<int>();
+    shown.speed = document->get(ID_SPEED, READ_WHOLE, false).As<int>();
+    shown.upSpeed = document->get(ID_UP_SPEED, READ_WHOLE, false).As<int>();
+    shown.laps = document->get(ID_LAPS, READ_WHOLE, false).As<int>();
     document->set(ID_PAUSE, wxAny(pause != 0), WRITE_INDEX, false);
     document->set(ID_USE_ENGRAVING, wxAny(useEngraving != 0), WRITE_INDEX, false);
     document->set(ID_ENGRAVING_BEFORE_UP, wxAny(beforeUp), WRITE_WHOLE, false);
@@ -562,15 +564,21 @@ void dlg_setpathattributes::OnToolPresetSelected(wxCommandEvent& event)
     writeValues(v, true);
 }
 
+int dlg_setpathattributes::keptUnlessChanged(int id, int loadedValue, int shownValue) const
+{
+    const int value = document->get(id, READ_WHOLE, false).As<int>();
+    return value == shownValue ? loadedValue : value;
+}
+
 void dlg_setpathattributes::applyToSelectedPaths()
 {
     if (!document)
         return;
     ControlSearchFirst own(this);
-    const int force = document->get(ID_FORCE, READ_WHOLE, false).As<int>();
-    const int speed = document->get(ID_SPEED, READ_WHOLE, false).As<int>();
-    const int upSpeed = document->get(ID_UP_SPEED, READ_WHOLE, false).As<int>();
-    const int laps = document->get(ID_LAPS, READ_WHOLE, false).As<int>();
+    const int force = keptUnlessChanged(ID_FORCE, loaded.force, shown.force);
+    const int speed = keptUnlessChanged(ID_SPEED, loaded.speed, shown.speed);
+    const int upSpeed = keptUnlessChanged(ID_UP_SPEED, loaded.upSpeed, shown.upSpeed);
+    const int laps = keptUnlessChanged(ID_LAPS, loaded.laps, shown.laps);
     const int pen = readPen();
     const int pause = document->get(ID_PAUSE, READ_SWITCH, false).As<bool>() ? 1 : 0;
     const wxString toolPreset = document->get(ID_TOOL_PRESET, READ_TEXT, false).As<wxString>();
@@ -614,7 +622,7 @@ void dlg_setpathattributes::applyToSelectedPaths()
             p.getStatus() &= ~static_cast<std::uint64_t>(PathPerforated);
     }
 
-    if (force != loadedForce || speed != loadedSpeed || upSpeed != loadedUpSpeed) {
+    if (force != loaded.force || speed != loaded.speed || upSpeed != loaded.upSpeed) {
         const wxString path = document->getConfigPath();
         xml config;
         bool ok = config.open(path);

@@ -119,11 +119,18 @@ private:
     // first ticked tool (0 for none).
     int toolIndex() const;
     void writeValues(const Values& values, bool onlyTickTools);
+    // The value for a path of a whole-number control: its read value while
+    // the control still shows what loadFromPath put there.
+    int keptUnlessChanged(int id, int loadedValue, int shownValue) const;
     void OnToolPresetSelected(wxCommandEvent& event);
     void OnSliderChanged(wxCommandEvent& event);
 
     int penCount = 0;
-    int loadedSpeed = 0, loadedUpSpeed = 0, loadedForce = 0;
+    // What loadFromPath read, and what the controls showed of it: a spin
+    // control shows a value outside its range at the nearer limit (0, "not
+    // set", as the cutter's minimum). A control still showing its shown
+    // value was not changed, and the read value is kept.
+    Values loaded, shown;
     wxString pluginName;
     std::unique_ptr<cDocumentDriverOwner> owner;
     std::unique_ptr<cDriver> driver;

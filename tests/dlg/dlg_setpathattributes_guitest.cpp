@@ -449,6 +449,47 @@ TEST_F(PathAttributesDialog, ChangedForceOrSpeedSetsSoftwareForceSpeed)
     }
 }
 
+// Mended: a spin control shows a "not set" 0 at the cutter's minimum, and
+// OK without a change stored that minimum in every marked path (FS10 and
+// VS1 in front of each path of every later cut) and switched
+// UseSoftwareForceSpeed on for good.
+TEST_F(PathAttributesDialog, OkWithoutAChangeChangesNothing)
+{
+    writeDefinition({{"Pens", "4"}, {"MinForce", "10"}, {"MaxForce", "400"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"},
+                     {"MinUpSpeed", "5"}, {"MaxUpSpeed", "80"}},
+                    {{"Force", "FS"}, {"Velocity", "VS"}, {"UpSpeed", "VU"}});
+    struct Case {
+        const char* name;
+        bool pathHasRecord;
+    };
+    for (const Case& c : {Case{"from the configuration", false}, Case{"from the path's record", true}}) {
+        SCOPED_TRACE(c.name);
+        cTrelvic& doc = startWithPaths(cutter() + "<UseSoftwareForceSpeed>0</UseSoftwareForceSpeed>");
+        if (c.pathHasRecord)
+            for (cPath& p : doc.getImagePaths())
+                p.getAttributes().setNumLaps(2); // force and speeds stay "not set"
+        const int result = run(doc, [&](wxDialog& d) {
+            EXPECT_EQ(spin(d, dlg_setpathattributes::ID_FORCE)->GetValue(), 10) << "shown at the minimum";
+            // OK as the user presses it: Return on the focused button.
+            wxWindow* ok = d.FindWindow(wxID_OK);
+            ASSERT_NE(ok, nullptr);
+            typeInto(d, *ok, WXK_RETURN, [&] { return !d.IsModal(); });
+        });
+        EXPECT_EQ(result, dlg_setpathattributes::RESULT_OK);
+        int i = 0;
+        for (cPath& p : doc.getImagePaths()) {
+            if (i++ == 3)
+                break;
+            ASSERT_TRUE(p.hasAttributes());
+            EXPECT_EQ(p.getAttributes().getForce(), 0);
+            EXPECT_EQ(p.getAttributes().getSpeed(), 0);
+            EXPECT_EQ(p.getAttributes().getUpSpeed(), 0);
+            EXPECT_EQ(p.getAttributes().getNumLaps(), c.pathHasRecord ? 2 : 1);
+        }
+        EXPECT_EQ(configValue("UseSoftwareForceSpeed"), "0");
+    }
+}
+
 TEST_F(PathAttributesDialog, CancelAndTheCloseBoxWriteNothing)
 {
     writeDefinition({{"Pens", "4"}, {"PluginDriver", "Testa"}});
