@@ -399,6 +399,9 @@ public:
     bool checkCutterChosen();
     // The most blade offset a job cuts with (mm): what the cut dialog offers.
     static constexpr double kMaxBladeOffset = 5.0;
+    // Whether a job cuts with a blade offset of mm: 0 to kMaxBladeOffset
+    // (NaN is not). The rule every place that takes an offset asks.
+    static bool isCuttableBladeOffset(double mm) { return mm >= 0 && mm <= kMaxBladeOffset; }
     // Whether the run's blade offsets can be cut: the job's, and that of
     // every tool preset its paths name, lie between 0 and kMaxBladeOffset mm.
     // An offset far outside sends the head kilometres off the design. False

@@ -408,7 +408,7 @@ void cCut::readToolPreset(const wxString& name, double& bladeOffset, double& ove
 bool cCut::checkBladeOffsets(wxString& message)
 {
     message.clear();
-    auto outside = [](double mm) { return !(mm >= 0 && mm <= kMaxBladeOffset); };
+    auto outside = [](double mm) { return !isCuttableBladeOffset(mm); };
     auto fill = [this, &message](long textId, const std::vector<wxString>& values) {
         message = m_doc ? m_doc->_TR(textId) : wxString();
         // Values from the settings are put in as text, never as a format.

@@ -7,6 +7,7 @@
 
 #include "dlg/dlg_cut.h"
 
+#include "cut/cut.h"
 #include "device/driver.h"
 #include "device/driver_plugin_base_list.h"
 #include "document/trelvic.h"
@@ -268,7 +269,7 @@ void dlg_cut::CreateControls()
         row = standardRow(page3, page3Sizer, tr(72), 100);
         addControl(row, withTip(countSpin(page3, ID_MARK_LAPS, 1, 100), tr(336)));
         row = standardRow(page3, page3Sizer, tr(374), 100);
-        addControl(row, withTip(lengthSpin(page3, ID_BLADE_OFFSET, 0, 5, 0.01), tr(340)), wxEXPAND | wxALL);
+        addControl(row, withTip(lengthSpin(page3, ID_BLADE_OFFSET, 0, cCut::kMaxBladeOffset, 0.01), tr(340)), wxEXPAND | wxALL);
         row = standardRow(page3, page3Sizer, tr(101), 50, kAlignRow, wxID_STATIC, wxEXPAND | wxLEFT | wxRIGHT);
         addControl(row, withTip(lengthSpin(page3, ID_PATH_OVERLAP, 0, 10, 0.1), tr(330)));
     }

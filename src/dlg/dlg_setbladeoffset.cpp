@@ -4,6 +4,7 @@
 #include "dlg/brand_contourcut.h"
 #include "document/trelvic.h"
 #include "model/cmyk_color.h"
+#include "model/number_text.h"
 #include "model/point.h"
 #include "model/xml.h"
 #include "widgets/gui_helper.h"
@@ -58,6 +59,7 @@ constexpr long kTextTooHigh = 476;
 constexpr long kTextTitle = 1130;
 constexpr long kTextIntroduction = 1131;
 constexpr long kTextFirstPresetName = 1132; // six names, in preset order
+constexpr long kTextOffsetOutside = 1202;
 
 // The over-cut that goes with an offset: closed paths are cut this much
 // further than the offset itself (mm).
@@ -198,6 +200,11 @@ void dlg_setbladeoffset::OnBeforePageChanged(wxWizardEvent& event)
     if (!page)
         return;
     if (page->GetId() == XRCID("ID_BLADEOFFSETPAGE2")) {
+        // An offset every job would refuse is refused where it is typed.
+        if (!acceptsOffset(readOffset(cGuiHelper()))) {
+            event.Veto();
+            return;
+        }
         for (const char* name : {"ID_LOW", "ID_PERFECT", "ID_HIGH"})
             setLabel(name, wxS(" "));
         return;
@@ -224,10 +231,20 @@ void dlg_setbladeoffset::OnBeforePageChanged(wxWizardEvent& event)
         backToOffset(kTextTooHigh);
         break;
     case BladeVerdict::perfect:
-        if (!saveOffset(readOffset(helper)))
+        if (!acceptsOffset(readOffset(helper)) || !saveOffset(readOffset(helper)))
             event.Veto(); // told; the user may try again or cancel
         break;
     }
+}
+
+bool dlg_setbladeoffset::acceptsOffset(double mm) const
+{
+    if (cCut::isCuttableBladeOffset(mm))
+        return true;
+    wxString text = document->_TR(kTextOffsetOutside);
+    text.Replace(wxS("%s"), numberText(mm, std::chars_format::general, 6), false);
+    tell(text);
+    return false;
 }
 
 bool dlg_setbladeoffset::saveOffset(double mm)

@@ -66,6 +66,8 @@ private:
     // Writes PathOverlap = mm + 0.25 and KnifeCompValue = mm into
     // config.xml; false (the user told) when the file cannot be written.
     bool saveOffset(double mm);
+    // Whether a job cuts with mm; when not, the user is told why.
+    bool acceptsOffset(double mm) const;
 
     cTrelvic* document = nullptr;
 

@@ -78,6 +78,9 @@ const char* const kPictures[] = {"bladeoffset_low.png", "bladeoffset_perfect.png
 
 class BladeOffsetWizard : public DialogTest {
 protected:
+    // The fixture's texts reach the wizard's own (the refused offset).
+    static constexpr int kLastText = 1202;
+
     void SetUp() override
     {
         DialogTest::SetUp();
@@ -87,6 +90,7 @@ protected:
         }();
         (void)png;
         useGenericCutter();
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", kLastText));
         package.add("gui/dlg_setbladeoffset.xrc", layout());
         for (const char* picture : kPictures)
             package.add(std::string("gfx/") + picture, readFile(sourceDir() / "resources/res/gfx" / picture));
@@ -550,8 +554,7 @@ TEST_F(BladeOffsetWizard, BackAndCancelNeverStore)
 }
 
 // What the field holds is stored as the helper reads it: text without a
-// number, nothing and a number beyond a double as 0; a negative offset as
-// typed.
+// number, nothing and a number beyond a double as 0.
 struct StoredRow {
     const char* name;
     const char* typed;
@@ -579,8 +582,35 @@ INSTANTIATE_TEST_SUITE_P(Fields, BladeOffsetStored,
                                            StoredRow{"empty", "", "0.000000", "0.250000"},
                                            StoredRow{"beyondDouble", "1e400", "0.000000", "0.250000"},
                                            StoredRow{"comma", "0,35 mm", "0.350000", "0.600000"},
-                                           StoredRow{"negative", "-0.2", "-0.200000", "0.050000"}),
+                                           StoredRow{"mostACutTakes", "5", "5.000000", "5.250000"}),
                          [](const ::testing::TestParamInfo<StoredRow>& info) { return std::string(info.param.name); });
+
+// Mended: an offset outside 0 to 5 mm was stored with "every following job
+// uses it", and every following job refused it. It is refused on Next from
+// the offset's page, with the reason, and nothing is written.
+class BladeOffsetRefused : public BladeOffsetWizard, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BladeOffsetRefused, OnNextFromTheOffsetPage)
+{
+    cTrelvic& doc = wizardDocument(9);
+    const std::string before = config();
+    run(doc, [&](wxWizard& w) {
+        next(w);
+        typeOffset(w, GetParam());
+        next(w);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes.back(), "E1202");
+        EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE2"));
+        EXPECT_EQ(offsetField(w), GetParam()) << "what was typed stays to be corrected";
+        typeOffset(w, "0.3");
+        next(w);
+        EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE3"));
+        press(w, wxID_CANCEL);
+    });
+    EXPECT_EQ(config(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, BladeOffsetRefused, ::testing::Values("-0.2", "7", "99999"));
 
 TEST_F(BladeOffsetWizard, AConfigThatCannotBeWrittenIsToldAndPage3Stays)
 {
