@@ -180,6 +180,30 @@ TEST_F(StagedPluginsTest, ARolandCutCarriesHeaderAndPerforation)
     EXPECT_EQ(stream.find(perforation, at + 1), std::string::npos) << "set 0 has no text";
 }
 
+// A document's Summa set cuts with the tool of the machine series it was
+// made for, whichever Summa is chosen now: it used to come back with the
+// other series' tool (P2 for a T-Series drag knife, P3 for its pen).
+TEST_F(StagedPluginsTest, ASummaSetCutsWithTheToolOfItsSeries)
+{
+    const fs::path tool = trv::test::stageDir().parent_path() / "tests" / "trv_cut_tool";
+    for (const char* plotter : {"Summa S2 T75", "Summa S2 D60"}) {
+        SCOPED_TRACE(plotter);
+        std::string config = readFile(trv::test::fixture("plugins/summa_settings/config.xml"));
+        const std::string chosen = "<PlotterName>Summa S2 D60</PlotterName>";
+        config.replace(config.find(chosen), chosen.size(), std::string("<PlotterName>") + plotter + "</PlotterName>");
+        fs::create_directories(path("settings"));
+        writeFile(path("settings") / "config.xml", config);
+        const auto result = trv::platform::runProgram(
+            {tool.string(), "--plot-file", path("out.plt").string(), path("settings").string(),
+             trv::test::fixture("plugins/summa_tseries_tools.tvpro2").string()});
+        ASSERT_TRUE(result.ok()) << result.output;
+        const std::string stream = readFile(path("out.plt"));
+        const auto knife = stream.find("P8 BP120 V30 ");
+        ASSERT_NE(knife, std::string::npos) << stream;
+        EXPECT_NE(stream.find("P2 BP120 V30 ", knife), std::string::npos) << stream;
+    }
+}
+
 } // namespace
 
 namespace {
