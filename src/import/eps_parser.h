@@ -161,8 +161,9 @@ public:
     void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
     bool isStopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
     // Percentage (0..100) of the input consumed (100 once interpret() has
-    // returned), and the number of bytes consumed, which grows while the
-    // reader makes progress (for a stall watch). Updated once per line read,
+    // returned), and the number of bytes consumed by every pass of this
+    // parser over its input, which grows while the reader makes progress
+    // and never goes back when a new pass starts (for a stall watch). Updated once per line read,
     // not per token. Any thread.
     long getProgress() const { return m_progress.load(std::memory_order_relaxed); }
     std::uint64_t getHeartbeat() const { return m_heartbeat.load(std::memory_order_relaxed); }
@@ -461,6 +462,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<long> m_progress{0};
     std::atomic<std::uint64_t> m_heartbeat{0};
+    std::uint64_t m_heartbeatBase = 0; // what the passes before this one consumed
 
     // tokenizer and operators
     std::deque<double> m_operands;

@@ -143,7 +143,7 @@ void cEPSParser::startInput(std::FILE* stream)
         }
     }
     m_progress.store(0, std::memory_order_relaxed);
-    m_heartbeat.store(0, std::memory_order_relaxed);
+    m_heartbeatBase = m_heartbeat.load(std::memory_order_relaxed);
 }
 
 // A word (a run of name or number bytes, a "/" name with its slash) has

@@ -163,6 +163,24 @@ TEST(EpsTokenizer, ProgressReachesTheEndAndHeartbeatCountsBytes)
     EXPECT_EQ(run.parser.getHeartbeat(), text.size());
 }
 
+// A pass before the drawing (the balance of the prolog's saves) and the
+// drawing itself count on: the stall watch saw the count fall back to 0 when
+// the drawing began, and a pass without reading none at all.
+TEST(EpsTokenizer, HeartbeatNeverFallsBackWhenAPassStarts)
+{
+    const std::string text = "gs 0 0 m 72 0 l 0 72 l f gr\n";
+    std::uint64_t before = 0;
+    PSRun run(text, "test.eps", [&](cEPSParser& p) {
+        p.readProcedureNames("/gs {gsave} def /gr {grestore} def");
+        before = p.getHeartbeat();
+        std::FILE* f = memoryFile(text);
+        ASSERT_TRUE(p.leaveOutUnbalancedSaves(f));
+        EXPECT_EQ(p.getHeartbeat(), before + text.size());
+        std::fclose(f);
+    });
+    EXPECT_EQ(run.parser.getHeartbeat(), before + 2 * text.size());
+}
+
 TEST(EpsTokenizer, StopRequestEndsBeforeTheNextToken)
 {
     PSRun run("0 0 m 72 0 l 0 72 l f\n", "test.eps", [](cEPSParser& p) { p.requestStop(); });
