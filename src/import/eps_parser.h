@@ -202,10 +202,15 @@ public:
     // - an ASCII85 string "<~ ... ~>", the data that a statement
     //   "currentfile /ASCII85Decode filter" outside procedures goes on to
     //   read (from the next line up to its "~>"), and the data of an inline
-    //   image (after BI, its entries and ID, up to an EI between white
-    //   space) are passed over; ID itself is dropped, so the token after an
-    //   inline image's entries is its EI. A "<~" or such a statement with no
-    //   "~>" ahead passes over nothing.
+    //   image (after BI, its entries and ID) are passed over; ID itself is
+    //   dropped, so the token after an inline image's entries is its EI. The
+    //   statement may run over two lines ("/DataSource currentfile" and
+    //   "/ASCII85Decode filter"). An inline image's data ends where its data
+    //   ends: with an ASCII85 filter first (/F /A85, /Filter
+    //   [/ASCII85Decode ...]) at its "~>", whatever the data holds, otherwise
+    //   at an EI between white space (or before a delimiter). A "<~", such a
+    //   statement or such an image with no "~>" ahead passes over nothing
+    //   (the image: its data ends at an EI as without the filter).
     // In skip mode (a skipped block may hold binary data) only inline images
     // are looked for. Every real inline image has entries (its /W and /H), so
     // a BI and an ID without a /Name key between them are plain words (a
@@ -430,7 +435,7 @@ private:
     // The lexer's state (readLine): where in the language the next byte is.
     // CommentText: a comment after its first word.
     enum class Lex : unsigned char {
-        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageData
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData
     };
     Lex m_lex = Lex::Code;
     std::size_t m_stringDepth = 0; // parentheses open in a string
@@ -439,8 +444,15 @@ private:
     // After BI: none of its entries yet, then only entries so far.
     enum class Image : unsigned char { None, Begun, Entries };
     Image m_image = Image::None;
-    // How much of "currentfile /ASCII85Decode filter" this line has said.
+    // An inline image's entries: the last key was its filter; its first
+    // filter is ASCII85.
+    bool m_imageFilterKey = false;
+    bool m_imageAscii85 = false;
+    // How much of "currentfile /ASCII85Decode filter" this line (and the
+    // one before, when the statement began there) has said.
     unsigned char m_statement = 0;
+    bool m_statementCarried = false; // the statement began on the line before
+    bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for

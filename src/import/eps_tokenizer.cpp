@@ -122,6 +122,10 @@ void cEPSParser::startInput(std::FILE* stream)
     m_wordCut = 0;
     m_carried = 0;
     m_statement = 0;
+    m_statementCarried = false;
+    m_statementBrace = false;
+    m_imageFilterKey = false;
+    m_imageAscii85 = false;
     m_lineHasBrace = false;
     m_braceDepth = 0;
     m_noAscii85End = false;
@@ -161,6 +165,13 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
             m_recent = ' ';
             return true;
         }
+        // The first filter named after the filter key (alone or first in
+        // an array) is the one the data is written in.
+        if (w.size() > 1 && w.front() == '/') {
+            if (m_imageFilterKey)
+                m_imageAscii85 = w == "/A85" || w == "/ASCII85Decode";
+            m_imageFilterKey = w == "/F" || w == "/Filter";
+        }
         // An inline image's entries are names, numbers, arrays, dictionaries,
         // strings and the two truth values, and the first is a key; any other
         // word ends what a BI began.
@@ -174,8 +185,11 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
     }
     switch (length) {
     case 2:
-        if (word[0] == 'B' && word[1] == 'I')
+        if (word[0] == 'B' && word[1] == 'I') {
             m_image = Image::Begun;
+            m_imageFilterKey = false;
+            m_imageAscii85 = false;
+        }
         break;
     case 11:
         if (std::memcmp(word, "currentfile", 11) == 0)
@@ -235,7 +249,10 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     // Ends the word before a delimiter.
     const auto wordEnds = [&]() {
         if (endWord(buffer + wordStart, kept - wordStart)) {
-            lex = Lex::ImageData;
+            // Data under an ASCII85 filter ends at its "~>", when it has one.
+            lex = m_imageAscii85 && !m_noAscii85End && ascii85EndAhead(stream) ? Lex::ImageAscii85
+                                                                                : Lex::ImageData;
+            m_recent = lex == Lex::ImageAscii85 ? 0 : ' ';
             kept = wordStart; // ID itself is no token
         }
     };
@@ -284,7 +301,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             }
             if (cls == Blank || cls == LineEnd) {
                 wordEnds();
-                if (lex == Lex::ImageData)
+                if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
                     continue; // the one white byte after ID
                 if (cls == LineEnd) {
                     lineEnded = true;
@@ -298,7 +315,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             // A delimiter of the language.
             wordEnds();
-            if (lex == Lex::ImageData)
+            if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
                 continue;
             if (!code) {
                 // A skipped block: kept as it stands, brackets end words.
@@ -446,7 +463,15 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             goto again; // not hex: the string ends before this byte
         case Lex::Ascii85String:
         case Lex::Ascii85Data:
+        case Lex::ImageAscii85:
+            // ASCII85 data ends at its "~>", whatever it holds; an inline
+            // image's EI follows.
             if (m_recent == '~' && c == '>') {
+                if (lex == Lex::ImageAscii85) {
+                    lex = Lex::ImageData;
+                    m_recent = ' ';
+                    continue;
+                }
                 lex = Lex::Code;
                 separate(); // the data ends a token like white space
                 wordStart = kept;
@@ -496,13 +521,21 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
-        // Inside a procedure it only defines how data will be read.
-        if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
+        // Inside a procedure it only defines how data will be read. The
+        // statement may begin on the line before.
+        m_statementBrace = m_statementBrace || m_lineHasBrace;
+        if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_statementBrace
             && !m_noAscii85End && ascii85EndAhead(stream)) {
             lex = Lex::Ascii85Data;
             m_recent = 0;
         }
-        m_statement = 0;
+        if (m_statement == 0 || m_statement == 3 || m_statementCarried) {
+            m_statement = 0;
+            m_statementCarried = false;
+            m_statementBrace = false;
+        } else {
+            m_statementCarried = true;
+        }
         m_lineHasBrace = false;
     }
     m_lex = lex;
