@@ -253,11 +253,12 @@ void cEPSParser::readProcedureNames(std::string_view text)
 
     // The page setup is passed over when the body is read, but where it
     // calls such a procedure the drawing is placed by it.
-    std::size_t setup = std::string_view::npos;
-    for (std::size_t at = 0; (at = findStructureComment(text, "%%BeginPageSetup", at)) != std::string_view::npos; ++at)
-        setup = at; // the last page's
-    if (placing.empty() || setup == std::string_view::npos)
+    if (placing.empty())
         return;
+    const std::vector<std::size_t> setups = findStructureComments(text, "%%BeginPageSetup");
+    if (setups.empty())
+        return;
+    const std::size_t setup = setups.back(); // the last page's
     constexpr std::size_t kMostSteps = 64;
     for (const std::string& call : codeTokens(text.substr(setup))) {
         const auto it = placing.find(call);

@@ -218,6 +218,26 @@ public:
     // content there are no ASCII85 strings and no filters of the file. The
     // header's stream is only filtered.
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
+    // Walks stream from its position to its end (or until onToken returns
+    // false) with the lexer, as the body's reader would read it outside any
+    // skipped block (only a %%BeginBinary: block is read as binary data),
+    // and hands over each token with where the line it stands in begins:
+    // lineStart is the file offset of the latest line that began outside
+    // strings, comments and data (the token's own line when that did), and
+    // startsLine says whether the token is the first of such a line. A
+    // structure comment ("%%EndSetup") is a token that starts a line; what
+    // follows a comment's first word on its line is one string-form token.
+    // The parser's reading state is reset; the stream is left at an
+    // unspecified position. False when a stop was requested.
+    using StructureVisitor = std::function<bool(std::string_view token, long lineStart, bool startsLine)>;
+    bool scanStructure(std::FILE* stream, const StructureVisitor& onToken);
+    // The offsets in text of the lines that begin with comment (a
+    // document-structure comment, "%%..." as a prefix of the comment's first
+    // word), outside strings, comments and data, as scanStructure finds them.
+    std::vector<std::size_t> findStructureComments(std::string_view text, std::string_view comment);
+    // text as it reads outside a string token: the inverse of stringForm,
+    // with the string mark dropped.
+    static std::string plainForm(std::string_view text);
     // Whether "~>" lies ahead in stream; the stream stays where it was. A
     // "<~" or a filter of the file with no end ahead is no ASCII85 data.
     bool ascii85EndAhead(std::FILE* stream);
@@ -235,11 +255,6 @@ public:
     // text as it reads inside a string token (white space and brackets
     // replaced as above).
     static std::string stringForm(std::string_view text);
-    // Where comment (a document-structure comment, "%%...") first begins a
-    // line of text at or after from; before is the byte in front of text (a
-    // file's start begins a line). npos when it begins none.
-    static std::size_t findStructureComment(std::string_view text, std::string_view comment, std::size_t from = 0,
-                                            char before = '\n');
     // The tokens of a piece of code by the same rules, with procedure
     // braces as tokens of their own; comments and strings are left out.
     std::vector<std::string> codeTokens(std::string_view text);
@@ -458,6 +473,13 @@ private:
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
     std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included
+    // Where lines begin outside strings, comments and data (scanStructure):
+    // the last readLine ended a line; the offset of the latest such line
+    // start; whether the current chunk begins at it.
+    bool m_atLineStart = true;
+    long m_cleanLineStart = 0;
+    bool m_chunkStartsLine = false;
+    std::uint64_t m_chunkCount = 0; // chunks read: tokens of one chunk share a line
     // A chunk that stopped inside a line: the bytes of its last word
     // (readLine), and the bytes of its last token that the next chunk's
     // line continues (readChunk), so that the lexer reads on as if there

@@ -129,6 +129,8 @@ void cEPSParser::startInput(std::FILE* stream)
     m_lineHasBrace = false;
     m_braceDepth = 0;
     m_noAscii85End = false;
+    m_atLineStart = true;
+    m_chunkStartsLine = false;
     m_token = nullptr;
     m_line[0] = '\0';
     m_consumed = 0;
@@ -146,6 +148,7 @@ void cEPSParser::startInput(std::FILE* stream)
             }
         }
     }
+    m_cleanLineStart = m_inputStart;
     m_progress.store(0, std::memory_order_relaxed);
     m_heartbeatBase = m_heartbeat.load(std::memory_order_relaxed);
 }
@@ -246,6 +249,12 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     Lex lex = m_lex;
     bool lineEnded = false;
     bool atEnd = false;
+    if (body) {
+        // A line that begins outside strings, comments and data.
+        m_chunkStartsLine = m_atLineStart && lex == Lex::Code && carried == 0;
+        if (m_chunkStartsLine)
+            m_cleanLineStart = m_inputStart + static_cast<long>(m_consumed);
+    }
     // Ends the word before a delimiter.
     const auto wordEnds = [&]() {
         if (endWord(buffer + wordStart, kept - wordStart)) {
@@ -538,6 +547,8 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         }
         m_lineHasBrace = false;
     }
+    if (body)
+        m_atLineStart = lineEnded || atEnd;
     m_lex = lex;
     if (!m_documentColors.empty() && !m_braceTokens
         && (std::strstr(line, "/Name") || (std::strchr(line, '(') && std::strchr(line, ')'))))
@@ -581,6 +592,7 @@ bool cEPSParser::ascii85EndAhead(std::FILE* stream)
 bool cEPSParser::readChunk(std::size_t keep)
 {
     m_linePos = 0;
+    ++m_chunkCount;
     bool cut = false;
     m_carried = keep;
     char* got = m_inputEnded ? nullptr
@@ -700,6 +712,67 @@ std::vector<std::string> cEPSParser::codeTokens(std::string_view text)
     m_skipMode = skipMode;
     std::fclose(f);
     return tokens;
+}
+
+bool cEPSParser::scanStructure(std::FILE* stream, const StructureVisitor& onToken)
+{
+    const bool skipMode = m_skipMode;
+    m_skipMode = false;
+    startInput(stream);
+    bool stopped = false;
+    while (const char* t = nextToken()) {
+        if (isStopRequested()) {
+            stopped = true;
+            break;
+        }
+        const std::string_view token(t, m_tokenLength);
+        const bool startsLine = m_chunkStartsLine && t == m_line.data();
+        if (!onToken(token, m_cleanLineStart, startsLine))
+            break;
+        // A binary block holds bytes, not code: read as the skipped blocks
+        // are, up to its end.
+        if (startsLine && token.substr(0, 2) == "%%") {
+            if (token == "%%BeginBinary:")
+                m_skipMode = true;
+            else if (token == "%%EndBinary")
+                m_skipMode = false;
+        }
+    }
+    startInput(nullptr);
+    m_skipMode = skipMode;
+    return !stopped;
+}
+
+std::vector<std::size_t> cEPSParser::findStructureComments(std::string_view text, std::string_view comment)
+{
+    std::vector<std::size_t> found;
+    if (text.empty())
+        return found;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!f)
+        return found;
+    scanStructure(f, [&](std::string_view token, long lineStart, bool startsLine) {
+        if (startsLine && token.substr(0, comment.size()) == comment)
+            found.push_back(static_cast<std::size_t>(lineStart));
+        return true;
+    });
+    std::fclose(f);
+    return found;
+}
+
+std::string cEPSParser::plainForm(std::string_view text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (const char c : text) {
+        if (c == kStringMark)
+            continue;
+        plain += c == kStringBlank          ? ' '
+                 : c == kStringOpenBracket  ? '['
+                 : c == kStringCloseBracket ? ']'
+                                            : c;
+    }
+    return plain;
 }
 
 void cEPSParser::pushOperand(double value)
