@@ -9,6 +9,7 @@
 #include "document/trelvic.h"
 #include "import/eps_import.h"
 #include "import/pdf_decode.h"
+#include "tests/support/ghostscript_box.h"
 #include "tests/support/test_env.h"
 
 #include <wx/mstream.h>
@@ -870,19 +871,6 @@ INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
 // --- against Ghostscript and MuPDF ----------------------------------------------------
 
 class EpsOracle : public EpsImport, public ::testing::WithParamInterface<const char*> {};
-
-// Ghostscript's bounding box of the marks on the first page, in points.
-bool ghostscriptBox(const std::string& file, double box[4])
-{
-    const std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox -f " + shellQuoted(file) + " -c showpage");
-    std::smatch m;
-    static const std::regex re(R"(%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+))");
-    if (!std::regex_search(out, m, re))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        box[i] = std::stod(m[i + 1].str());
-    return true;
-}
 
 TEST_P(EpsOracle, BoundingBoxMatchesGhostscript)
 {
