@@ -94,6 +94,45 @@ void BM_Tokenize_baseline(benchmark::State& state)
     std::remove(file.c_str());
 }
 
+// The balance of a prolog's saves and restores: a prolog of n names that
+// save or restore, chained so that leaving out one unbalances the next (a
+// stray restore, then pairs of each name with the next), and a body of
+// about 1 MB that uses each pair many times, balanced. The cost of the pass
+// grows with the body; it used to grow with the names times their uses
+// (a 20 MB body with 510 names took a minute).
+void BM_SaveBalance(benchmark::State& state)
+{
+    wxLog::EnableLogging(false);
+    const int names = static_cast<int>(state.range(0));
+    std::string prolog;
+    for (int i = 0; i < names; ++i)
+        prolog += "/n" + std::to_string(i) + (i % 2 ? " {gsave} def\n" : " {grestore} def\n");
+    std::string body = "n0\n";
+    for (int i = 1; i + 1 < names; i += 2)
+        body += "n" + std::to_string(i) + " n" + std::to_string(i - 1) + " n" + std::to_string(i) + " n"
+                + std::to_string(i + 1) + "\n";
+    std::string balanced;
+    for (int i = 1; i + 1 < names; i += 2)
+        balanced += "n" + std::to_string(i) + " 0 0 m 1 1 l S n" + std::to_string(i + 1) + "\n";
+    while (body.size() < (1u << 20))
+        body += balanced;
+    const std::string file = temporaryFile("balance", static_cast<std::size_t>(names), ".eps");
+    if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+        std::fwrite(body.data(), 1, body.size(), f);
+        std::fclose(f);
+    }
+    for (auto _ : state) {
+        std::FILE* f = std::fopen(file.c_str(), "rb");
+        trv::cEPSParser parser;
+        parser.setParsePath("balance.eps");
+        parser.readProcedureNames(prolog);
+        benchmark::DoNotOptimize(parser.leaveOutUnbalancedSaves(f));
+        std::fclose(f);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
+    std::remove(file.c_str());
+}
+
 void BM_ImportFile(benchmark::State& state)
 {
     wxLog::EnableLogging(false);
@@ -103,6 +142,7 @@ void BM_ImportFile(benchmark::State& state)
 // Real time: the work runs on the import's worker while the calling thread waits.
 BENCHMARK(BM_ImportEPS)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Tokenize_baseline)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBalance)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMillisecond);
 
 // Registered only for a given file.
 const bool fileRegistered = [] {

@@ -93,6 +93,24 @@ cEPSParser::_DocumentColor readColorEntry(std::string_view line, std::string_vie
     return entry;
 }
 
+// Whether token (the lexer's, which keeps "<<", ">>" and brackets with the
+// words beside them) holds word as an operator: between delimiters, not a
+// name ("/BDC") nor part of a longer word. Strings and comments are tokens of
+// their own that begin with the string mark and hold no operator.
+bool holdsOperator(std::string_view token, std::string_view word)
+{
+    if (token.empty() || token.front() == cEPSParser::kStringMark)
+        return false;
+    const auto delimiter = [](char c) { return std::strchr("<>[]{}()/", c) != nullptr; };
+    for (std::size_t at = token.find(word); at != std::string_view::npos; at = token.find(word, at + 1)) {
+        const bool startsWord = at == 0 || (delimiter(token[at - 1]) && token[at - 1] != '/');
+        const std::size_t end = at + word.size();
+        if (startsWord && (end == token.size() || delimiter(token[end])))
+            return true;
+    }
+    return false;
+}
+
 std::int64_t steadyMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -121,23 +139,6 @@ void advanceCounter(std::uint64_t to)
 double diagonal(const tvRange& r)
 {
     return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
-}
-
-// Where operator first stands as a word of its own in PDF content: between
-// white space or delimiters, and not as a name ("/BDC") or part of a word.
-// before is the byte in front of text. An occurrence that ends text is left
-// for the next piece, which holds the byte after it.
-std::size_t findOperator(std::string_view text, std::string_view op, char before)
-{
-    const auto separates = [](char c) { return std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr; };
-    for (std::size_t at = text.find(op); at != std::string_view::npos; at = text.find(op, at + 1)) {
-        const char previous = at == 0 ? before : text[at - 1];
-        if (at + op.size() == text.size())
-            break;
-        if (separates(previous) && previous != '/' && separates(text[at + op.size()]))
-            return at;
-    }
-    return std::string_view::npos;
 }
 
 } // namespace
@@ -178,15 +179,16 @@ void cEPSParser::readDocumentColors(const wxString& path)
         return;
     bool cmykMode = false;
     bool rgbMode = false;
-    char line[1024];
-    while (readLine(line, 1023, f.get())) {
-        if (std::strstr(line, "%%EndComments"))
-            break;
-        if (std::strstr(line, "%%A"))
+    // One comment line (the header is made of them): its text as the file
+    // has it, after its first word and a space.
+    const auto readComment = [&](const std::string& line) {
+        if (line.find("%%EndComments") != std::string::npos)
+            return false;
+        if (line.find("%%A") != std::string::npos)
             cmykMode = rgbMode = false;
         const char* header = nullptr;
         for (const ColorHeader& h : kColorHeaders) {
-            if (!std::strstr(line, h.text))
+            if (line.find(h.text) == std::string::npos)
                 continue;
             header = h.text;
             if (h.cmyk) {
@@ -196,9 +198,9 @@ void cEPSParser::readDocumentColors(const wxString& path)
                 rgbMode = true;
             }
         }
-        const bool continuation = std::strstr(line, "%%+ ") != nullptr;
+        const bool continuation = line.find("%%+ ") != std::string::npos;
         if (!header && !continuation)
-            continue;
+            return true;
         const std::string_view delimiters = header ? std::string_view(header) : std::string_view("%%+ ");
         // With both modes on (an RGB header, then a CMYK header, no "%%A"
         // between them) the line is read both ways, CMYK first.
@@ -206,78 +208,88 @@ void cEPSParser::readDocumentColors(const wxString& path)
             colors.push_back(readColorEntry(line, delimiters, 4, true));
         if (rgbMode)
             colors.push_back(readColorEntry(line, delimiters, 3, false));
-    }
+        return true;
+    };
+    // Only comments that begin a line count: the same text in a string or
+    // in data declares nothing.
+    std::string comment;
+    std::uint64_t commentChunk = 0;
+    bool inComment = false;
+    bool ended = false;
+    scanStructure(f.get(), [&](std::string_view token, long, bool startsLine) {
+        if (inComment && !startsLine && m_chunkCount == commentChunk && !token.empty()
+            && token.front() == kStringMark) {
+            comment += ' ';
+            comment += plainForm(token);
+            return true;
+        }
+        if (inComment) {
+            inComment = false;
+            if (!readComment(comment)) {
+                ended = true;
+                return false;
+            }
+        }
+        if (startsLine && token.front() == '%') {
+            comment.assign(token);
+            commentChunk = m_chunkCount;
+            inComment = true;
+        }
+        return true;
+    });
+    if (inComment && !ended)
+        readComment(comment);
     setDocumentColors(colors);
-}
-
-std::size_t cEPSParser::findStructureComment(std::string_view text, std::string_view comment, std::size_t from,
-                                             char before)
-{
-    // A comment of the document structure begins a line: the same text in a
-    // string or inside other code is none.
-    for (std::size_t at = text.find(comment, from); at != std::string_view::npos; at = text.find(comment, at + 1)) {
-        const char previous = at == 0 ? before : text[at - 1];
-        if (previous == '\n' || previous == '\r')
-            return at;
-    }
-    return std::string_view::npos;
 }
 
 long cEPSParser::findBodyStart(std::FILE* stream)
 {
-    enum { Concat, Conclipse, Vectography, SignEffects, EndPageSetup, EndSetup, EndProlog, Bdc, Count };
-    static constexpr std::array<std::string_view, Count> kTexts{
-        "/ct/concat",     "%%Creator: Conclipse", "%%Creator: Vectography", "%%Creator: SignEffects",
-        "%%EndPageSetup", "%%EndSetup",           "%%EndProlog",            "BDC"};
-    std::array<long long, Count> first;
+    enum { EndPageSetup, EndSetup, EndProlog, Bdc, Count };
+    static constexpr std::array<std::string_view, Count> kMarkers{"%%EndPageSetup", "%%EndSetup", "%%EndProlog",
+                                                                  "BDC"};
+    static constexpr std::array<std::string_view, 3> kCreators{"Conclipse", "Vectography", "SignEffects"};
+    std::array<long, Count> first;
     first.fill(-1);
     m_concatSeen = false;
     m_renderMethodOne = false;
 
     const long length = streamLength(stream);
     if (length > 0) {
-        // The file is searched in pieces, each overlapping the previous one
-        // by the longest text, so that memory stays small for any file.
-        std::size_t longest = 0;
-        for (std::string_view t : kTexts)
-            longest = std::max(longest, t.size());
-        constexpr std::size_t kPiece = 1u << 20;
-        std::vector<char> buffer(kPiece + longest);
-        std::size_t kept = 0;
-        long long base = 0; // file offset of buffer[0]
-        char before = '\n'; // the byte before buffer[0]; the file's start is a line's
-        std::size_t missing = Count;
-        for (;;) {
-            const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, stream);
-            if (got == 0)
-                break;
-            const std::string_view piece(buffer.data(), kept + got);
+        // The lexer reads the file as the interpreter would: a marker in a
+        // string, a comment or data is none. Structure comments count where
+        // they begin a line; the body then starts at that line. BDC counts
+        // as the operator; the body then starts at the line it stands in (a
+        // line that begins outside strings, so that the interpreter starts
+        // in code).
+        bool creatorLine = false;
+        bool ctName = false;
+        scanStructure(stream, [&](std::string_view token, long lineStart, bool startsLine) {
+            const bool afterCreator = creatorLine;
+            const bool afterCt = ctName;
+            creatorLine = startsLine && token == "%%Creator:";
+            ctName = token == "/ct";
+            if (afterCt && token == "/concat")
+                m_concatSeen = true;
+            if (afterCreator && !startsLine && token.size() > 1 && token.front() == kStringMark) {
+                for (const std::string_view creator : kCreators)
+                    if (token.substr(1, creator.size()) == creator)
+                        m_renderMethodOne = true;
+            }
             for (int i = 0; i < Count; ++i) {
                 if (first[i] >= 0)
                     continue;
-                const std::size_t at = kTexts[i].substr(0, 2) == "%%" ? findStructureComment(piece, kTexts[i], 0, before)
-                                       : i == Bdc                     ? findOperator(piece, kTexts[i], before)
-                                                                      : piece.find(kTexts[i]);
-                // A text that ends exactly at the end of the file is not
+                const bool found = i == Bdc ? holdsOperator(token, kMarkers[i])
+                                            : startsLine && token.substr(0, kMarkers[i].size()) == kMarkers[i];
+                // A marker that ends exactly at the end of the file is not
                 // counted (the marker search always stopped one byte short).
-                if (at != std::string_view::npos && base + static_cast<long long>(at + kTexts[i].size()) < length) {
-                    first[i] = base + static_cast<long long>(at);
-                    --missing;
-                }
+                if (found && lineStart + static_cast<long>(kMarkers[i].size()) < length)
+                    first[i] = lineStart;
             }
-            if (missing == 0)
-                break;
-            kept = std::min(longest - 1, piece.size());
-            if (piece.size() > kept)
-                before = piece[piece.size() - kept - 1];
-            std::memmove(buffer.data(), piece.data() + piece.size() - kept, kept);
-            base += static_cast<long long>(piece.size() - kept);
-        }
+            return true;
+        });
     }
 
-    m_concatSeen = first[Concat] >= 0;
-    m_renderMethodOne = first[Conclipse] >= 0 || first[Vectography] >= 0 || first[SignEffects] >= 0;
-    long long offset = 0;
+    long offset = 0;
     if (first[EndPageSetup] >= 0)
         offset = first[EndPageSetup];
     else if (first[EndSetup] >= 0)
@@ -286,8 +298,8 @@ long cEPSParser::findBodyStart(std::FILE* stream)
         offset = first[EndProlog];
     // Decoded PDF content has no setup comments; its page content is marked.
     if (m_decoded && offset == 0 && first[Bdc] >= 0)
-        offset = std::max(first[Bdc] - 3, 0LL);
-    return static_cast<long>(offset);
+        offset = first[Bdc];
+    return offset;
 }
 
 bool cEPSParser::readFile(const wxString& path)

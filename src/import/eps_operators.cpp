@@ -253,11 +253,12 @@ void cEPSParser::readProcedureNames(std::string_view text)
 
     // The page setup is passed over when the body is read, but where it
     // calls such a procedure the drawing is placed by it.
-    std::size_t setup = std::string_view::npos;
-    for (std::size_t at = 0; (at = findStructureComment(text, "%%BeginPageSetup", at)) != std::string_view::npos; ++at)
-        setup = at; // the last page's
-    if (placing.empty() || setup == std::string_view::npos)
+    if (placing.empty())
         return;
+    const std::vector<std::size_t> setups = findStructureComments(text, "%%BeginPageSetup");
+    if (setups.empty())
+        return;
+    const std::size_t setup = setups.back(); // the last page's
     constexpr std::size_t kMostSteps = 64;
     for (const std::string& call : codeTokens(text.substr(setup))) {
         const auto it = placing.find(call);
@@ -311,10 +312,26 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
         return false;
     const Table table = tableForPath(m_parsePath);
     // The body is read once, its tokens as interpret() meets them (numbers,
-    // strings and the blocks it skips are passed over the same way); what is
-    // kept is the order of the names' saves and restores: name number times
-    // two, plus one for a save.
-    std::vector<std::uint32_t> uses;
+    // strings and the blocks it skips are passed over the same way), and its
+    // saves and restores by these names are paired as they come, with a
+    // stack of the saves still open: a use without a partner (a restore
+    // with nothing open, a save deeper than interpret() lets it go, a save
+    // still open at the end) makes its name unbalanced, and each pair ties
+    // the two names together. Leaving a name out takes the partner from
+    // every use it was paired with, so a name tied to an unbalanced one,
+    // directly or through others, is left out with it; the uses of the
+    // names kept then pair up exactly as they did. One pass: the cost grows
+    // with the body, not with its names times their uses.
+    std::vector<std::uint32_t> group(names.size()); // union-find over the names
+    for (std::uint32_t i = 0; i < group.size(); ++i)
+        group[i] = i;
+    const auto root = [&group](std::uint32_t i) {
+        while (group[i] != i)
+            i = group[i] = group[group[i]];
+        return i;
+    };
+    std::vector<bool> unbalanced(names.size(), false);
+    std::vector<std::uint32_t> open; // the saves not yet restored, innermost last
     bool skip = false;
     startInput(body);
     for (const char* t = nextToken(); t; t = nextToken()) {
@@ -330,7 +347,19 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
             const std::string_view name(t);
             const auto number = numbers.find(name);
             if (number != numbers.end()) {
-                uses.push_back(number->second * 2 + (m_procedureCodes.at(*names[number->second]) == 9 ? 1 : 0));
+                const std::uint32_t n = number->second;
+                if (m_procedureCodes.at(*names[n]) == 9) {
+                    // Deeper than interpret() lets it go is no balance either.
+                    if (open.size() < m_limits.matrixStack)
+                        open.push_back(n);
+                    else
+                        unbalanced[n] = true;
+                } else if (open.empty()) {
+                    unbalanced[n] = true;
+                } else {
+                    group[root(n)] = root(open.back());
+                    open.pop_back();
+                }
                 continue;
             }
             const long defined = procedureCode(name);
@@ -346,51 +375,20 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
     startInput(nullptr);
     if (std::fseek(body, start, SEEK_SET) != 0)
         return false;
+    for (const std::uint32_t n : open)
+        unbalanced[n] = true;
 
-    // Leaving a name out can unbalance its partners (a restore that closed
-    // its save), so the uses are gone through again until every name left
-    // balances; each round leaves out at least one name and drops its uses.
-    std::vector<bool> leftOut(names.size(), false);
-    for (;;) {
-        std::vector<std::uint32_t> open; // the saves not yet restored, innermost last
-        std::vector<bool> unbalanced(names.size(), false);
-        bool any = false;
-        for (const std::uint32_t use : uses) {
-            const std::uint32_t name = use / 2;
-            if (use % 2) {
-                // Deeper than interpret() lets it go is no balance either.
-                if (open.size() < m_limits.matrixStack)
-                    open.push_back(name);
-                else
-                    unbalanced[name] = any = true;
-            } else if (open.empty()) {
-                unbalanced[name] = any = true;
-            } else {
-                open.pop_back();
-            }
-        }
-        for (const std::uint32_t name : open)
-            unbalanced[name] = any = true;
-        if (!any)
-            break;
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (!unbalanced[i])
-                continue;
-            wxLogMessage("The prolog's \"%s\" saves or restores where the page does not balance it; it is "
-                         "left out.",
-                         wxString::FromUTF8(names[i]->c_str()));
-            leftOut[i] = true;
-        }
-        uses.erase(std::remove_if(uses.begin(), uses.end(), [&](std::uint32_t use) { return leftOut[use / 2]; }),
-                   uses.end());
-        if (uses.empty())
-            break;
-    }
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (leftOut[i]) {
-            const std::string key = *names[i]; // erase must not take the key from the element it removes
-            m_procedureCodes.erase(key);
-        }
+    std::vector<bool> badGroup(names.size(), false);
+    for (std::uint32_t i = 0; i < names.size(); ++i)
+        if (unbalanced[i])
+            badGroup[root(i)] = true;
+    for (std::uint32_t i = 0; i < names.size(); ++i) {
+        if (!badGroup[root(i)])
+            continue;
+        wxLogMessage("The prolog's \"%s\" saves or restores where the page does not balance it; it is left out.",
+                     wxString::FromUTF8(names[i]->c_str()));
+        const std::string key = *names[i]; // erase must not take the key from the element it removes
+        m_procedureCodes.erase(key);
     }
     return true;
 }

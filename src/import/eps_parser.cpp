@@ -122,7 +122,7 @@ void cEPSParser::resetState()
 
 void cEPSParser::updateProgress()
 {
-    m_heartbeat.store(m_consumed, std::memory_order_relaxed);
+    m_heartbeat.store(m_heartbeatBase + m_consumed, std::memory_order_relaxed);
     long percent = 100;
     if (m_inputLength > 0) {
         const std::uint64_t total = static_cast<std::uint64_t>(m_inputLength);

@@ -161,8 +161,9 @@ public:
     void requestStop() { m_stopRequested.store(true, std::memory_order_relaxed); }
     bool isStopRequested() const { return m_stopRequested.load(std::memory_order_relaxed); }
     // Percentage (0..100) of the input consumed (100 once interpret() has
-    // returned), and the number of bytes consumed, which grows while the
-    // reader makes progress (for a stall watch). Updated once per line read,
+    // returned), and the number of bytes consumed by every pass of this
+    // parser over its input, which grows while the reader makes progress
+    // and never goes back when a new pass starts (for a stall watch). Updated once per line read,
     // not per token. Any thread.
     long getProgress() const { return m_progress.load(std::memory_order_relaxed); }
     std::uint64_t getHeartbeat() const { return m_heartbeat.load(std::memory_order_relaxed); }
@@ -201,10 +202,15 @@ public:
     // - an ASCII85 string "<~ ... ~>", the data that a statement
     //   "currentfile /ASCII85Decode filter" outside procedures goes on to
     //   read (from the next line up to its "~>"), and the data of an inline
-    //   image (after BI, its entries and ID, up to an EI between white
-    //   space) are passed over; ID itself is dropped, so the token after an
-    //   inline image's entries is its EI. A "<~" or such a statement with no
-    //   "~>" ahead passes over nothing.
+    //   image (after BI, its entries and ID) are passed over; ID itself is
+    //   dropped, so the token after an inline image's entries is its EI. The
+    //   statement may run over two lines ("/DataSource currentfile" and
+    //   "/ASCII85Decode filter"). An inline image's data ends where its data
+    //   ends: with an ASCII85 filter first (/F /A85, /Filter
+    //   [/ASCII85Decode ...]) at its "~>", whatever the data holds, otherwise
+    //   at an EI between white space (or before a delimiter). A "<~", such a
+    //   statement or such an image with no "~>" ahead passes over nothing
+    //   (the image: its data ends at an EI as without the filter).
     // In skip mode (a skipped block may hold binary data) only inline images
     // are looked for. Every real inline image has entries (its /W and /H), so
     // a BI and an ID without a /Name key between them are plain words (a
@@ -212,6 +218,26 @@ public:
     // content there are no ASCII85 strings and no filters of the file. The
     // header's stream is only filtered.
     char* readLine(char* buffer, int n, std::FILE* stream, bool* cut = nullptr);
+    // Walks stream from its position to its end (or until onToken returns
+    // false) with the lexer, as the body's reader would read it outside any
+    // skipped block (only a %%BeginBinary: block is read as binary data),
+    // and hands over each token with where the line it stands in begins:
+    // lineStart is the file offset of the latest line that began outside
+    // strings, comments and data (the token's own line when that did), and
+    // startsLine says whether the token is the first of such a line. A
+    // structure comment ("%%EndSetup") is a token that starts a line; what
+    // follows a comment's first word on its line is one string-form token.
+    // The parser's reading state is reset; the stream is left at an
+    // unspecified position. False when a stop was requested.
+    using StructureVisitor = std::function<bool(std::string_view token, long lineStart, bool startsLine)>;
+    bool scanStructure(std::FILE* stream, const StructureVisitor& onToken);
+    // The offsets in text of the lines that begin with comment (a
+    // document-structure comment, "%%..." as a prefix of the comment's first
+    // word), outside strings, comments and data, as scanStructure finds them.
+    std::vector<std::size_t> findStructureComments(std::string_view text, std::string_view comment);
+    // text as it reads outside a string token: the inverse of stringForm,
+    // with the string mark dropped.
+    static std::string plainForm(std::string_view text);
     // Whether "~>" lies ahead in stream; the stream stays where it was. A
     // "<~" or a filter of the file with no end ahead is no ASCII85 data.
     bool ascii85EndAhead(std::FILE* stream);
@@ -229,11 +255,6 @@ public:
     // text as it reads inside a string token (white space and brackets
     // replaced as above).
     static std::string stringForm(std::string_view text);
-    // Where comment (a document-structure comment, "%%...") first begins a
-    // line of text at or after from; before is the byte in front of text (a
-    // file's start begins a line). npos when it begins none.
-    static std::size_t findStructureComment(std::string_view text, std::string_view comment, std::size_t from = 0,
-                                            char before = '\n');
     // The tokens of a piece of code by the same rules, with procedure
     // braces as tokens of their own; comments and strings are left out.
     std::vector<std::string> codeTokens(std::string_view text);
@@ -429,7 +450,7 @@ private:
     // The lexer's state (readLine): where in the language the next byte is.
     // CommentText: a comment after its first word.
     enum class Lex : unsigned char {
-        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageData
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData
     };
     Lex m_lex = Lex::Code;
     std::size_t m_stringDepth = 0; // parentheses open in a string
@@ -438,13 +459,27 @@ private:
     // After BI: none of its entries yet, then only entries so far.
     enum class Image : unsigned char { None, Begun, Entries };
     Image m_image = Image::None;
-    // How much of "currentfile /ASCII85Decode filter" this line has said.
+    // An inline image's entries: the last key was its filter; its first
+    // filter is ASCII85.
+    bool m_imageFilterKey = false;
+    bool m_imageAscii85 = false;
+    // How much of "currentfile /ASCII85Decode filter" this line (and the
+    // one before, when the statement began there) has said.
     unsigned char m_statement = 0;
+    bool m_statementCarried = false; // the statement began on the line before
+    bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
     std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included
+    // Where lines begin outside strings, comments and data (scanStructure):
+    // the last readLine ended a line; the offset of the latest such line
+    // start; whether the current chunk begins at it.
+    bool m_atLineStart = true;
+    long m_cleanLineStart = 0;
+    bool m_chunkStartsLine = false;
+    std::uint64_t m_chunkCount = 0; // chunks read: tokens of one chunk share a line
     // A chunk that stopped inside a line: the bytes of its last word
     // (readLine), and the bytes of its last token that the next chunk's
     // line continues (readChunk), so that the lexer reads on as if there
@@ -461,6 +496,7 @@ private:
     std::atomic<bool> m_stopRequested{false};
     std::atomic<long> m_progress{0};
     std::atomic<std::uint64_t> m_heartbeat{0};
+    std::uint64_t m_heartbeatBase = 0; // what the passes before this one consumed
 
     // tokenizer and operators
     std::deque<double> m_operands;

@@ -122,9 +122,15 @@ void cEPSParser::startInput(std::FILE* stream)
     m_wordCut = 0;
     m_carried = 0;
     m_statement = 0;
+    m_statementCarried = false;
+    m_statementBrace = false;
+    m_imageFilterKey = false;
+    m_imageAscii85 = false;
     m_lineHasBrace = false;
     m_braceDepth = 0;
     m_noAscii85End = false;
+    m_atLineStart = true;
+    m_chunkStartsLine = false;
     m_token = nullptr;
     m_line[0] = '\0';
     m_consumed = 0;
@@ -142,8 +148,9 @@ void cEPSParser::startInput(std::FILE* stream)
             }
         }
     }
+    m_cleanLineStart = m_inputStart;
     m_progress.store(0, std::memory_order_relaxed);
-    m_heartbeat.store(0, std::memory_order_relaxed);
+    m_heartbeatBase = m_heartbeat.load(std::memory_order_relaxed);
 }
 
 // A word (a run of name or number bytes, a "/" name with its slash) has
@@ -161,6 +168,13 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
             m_recent = ' ';
             return true;
         }
+        // The first filter named after the filter key (alone or first in
+        // an array) is the one the data is written in.
+        if (w.size() > 1 && w.front() == '/') {
+            if (m_imageFilterKey)
+                m_imageAscii85 = w == "/A85" || w == "/ASCII85Decode";
+            m_imageFilterKey = w == "/F" || w == "/Filter";
+        }
         // An inline image's entries are names, numbers, arrays, dictionaries,
         // strings and the two truth values, and the first is a key; any other
         // word ends what a BI began.
@@ -174,8 +188,11 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
     }
     switch (length) {
     case 2:
-        if (word[0] == 'B' && word[1] == 'I')
+        if (word[0] == 'B' && word[1] == 'I') {
             m_image = Image::Begun;
+            m_imageFilterKey = false;
+            m_imageAscii85 = false;
+        }
         break;
     case 11:
         if (std::memcmp(word, "currentfile", 11) == 0)
@@ -232,10 +249,19 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     Lex lex = m_lex;
     bool lineEnded = false;
     bool atEnd = false;
+    if (body) {
+        // A line that begins outside strings, comments and data.
+        m_chunkStartsLine = m_atLineStart && lex == Lex::Code && carried == 0;
+        if (m_chunkStartsLine)
+            m_cleanLineStart = m_inputStart + static_cast<long>(m_consumed);
+    }
     // Ends the word before a delimiter.
     const auto wordEnds = [&]() {
         if (endWord(buffer + wordStart, kept - wordStart)) {
-            lex = Lex::ImageData;
+            // Data under an ASCII85 filter ends at its "~>", when it has one.
+            lex = m_imageAscii85 && !m_noAscii85End && ascii85EndAhead(stream) ? Lex::ImageAscii85
+                                                                                : Lex::ImageData;
+            m_recent = lex == Lex::ImageAscii85 ? 0 : ' ';
             kept = wordStart; // ID itself is no token
         }
     };
@@ -284,7 +310,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             }
             if (cls == Blank || cls == LineEnd) {
                 wordEnds();
-                if (lex == Lex::ImageData)
+                if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
                     continue; // the one white byte after ID
                 if (cls == LineEnd) {
                     lineEnded = true;
@@ -298,7 +324,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             // A delimiter of the language.
             wordEnds();
-            if (lex == Lex::ImageData)
+            if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
                 continue;
             if (!code) {
                 // A skipped block: kept as it stands, brackets end words.
@@ -446,7 +472,15 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             goto again; // not hex: the string ends before this byte
         case Lex::Ascii85String:
         case Lex::Ascii85Data:
+        case Lex::ImageAscii85:
+            // ASCII85 data ends at its "~>", whatever it holds; an inline
+            // image's EI follows.
             if (m_recent == '~' && c == '>') {
+                if (lex == Lex::ImageAscii85) {
+                    lex = Lex::ImageData;
+                    m_recent = ' ';
+                    continue;
+                }
                 lex = Lex::Code;
                 separate(); // the data ends a token like white space
                 wordStart = kept;
@@ -496,15 +530,25 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             lex = Lex::Code;
         // A statement that makes a filter of the file for data that follows
         // (an image's): the data, from the next line on, is passed over.
-        // Inside a procedure it only defines how data will be read.
-        if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_lineHasBrace
+        // Inside a procedure it only defines how data will be read. The
+        // statement may begin on the line before.
+        m_statementBrace = m_statementBrace || m_lineHasBrace;
+        if (ascii85 && lex == Lex::Code && m_statement == 3 && m_braceDepth == 0 && !m_statementBrace
             && !m_noAscii85End && ascii85EndAhead(stream)) {
             lex = Lex::Ascii85Data;
             m_recent = 0;
         }
-        m_statement = 0;
+        if (m_statement == 0 || m_statement == 3 || m_statementCarried) {
+            m_statement = 0;
+            m_statementCarried = false;
+            m_statementBrace = false;
+        } else {
+            m_statementCarried = true;
+        }
         m_lineHasBrace = false;
     }
+    if (body)
+        m_atLineStart = lineEnded || atEnd;
     m_lex = lex;
     if (!m_documentColors.empty() && !m_braceTokens
         && (std::strstr(line, "/Name") || (std::strchr(line, '(') && std::strchr(line, ')'))))
@@ -548,6 +592,7 @@ bool cEPSParser::ascii85EndAhead(std::FILE* stream)
 bool cEPSParser::readChunk(std::size_t keep)
 {
     m_linePos = 0;
+    ++m_chunkCount;
     bool cut = false;
     m_carried = keep;
     char* got = m_inputEnded ? nullptr
@@ -667,6 +712,67 @@ std::vector<std::string> cEPSParser::codeTokens(std::string_view text)
     m_skipMode = skipMode;
     std::fclose(f);
     return tokens;
+}
+
+bool cEPSParser::scanStructure(std::FILE* stream, const StructureVisitor& onToken)
+{
+    const bool skipMode = m_skipMode;
+    m_skipMode = false;
+    startInput(stream);
+    bool stopped = false;
+    while (const char* t = nextToken()) {
+        if (isStopRequested()) {
+            stopped = true;
+            break;
+        }
+        const std::string_view token(t, m_tokenLength);
+        const bool startsLine = m_chunkStartsLine && t == m_line.data();
+        if (!onToken(token, m_cleanLineStart, startsLine))
+            break;
+        // A binary block holds bytes, not code: read as the skipped blocks
+        // are, up to its end.
+        if (startsLine && token.substr(0, 2) == "%%") {
+            if (token == "%%BeginBinary:")
+                m_skipMode = true;
+            else if (token == "%%EndBinary")
+                m_skipMode = false;
+        }
+    }
+    startInput(nullptr);
+    m_skipMode = skipMode;
+    return !stopped;
+}
+
+std::vector<std::size_t> cEPSParser::findStructureComments(std::string_view text, std::string_view comment)
+{
+    std::vector<std::size_t> found;
+    if (text.empty())
+        return found;
+    std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    if (!f)
+        return found;
+    scanStructure(f, [&](std::string_view token, long lineStart, bool startsLine) {
+        if (startsLine && token.substr(0, comment.size()) == comment)
+            found.push_back(static_cast<std::size_t>(lineStart));
+        return true;
+    });
+    std::fclose(f);
+    return found;
+}
+
+std::string cEPSParser::plainForm(std::string_view text)
+{
+    std::string plain;
+    plain.reserve(text.size());
+    for (const char c : text) {
+        if (c == kStringMark)
+            continue;
+        plain += c == kStringBlank          ? ' '
+                 : c == kStringOpenBracket  ? '['
+                 : c == kStringCloseBracket ? ']'
+                                            : c;
+    }
+    return plain;
 }
 
 void cEPSParser::pushOperand(double value)

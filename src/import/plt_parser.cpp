@@ -118,6 +118,11 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
     const std::size_t end = std::min(m_data.size(), m_pos + kHeadBytes);
     bool hpgl = false;
     bool dmpl = false;
+    // "EC" with a number is HP-GL/2's cutter ("EC1;") and DMPL's step
+    // ("EC1", "EC5") alike; the moves that follow tell them apart: DMPL's are
+    // single letters ("U400,400", "D1200,400"), HP-GL's never are.
+    bool ecWithNumber = false;
+    bool dmplMove = false;
     while (m_pos < end) {
         if (isTextAt(m_pos)) {
             passOverText();
@@ -141,11 +146,19 @@ bool cPLTParser::detectFormatBytes(std::string_view bytes)
                      && std::find(std::begin(kHPGLCommands), std::end(kHPGLCommands), command)
                             != std::end(kHPGLCommands))
                 hpgl = true;
+            if (command == "EC" && after >= '0' && after <= '9')
+                ecWithNumber = true;
+        } else if ((c == 'U' || c == 'D') && (m_pos < 2 || !isUpper(static_cast<unsigned char>(m_data[m_pos - 2])))
+                   && (second == ' ' || second == ',' || second == '+' || second == '-'
+                       || (second >= '0' && second <= '9'))) {
+            dmplMove = true;
         }
     }
     m_data = std::string_view();
     m_pos = 0;
 
+    if (ecWithNumber && dmplMove)
+        dmpl = true;
     if (dmpl)
         setCommandNames(dialectDMPL);
     return hpgl || dmpl;

@@ -1312,98 +1312,108 @@ void Reader::addPath(bool closed)
 
 void Reader::arcTo(float* cpx, float* cpy, const float* args, bool relative)
 {
-    float rx = std::fabs(args[0]);
-    float ry = std::fabs(args[1]);
-    const float rotx = args[2] / 180.0f * kPi;
+    // The conversion runs in double: with float, an arc whose end lies a
+    // hair from its start (a circle drawn as one arc) rounded its sweep to
+    // nothing and was lost.
+    constexpr double kTwoPi = 6.283185307179586;
+    double rx = std::fabs(static_cast<double>(args[0]));
+    double ry = std::fabs(static_cast<double>(args[1]));
+    const double rotx = static_cast<double>(args[2]) / 180.0 * (kTwoPi / 2.0);
     const bool fa = std::fabs(args[3]) > 1e-6f;
     const bool fs = std::fabs(args[4]) > 1e-6f;
-    const float x1 = *cpx, y1 = *cpy;
-    float x2 = args[5], y2 = args[6];
+    const double x1 = *cpx, y1 = *cpy;
+    float x2f = args[5], y2f = args[6];
     if (relative) {
-        x2 += *cpx;
-        y2 += *cpy;
+        x2f += *cpx;
+        y2f += *cpy;
     }
+    const double x2 = x2f, y2 = y2f;
+    const auto straight = [&]() {
+        lineTo(x2f, y2f);
+        *cpx = x2f;
+        *cpy = y2f;
+    };
 
-    float dx = x1 - x2;
-    float dy = y1 - y2;
-    float d = std::sqrt(dx * dx + dy * dy);
-    if (d < 1e-6f || rx < 1e-6f || ry < 1e-6f) {
-        // Nothing to turn around: a straight segment to the end point.
-        lineTo(x2, y2);
-        *cpx = x2;
-        *cpy = y2;
+    const double dx = x1 - x2;
+    const double dy = y1 - y2;
+    if (std::sqrt(dx * dx + dy * dy) < 1e-6 || rx < 1e-6 || ry < 1e-6) {
+        straight(); // nothing to turn around
         return;
     }
 
-    const float sinrx = std::sin(rotx);
-    const float cosrx = std::cos(rotx);
+    const double sinrx = std::sin(rotx);
+    const double cosrx = std::cos(rotx);
 
     // The endpoint-to-centre conversion of SVG 1.1, implementation notes F.6.5.
-    const float x1p = cosrx * dx / 2.0f + sinrx * dy / 2.0f;
-    const float y1p = -sinrx * dx / 2.0f + cosrx * dy / 2.0f;
-    d = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
-    if (d > 1) {
-        d = std::sqrt(d);
-        rx *= d;
-        ry *= d;
+    const double x1p = cosrx * dx / 2.0 + sinrx * dy / 2.0;
+    const double y1p = -sinrx * dx / 2.0 + cosrx * dy / 2.0;
+    const double lambda = (x1p * x1p) / (rx * rx) + (y1p * y1p) / (ry * ry);
+    if (lambda > 1) {
+        rx *= std::sqrt(lambda);
+        ry *= std::sqrt(lambda);
     }
-    float s = 0.0f;
-    float sa = rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p;
-    const float sb = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
-    if (sa < 0.0f)
-        sa = 0.0f;
-    if (sb > 0.0f)
+    double s = 0.0;
+    const double sa = std::max(0.0, rx * rx * ry * ry - rx * rx * y1p * y1p - ry * ry * x1p * x1p);
+    const double sb = rx * rx * y1p * y1p + ry * ry * x1p * x1p;
+    if (sb > 0.0)
         s = std::sqrt(sa / sb);
     if (fa == fs)
         s = -s;
-    const float cxp = s * rx * y1p / ry;
-    const float cyp = s * -ry * x1p / rx;
-    const float cx = (x1 + x2) / 2.0f + cosrx * cxp - sinrx * cyp;
-    const float cy = (y1 + y2) / 2.0f + sinrx * cxp + cosrx * cyp;
+    const double cxp = s * rx * y1p / ry;
+    const double cyp = s * -ry * x1p / rx;
+    const double cx = (x1 + x2) / 2.0 + cosrx * cxp - sinrx * cyp;
+    const double cy = (y1 + y2) / 2.0 + sinrx * cxp + cosrx * cyp;
 
-    auto angle = [](float ux, float uy, float vx, float vy) {
-        const float lu = std::sqrt(ux * ux + uy * uy);
-        const float lv = std::sqrt(vx * vx + vy * vy);
-        float r = (lu > 0 && lv > 0) ? (ux * vx + uy * vy) / (lu * lv) : 1.0f;
-        r = std::clamp(r, -1.0f, 1.0f);
-        return ((ux * vy < uy * vx) ? -1.0f : 1.0f) * std::acos(r);
+    auto angle = [](double ux, double uy, double vx, double vy) {
+        const double lu = std::sqrt(ux * ux + uy * uy);
+        const double lv = std::sqrt(vx * vx + vy * vy);
+        const double r = (lu > 0 && lv > 0) ? std::clamp((ux * vx + uy * vy) / (lu * lv), -1.0, 1.0) : 1.0;
+        return ((ux * vy < uy * vx) ? -1.0 : 1.0) * std::acos(r);
     };
-    const float ux = (x1p - cxp) / rx;
-    const float uy = (y1p - cyp) / ry;
-    const float vx = (-x1p - cxp) / rx;
-    const float vy = (-y1p - cyp) / ry;
-    const float a1 = angle(1.0f, 0.0f, ux, uy);
-    float da = angle(ux, uy, vx, vy);
+    const double ux = (x1p - cxp) / rx;
+    const double uy = (y1p - cyp) / ry;
+    const double vx = (-x1p - cxp) / rx;
+    const double vy = (-y1p - cyp) / ry;
+    const double a1 = angle(1.0, 0.0, ux, uy);
+    double da = angle(ux, uy, vx, vy);
     if (!fs && da > 0)
-        da -= 6.2831855f;
+        da -= kTwoPi;
     else if (fs && da < 0)
-        da += 6.2831855f;
+        da += kTwoPi;
+    // The large-arc flag asks for the long way round; where the centre's
+    // side was lost to rounding (end points a hair apart) the sweep is the
+    // rest of the turn, in the sweep flag's direction.
+    if (fa && std::fabs(da) < kTwoPi / 2.0)
+        da = (fs ? 1.0 : -1.0) * (kTwoPi - std::fabs(da));
 
     if (!std::isfinite(da) || !std::isfinite(a1) || !std::isfinite(cx) || !std::isfinite(cy)) {
-        lineTo(x2, y2);
-        *cpx = x2;
-        *cpy = y2;
+        straight();
         return;
     }
 
-    // One cubic segment per quarter turn (rounded), at least one.
-    int arcSegments = static_cast<int>(std::fabs(da) / 1.5707964f + 0.5f);
+    // One cubic segment per quarter turn (rounded), at least one; a sweep
+    // a rounding error short of a half quarter (135 degrees from end
+    // points written with six decimals) rounds as the exact one does.
+    int arcSegments = static_cast<int>(std::fabs(da) / (kTwoPi / 4.0) + 0.5 + 1e-6);
     arcSegments = std::clamp(arcSegments, 1, 4);
-    const float h = da / static_cast<float>(arcSegments) / 2.0f;
-    float kappa = 0.0f;
-    if (std::fabs(std::sin(h)) > 1e-7f)
-        kappa = std::fabs(4.0f / 3.0f * (1.0f - std::cos(h)) / std::sin(h));
-    if (da < 0.0f)
+    const double h = da / static_cast<double>(arcSegments) / 2.0;
+    double kappa = 0.0;
+    if (std::fabs(std::sin(h)) > 1e-12)
+        kappa = std::fabs(4.0 / 3.0 * (1.0 - std::cos(h)) / std::sin(h));
+    if (da < 0.0)
         kappa = -kappa;
 
-    const Xform t = {cosrx, sinrx, -sinrx, cosrx, cx, cy};
+    // The pieces in the arc's own frame, then placed through the frame
+    // (rotation and centre) as the path's points are.
+    const Xform t = {static_cast<float>(cosrx), static_cast<float>(sinrx), static_cast<float>(-sinrx),
+                     static_cast<float>(cosrx), static_cast<float>(cx),    static_cast<float>(cy)};
     float px = 0, py = 0, ptanx = 0, ptany = 0;
     for (int i = 0; i <= arcSegments; ++i) {
-        const float a = a1 + da * (static_cast<float>(i) / static_cast<float>(arcSegments));
-        const float ca = std::cos(a), sa2 = std::sin(a);
+        const double a = a1 + da * (static_cast<double>(i) / static_cast<double>(arcSegments));
+        const double ca = std::cos(a), sa2 = std::sin(a);
         float x, y, tanx, tany;
-        applyPoint(x, y, ca * rx, sa2 * ry, t);
-        applyVector(tanx, tany, -sa2 * rx * kappa, ca * ry * kappa, t);
+        applyPoint(x, y, static_cast<float>(ca * rx), static_cast<float>(sa2 * ry), t);
+        applyVector(tanx, tany, static_cast<float>(-sa2 * rx * kappa), static_cast<float>(ca * ry * kappa), t);
         if (i > 0)
             cubicTo(px + ptanx, py + ptany, x - tanx, y - tany, x, y);
         px = x;
@@ -1411,8 +1421,8 @@ void Reader::arcTo(float* cpx, float* cpy, const float* args, bool relative)
         ptanx = tanx;
         ptany = tany;
     }
-    *cpx = x2;
-    *cpy = y2;
+    *cpx = x2f;
+    *cpy = y2f;
 }
 
 void Reader::parsePathData(const char* s)

@@ -6,6 +6,7 @@
 // anew after a deliberate change.
 
 #include "tests/support/fake_cutter.h"
+#include "tests/support/ghostscript_box.h"
 #include "tests/support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -362,6 +363,66 @@ TEST_F(CutTool, HelpNamesEveryOption)
     for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
+
+// --- other programs' files, cut -------------------------------------------------
+
+// One drawing written by each producer, once per text and image (made by
+// tests/fixtures/import/producers/make.sh): two filled squares that frame a
+// text and an image. Whatever the reader loses after the text or the image,
+// or a scale it drops on the way, changes the size of the cut, which must be
+// the size of Ghostscript's bounding box of the same file. Texts holding
+// "BDC" used to move a PDF's page start into the text (the first square was
+// lost, with Ghostscript's files also the page's scale: ten times too large),
+// and image data with a line that begins "EI(" ended the image there (the
+// rest of the data was read as code and the second square was lost).
+struct Producer {
+    const char* name;
+    const char* extension;
+};
+using ProducerCase = std::tuple<Producer, const char*, const char*>; // producer, text, image
+
+class CutToolProducers : public CutTool, public ::testing::WithParamInterface<ProducerCase> {};
+
+TEST_P(CutToolProducers, EveryShapeIsCutAtGhostscriptsSize)
+{
+    if (std::system("command -v gs >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Ghostscript is not installed";
+    const auto& [producer, text, image] = GetParam();
+    const std::string name = std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension;
+    const fs::path file = path(name);
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
+                           + file.string() + "'")
+                              .c_str()),
+              0);
+    double box[4];
+    ASSERT_TRUE(ghostscriptBox(file, box)) << name;
+    const std::string out = path("out.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Extent e = cutExtent(readFile(out));
+    // 40 units per mm; the cutter's axes may be turned, so the sides are
+    // compared sorted.
+    const double unitsPerPoint = 40 * 25.4 / 72;
+    const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
+    const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
+    EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), 8) << name;
+    EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), 8) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutToolProducers,
+    ::testing::Combine(::testing::Values(Producer{"eps2write", "eps"}, Producer{"ps2write", "ps"},
+                                         Producer{"pdfwrite", "pdf"}, Producer{"pdfwrite-plain", "pdf"},
+                                         Producer{"cairo", "pdf"}, Producer{"cairo", "eps"},
+                                         Producer{"pstoedit", "ps"}, Producer{"pstoedit", "pdf"}),
+                       ::testing::Values("plain", "bdc", "ei", "dsc"), ::testing::Values("none", "ei_lines")),
+    [](const auto& info) {
+        const Producer& p = std::get<0>(info.param);
+        std::string n = std::string(p.name) + '_' + p.extension + '_' + std::get<1>(info.param) + '_'
+                        + std::get<2>(info.param);
+        std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
 
 } // namespace
 } // namespace trv::test

@@ -9,6 +9,7 @@
 #include "document/trelvic.h"
 #include "import/eps_import.h"
 #include "import/pdf_decode.h"
+#include "tests/support/ghostscript_box.h"
 #include "tests/support/test_env.h"
 
 #include <wx/mstream.h>
@@ -240,7 +241,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsHeaderColors, ::testing::Values(
     HeaderCase{"rgb_then_cmyk_reads_both_ways",
                "%%RGBCustomColor: 1 0 0 (Red)\n%%CMYKCustomColor: 0 0 0 1 (Black)\n",
                "255,0,0 0 (Red);0,0,0 1 (Black);0,0,0 0 (Black);"},
-    HeaderCase{"no_header", "%!PS\n0 0 m\n", ""}),
+    HeaderCase{"no_header", "%!PS\n0 0 m\n", ""},
+    // Only comments that begin a line declare: a string that holds the
+    // header's text (over a line break) declares nothing.
+    HeaderCase{"header_text_in_a_string_declares_nothing",
+               "%!PS\n/s (\n%%CMYKCustomColor: 0 0 0 1 (Black)) def\n%%RGBCustomColor: 1 0 0 (Red)\n",
+               "255,0,0 0 (Red);"},
+    HeaderCase{"end_of_comments_in_a_string_ends_nothing",
+               "%!PS\n/s (\n%%EndComments) def\n%%RGBCustomColor: 1 0 0 (Red)\n%%EndComments\n", "255,0,0 0 (Red);"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- where the body starts ----------------------------------------------------------
@@ -274,33 +282,55 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBodyStart, ::testing::Values(
     BodyCase{"setup_over_prolog", "%%EndProlog\n%%EndSetup\nx\n", false, "%%EndSetup"},
     BodyCase{"page_setup_over_both", "%%EndProlog\n%%EndSetup\n%%EndPageSetup\nx\n", false, "%%EndPageSetup"},
     BodyCase{"marker_ending_the_file_is_not_seen", "0 0 m\n%%EndProlog", false, ""},
-    BodyCase{"decoded_starts_before_bdc", "q 1 0 0 1 0 0 cm\n/P <</MCID 0>> BDC\n", true, ">> BDC"},
+    // Decoded PDF content starts at the line of its first BDC.
+    BodyCase{"decoded_starts_at_the_line_of_bdc", "q 1 0 0 1 0 0 cm\n/P <</MCID 0>> BDC\n", true, "/P <<"},
     BodyCase{"bdc_counts_only_when_decoded", "q\n/P BDC\n", false, ""},
     // Only the operator: not a name, not part of a word or of binary data
     // (decoded images and fonts come before the page in the same file).
-    BodyCase{"bdc_as_a_name_or_in_a_word_is_none", "q /BDC 1 def\nABDC\x89" "BDCx\n/P <<>> BDC\n", true, ">> BDC"},
-    BodyCase{"bdc_between_delimiters", "q\n/P<<>>BDC[1]TJ\n", true, "<>>BDC"},
+    BodyCase{"bdc_as_a_name_or_in_a_word_is_none", "q /BDC 1 def\nABDC\x89" "BDCx\n/P <<>> BDC\n", true, "/P <<"},
+    BodyCase{"bdc_between_delimiters", "q\n/P<<>>BDC[1]TJ\n", true, "/P<<"},
+    // Text that holds BDC moved the page's start into the text: the shapes
+    // before it were lost, with Ghostscript's files also the page's scale.
+    BodyCase{"bdc_in_a_string_is_none", "q 0.1 0 0 0.1 0 0 cm\n(see BDC here) Tj\n/P <<>> BDC\n", true, "/P <<>>"},
+    BodyCase{"bdc_in_a_string_over_lines_is_none", "q\n[(see\nBDC here)] TJ\n/P <<>> BDC\n", true, "/P <<>>"},
+    BodyCase{"bdc_in_a_comment_or_hex_string_is_none", "q % BDC\n<BDC> Tj\n/P <<>> BDC\n", true, "/P <<>>"},
+    BodyCase{"bdc_only_in_a_string_starts_nothing", "q 0.1 0 0 0.1 0 0 cm\n(BDC) Tj\n0 0 m\n", true, ""},
+    // The line of a BDC that a string began before starts at the string's
+    // line, where the reader is outside it.
+    BodyCase{"bdc_after_a_string_over_lines", "q\n(a\nb) Tj /P <<>> BDC\n", true, "(a\nb)"},
     // Only where it begins a line: a prolog's string "(%%EndProlog)" started
     // the body inside the prolog, whose procedures were then drawn.
     BodyCase{"marker_in_a_string_is_none", "/e (%%EndProlog) def\n/b {0 0 m} def\n%%EndProlog\nx\n", false,
              "%%EndProlog\nx"},
-    BodyCase{"marker_after_a_carriage_return", "x\r%%EndSetup\ry\r", false, "%%EndSetup"}),
+    BodyCase{"marker_after_a_carriage_return", "x\r%%EndSetup\ry\r", false, "%%EndSetup"},
+    // A line break inside a string, escaped or not, begins no line of the
+    // file's structure: the setup used to end inside the string.
+    BodyCase{"marker_after_an_escaped_line_end_in_a_string",
+             "%%BeginSetup\n/t (a\\\n%%EndSetup b) def\n%%EndSetup\nx\n", false, "%%EndSetup\nx"},
+    BodyCase{"marker_after_a_line_end_in_a_string", "/t (a\r\n%%EndProlog) def\n%%EndProlog\nx\n", false,
+             "%%EndProlog\nx"},
+    BodyCase{"marker_in_ascii85_data_is_none",
+             "/d currentfile /ASCII85Decode filter def\n%%EndProlog9\n~>\n%%EndProlog\nx\n", false, "%%EndProlog\nx"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The operator BDC at the end of a search piece is judged by the byte after
-// it, which the next piece holds.
-TEST_F(EpsImport, BdcAtTheEndOfAReadPieceIsJudgedByTheNextByte)
+// A BDC that a read of the lexer cuts in two is found whole, and one that
+// continues into a word is none, wherever the cut falls.
+TEST_F(EpsImport, BdcCutByAReadIsJudgedWhole)
 {
-    const std::string pad((1u << 20) - 3, ' ');
-    for (const std::string& after : {std::string("x\n/P BDC\n"), std::string("\n")}) {
-        const std::string text = pad + "BDC" + after;
-        writeFile(path("big.ai"), text);
-        std::FILE* f = std::fopen(path("big.ai").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        cEPSParser parser;
-        parser.setDecoded(true);
-        EXPECT_EQ(parser.findBodyStart(f), static_cast<long>(text.rfind(" BDC") + 1 - 3)) << after;
-        std::fclose(f);
+    for (std::size_t end = cEPSParser::kReadSize - 16; end <= cEPSParser::kReadSize + 2; ++end) {
+        for (const bool word : {false, true}) {
+            // The line "/P <<>> ...BDC" whose BDC ends near the read's end.
+            const std::string head = "q\n/P <<>>";
+            const std::string pad(end - 3 - head.size(), ' ');
+            const std::string text = head + pad + (word ? "BDCx\n0 0 m\n" : "BDC\n0 0 m\n");
+            writeFile(path("cut.ai"), text);
+            std::FILE* f = std::fopen(path("cut.ai").c_str(), "rb");
+            ASSERT_NE(f, nullptr);
+            cEPSParser parser;
+            parser.setDecoded(true);
+            EXPECT_EQ(parser.findBodyStart(f), word ? 0L : 2L) << "ending at " << end << (word ? ", a word" : "");
+            std::fclose(f);
+        }
     }
 }
 
@@ -661,6 +691,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsPrologSaves, ::testing::Values(
                kInch},
     PrologCase{"page_setup_marker_inside_a_line", "/@SetPlot {10 10 scale} def",
                "%%BeginPageSetup\n@SetPlot\nnewpath % %%BeginPageSetup\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
+               kInch},
+    PrologCase{"page_setup_marker_after_an_escaped_line_end_in_a_string", "/@SetPlot {10 10 scale} def",
+               "%%BeginPageSetup\n@SetPlot\n(see \\\n%%BeginPageSetup) pop\n%%EndPageSetup\n0 0 m 7.2 0 l 7.2 7.2 l f",
                kInch}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -838,19 +871,6 @@ INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
 // --- against Ghostscript and MuPDF ----------------------------------------------------
 
 class EpsOracle : public EpsImport, public ::testing::WithParamInterface<const char*> {};
-
-// Ghostscript's bounding box of the marks on the first page, in points.
-bool ghostscriptBox(const std::string& file, double box[4])
-{
-    const std::string out = run("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox -f " + shellQuoted(file) + " -c showpage");
-    std::smatch m;
-    static const std::regex re(R"(%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+))");
-    if (!std::regex_search(out, m, re))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        box[i] = std::stod(m[i + 1].str());
-    return true;
-}
 
 TEST_P(EpsOracle, BoundingBoxMatchesGhostscript)
 {

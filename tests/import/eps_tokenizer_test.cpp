@@ -64,6 +64,28 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     TokenCase{"inline_image_entries_on_lines", "BI\n/CS/RGB\n/F[/A85\n/LZW]\nID\nJ1(gQ\n~>\nEI Q\n", false,
               "BI|/CS|/RGB|/F|/A85|/LZW|EI|Q"},
     TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
+    // ASCII85 data ends at its "~>", not at a line of it that begins with
+    // EI and a delimiter (ASCII85 writes "( ) < > [ ] / %"): the image used
+    // to end there and the rest of its data was read as code.
+    TokenCase{"ascii85_image_data_holds_ei_lines", "BI /W 2 /F /A85 ID\nab\nEI(cd 1 m\nEI/x\nEI Q\n~>\nEI Q\n", false,
+              "BI|/W|2|/F|/A85|EI|Q"},
+    TokenCase{"ascii85_first_of_a_filter_array", "BI /W 2 /Filter [/ASCII85Decode /FlateDecode] ID\nEI<a\n~>\nEI Q\n",
+              false, "BI|/W|2|/Filter|/ASCII85Decode|/FlateDecode|EI|Q"},
+    TokenCase{"ascii85_image_data_in_decoded_pdf", "BI /W 2 /F /A85 ID\nEI[a\n~>\nEI Q\n", true,
+              "BI|/W|2|/F|/A85|EI|Q"},
+    // Only the first filter is the data's; without "~>" ahead the data ends
+    // at its EI.
+    TokenCase{"ascii85_second_in_a_filter_array", "BI /W 2 /F [/Fl /A85] ID\nab\nEI Q\n(~>) x\n", false,
+              "BI|/W|2|/F|/Fl|/A85|EI|Q|\x02(>)|x"},
+    TokenCase{"ascii85_image_data_without_its_end", "BI /W 2 /F /A85 ID\nab\nEI Q\n0 m\n", false,
+              "BI|/W|2|/F|/A85|EI|Q|0|m"},
+    // The statement that makes the file's data a filter, over two lines.
+    TokenCase{"filter_statement_over_two_lines",
+              "/DataSource currentfile\n/ASCII85Decode filter\nEI(a 9 m)x~>\n>> image\n", false,
+              "/DataSource|currentfile|/ASCII85Decode|filter|>>|image"},
+    TokenCase{"filter_statement_begun_two_lines_before_is_none",
+              "currentfile\nx\n/ASCII85Decode filter\n(a)~>\n", false,
+              "currentfile|x|/ASCII85Decode|filter|\x02(a)|>"},
     TokenCase{"id_without_bi_is_a_name", "x ID (y) EI\n", false, "x|ID|\x02(y)|EI"},
     TokenCase{"bi_ends_at_another_name", "BI q ID (y) EI\n", false, "BI|q|ID|\x02(y)|EI"},
     // Every real inline image has entries, the first a key: words of a
@@ -161,6 +183,24 @@ TEST(EpsTokenizer, ProgressReachesTheEndAndHeartbeatCountsBytes)
     PSRun run(text);
     EXPECT_EQ(run.parser.getProgress(), 100);
     EXPECT_EQ(run.parser.getHeartbeat(), text.size());
+}
+
+// A pass before the drawing (the balance of the prolog's saves) and the
+// drawing itself count on: the stall watch saw the count fall back to 0 when
+// the drawing began, and a pass without reading none at all.
+TEST(EpsTokenizer, HeartbeatNeverFallsBackWhenAPassStarts)
+{
+    const std::string text = "gs 0 0 m 72 0 l 0 72 l f gr\n";
+    std::uint64_t before = 0;
+    PSRun run(text, "test.eps", [&](cEPSParser& p) {
+        p.readProcedureNames("/gs {gsave} def /gr {grestore} def");
+        before = p.getHeartbeat();
+        std::FILE* f = memoryFile(text);
+        ASSERT_TRUE(p.leaveOutUnbalancedSaves(f));
+        EXPECT_EQ(p.getHeartbeat(), before + text.size());
+        std::fclose(f);
+    });
+    EXPECT_EQ(run.parser.getHeartbeat(), before + 2 * text.size());
 }
 
 TEST(EpsTokenizer, StopRequestEndsBeforeTheNextToken)

@@ -167,6 +167,10 @@ const PlotCase kPlots[] = {
     {"dmpl_after_a_device_control_instruction", "\x1b.(;: S3 U0,0 D400,0 ", "open 255,0,0: 0,0 -10,0"},
     {"at_sign_makes_hpgl_text_dmpl", "@IN;PU0,0;PD400,0;", "open 0,0,0: 0,0 -10,0"},
     {"dmpl_step_in_thousandths_of_an_inch", ";:EC1 A U U400,400 D1200,400 ", "open 0,0,0: 10,10 -30,10"},
+    // DMPL that opens with its step and no ";:" was refused once HP-GL/2's
+    // "EC1;" was read as HP-GL: its moves tell it apart.
+    {"dmpl_opening_with_its_step", "EC1 A U U400,400 D1200,400 D1200,1200 ", "open 0,0,0: 10,10 -30,10 -30,30"},
+    {"dmpl_opening_with_its_step_moves_without_space", "EC5\nU400,400\nD1200,400\n", "open 0,0,0: 10,10 -30,10"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Examples, PlotFile, ::testing::ValuesIn(kPlots),
@@ -222,6 +226,8 @@ const DetectCase kDetects[] = {
     {"hpgl2_enable_cutter_last_in_the_file", "IN;PG;EC", true, cPLTParser::dialectHPGL},
     {"dmpl_step_after_the_start", ";:EC5 A U", true, cPLTParser::dialectDMPL},
     {"dmpl_step_in_tenths", "ECM A U400,400 ", true, cPLTParser::dialectDMPL},
+    {"dmpl_step_then_moves", "EC1 A U U400,400 D1200,400 ", true, cPLTParser::dialectDMPL},
+    {"hpgl2_cutter_then_moves_stays_hpgl", "IN;EC1;PU400,400;PD1200,400;", true, cPLTParser::dialectHPGL},
     // Two letters make no instruction without what follows one.
     {"letters_without_parameters", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", false, 0},
     {"empty", "", false, 0},

@@ -229,6 +229,47 @@ const ArcCase kArcs[] = {
 INSTANTIATE_TEST_SUITE_P(Sweeps, SvgArc, ::testing::ValuesIn(kArcs),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A circle drawn as one arc whose end lies a hair from its start, with the
+// large-arc flag: the whole circle, four pieces, each sweep direction. The
+// float conversion rounded the sweep to nothing and the circle was lost.
+struct NearFullArcCase {
+    const char* name;
+    double gap;  // distance of the end from the start, along the circle
+    int sweep;   // the sweep flag
+};
+
+class SvgNearFullArc : public ::testing::TestWithParam<NearFullArcCase> {};
+
+TEST_P(SvgNearFullArc, StaysACircle)
+{
+    const NearFullArcCase& c = GetParam();
+    const double r = 50;
+    const double a = c.gap / r * (c.sweep ? -1 : 1);
+    const std::string d = "M 150 100 A 50 50 0 1 " + std::to_string(c.sweep) + " " + std::to_string(100 + r * std::cos(a))
+                          + " " + std::to_string(100 + r * std::sin(a));
+    const auto image = readSvg("<svg><path fill=\"none\" stroke=\"black\" d=\"" + d + "\"/></svg>");
+    ASSERT_EQ(image->shapes.size(), 1u);
+    const svgPath& p = image->shapes[0].paths[0];
+    EXPECT_EQ(segments(p), 4u);
+    EXPECT_NEAR(p.bounds[0], 50, 0.05);
+    EXPECT_NEAR(p.bounds[1], 50, 0.05);
+    EXPECT_NEAR(p.bounds[2], 150, 0.05);
+    EXPECT_NEAR(p.bounds[3], 150, 0.05);
+    // Every piece's middle lies on the circle.
+    for (std::size_t i = 0; i + 7 < p.pts.size(); i += 6) {
+        const float* q = &p.pts[i];
+        const double mx = (q[0] + 3 * q[2] + 3 * q[4] + q[6]) / 8, my = (q[1] + 3 * q[3] + 3 * q[5] + q[7]) / 8;
+        EXPECT_NEAR(std::hypot(mx - 100, my - 100), r, 0.05) << "piece " << i / 6;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Gaps, SvgNearFullArc,
+                         ::testing::Values(NearFullArcCase{"gap_0_001_sweep_1", 0.001, 1},
+                                           NearFullArcCase{"gap_0_001_sweep_0", 0.001, 0},
+                                           NearFullArcCase{"gap_0_01_sweep_1", 0.01, 1},
+                                           NearFullArcCase{"gap_0_01_sweep_0", 0.01, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SvgArcs, ZeroRadiusIsAStraightSegment)
 {
     const auto image = readSvg("<svg><path d=\"M0 0 A 0 5 0 0 1 10 0\"/></svg>");

@@ -1,0 +1,13 @@
+#pragma once
+// Ghostscript as an oracle for the importers' sizes.
+
+#include <filesystem>
+
+namespace trv::test {
+
+// Ghostscript's bounding box of the marks on the first page of file (any
+// kind Ghostscript reads: PostScript, EPS, PDF), in points: left, bottom,
+// right, top. False when Ghostscript is missing or gives none.
+bool ghostscriptBox(const std::filesystem::path& file, double box[4]);
+
+} // namespace trv::test
