@@ -453,8 +453,10 @@ void Com::releaseSocket(bool deliver)
         return;
     // Only a job that went well has its queue delivered: after a failure or a
     // stop the cutter gets nothing beyond what had reached it.
-    // A cutter that resets the connection while it drains has not taken
-    // the end of the job: a failed write, not a finished job.
+    // A cutter that resets the connection while bytes for it are still
+    // queued has not taken the end of the job: a failed write, not a
+    // finished job. One that resets once every byte has left for it has
+    // the job whole, however it ends.
     if (!deliver)
         m_tcpSocket->abort();
     else if (m_tcpSocket->close(true, socketDrainMs) == platform::TcpClient::Ending::failed)

@@ -50,7 +50,10 @@ public:
     // How the peer took the end of a graceful close.
     enum class Ending {
         closed,   // it closed in order (or the close was not graceful)
-        failed,   // it reset the connection, or the connection broke (error() says how)
+        readAll,  // it reset the connection once every byte had left for
+                  // it: nothing queued for it was thrown away
+        failed,   // it reset the connection while bytes for it were still
+                  // queued here, or the connection broke (error() says how)
         timedOut, // it was still there after lingerMs
     };
     // Ends the connection; what the system still holds for the peer is
