@@ -895,6 +895,23 @@ void jobServer::serveUpload(connection& c, const std::string& first)
         note(c.peer, "nostore", "cannot store an upload" + from + " in " + m_queue + " (" + out.getError() + "); dropped");
         return;
     }
+    // A sender that gave up while the archive was stored (a stalled disk,
+    // a spooler that was paused) keeps the job and sends it again: the
+    // archive goes out of the queue before anyone is told of it.
+    if (platform::wasReset(fd)) {
+        bool removed = false;
+        {
+            wxLogNull quiet;
+            removed = wxRemoveFile(stored);
+        }
+        platform::closeConnection(fd, true);
+        if (!removed)
+            log("cannot remove " + stored + ", an upload" + from + " its sender gave up on; it stays unoffered");
+        ended(c, "broken",
+              wxString::Format("it gave up on its upload (%llu bytes) while it was stored; dropped",
+                               static_cast<unsigned long long>(total)));
+        return;
+    }
     // On disk before the connection ends in order: the client counts it as delivered.
     platform::closeConnection(fd, false);
     log(wxString::Format("stored an upload%s (%llu bytes) as %s", from, static_cast<unsigned long long>(total),

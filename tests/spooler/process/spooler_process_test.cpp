@@ -19,6 +19,7 @@
 #include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -144,7 +145,10 @@ protected:
     }
 
     // Starts the runner and waits for its "ready" line; the job server's port.
-    int start(const std::vector<std::string>& options = {"--pass", "50", "--piece", "0"})
+    // env: variables the runner gets besides the test's. Its log goes to
+    // runnerLog().
+    int start(const std::vector<std::string>& options = {"--pass", "50", "--piece", "0"},
+              const std::vector<std::pair<std::string, std::string>>& env = {})
     {
         EXPECT_LT(m_pid, 1) << "the runner runs already";
         int out[2];
@@ -154,6 +158,11 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         m_pid = fork();
         if (m_pid == 0) {
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+            const int log = open(runnerLog().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0)
+                dup2(log, STDERR_FILENO);
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
@@ -209,6 +218,57 @@ protected:
     {
         if (m_pid > 0)
             ::kill(m_pid, paused ? SIGSTOP : SIGCONT);
+    }
+    // Waits until the runner has stopped itself (SIGSTOP); false when it
+    // ended or did not stop within the limit.
+    bool waitUntilStopped(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto end = Clock::now() + limit;
+        while (m_pid > 0 && Clock::now() < end) {
+            int status = 0;
+            const pid_t r = waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+            if (r == m_pid && WIFSTOPPED(status))
+                return true;
+            if (r == m_pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    fs::path runnerLog() const { return path("runner.log"); }
+    // The main program's client gave up on its upload of data (the runner
+    // hangs): the user is told (text 492) and the job kept. The user sends
+    // it again once the spooler answers (the runner goes on): it is cut
+    // once, and the queue holds nothing of the upload given up. Stops the
+    // runner.
+    void resendCutsOnce(int port, trv::spooler& client, const std::string& data, FakeTcpCutter& cutter)
+    {
+        ASSERT_TRUE(client.isError());
+        EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
+        const wxString kept = client.getKeptFile();
+        ASSERT_TRUE(wxFileExists(kept)) << kept;
+        pauseRunner(false);
+        trv::spooler again;
+        again.setRemoteIP("127.0.0.1", std::to_string(port));
+        again.setUserDataDir(wxPath("client"));
+        ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
+        ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
+        stop();
+        EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+        size_t queued = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
+            ++queued;
+        EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
+        EXPECT_TRUE(leftovers().empty());
+    }
+    // A main program's spooler client for the runner at port, to send the
+    // cut data in file plt to cutter destination.
+    void aim(trv::spooler& client, int port, const std::string& destination, const fs::path& plt) const
+    {
+        client.setRemoteIP("127.0.0.1", std::to_string(port));
+        client.setUserDataDir(wxPath("client"));
+        client.setDestination(wxString::FromUTF8(destination.c_str()));
+        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
     }
 
     // joblist.xml by archive file name.
@@ -613,31 +673,10 @@ TEST_P(SpoolerGivenUp, AGivenUpUploadIsNeverCut)
 
     pauseRunner(true);
     trv::spooler client;
-    client.setRemoteIP("127.0.0.1", std::to_string(port));
-    client.setUserDataDir(wxPath("client"));
-    client.setDestination("A");
-    client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+    aim(client, port, "A", plt);
     client.setTimeout(1500);
     client.sendJob();
-    ASSERT_TRUE(client.isError());
-    EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
-    const wxString kept = client.getKeptFile();
-    ASSERT_TRUE(wxFileExists(kept)) << kept;
-    pauseRunner(false);
-
-    // The user sends the kept job again once the spooler answers.
-    trv::spooler again;
-    again.setRemoteIP("127.0.0.1", std::to_string(port));
-    again.setUserDataDir(wxPath("client"));
-    ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
-    ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
-    stop();
-    EXPECT_EQ(occurrences(cutter.received(), data), 1u);
-    size_t queued = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
-        ++queued;
-    EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
-    EXPECT_TRUE(leftovers().empty());
+    resendCutsOnce(port, client, data, cutter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -647,6 +686,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GivenUpCase{"Of64KiB", 64u << 10}, GivenUpCase{"Of3MiB", 3u << 20},
                       GivenUpCase{"Of32MiB", 32u << 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The spooler stalls while it stores an upload (here it stops itself right
+// before the rename into the queue, as a stalled disk or a SIGSTOP there
+// would hold it) and the main program gives up at its time limit, keeping
+// the job. The spooler, going on, put the upload in the queue and
+// acknowledged it to a sender that was gone, and the kept job, sent again,
+// was cut twice. The sender's reset now takes the upload back out.
+TEST_F(SpoolerProcessTest, AnUploadGivenUpWhileItIsStoredIsNeverCut)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start({"--pass", "50", "--piece", "0"}, {{"LD_PRELOAD", TRV_FAULT_SHIM},
+                                                              {"TRV_FAULT_STEP", "rename"},
+                                                              {"TRV_FAULT_ACTION", "stop"},
+                                                              {"TRV_FAULT_MATCH", "/incoming/"}});
+    ASSERT_GT(port, 0);
+    const std::string data = jobData("stalled store", 300000);
+    const fs::path plt = path("client/job.plt");
+    writeFile(plt, data);
+    trv::spooler client;
+    aim(client, port, "A", plt);
+    client.setTimeout(1500);
+    std::thread upload([&] { client.sendJob(); });
+    const bool stopped = waitUntilStopped();
+    upload.join();
+    ASSERT_TRUE(stopped) << "the store did not come to its rename";
+    resendCutsOnce(port, client, data, cutter);
+    EXPECT_NE(readFile(runnerLog()).find("while it was stored; dropped"), std::string::npos) << readFile(runnerLog());
+}
 
 // A main program whose spooler cutter is set to a name the spooler has no
 // cutter of (renamed there, or typed in another letter case): the upload
@@ -663,10 +731,7 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
         const fs::path plt = path("client/job.plt");
         writeFile(plt, jobData("refused", 5000));
         trv::spooler client;
-        client.setRemoteIP("127.0.0.1", std::to_string(port));
-        client.setUserDataDir(wxPath("client"));
-        client.setDestination(destination);
-        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+        aim(client, port, destination, plt);
         client.sendJob();
         ASSERT_TRUE(client.isError());
         EXPECT_EQ(client.getUserTextId(), trv::spooler::kNoSuchCutterText) << client.getErrorText();
