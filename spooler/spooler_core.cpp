@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace spooler {
@@ -341,10 +342,23 @@ void cSpoolerCore::stopDevices()
     std::vector<device*> stopping;
     {
         std::lock_guard lock(m_devicesMutex);
+        m_devicesLoaded = false;
         stopping.swap(m_devices);
     }
     for (device* dev : stopping)
         dev->stop();
+}
+
+void cSpoolerCore::stopSending()
+{
+    for (device* dev : m_devices)
+        dev->stopSending();
+    // A job being sent stops within a piece or a fifth of a second, a
+    // cutter that holds it off included; bounded all the same, for a port
+    // whose close hangs in the system.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (anySending() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void cSpoolerCore::releaseDevices()
@@ -457,6 +471,15 @@ void cSpoolerCore::saveJobListSoon()
 
 uint64_t cSpoolerCore::handOverJobList()
 {
+    {
+        // Without its devices (stopped for the end, or being replaced) the
+        // list would be written empty: a save that a job's last event or an
+        // upload's offer asks for after the spooler stopped them lost every
+        // job's state.
+        std::lock_guard lock(m_devicesMutex);
+        if (!m_devicesLoaded)
+            return 0;
+    }
     // Taken first: every outcome up to it is in the jobs formatted below; the
     // journal forgets those once this list is on the disk. The journal's lock
     // is not held meanwhile: a device thread recording a job's start or

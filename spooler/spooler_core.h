@@ -47,7 +47,7 @@ public:
     // recorded by tests). Main thread.
     using messageSink = std::function<void(const wxString&)>;
 
-    static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
+    static constexpr const char* kInterruptedText = device::kInterruptedText;
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
 
@@ -90,6 +90,11 @@ public:
     bool deleteOldJobs(int64_t now);
     // Stops every device (waits for running jobs).
     void stopDevices();
+    // The spooler ends now (SIGTERM, SIGINT, a session's end): every
+    // device stops its job and drops what its port holds for the cutter
+    // (device::stopSending); returns once the jobs stopped have their
+    // outcome. Save the lists, then stopDevices. Main thread.
+    void stopSending();
 
     const std::vector<device*>& getDevices() const { return m_devices; }
     device* findDevice(const wxString& name) const;

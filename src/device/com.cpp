@@ -422,9 +422,12 @@ void Com::releaseSerial(bool deliver)
         // Let what was written leave the port first, unless the port has failed
         // or the job was stopped (a dead line could keep the drain waiting, and
         // a stopped job's rest must not reach the cutter).
-        if (deliver)
-            m_serial->flush();
-        else
+        // A stop while it drains drops the rest as well.
+        if (deliver && !m_serial->flush(m_cancel)) {
+            setError(textWrite);
+            deliver = false;
+        }
+        if (!deliver)
             m_serial->discardOutput();
     } catch (const std::exception&) {
         setError(textClose);
@@ -457,10 +460,15 @@ void Com::releaseSocket(bool deliver)
     // queued has not taken the end of the job: a failed write, not a
     // finished job. One that resets once every byte has left for it has
     // the job whole, however it ends.
-    if (!deliver)
+    // A stop while it drains drops the rest as well.
+    if (!deliver) {
         m_tcpSocket->abort();
-    else if (m_tcpSocket->close(true, socketDrainMs) == platform::TcpClient::Ending::failed)
+    } else if (m_tcpSocket->endSending(socketDrainMs, m_cancel) == platform::TcpClient::Ending::failed) {
         setError(textWrite);
+        m_tcpSocket->abort();
+    } else {
+        m_tcpSocket->close();
+    }
     m_tcpSocket.reset();
 }
 

@@ -256,7 +256,7 @@ TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
     return ending;
 }
 
-TcpClient::Ending TcpClient::endSending(int lingerMs)
+TcpClient::Ending TcpClient::endSending(int lingerMs, const std::atomic<bool>* cancel)
 {
     if (m_fd < 0)
         return Ending::closed;
@@ -299,6 +299,14 @@ TcpClient::Ending TcpClient::endSending(int lingerMs)
     int pending = unacknowledged(m_fd);
     char buf[4096];
     for (;;) {
+        if (cancel && cancel->load()) {
+            // Nothing to drop when the peer has everything.
+            const int left = unacknowledged(m_fd);
+            if (left >= 0 && left <= 1)
+                return Ending::readAll;
+            m_error = "stopped";
+            return Ending::failed;
+        }
         if (!waitFor(m_fd, POLLIN, std::min(deadline, after(200)))) {
             if (Clock::now() >= deadline)
                 break;

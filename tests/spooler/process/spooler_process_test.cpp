@@ -200,12 +200,13 @@ protected:
         }
         m_pid = -1;
     }
-    // SIGTERM: the runner stops its devices after their jobs and saves the lists.
-    void stop()
+    // SIGTERM (or another signal that ends it in order): the runner stops
+    // its devices' jobs, drops what their ports hold and saves the lists.
+    void stop(int signal = SIGTERM)
     {
         if (m_pid <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, signal);
         int status = 0;
         const auto end = Clock::now() + std::chrono::seconds(60);
         while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
@@ -741,6 +742,90 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
     stop();
     EXPECT_TRUE(fs::is_empty(dataDir("queue")));
     EXPECT_EQ(cutter.received(), "");
+}
+
+// ------------------------------------------------------------------ the spooler's own stop
+
+struct EndCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerEnds : public SpoolerProcessTest, public ::testing::WithParamInterface<EndCase> {};
+
+// A cutter holds a job off (its buffers full, the spooler's socket holding
+// more) when the spooler is told to end. The spooler used to end at once
+// (the program) or wait for the job (the runner), and the system then
+// delivered what its socket held: more than a megabyte reached the cutter
+// after the stop, while the list said the sending was interrupted, and a
+// resend cut that part twice. The stop now drops what the port holds (the
+// cutter sees a reset), and the list says the job was interrupted, with the
+// share the cutter got.
+TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()), "<buffersize>65536</buffersize>\n");
+    const std::string data = jobData("held", 8u << 20);
+    makeArchive("1", "A", data, 100, true);
+    cutter.stallAfter(1u << 20);
+    start();
+    ASSERT_TRUE(cutter.waitForBytes(1u << 20));
+    // Bytes beyond the stall reach its end: the spooler's socket holds the
+    // job's next pieces behind them.
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (cutter.waitingInput() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(cutter.waitingInput(), 0u);
+
+    const auto signalled = Clock::now();
+    stop(GetParam().signal);
+    EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "the runner waited for the held job";
+    // All that reached the cutter's end before the spooler ended.
+    const size_t had = cutter.received().size() + cutter.waitingInput();
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the stop";
+    EXPECT_LT(had, data.size());
+
+    const auto jobs = jobList();
+    ASSERT_TRUE(jobs.count("1.job"));
+    EXPECT_EQ(jobs.at("1.job").status, "Error: Sending was interrupted");
+    EXPECT_EQ(jobs.at("1.job").folder, "failed");
+    std::smatch progress;
+    const std::string list = readFile(dataDir("joblist.xml"));
+    ASSERT_TRUE(std::regex_search(list, progress, std::regex("<progress>(\\d+)</progress>"))) << list;
+    EXPECT_EQ(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
+                         ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Refusals of one sender within a few seconds are logged as one line and
+// counted; the count was written only with the next line of that sender,
+// so a spooler that ended meanwhile took it along. It is written before
+// the spooler ends.
+TEST_F(SpoolerProcessTest, RefusalsCountedAreLoggedBeforeItEnds)
+{
+    writeConfig(tcpDevice("A", 1));
+    const int port = start();
+    for (int n = 0; n < 3; ++n) {
+        const fs::path plt = path("client/job.plt");
+        writeFile(plt, jobData("refused", 500));
+        trv::spooler client;
+        aim(client, port, "Renamed", plt);
+        client.sendJob();
+        ASSERT_TRUE(client.isError());
+    }
+    stop();
+    const std::string log = readFile(runnerLog());
+    EXPECT_NE(log.find("for \"Renamed\", a cutter this spooler does not have"), std::string::npos) << log;
+    EXPECT_NE(log.find("2 more like this"), std::string::npos) << log;
 }
 
 // ------------------------------------------------------------------ a moved data folder
