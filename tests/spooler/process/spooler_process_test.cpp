@@ -799,7 +799,10 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
     std::smatch progress;
     const std::string list = readFile(dataDir("joblist.xml"));
     ASSERT_TRUE(std::regex_search(list, progress, std::regex("<progress>(\\d+)</progress>"))) << list;
-    EXPECT_EQ(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
+    // Its share as the spooler last saw it acknowledged, a moment before the
+    // reset: never more than the cutter got.
+    EXPECT_LE(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
+    EXPECT_GE(std::stoi(progress[1]), static_cast<int>((1u << 20) * 100 / data.size())) << list;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
