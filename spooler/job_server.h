@@ -46,7 +46,11 @@
 // byte is read. An upload is written to a temporary file outside the queue
 // folder and renamed into it under a name that is new ("<seconds>.job",
 // then "<seconds>-1.job", …) once its stream ended in order; a read error,
-// the time limits or the size limit drop it with its file, with a reset. A
+// the time limits or the size limit drop it with its file, with a reset.
+// Ending the connection in order is the upload's acknowledgement: it comes
+// only once a device takes the archive (the verdict waits while the
+// devices load) and the archive is in the queue, and never after the
+// sender reset, at whatever moment. A
 // poll is answered on its connection's thread (it may wait many seconds
 // for a cutter); offering a stored archive runs on the main thread through
 // `post`.
