@@ -155,6 +155,14 @@ void device::stop()
     release();
 }
 
+void device::stopSending()
+{
+    // In this order: a job that starts meanwhile either sees the stop
+    // before its first byte or has its cancel flag set.
+    m_stopSending = true;
+    m_cancelJob = true;
+}
+
 void device::release()
 {
     if (--m_holds == 0)
@@ -613,7 +621,9 @@ void device::finish(const wxString& file, bool done, const wxString& status)
     });
     if (m_context.journal)
         m_context.journal->outcome(file, done ? kFolderCompleted : kFolderFailed, status, progress);
-    pause(m_context.timing.beforeFinish);
+    // The spooler ends: the lists are saved at once.
+    if (!m_stopSending)
+        pause(m_context.timing.beforeFinish);
     notify(ID_JOB_FINISHED);
 }
 
@@ -660,7 +670,7 @@ void device::endSending()
 
 void device::sendNextJob()
 {
-    if (m_sending)
+    if (m_sending || m_stopSending)
         return;
     const trv::platform::PowerBlocker awake(kAwakeReason);
     const wxString file = findNextJob();
@@ -703,12 +713,22 @@ void device::sendNextJob()
     // A poll of this cutter may hold it for many seconds; the job is looked
     // at again once the cutter is ours.
     const std::lock_guard cutter(m_portMutex);
+    // The spooler ends: nothing more starts (the flag is cleared before the
+    // look, see stopSending).
+    m_cancelJob = false;
+    if (m_stopSending) {
+        letGo();
+        return;
+    }
     if (!claimJob(file, record))
         return;
     if (m_context.journal)
         m_context.journal->sending(record.file);
     m_port->open();
     m_port->setCuttingTimeout();
+    // A stop ends a write that waits for the cutter, and the close after
+    // it drops what the port still holds for the cutter.
+    m_port->setCancelFlag(&m_cancelJob);
     const bool textJob = lowerCase(record.manufacturer).Contains("skycut");
     const bool dataBroken = textJob ? !sendTextJob(data) : !sendChunks(record, data);
 
@@ -716,11 +736,20 @@ void device::sendNextJob()
     // cutter only then, and a job that broke off has what the port still
     // holds for the cutter dropped (a port error drops it as well) instead
     // of delivered while the list already shows the job failed.
-    std::atomic<bool> brokenOff{dataBroken};
-    m_port->setCancelFlag(&brokenOff);
+    if (dataBroken)
+        m_cancelJob = true;
+    // What the cutter's system has acknowledged of the job, before a stop
+    // drops the rest.
+    const uint64_t taken = m_port->getBytesTaken();
     const bool portOk = m_port->close();
     m_port->setCancelFlag(nullptr);
-    if (dataBroken) {
+    if (m_stopSending && !dataBroken && !portOk) {
+        const int progress = record.dataSize == 0
+                                 ? 0
+                                 : static_cast<int>(std::min<uint64_t>(taken, record.dataSize) * 100 / record.dataSize);
+        changeOwnJob(record.file, [&](job& j) { j.progress = progress; });
+        finish(record.file, false, kInterruptedText);
+    } else if (dataBroken) {
         finish(record.file, false, kReadErrorText);
     } else if (!portOk) {
         finish(record.file, false, m_port->getErrorText());
@@ -742,7 +771,7 @@ bool device::sendChunks(const job& record, cutData& data)
     std::vector<unsigned char> buffer(piece);
     uint64_t sent = 0;
     bool dataBroken = false;
-    while (sent < total) {
+    while (sent < total && !m_stopSending) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(piece, total - sent));
         if (!data.read(buffer.data(), n)) {
             dataBroken = true;
@@ -760,7 +789,7 @@ bool device::sendChunks(const job& record, cutData& data)
     }
     // Exactly the size the check accepted: an entry that holds more is not
     // the job that was checked.
-    if (!dataBroken && !m_port->isError() && data.hasMore())
+    if (!dataBroken && !m_port->isError() && !m_stopSending && data.hasMore())
         dataBroken = true;
     return !dataBroken;
 }

@@ -114,6 +114,13 @@ public:
     // last poll that holds it releases it. The pointer is invalid afterwards.
     // Main thread.
     void stop();
+    // The spooler ends now (a termination signal): the job being sent
+    // stops within a piece or a tenth of a second, whatever its cutter
+    // still holds of it on the port is dropped (a TCP cutter sees a
+    // reset), and it is recorded as interrupted with the share its cutter
+    // took. No job starts afterwards. Any thread; stop() still ends the
+    // thread.
+    void stopSending();
     // Keeps the object for a poll on another thread while stop() may run;
     // every hold is ended by one release(). Any thread.
     void hold() { ++m_holds; }
@@ -207,6 +214,9 @@ public:
     trv::driversModularCore* getPlugins() const { return m_plugins.get(); }
 
     static constexpr const char* kReadErrorText = "Error: Can't read job data";
+    // A job whose sending was cut short by the spooler's end: part of it
+    // may be on the vinyl, and the operator decides.
+    static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
     static constexpr const char* kAwakeReason = "Trelvic Spooler is sending data to machine.";
     // Passes in a row in which a job's data could not be read before it fails.
     static constexpr int kReadTries = 3;
@@ -276,6 +286,11 @@ private:
     std::atomic<int> m_holds{1}; // stop() and the polls
     std::atomic<bool> m_sending{false};
     std::atomic<bool> m_paused{false};
+    // Set by stopSending, never cleared.
+    std::atomic<bool> m_stopSending{false};
+    // The port's cancel flag while a job is sent: set by stopSending, or
+    // when the job's data broke off.
+    std::atomic<bool> m_cancelJob{false};
     std::atomic<bool> m_barcodeServerActive{false};
 
     // Worker only: passes in a row without readable data, by file.

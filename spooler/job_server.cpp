@@ -851,13 +851,40 @@ void jobServer::serveUpload(connection& c, const std::string& first)
             note(c.peer, "dropped", out.getError() + "; an upload" + from + " dropped");
             return;
         }
-        const wxString why = m_on.refusal(out.getTemporary());
-        if (!why.empty()) {
+        // The spooler's time, not the peer's: never closed to make room.
+        if (!setStage(c, stage::forward)) {
+            drop(out);
+            ended(c, "broken", wxString());
+            return;
+        }
+        // Half the request time-limit, so that the store and the end in
+        // order still come well within the sender's wait for them.
+        const Clock::time_point until = Clock::now() + std::chrono::milliseconds(m_requestMs.load() / 2);
+        const std::optional<wxString> why = m_on.refusal(
+            out.getTemporary(), until, [&] { return m_stop || c.closedForRoom || platform::wasReset(fd); });
+        if (!why) {
+            // Not known in time: refused where its sender sees it, never
+            // acknowledged on a guess.
+            const bool givenUp = platform::wasReset(fd);
+            drop(out);
+            if (givenUp)
+                ended(c, "broken", "it gave up on its upload while the spooler's cutters were being loaded; dropped");
+            else if (m_stop)
+                ended(c, "broken", wxString());
+            else
+                note(c.peer, "undecided",
+                     wxString::Format("refused an upload%s (%llu bytes): the spooler's cutters were still being "
+                                      "loaded after %s",
+                                      from, static_cast<unsigned long long>(total), seconds(m_requestMs.load() / 2)));
+            return;
+        }
+        if (!why->empty()) {
             // Logged before the sender sees the refusal; only refusals for
             // the same reason are counted together.
-            const std::string kind = "refused " + why.utf8_string();
+            const std::string kind = "refused " + why->utf8_string();
             note(c.peer, kind.c_str(),
-                 wxString::Format("refused an upload%s (%llu bytes): %s", from, static_cast<unsigned long long>(total), why));
+                 wxString::Format("refused an upload%s (%llu bytes): %s", from, static_cast<unsigned long long>(total),
+                                  *why));
             drop(out);
             return;
         }
@@ -866,6 +893,23 @@ void jobServer::serveUpload(connection& c, const std::string& first)
     if (stored.empty()) {
         drop(out);
         note(c.peer, "nostore", "cannot store an upload" + from + " in " + m_queue + " (" + out.getError() + "); dropped");
+        return;
+    }
+    // A sender that gave up while the archive was stored (a stalled disk,
+    // a spooler that was paused) keeps the job and sends it again: the
+    // archive goes out of the queue before anyone is told of it.
+    if (platform::wasReset(fd)) {
+        bool removed = false;
+        {
+            wxLogNull quiet;
+            removed = wxRemoveFile(stored);
+        }
+        platform::closeConnection(fd, true);
+        if (!removed)
+            log("cannot remove " + stored + ", an upload" + from + " its sender gave up on; it stays unoffered");
+        ended(c, "broken",
+              wxString::Format("it gave up on its upload (%llu bytes) while it was stored; dropped",
+                               static_cast<unsigned long long>(total)));
         return;
     }
     // On disk before the connection ends in order: the client counts it as delivered.

@@ -16,7 +16,8 @@
 // answer written and the peer's close within the request time-limit after
 // it. A connection counts against the slots until its exchange has ended,
 // whatever its stage; a poll being forwarded to its cutter is the cutter's
-// time, not the peer's, and is never closed. Connections still waiting for
+// time, not the peer's, and is never closed, nor is an upload waiting for
+// its verdict (the spooler's time). Connections still waiting for
 // their head hold at most kMaxHeadPending slots.
 //
 // When a new connection finds no room, the oldest stalling connection is
@@ -45,7 +46,11 @@
 // byte is read. An upload is written to a temporary file outside the queue
 // folder and renamed into it under a name that is new ("<seconds>.job",
 // then "<seconds>-1.job", …) once its stream ended in order; a read error,
-// the time limits or the size limit drop it with its file, with a reset. A
+// the time limits or the size limit drop it with its file, with a reset.
+// Ending the connection in order is the upload's acknowledgement: it comes
+// only once a device takes the archive (the verdict waits while the
+// devices load) and the archive is in the queue, and never after the
+// sender reset, at whatever moment. A
 // poll is answered on its connection's thread (it may wait many seconds
 // for a cutter); offering a stored archive runs on the main thread through
 // `post`.
@@ -69,6 +74,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,8 +101,13 @@ public:
         // The connection's thread: why no device would ever take the job
         // archive received whole at path (it names no device of the spooler,
         // or it is no job archive), naming its destination; empty when a
-        // device takes it. A refused upload is reset, never stored.
-        std::function<wxString(const wxString& path)> refusal;
+        // device takes it. Unset while that cannot be known (the devices are
+        // being loaded) and until passed or giveUp() said so first. A
+        // refused upload, and one whose verdict is unknown, is reset, never
+        // stored.
+        std::function<std::optional<wxString>(const wxString& path, std::chrono::steady_clock::time_point until,
+                                              const std::function<bool()>& giveUp)>
+            refusal;
     };
 
     static constexpr int kMaxConnections = 64;
@@ -168,7 +179,7 @@ private:
     enum class stage {
         head,    // waiting for its request's head
         body,    // an upload's body coming
-        forward, // a poll with its cutter
+        forward, // a poll with its cutter, or an upload waiting for its verdict
         answer,  // its answer being written, then waiting for its close
     };
 

@@ -3,6 +3,7 @@
 #include "spooler/trelvic_spooler.h"
 
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -21,6 +22,9 @@ void logToStandardError()
     wxLog::SetLogLevel(wxLOG_Message);
     delete wxLog::SetActiveTarget(new wxLogStderr);
 }
+
+SpoolerApp::SpoolerApp() = default;
+SpoolerApp::~SpoolerApp() = default;
 
 bool SpoolerApp::OnInit()
 {
@@ -46,11 +50,20 @@ bool SpoolerApp::OnInit()
     auto* window = new TrelvicSpooler(nullptr, context);
     window->Show();
     SetTopWindow(window);
+    // Without it the system ends the program at once, and its sockets
+    // deliver to the cutters what they held.
+    m_signals = std::make_unique<trv::platform::TerminationSignals>([this] {
+        if (auto* spooler = dynamic_cast<TrelvicSpooler*>(GetTopWindow()); spooler && !spooler->IsBeingDeleted())
+            spooler->endOnSignal();
+        else
+            ExitMainLoop();
+    });
     return true;
 }
 
 int SpoolerApp::OnExit()
 {
+    m_signals.reset();
     m_locale.reset();
     return wxApp::OnExit();
 }

@@ -9,6 +9,10 @@
 
 class wxLocale;
 
+namespace trv::platform {
+class TerminationSignals;
+}
+
 namespace spooler {
 
 // The spooler's log: every line of the toolkit's log goes to standard error
@@ -19,11 +23,15 @@ void logToStandardError();
 
 class SpoolerApp : public wxApp {
 public:
+    SpoolerApp();
+    ~SpoolerApp() override;
     bool OnInit() override;
     int OnExit() override;
 
 private:
     std::unique_ptr<wxLocale> m_locale;
+    // SIGTERM and SIGINT end the spooler in order (TrelvicSpooler::endOnSignal).
+    std::unique_ptr<trv::platform::TerminationSignals> m_signals;
 };
 
 } // namespace spooler

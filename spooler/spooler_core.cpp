@@ -15,6 +15,7 @@
 #include <charconv>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 namespace spooler {
@@ -202,7 +203,8 @@ void cSpoolerCore::enableServer(jobServer::poster post)
     on.poll = [this](const wxString& d, const wxString& p, const wxString& c) { return onPoll(d, p, c); }; // any thread
     on.uploaded = [this](const wxString& file) { onUpload(file); };
     on.log = [](const wxString& text) { wxLogMessage("%s", text); };
-    on.refusal = [this](const wxString& path) { return refusalOf(path); }; // any thread
+    on.refusal = [this](const wxString& path, std::chrono::steady_clock::time_point until,
+                        const std::function<bool()>& giveUp) { return refusalOf(path, until, giveUp); }; // any thread
     m_post = post;
     m_server = std::make_unique<jobServer>(m_context.dataFolder + "incoming" + wxFILE_SEP_PATH, getQueueFolder(),
                                            std::move(post), std::move(on));
@@ -231,7 +233,8 @@ void cSpoolerCore::onUpload(const wxString& file)
     });
 }
 
-wxString cSpoolerCore::refusalOf(const wxString& path) const
+std::optional<wxString> cSpoolerCore::refusalOf(const wxString& path, std::chrono::steady_clock::time_point until,
+                                                const std::function<bool()>& giveUp) const
 {
     trv::cJobArchive::Content content;
     wxString error;
@@ -246,21 +249,32 @@ wxString cSpoolerCore::refusalOf(const wxString& path) const
             return error == "the upload is not a job archive" ? notArchive : notArchive + " (" + error + ")";
         }
     }
+    std::unique_lock lock(m_devicesMutex);
+    // Whether a cutter of the spooler takes it is known only once the
+    // devices are all there (the start, and every reload of the window's
+    // device settings).
+    while (!m_devicesLoaded) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until || (giveUp && giveUp()))
+            return std::nullopt;
+        m_devicesLoadedChanged.wait_for(lock, std::min<std::chrono::steady_clock::duration>(
+                                                  until - now, std::chrono::milliseconds(200)));
+    }
+    return whyNotTaken(content);
+}
+
+wxString cSpoolerCore::whyNotTaken(const trv::cJobArchive::Content& content) const
+{
     const wxString destination = "for \"" + content.job.destination + "\"";
     bool named = false;
     trv::cJobArchive::Check check = trv::cJobArchive::Check::otherDestination;
-    {
-        std::lock_guard lock(m_devicesMutex);
-        if (!m_devicesLoaded)
+    for (const device* dev : m_devices) {
+        trv::cJobArchive::Check c = trv::cJobArchive::Check::accepted;
+        if (dev->takes(content, c))
             return wxString();
-        for (const device* dev : m_devices) {
-            trv::cJobArchive::Check c = trv::cJobArchive::Check::accepted;
-            if (dev->takes(content, c))
-                return wxString();
-            if (c != trv::cJobArchive::Check::otherDestination && !named) {
-                named = true;
-                check = c;
-            }
+        if (c != trv::cJobArchive::Check::otherDestination && !named) {
+            named = true;
+            check = c;
         }
     }
     if (!named)
@@ -314,6 +328,7 @@ void cSpoolerCore::loadDevices()
         std::lock_guard lock(m_devicesMutex);
         m_devicesLoaded = true;
     }
+    m_devicesLoadedChanged.notify_all();
     if (m_server) {
         std::vector<wxString> names;
         for (const device* dev : m_devices)
@@ -327,10 +342,23 @@ void cSpoolerCore::stopDevices()
     std::vector<device*> stopping;
     {
         std::lock_guard lock(m_devicesMutex);
+        m_devicesLoaded = false;
         stopping.swap(m_devices);
     }
     for (device* dev : stopping)
         dev->stop();
+}
+
+void cSpoolerCore::stopSending()
+{
+    for (device* dev : m_devices)
+        dev->stopSending();
+    // A job being sent stops within a piece or a fifth of a second, a
+    // cutter that holds it off included; bounded all the same, for a port
+    // whose close hangs in the system.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (anySending() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 void cSpoolerCore::releaseDevices()
@@ -376,11 +404,24 @@ bool cSpoolerCore::offerArchive(const wxString& file)
 {
     trv::cJobArchive::Content content;
     bool taken = false;
+    bool readOk = false;
     {
         wxLogNull quiet;
         wxString error;
-        const bool readOk = trv::cJobArchive::read(file, content, error);
+        readOk = trv::cJobArchive::read(file, content, error);
         taken = offerToDevices(m_devices, file, readOk, content, true);
+    }
+    if (!taken) {
+        // Its sender was told it is stored (the devices changed since its
+        // verdict, or its file went): never kept in silence.
+        wxString why = readOk ? whyNotTaken(content) : wxString("it is not a job archive");
+        if (why.empty())
+            why = "for \"" + content.job.destination + "\": a job of that file is being sent";
+        wxLog::FlushActive();
+        wxLogMessage("%s was stored, but no cutter took it when it was offered: %s; it stays in the queue folder, "
+                     "not queued",
+                     wxFileName(file).GetFullName(), why);
+        return false;
     }
     // A job that came in not asking to be sent stays in its list until the
     // operator sends it: the log says why, an empty status shows nothing.
@@ -430,6 +471,15 @@ void cSpoolerCore::saveJobListSoon()
 
 uint64_t cSpoolerCore::handOverJobList()
 {
+    {
+        // Without its devices (stopped for the end, or being replaced) the
+        // list would be written empty: a save that a job's last event or an
+        // upload's offer asks for after the spooler stopped them lost every
+        // job's state.
+        std::lock_guard lock(m_devicesMutex);
+        if (!m_devicesLoaded)
+            return 0;
+    }
     // Taken first: every outcome up to it is in the jobs formatted below; the
     // journal forgets those once this list is on the disk. The journal's lock
     // is not held meanwhile: a device thread recording a job's start or

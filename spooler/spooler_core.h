@@ -29,11 +29,14 @@
 #include <wx/event.h>
 #include <wx/filefn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace spooler {
@@ -44,7 +47,7 @@ public:
     // recorded by tests). Main thread.
     using messageSink = std::function<void(const wxString&)>;
 
-    static constexpr const char* kInterruptedText = "Error: Sending was interrupted";
+    static constexpr const char* kInterruptedText = device::kInterruptedText;
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
 
@@ -87,6 +90,11 @@ public:
     bool deleteOldJobs(int64_t now);
     // Stops every device (waits for running jobs).
     void stopDevices();
+    // The spooler ends now (SIGTERM, SIGINT, a session's end): every
+    // device stops its job and drops what its port holds for the cutter
+    // (device::stopSending); returns once the jobs stopped have their
+    // outcome. Save the lists, then stopDevices. Main thread.
+    void stopSending();
 
     const std::vector<device*>& getDevices() const { return m_devices; }
     device* findDevice(const wxString& name) const;
@@ -111,8 +119,15 @@ private:
     void onUpload(const wxString& file);
     wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
     // Why no device takes the archive at path (for the job server's log,
-    // with its destination); empty when one does. Any thread.
-    wxString refusalOf(const wxString& path) const;
+    // with its destination); empty when one does. While the devices are
+    // being loaded the verdict waits for them, until `until` or until
+    // giveUp() says so: unset then. Any thread.
+    std::optional<wxString> refusalOf(const wxString& path, std::chrono::steady_clock::time_point until,
+                                      const std::function<bool()>& giveUp) const;
+    // Why no device of m_devices takes the archive read as content, naming
+    // its destination; empty when one does. Under m_devicesMutex on other
+    // threads than the main one.
+    wxString whyNotTaken(const trv::cJobArchive::Content& content) const;
     void releaseDevices();
 
     wxEvtHandler* m_frame;
@@ -124,9 +139,10 @@ private:
     // threads where they look a device up.
     mutable std::mutex m_devicesMutex;
     // The devices of the settings are all in m_devices (under the mutex):
-    // false before the first load and while a load replaces them, when no
-    // upload is refused for want of a device (it is offered once they are).
+    // false before the first load and while a load replaces them, when an
+    // upload's verdict waits (m_devicesLoadedChanged).
     bool m_devicesLoaded = false;
+    mutable std::condition_variable m_devicesLoadedChanged;
     std::shared_ptr<sendJournal> m_journal;
     std::unique_ptr<jobListWriter> m_listWriter;
     std::unique_ptr<jobServer> m_server;

@@ -1,6 +1,7 @@
 #include "spooler/trelvic_spooler.h"
 
 #include "model/xml.h"
+#include "platform/native_dialog.h"
 #include "spooler/dlg_setupdevice.h"
 #include "spooler/dlg_setupspooler.h"
 
@@ -8,6 +9,7 @@
 #include <wx/dnd.h>
 #include <wx/dataview.h>
 #include <wx/datetime.h>
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/imaglist.h>
@@ -215,6 +217,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
     Bind(wxEVT_THREAD, &TrelvicSpooler::OnJobFinished, this, ID_JOB_FINISHED);
     Bind(wxEVT_TIMER, &TrelvicSpooler::OnCleanupTimer, this, ID_CLEANUP_TIMER);
     m_dragWatch.Bind(wxEVT_TIMER, &TrelvicSpooler::OnDragWatch, this);
+    m_endTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { endOnSignal(); });
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, wxID_EXIT);
     Bind(wxEVT_MENU, &TrelvicSpooler::OnCommand, this, ID_REFRESH);
     for (int id : {ID_ADD_MACHINE, ID_CONFIGURE_SPOOLER, ID_BARCODE_SERVER, ID_SEND_JOB, ID_DELETE_JOB, ID_REMOVE_DEVICE,
@@ -230,6 +233,7 @@ TrelvicSpooler::TrelvicSpooler(wxWindow* parent, const deviceContext& context, c
 
 TrelvicSpooler::~TrelvicSpooler()
 {
+    m_endTimer.Stop();
     m_cleanupTimer.Stop();
     m_dragWatch.Stop();
     // Stops any device still running (a window destroyed without closing).
@@ -1096,6 +1100,32 @@ wxAboutDialogInfo TrelvicSpooler::aboutInfo() const
 void TrelvicSpooler::OnAbout(wxCommandEvent&)
 {
     wxAboutBox(aboutInfo(), this);
+}
+
+void TrelvicSpooler::endOnSignal()
+{
+    // First of all: a cutter that holds the job off gets nothing more; the
+    // lists say what each cutter got.
+    if (!m_endingOnSignal) {
+        m_endingOnSignal = true;
+        m_core->stopSending();
+        m_core->saveJobList();
+    }
+    // Only the innermost loop can end; the window closes once no dialog
+    // runs one of its own (looked at again a tenth of a second later).
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (!dialog || !dialog->IsShown())
+            continue;
+        if (dialog->IsModal())
+            dialog->EndModal(wxID_CANCEL);
+        else
+            trv::platform::closeNativeDialog(dialog->GetHandle());
+        if (!m_endTimer.IsRunning())
+            m_endTimer.StartOnce(100);
+        return;
+    }
+    Close(true);
 }
 
 void TrelvicSpooler::OnClose(wxCloseEvent& event)

@@ -85,6 +85,12 @@ public:
     TrelvicSpooler(wxWindow* parent, const deviceContext& context, cSpoolerCore::messageSink tell = {});
     ~TrelvicSpooler() override;
 
+    // The spooler ends now (SIGTERM, SIGINT, the session's end): the
+    // cutters get nothing more, what their ports hold is dropped, open
+    // dialogs are answered "cancel" and the window closes, saving the
+    // lists with what each cutter got. Main thread.
+    void endOnSignal();
+
     // --- forwarded to the core ---
     void loadConfig();
     void loadDevices();
@@ -199,6 +205,9 @@ private:
     bool m_dragging = false;
     wxString m_dragFile;
     wxTimer m_dragWatch;
+    // endOnSignal looks again while a dialog runs a loop of its own.
+    wxTimer m_endTimer;
+    bool m_endingOnSignal = false;
     bool m_dragReleased = false;
     // A drop on the tree runs (dropJob, with its message box).
     bool m_dropping = false;

@@ -422,9 +422,12 @@ void Com::releaseSerial(bool deliver)
         // Let what was written leave the port first, unless the port has failed
         // or the job was stopped (a dead line could keep the drain waiting, and
         // a stopped job's rest must not reach the cutter).
-        if (deliver)
-            m_serial->flush();
-        else
+        // A stop while it drains drops the rest as well.
+        if (deliver && !m_serial->flush(m_cancel)) {
+            setError(textWrite);
+            deliver = false;
+        }
+        if (!deliver)
             m_serial->discardOutput();
     } catch (const std::exception&) {
         setError(textClose);
@@ -453,12 +456,19 @@ void Com::releaseSocket(bool deliver)
         return;
     // Only a job that went well has its queue delivered: after a failure or a
     // stop the cutter gets nothing beyond what had reached it.
-    // A cutter that resets the connection while it drains has not taken
-    // the end of the job: a failed write, not a finished job.
-    if (!deliver)
+    // A cutter that resets the connection while bytes for it are still
+    // queued has not taken the end of the job: a failed write, not a
+    // finished job. One that resets once every byte has left for it has
+    // the job whole, however it ends.
+    // A stop while it drains drops the rest as well.
+    if (!deliver) {
         m_tcpSocket->abort();
-    else if (m_tcpSocket->close(true, socketDrainMs) == platform::TcpClient::Ending::failed)
+    } else if (m_tcpSocket->endSending(socketDrainMs, m_cancel) == platform::TcpClient::Ending::failed) {
         setError(textWrite);
+        m_tcpSocket->abort();
+    } else {
+        m_tcpSocket->close();
+    }
     m_tcpSocket.reset();
 }
 

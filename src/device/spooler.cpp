@@ -282,9 +282,13 @@ bool spooler::upload(const wxString& archivePath)
         socket.close();
     else
         socket.abort();
-    if (ending == platform::TcpClient::Ending::failed) {
+    // A reset is the spooler's refusal, also one that came after it had
+    // read every byte (it refuses what no cutter of it takes).
+    if (ending == platform::TcpClient::Ending::failed || ending == platform::TcpClient::Ending::readAll) {
         m_uploadReset = true;
-        failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(socket.error()) + ")");
+        const std::string why = ending == platform::TcpClient::Ending::readAll ? std::strerror(ECONNRESET)
+                                                                                : socket.error();
+        failUpload("Error: The spooler did not take the whole job (" + wxString::FromUTF8(why) + ")");
         return false;
     }
     if (ending == platform::TcpClient::Ending::timedOut) {

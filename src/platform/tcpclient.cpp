@@ -256,12 +256,40 @@ TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
     return ending;
 }
 
-TcpClient::Ending TcpClient::endSending(int lingerMs)
+TcpClient::Ending TcpClient::endSending(int lingerMs, const std::atomic<bool>* cancel)
 {
     if (m_fd < 0)
         return Ending::closed;
+    // A peer that has read everything may reset instead of closing in
+    // order (many cutters do): what decides is whether the reset threw
+    // away bytes still queued for it, that is bytes that never left this
+    // system. (Its acknowledgements say less: a peer that resets right
+    // after its last read leaves the last of them unsent, and one that
+    // acknowledged everything may still have dropped it unread.) The count
+    // stays readable after the reset; our end of stream counts one in it
+    // until it has left, and carries no data.
+    const auto afterReset = [this](int error, bool endSent) {
+        int unsent = -1;
+        if (::ioctl(m_fd, SIOCOUTQNSD, &unsent) == 0 && unsent >= 0 && unsent <= (endSent ? 1 : 0))
+            return Ending::readAll;
+        m_error = std::strerror(error);
+        return Ending::failed;
+    };
     if (::shutdown(m_fd, SHUT_WR) != 0) {
-        m_error = std::strerror(errno);
+        const int error = errno;
+        int pending = 0;
+        socklen_t size = sizeof pending;
+        // A reset that came before the end (the system answers "not
+        // connected" then, and may keep the reset as the pending error).
+        tcp_info info{};
+        socklen_t infoSize = sizeof info;
+        const bool reset = error == ENOTCONN &&
+                           ((::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &pending, &size) == 0 && pending != 0) ||
+                            (::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &infoSize) == 0 &&
+                             info.tcpi_state == TCP_CLOSE));
+        if (reset)
+            return afterReset(pending != 0 ? pending : ECONNRESET, false);
+        m_error = std::strerror(error);
         return Ending::failed;
     }
     Ending ending = Ending::timedOut;
@@ -271,6 +299,14 @@ TcpClient::Ending TcpClient::endSending(int lingerMs)
     int pending = unacknowledged(m_fd);
     char buf[4096];
     for (;;) {
+        if (cancel && cancel->load()) {
+            // Nothing to drop when the peer has everything.
+            const int left = unacknowledged(m_fd);
+            if (left >= 0 && left <= 1)
+                return Ending::readAll;
+            m_error = "stopped";
+            return Ending::failed;
+        }
         if (!waitFor(m_fd, POLLIN, std::min(deadline, after(200)))) {
             if (Clock::now() >= deadline)
                 break;
@@ -286,7 +322,12 @@ TcpClient::Ending TcpClient::endSending(int lingerMs)
             break;
         }
         if (r < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
-            m_error = std::strerror(errno);
+            const int error = errno;
+            if (error == ECONNRESET) {
+                ending = afterReset(error, true);
+                break;
+            }
+            m_error = std::strerror(error);
             ending = Ending::failed;
             break;
         }

@@ -50,7 +50,11 @@ public:
     // How the peer took the end of a graceful close.
     enum class Ending {
         closed,   // it closed in order (or the close was not graceful)
-        failed,   // it reset the connection, or the connection broke (error() says how)
+        readAll,  // it reset the connection once every byte had left for
+                  // it (or the wait was cancelled once it had acknowledged
+                  // every byte): nothing queued for it was thrown away
+        failed,   // it reset the connection while bytes for it were still
+                  // queued here, or the connection broke (error() says how)
         timedOut, // it was still there after lingerMs
     };
     // Ends the connection; what the system still holds for the peer is
@@ -67,7 +71,11 @@ public:
     // abort() instead of letting the system deliver the rest (and the end
     // of the stream, which reads as a whole upload) later. The owner then
     // calls close() or abort().
-    Ending endSending(int lingerMs);
+    // A set cancel flag (looked at every fifth of a second; may be null)
+    // ends the wait at once: readAll when the peer has acknowledged every
+    // byte, else failed with error() "stopped", and the owner then aborts,
+    // so that the rest is not delivered.
+    Ending endSending(int lingerMs, const std::atomic<bool>* cancel = nullptr);
     // Ends the connection at once for a stop or a failure: what the system
     // still holds for the peer is thrown away and the peer sees a reset, so
     // that it gets nothing beyond what had reached it already.

@@ -97,4 +97,51 @@ TEST(TcpClient, CancelEndsAWriteToACutterThatStoppedReading)
     EXPECT_FALSE(c.error().empty());
 }
 
+// How the end of a connection counts, by what the cutter does once the data
+// was sent. Any reset used to count as failed, also from a cutter that had
+// read everything first, and the spooler failed jobs its cutters had cut.
+struct EndingCase {
+    const char* name;
+    size_t size;    // bytes sent
+    size_t readsUp; // bytes the cutter reads before it ends the connection
+    bool reset;     // it ends with a reset (else in order)
+    TcpClient::Ending expected;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TcpClientEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(TcpClientEnding, OnlyAResetThatDropsQueuedBytesFails)
+{
+    const EndingCase& c = GetParam();
+    FakeTcpCutter cutter;
+    if (c.reset)
+        cutter.failAfter(c.readsUp);
+    else
+        cutter.closeAfter(c.readsUp);
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    const std::string data(c.size, 'x');
+    // Whether a write met the reset already does not matter: the ending does.
+    client.send(data.data(), data.size(), 2000);
+    ASSERT_TRUE(cutter.waitForBytes(c.readsUp));
+    EXPECT_EQ(client.endSending(5000), c.expected) << client.error();
+    client.abort();
+    EXPECT_EQ(cutter.received().size(), c.readsUp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TcpClientEnding,
+    // A cutter that reads no further holds little of 8 MB: most of it is
+    // still queued at the sender when it resets.
+    ::testing::Values(EndingCase{"ClosedInOrder", 60000, 60000, false, TcpClient::Ending::closed},
+                      EndingCase{"ResetAfterReadingAll", 60000, 60000, true, TcpClient::Ending::readAll},
+                      EndingCase{"ResetAfterReadingAllOfMuch", 8u << 20, 8u << 20, true, TcpClient::Ending::readAll},
+                      EndingCase{"ResetWithBytesQueued", 8u << 20, 1000, true, TcpClient::Ending::failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

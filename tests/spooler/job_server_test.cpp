@@ -388,27 +388,109 @@ TEST_P(JobServerRefuses, AnUploadNoDeviceTakes)
     EXPECT_EQ(text.find("incoming"), std::string::npos) << "the line names the file being received: " << text;
 }
 
+struct LoadingCase {
+    const char* name;
+    const char* destination;
+    bool taken;
+};
+
+void PrintTo(const LoadingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JobServerWhileLoading : public JobServerTest, public ::testing::WithParamInterface<LoadingCase> {};
+
 // The server listens before the devices are loaded (the spooler's start,
-// and the window's device settings reload them): a job for a cutter the
-// spooler has, sent then, was refused as for "a cutter this spooler does not
-// have", and the main program told its user so. It is taken, and queued for
-// its cutter once the devices are there.
-TEST_F(JobServerTest, AJobSentWhileTheDevicesLoadIsTaken)
+// and every reload of the window's device settings). A job for a cutter the
+// spooler has, sent then, was once refused as for "a cutter this spooler
+// does not have"; since then every upload then was taken, also one for a
+// cutter the spooler has not: stored, listed nowhere, never cut, while its
+// sender was told it was delivered. The verdict waits for the devices.
+TEST_P(JobServerWhileLoading, TheVerdictWaitsForTheDevices)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    ArchiveSpec spec;
+    spec.status = "On hold";
+    spec.destination = GetParam().destination;
+    const std::string archive = archiveBytes(spec);
+    startCore(false);
+    LogLines log;
+
+    Client client(port());
+    client.send(archive);
+    client.endSending();
+    // The whole upload is in (or already stored) before the devices come.
+    const auto received = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(path("data/incoming")))
+            if (e.is_regular_file() && e.file_size() == archive.size())
+                return true;
+        return queuedFiles() > 0;
+    };
+    ASSERT_TRUE(pump(received));
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_EQ(client.wasReset(), !GetParam().taken);
+    const int expected = GetParam().taken ? 1 : 0;
+    ASSERT_TRUE(pump([&] { return m_core->getDevices()[0]->countJobs("current") == expected; }));
+    EXPECT_EQ(queuedFiles(), static_cast<size_t>(expected));
+    if (!GetParam().taken) {
+        const std::string text = log.text();
+        EXPECT_NE(text.find("for \"" + spec.destination + "\", a cutter this spooler does not have"),
+                  std::string::npos)
+            << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Destinations, JobServerWhileLoading,
+                         ::testing::Values(LoadingCase{"ItsCutterIsThere", "A", true},
+                                           LoadingCase{"NoSuchCutter", "Renamed", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Devices that do not come within the upload's time limit (a reload that
+// waits for a long job to end): the upload is refused where its sender sees
+// it, never acknowledged on a guess.
+TEST_F(JobServerTest, AnUploadWhoseVerdictDoesNotComeInTimeIsRefused)
+{
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
+    const std::string archive = archiveBytes(ArchiveSpec());
+    startCore(false);
+    m_core->getServer()->setRequestTimeout(400);
+    LogLines log;
+    Client client(port());
+    client.send(archive);
+    client.endSending();
+    EXPECT_EQ(client.receiveAll(), "");
+    EXPECT_TRUE(client.wasReset());
+    EXPECT_EQ(queuedFiles(), 0u);
+    EXPECT_TRUE(pump([&] { return std::filesystem::is_empty(path("data/incoming")); }));
+    const std::string text = log.text();
+    EXPECT_NE(text.find("the spooler's cutters were still being loaded"), std::string::npos) << text;
+}
+
+// An upload stored for a cutter that went before the upload was offered to
+// the devices (the window's device settings were reloaded in between): it
+// stayed in the queue folder, unlisted and uncut, without a word.
+TEST_F(JobServerTest, AStoredUploadNoCutterTakesIsLogged)
 {
     writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1));
     ArchiveSpec spec;
     spec.status = "On hold";
     const std::string archive = archiveBytes(spec);
-    startCore(false);
-
+    startCore();
+    LogLines log;
     Client client(port());
     client.send(archive);
     client.endSending();
     EXPECT_EQ(client.receiveAll(), "");
-    EXPECT_FALSE(client.wasReset()) << "refused";
+    EXPECT_FALSE(client.wasReset());
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("B", 1));
     m_core->loadDevices();
     m_core->reloadQueue();
-    ASSERT_TRUE(pump([&] { return m_core->getDevices()[0]->countJobs("current") == 1; }));
+    const std::string line = "was stored, but no cutter took it when it was offered: for \"A\", a cutter this "
+                             "spooler does not have";
+    EXPECT_TRUE(pump([&] { return log.text().find(line) != std::string::npos; })) << log.text();
     EXPECT_EQ(queuedFiles(), 1u);
 }
 

@@ -4,7 +4,10 @@
  *
  *   TRV_FAULT_STEP    write | fsync | close | rename | syncfolder
  *                     (syncfolder: an fsync of a folder)
- *   TRV_FAULT_ACTION  fail (the default) or kill (SIGKILL before the step)
+ *   TRV_FAULT_ACTION  fail (the default), kill (SIGKILL before the step) or
+ *                     stop (SIGSTOP before the first matching rename, which
+ *                     then goes on once the program is continued: a disk
+ *                     that stalls, or a program paused right there)
  *   TRV_FAULT_MATCH   part of the path of the file written (the old name for
  *                     a rename); ".trv.tmp" when not set, the programs'
  *                     temporary files
@@ -54,12 +57,29 @@ static int isFolder(int fd)
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+static int actionIs(const char* wanted)
+{
+    const char* action = getenv("TRV_FAULT_ACTION");
+    return action && strcmp(action, wanted) == 0;
+}
+
+/* Stops the program at the first matching step: 1 when the step is then to
+ * go on as usual. */
+static int stalls(void)
+{
+    static int stopped = 0;
+    if (!actionIs("stop"))
+        return 0;
+    if (!__atomic_exchange_n(&stopped, 1, __ATOMIC_SEQ_CST))
+        raise(SIGSTOP);
+    return 1;
+}
+
 /* -1 with errno set when the step is to fail; does not return when it is
  * to kill; 0 otherwise. */
 static int strike(void)
 {
-    const char* action = getenv("TRV_FAULT_ACTION");
-    if (action && strcmp(action, "kill") == 0)
+    if (actionIs("kill"))
         raise(SIGKILL);
     const char* code = getenv("TRV_FAULT_ERRNO");
     errno = code ? atoi(code) : EIO;
@@ -98,7 +118,7 @@ int close(int fd)
 
 int rename(const char* from, const char* to)
 {
-    if (stepIs("rename") && strstr(from, match()))
+    if (stepIs("rename") && strstr(from, match()) && !stalls())
         return strike();
     return NEXT(rename)(from, to);
 }

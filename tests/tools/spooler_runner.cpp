@@ -8,8 +8,11 @@
 // devices, queue folder, job lists), saves the job lists whenever a job has
 // finished, and serves the job server's requests on its main thread. Once
 // ready it prints "ready <port>" (the job server's port, 0 when it does not
-// listen) on a line of its own. SIGTERM or SIGINT end it in order: the devices
-// stop after their running jobs. The waits of the devices default to the
+// listen) on a line of its own. SIGTERM or SIGINT end it as they end the
+// program: each device stops its running job and drops what its port holds
+// for the cutter, the lists are saved with what each cutter got, and the
+// server's log lines still counted are written. Its log goes to standard
+// error, with the program's time stamps. The waits of the devices default to the
 // program's; --pass, --finish and --piece set the time between two passes,
 // before a finished job is reported, and after each piece sent.
 //
@@ -98,7 +101,8 @@ int main(int argc, char** argv)
     wxInitializer init;
     if (!init.IsOk())
         return 1;
-    wxLog::EnableLogging(false);
+    wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -163,14 +167,16 @@ int main(int argc, char** argv)
         while (!g_stop) {
             if (queue.run())
                 core.saveJobList();
+            // Lines of the server's threads wait for the main thread.
+            wxLog::FlushActive();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        // The lists as they stand; a job still running records its outcome
-        // in the send journal, which the next start applies.
+        core.stopSending();
         queue.run();
         core.saveJobList();
         core.stopDevices();
     }
     context.hosts->clear();
+    wxLog::FlushActive();
     return 0;
 }

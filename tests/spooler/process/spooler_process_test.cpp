@@ -19,6 +19,7 @@
 #include <cryptopp/sha.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -144,7 +145,10 @@ protected:
     }
 
     // Starts the runner and waits for its "ready" line; the job server's port.
-    int start(const std::vector<std::string>& options = {"--pass", "50", "--piece", "0"})
+    // env: variables the runner gets besides the test's. Its log goes to
+    // runnerLog().
+    int start(const std::vector<std::string>& options = {"--pass", "50", "--piece", "0"},
+              const std::vector<std::pair<std::string, std::string>>& env = {})
     {
         EXPECT_LT(m_pid, 1) << "the runner runs already";
         int out[2];
@@ -154,6 +158,11 @@ protected:
         args.insert(args.end(), options.begin(), options.end());
         m_pid = fork();
         if (m_pid == 0) {
+            for (const auto& [name, value] : env)
+                setenv(name.c_str(), value.c_str(), 1);
+            const int log = open(runnerLog().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (log >= 0)
+                dup2(log, STDERR_FILENO);
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             close(out[1]);
@@ -191,12 +200,13 @@ protected:
         }
         m_pid = -1;
     }
-    // SIGTERM: the runner stops its devices after their jobs and saves the lists.
-    void stop()
+    // SIGTERM (or another signal that ends it in order): the runner stops
+    // its devices' jobs, drops what their ports hold and saves the lists.
+    void stop(int signal = SIGTERM)
     {
         if (m_pid <= 0)
             return;
-        ::kill(m_pid, SIGTERM);
+        ::kill(m_pid, signal);
         int status = 0;
         const auto end = Clock::now() + std::chrono::seconds(60);
         while (waitpid(m_pid, &status, WNOHANG) == 0 && Clock::now() < end)
@@ -209,6 +219,57 @@ protected:
     {
         if (m_pid > 0)
             ::kill(m_pid, paused ? SIGSTOP : SIGCONT);
+    }
+    // Waits until the runner has stopped itself (SIGSTOP); false when it
+    // ended or did not stop within the limit.
+    bool waitUntilStopped(std::chrono::seconds limit = std::chrono::seconds(30))
+    {
+        const auto end = Clock::now() + limit;
+        while (m_pid > 0 && Clock::now() < end) {
+            int status = 0;
+            const pid_t r = waitpid(m_pid, &status, WNOHANG | WUNTRACED);
+            if (r == m_pid && WIFSTOPPED(status))
+                return true;
+            if (r == m_pid)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    fs::path runnerLog() const { return path("runner.log"); }
+    // The main program's client gave up on its upload of data (the runner
+    // hangs): the user is told (text 492) and the job kept. The user sends
+    // it again once the spooler answers (the runner goes on): it is cut
+    // once, and the queue holds nothing of the upload given up. Stops the
+    // runner.
+    void resendCutsOnce(int port, trv::spooler& client, const std::string& data, FakeTcpCutter& cutter)
+    {
+        ASSERT_TRUE(client.isError());
+        EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
+        const wxString kept = client.getKeptFile();
+        ASSERT_TRUE(wxFileExists(kept)) << kept;
+        pauseRunner(false);
+        trv::spooler again;
+        again.setRemoteIP("127.0.0.1", std::to_string(port));
+        again.setUserDataDir(wxPath("client"));
+        ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
+        ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
+        stop();
+        EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+        size_t queued = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
+            ++queued;
+        EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
+        EXPECT_TRUE(leftovers().empty());
+    }
+    // A main program's spooler client for the runner at port, to send the
+    // cut data in file plt to cutter destination.
+    void aim(trv::spooler& client, int port, const std::string& destination, const fs::path& plt) const
+    {
+        client.setRemoteIP("127.0.0.1", std::to_string(port));
+        client.setUserDataDir(wxPath("client"));
+        client.setDestination(wxString::FromUTF8(destination.c_str()));
+        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
     }
 
     // joblist.xml by archive file name.
@@ -613,31 +674,10 @@ TEST_P(SpoolerGivenUp, AGivenUpUploadIsNeverCut)
 
     pauseRunner(true);
     trv::spooler client;
-    client.setRemoteIP("127.0.0.1", std::to_string(port));
-    client.setUserDataDir(wxPath("client"));
-    client.setDestination("A");
-    client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+    aim(client, port, "A", plt);
     client.setTimeout(1500);
     client.sendJob();
-    ASSERT_TRUE(client.isError());
-    EXPECT_EQ(client.getUserTextId(), 492) << client.getErrorText();
-    const wxString kept = client.getKeptFile();
-    ASSERT_TRUE(wxFileExists(kept)) << kept;
-    pauseRunner(false);
-
-    // The user sends the kept job again once the spooler answers.
-    trv::spooler again;
-    again.setRemoteIP("127.0.0.1", std::to_string(port));
-    again.setUserDataDir(wxPath("client"));
-    ASSERT_TRUE(again.sendArchive(kept)) << again.getErrorText();
-    ASSERT_TRUE(cutter.waitForBytes(data.size(), std::chrono::seconds(60)));
-    stop();
-    EXPECT_EQ(occurrences(cutter.received(), data), 1u);
-    size_t queued = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dataDir("queue")))
-        ++queued;
-    EXPECT_EQ(queued, 1u) << "the given-up upload was stored as well";
-    EXPECT_TRUE(leftovers().empty());
+    resendCutsOnce(port, client, data, cutter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -647,6 +687,35 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(GivenUpCase{"Of64KiB", 64u << 10}, GivenUpCase{"Of3MiB", 3u << 20},
                       GivenUpCase{"Of32MiB", 32u << 20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The spooler stalls while it stores an upload (here it stops itself right
+// before the rename into the queue, as a stalled disk or a SIGSTOP there
+// would hold it) and the main program gives up at its time limit, keeping
+// the job. The spooler, going on, put the upload in the queue and
+// acknowledged it to a sender that was gone, and the kept job, sent again,
+// was cut twice. The sender's reset now takes the upload back out.
+TEST_F(SpoolerProcessTest, AnUploadGivenUpWhileItIsStoredIsNeverCut)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    const int port = start({"--pass", "50", "--piece", "0"}, {{"LD_PRELOAD", TRV_FAULT_SHIM},
+                                                              {"TRV_FAULT_STEP", "rename"},
+                                                              {"TRV_FAULT_ACTION", "stop"},
+                                                              {"TRV_FAULT_MATCH", "/incoming/"}});
+    ASSERT_GT(port, 0);
+    const std::string data = jobData("stalled store", 300000);
+    const fs::path plt = path("client/job.plt");
+    writeFile(plt, data);
+    trv::spooler client;
+    aim(client, port, "A", plt);
+    client.setTimeout(1500);
+    std::thread upload([&] { client.sendJob(); });
+    const bool stopped = waitUntilStopped();
+    upload.join();
+    ASSERT_TRUE(stopped) << "the store did not come to its rename";
+    resendCutsOnce(port, client, data, cutter);
+    EXPECT_NE(readFile(runnerLog()).find("while it was stored; dropped"), std::string::npos) << readFile(runnerLog());
+}
 
 // A main program whose spooler cutter is set to a name the spooler has no
 // cutter of (renamed there, or typed in another letter case): the upload
@@ -663,10 +732,7 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
         const fs::path plt = path("client/job.plt");
         writeFile(plt, jobData("refused", 5000));
         trv::spooler client;
-        client.setRemoteIP("127.0.0.1", std::to_string(port));
-        client.setUserDataDir(wxPath("client"));
-        client.setDestination(destination);
-        client.setFilename(wxString::FromUTF8(plt.string().c_str()));
+        aim(client, port, destination, plt);
         client.sendJob();
         ASSERT_TRUE(client.isError());
         EXPECT_EQ(client.getUserTextId(), trv::spooler::kNoSuchCutterText) << client.getErrorText();
@@ -676,6 +742,93 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
     stop();
     EXPECT_TRUE(fs::is_empty(dataDir("queue")));
     EXPECT_EQ(cutter.received(), "");
+}
+
+// ------------------------------------------------------------------ the spooler's own stop
+
+struct EndCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SpoolerEnds : public SpoolerProcessTest, public ::testing::WithParamInterface<EndCase> {};
+
+// A cutter holds a job off (its buffers full, the spooler's socket holding
+// more) when the spooler is told to end. The spooler used to end at once
+// (the program) or wait for the job (the runner), and the system then
+// delivered what its socket held: more than a megabyte reached the cutter
+// after the stop, while the list said the sending was interrupted, and a
+// resend cut that part twice. The stop now drops what the port holds (the
+// cutter sees a reset), and the list says the job was interrupted, with the
+// share the cutter got.
+TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()), "<buffersize>65536</buffersize>\n");
+    const std::string data = jobData("held", 8u << 20);
+    makeArchive("1", "A", data, 100, true);
+    cutter.stallAfter(1u << 20);
+    start();
+    ASSERT_TRUE(cutter.waitForBytes(1u << 20));
+    // Bytes beyond the stall reach its end: the spooler's socket holds the
+    // job's next pieces behind them.
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (cutter.waitingInput() == 0 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(cutter.waitingInput(), 0u);
+
+    const auto signalled = Clock::now();
+    stop(GetParam().signal);
+    EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "the runner waited for the held job";
+    // All that reached the cutter's end before the spooler ended.
+    const size_t had = cutter.received().size() + cutter.waitingInput();
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the stop";
+    EXPECT_LT(had, data.size());
+
+    const auto jobs = jobList();
+    ASSERT_TRUE(jobs.count("1.job"));
+    EXPECT_EQ(jobs.at("1.job").status, "Error: Sending was interrupted");
+    EXPECT_EQ(jobs.at("1.job").folder, "failed");
+    std::smatch progress;
+    const std::string list = readFile(dataDir("joblist.xml"));
+    ASSERT_TRUE(std::regex_search(list, progress, std::regex("<progress>(\\d+)</progress>"))) << list;
+    // Its share as the spooler last saw it acknowledged, a moment before the
+    // reset: never more than the cutter got.
+    EXPECT_LE(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
+    EXPECT_GE(std::stoi(progress[1]), static_cast<int>((1u << 20) * 100 / data.size())) << list;
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
+                         ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Refusals of one sender within a few seconds are logged as one line and
+// counted; the count was written only with the next line of that sender,
+// so a spooler that ended meanwhile took it along. It is written before
+// the spooler ends.
+TEST_F(SpoolerProcessTest, RefusalsCountedAreLoggedBeforeItEnds)
+{
+    writeConfig(tcpDevice("A", 1));
+    const int port = start();
+    for (int n = 0; n < 3; ++n) {
+        const fs::path plt = path("client/job.plt");
+        writeFile(plt, jobData("refused", 500));
+        trv::spooler client;
+        aim(client, port, "Renamed", plt);
+        client.sendJob();
+        ASSERT_TRUE(client.isError());
+    }
+    stop();
+    const std::string log = readFile(runnerLog());
+    EXPECT_NE(log.find("for \"Renamed\", a cutter this spooler does not have"), std::string::npos) << log;
+    EXPECT_NE(log.find("2 more like this"), std::string::npos) << log;
 }
 
 // ------------------------------------------------------------------ a moved data folder
