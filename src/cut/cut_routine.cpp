@@ -653,6 +653,14 @@ void cCut::doCut()
     m_maxWidthUsed = 0;
     calculateStartOffset();
 
+    // A counting run leaves the paths as it found them to the run after
+    // it: their places are taken before they are ordered.
+    std::vector<tvList<cPath>::iterator> countedOrder;
+    if (m_counting && !m_measuring) {
+        countedOrder.reserve(m_paths.size());
+        for (auto p = m_paths.begin(); p != m_paths.end(); ++p)
+            countedOrder.push_back(p);
+    }
     if (!m_measuring) {
         sortPaths();
         groupPathsByColor(m_paths);
@@ -854,7 +862,7 @@ void cCut::doCut()
         // The registration code owns the port and closes it.
         m_driver->resetX();
         m_driver->resetY();
-        m_paths.clear();
+        endPaths(countedOrder);
         m_tiles.clear();
         return;
     }
@@ -878,13 +886,28 @@ void cCut::doCut()
             m_doc->setHeadPosition(tvPoint(0, 0));
     }
 
+    endPaths(countedOrder);
+    m_tiles.clear();
+}
+
+void cCut::endPaths(const std::vector<tvList<cPath>::iterator>& order)
+{
+    if (m_counting && !m_measuring) {
+        // Paths are relinked, never copied: each of order's iterators still
+        // points at its path, in the list or parked.
+        m_paths.splice(m_paths.end(), m_parkedPaths);
+        tvList<cPath> restored;
+        for (const auto& p : order)
+            restored.splice(restored.end(), m_paths, p);
+        m_paths.swap(restored);
+        return;
+    }
     if (m_dryRunStopped) {
         // Whoever stopped the run waits for it to end: the copies of a large
         // design are freed at the start of the next run instead.
         m_stoppedPaths.swap(m_paths);
     }
     m_paths.clear();
-    m_tiles.clear();
 }
 
 // --- the spooler ---------------------------------------------------------------------

@@ -454,9 +454,9 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
 }
 
 // Rearranges paths so that element i of the result is the path that was at
-// position order[i]; positions that order leaves out are dropped. Paths are
-// relinked, not copied.
-void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order)
+// position order[i]; positions that order leaves out are dropped, or moved
+// to the end of leftOut when it is given. Paths are relinked, not copied.
+void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order, tvList<cPath>* leftOut = nullptr)
 {
     std::vector<tvList<cPath>::iterator> at;
     at.reserve(paths.size());
@@ -465,6 +465,8 @@ void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order)
     tvList<cPath> sorted;
     for (std::size_t i : order)
         sorted.splice(sorted.end(), paths, at[i]);
+    if (leftOut)
+        leftOut->splice(leftOut->end(), paths);
     paths.clear();
     paths.splice(paths.end(), sorted);
 }
@@ -628,7 +630,9 @@ void cCut::groupPathsByColor(tvList<cPath>& paths)
     order.reserve(grouped.size());
     for (const auto& g : grouped)
         order.push_back(g.second);
-    reorder(paths, order);
+    // A counting run hands the job's paths on to the run after it, all of
+    // them (see endPaths).
+    reorder(paths, order, m_counting && &paths == &m_paths ? &m_parkedPaths : nullptr);
 }
 
 double cCut::getMainDirection()

@@ -1005,6 +1005,37 @@ TEST_F(CutRoutineTest, CountingPassSendsNothing)
     EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
 }
 
+// The counting pass works on the job's own paths and hands them to the run
+// after it as it found them, the same objects in the same order, also those
+// that the grouping by colour leaves out (no colour of the document): the
+// job holds one copy of the design. It used to copy every path before the
+// pass, so that a cut of a large design held it twice.
+TEST_F(CutRoutineTest, CountingPassKeepsTheJobsOwnPaths)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    doc->createColorList();
+    tvList<cPath> given = doc->getImagePaths();
+    given.front().setFill(CMYK_color(1, 2, 3, 0)); // of no colour of the document
+    j.setPaths(given);
+    j.setSortPaths(true);
+    j.setSortByColor(true);
+    std::vector<const cPath*> before;
+    std::vector<std::uint64_t> ids;
+    for (const cPath& p : j.getPaths()) {
+        before.push_back(&p);
+        ids.push_back(p.getID());
+    }
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_GT(j.countSteps(), 0);
+    std::vector<const cPath*> after;
+    for (const cPath& p : j.getPaths())
+        after.push_back(&p);
+    EXPECT_EQ(after, before);
+    std::size_t i = 0;
+    for (const cPath& p : j.getPaths())
+        EXPECT_EQ(p.getID(), ids[i++]);
+}
+
 // A measuring run measures the pages alone (no paths are cut), less the
 // distance after the last one; nothing reaches the cutter.
 TEST_F(CutRoutineTest, MeasuringRunMeasuresThePages)
