@@ -771,6 +771,9 @@ public:
     // edges the StepEdge bits of the tile's sides the step touches. False
     // when the run was cancelled (after a lap, or while a pause waited).
     bool cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile, int edges);
+    // Whether the weed line has a piece of at least one cutter unit (the
+    // coarser axis) within the range (job frame, mm).
+    bool weedLineCuts(const cPath& line, const tvRange& range) const;
     // Cuts the sides of range named in edges (all four, closed, with
     // kAllEdges) as frame lines, with the blade offset and, on lap 1 of a
     // closed frame, the over-cut. Neither clipped nor registered. Nothing in

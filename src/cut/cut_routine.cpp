@@ -725,17 +725,25 @@ void cCut::doCut()
                 range.max.y += m_perfectCutLength;
             }
         }
+        // The weed frame lies the margin off the outlines on every side: a
+        // tile carries the ranges' margin where it meets the design's edge,
+        // and a frame drawn around that lay one cutter unit further out on
+        // its right and top than on its left and bottom once rounded. (No
+        // margin: the tile keeps the ranges' margin, so that the clipper
+        // keeps the outlines' own extremes.)
+        const bool frameOnOutlines = m_weedFrame && margin > kTolerance;
+        const tvRange outline = tile->getOutline();
         if (!m_freeTiles) {
             if (!m_specialTiles) {
                 const tvRange design = getOutputRange();
                 if (near(range.min.x, design.min.x))
-                    range.min.x -= margin;
+                    range.min.x = (frameOnOutlines ? outline.min.x : range.min.x) - margin;
                 if (near(range.min.y, design.min.y))
-                    range.min.y -= margin;
+                    range.min.y = (frameOnOutlines ? outline.min.y : range.min.y) - margin;
                 if (near(range.max.x, design.max.x))
-                    range.max.x += margin;
+                    range.max.x = (frameOnOutlines ? outline.max.x : range.max.x) + margin;
                 if (near(range.max.y, design.max.y))
-                    range.max.y += margin;
+                    range.max.y = (frameOnOutlines ? outline.max.y : range.max.y) + margin;
                 const int number = static_cast<int>(tile->getTile());
                 const double minX = m_tileSet ? m_tileSet->getOverlapMinX(number) : 0.0;
                 const double maxX = m_tileSet ? m_tileSet->getOverlapMaxX(number) : 0.0;
@@ -748,6 +756,8 @@ void cCut::doCut()
                 m_currentTileRange.min.x -= minX;
                 m_currentTileRange.min.y -= minY;
             } else {
+                if (frameOnOutlines)
+                    range = outline;
                 grow(range, margin);
             }
         }
