@@ -774,6 +774,9 @@ public:
     // edges the StepEdge bits of the tile's sides the step touches. False
     // when the run was cancelled (after a lap, or while a pause waited).
     bool cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile, int edges);
+    // Whether the weed line has a piece of at least one cutter unit (the
+    // coarser axis) within the range (job frame, mm).
+    bool weedLineCuts(const cPath& line, const tvRange& range) const;
     // Cuts the sides of range named in edges (all four, closed, with
     // kAllEdges) as frame lines, with the blade offset and, on lap 1 of a
     // closed frame, the over-cut. Neither clipped nor registered. Nothing in
@@ -881,6 +884,11 @@ public:
     // tiles are measured with the margin. Measured again only when the
     // image range changed.
     void takeOutlineMargin();
+    // The end of a run's path list. A counting run puts back the paths that
+    // the colour grouping left out (parked) and the order it found (order:
+    // every path's place, taken before it sorted), and leaves the list to
+    // the run after it; every other run empties it.
+    void endPaths(const std::vector<tvList<cPath>::iterator>& order);
     // The design's outlines in job coordinates, grown to the weed frame when
     // it is on: where the run cuts weed lines (see m_weedLineBounds).
     std::optional<tvRange> weedLineBounds() const;
@@ -952,8 +960,10 @@ public:
     // delivering it. Every road that ends a run unfinished calls this before
     // it shows or asks anything. Main thread, no worker running.
     void stopPort();
-    // The number of head moves the run will output (a counting pass). Paths
-    // given with setPaths stay for the next run.
+    // The number of head moves the run will output (a counting pass). The
+    // paths it cut stay for the next run as they were before it, in their
+    // order (collected from the document when none were given with
+    // setPaths): the job holds one copy of them.
     std::int64_t countSteps();
     // Back to the origin of the job's first page, over every page the job
     // fed, as moveTo (counted, previewed or sent); unless counting, the
@@ -1054,6 +1064,9 @@ private:
     bool m_pathsGiven = false; // m_paths came from setPaths
     // The paths of a stopped dry run, freed when the next run starts.
     tvList<cPath> m_stoppedPaths;
+    // Paths of no document colour that a counting run's colour grouping
+    // left out of its order; they go back into the list at its end.
+    tvList<cPath> m_parkedPaths;
     std::list<cTile> m_tiles;
     std::vector<previewPoint> m_previewPoints;
     CMYK_color m_currentColor;

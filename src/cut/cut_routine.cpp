@@ -653,6 +653,14 @@ void cCut::doCut()
     m_maxWidthUsed = 0;
     calculateStartOffset();
 
+    // A counting run leaves the paths as it found them to the run after
+    // it: their places are taken before they are ordered.
+    std::vector<tvList<cPath>::iterator> countedOrder;
+    if (m_counting && !m_measuring) {
+        countedOrder.reserve(m_paths.size());
+        for (auto p = m_paths.begin(); p != m_paths.end(); ++p)
+            countedOrder.push_back(p);
+    }
     if (!m_measuring) {
         sortPaths();
         groupPathsByColor(m_paths);
@@ -717,17 +725,25 @@ void cCut::doCut()
                 range.max.y += m_perfectCutLength;
             }
         }
+        // The weed frame lies the margin off the outlines on every side: a
+        // tile carries the ranges' margin where it meets the design's edge,
+        // and a frame drawn around that lay one cutter unit further out on
+        // its right and top than on its left and bottom once rounded. (No
+        // margin: the tile keeps the ranges' margin, so that the clipper
+        // keeps the outlines' own extremes.)
+        const bool frameOnOutlines = m_weedFrame && margin > kTolerance;
+        const tvRange outline = tile->getOutline();
         if (!m_freeTiles) {
             if (!m_specialTiles) {
                 const tvRange design = getOutputRange();
                 if (near(range.min.x, design.min.x))
-                    range.min.x -= margin;
+                    range.min.x = (frameOnOutlines ? outline.min.x : range.min.x) - margin;
                 if (near(range.min.y, design.min.y))
-                    range.min.y -= margin;
+                    range.min.y = (frameOnOutlines ? outline.min.y : range.min.y) - margin;
                 if (near(range.max.x, design.max.x))
-                    range.max.x += margin;
+                    range.max.x = (frameOnOutlines ? outline.max.x : range.max.x) + margin;
                 if (near(range.max.y, design.max.y))
-                    range.max.y += margin;
+                    range.max.y = (frameOnOutlines ? outline.max.y : range.max.y) + margin;
                 const int number = static_cast<int>(tile->getTile());
                 const double minX = m_tileSet ? m_tileSet->getOverlapMinX(number) : 0.0;
                 const double maxX = m_tileSet ? m_tileSet->getOverlapMaxX(number) : 0.0;
@@ -740,6 +756,8 @@ void cCut::doCut()
                 m_currentTileRange.min.x -= minX;
                 m_currentTileRange.min.y -= minY;
             } else {
+                if (frameOnOutlines)
+                    range = outline;
                 grow(range, margin);
             }
         }
@@ -854,7 +872,7 @@ void cCut::doCut()
         // The registration code owns the port and closes it.
         m_driver->resetX();
         m_driver->resetY();
-        m_paths.clear();
+        endPaths(countedOrder);
         m_tiles.clear();
         return;
     }
@@ -878,13 +896,28 @@ void cCut::doCut()
             m_doc->setHeadPosition(tvPoint(0, 0));
     }
 
+    endPaths(countedOrder);
+    m_tiles.clear();
+}
+
+void cCut::endPaths(const std::vector<tvList<cPath>::iterator>& order)
+{
+    if (m_counting && !m_measuring) {
+        // Paths are relinked, never copied: each of order's iterators still
+        // points at its path, in the list or parked.
+        m_paths.splice(m_paths.end(), m_parkedPaths);
+        tvList<cPath> restored;
+        for (const auto& p : order)
+            restored.splice(restored.end(), m_paths, p);
+        m_paths.swap(restored);
+        return;
+    }
     if (m_dryRunStopped) {
         // Whoever stopped the run waits for it to end: the copies of a large
         // design are freed at the start of the next run instead.
         m_stoppedPaths.swap(m_paths);
     }
     m_paths.clear();
-    m_tiles.clear();
 }
 
 // --- the spooler ---------------------------------------------------------------------

@@ -144,18 +144,60 @@ void setBandSpan(tvRange& band, bool byY, const tvPoint& extent)
     }
 }
 
-// Order inside a band; the second kind runs the other way (and, for inner
-// objects first, by other corners), so that the head zig-zags.
+// The band's span along the sorting axis, normalised, grown to hold q's.
+void widenBand(tvRange& band, bool byY, const PathKey& q)
+{
+    const double low = std::fmin(std::fmin(along(band.min, byY), along(band.max, byY)),
+                                 std::fmin(along(q.lo, byY), along(q.hi, byY)));
+    const double high = std::fmax(std::fmax(along(band.max, byY), along(band.min, byY)),
+                                  std::fmax(along(q.hi, byY), along(q.lo, byY)));
+    setBandSpan(band, byY, tvPoint(low, high));
+}
+
+// Inner objects first: the comparison for a sort whose list is reversed
+// afterwards, so that the cut runs along y (or x) from high to low
+// (descending) or from low to high. An outline that holds another reaches at
+// least as far as it on both sides, so the side the cut reaches last decides
+// (the lower one from high to low, the higher one from low to high), then
+// the other side, then the extent across: the holding outline is cut after
+// the ones inside it, whichever way the job frame turns or flips the
+// design. (Comparing the corners made from the range's maximum, as the
+// plain order does, put the outer outline first whenever the frame left the
+// axis unflipped: it would free the piece before its insides were cut.)
+bool innerBefore(const PathKey& a, const PathKey& b, bool y, bool descending)
+{
+    const double aLow = std::fmin(along(a.lo, y), along(a.hi, y));
+    const double aHigh = std::fmax(along(a.hi, y), along(a.lo, y));
+    const double bLow = std::fmin(along(b.lo, y), along(b.hi, y));
+    const double bHigh = std::fmax(along(b.hi, y), along(b.lo, y));
+    if (descending) {
+        if (aLow != bLow)
+            return aLow < bLow;
+        if (aHigh != bHigh)
+            return aHigh > bHigh;
+    } else {
+        if (aHigh != bHigh)
+            return aHigh > bHigh;
+        if (aLow != bLow)
+            return aLow < bLow;
+    }
+    return std::fabs(along(a.hi, !y) - along(a.lo, !y)) > std::fabs(along(b.hi, !y) - along(b.lo, !y));
+}
+
+// Order inside a band; the second kind runs the other way, so that the head
+// zig-zags. With inner objects first the first kind runs from high to low
+// along the band, the second from low to high across it (by y) or from high
+// to low along the sorting axis (by x).
 bool bandBefore(const PathKey& a, const PathKey& b, bool byY, bool firstKind, bool inner)
 {
     if (byY) {
         if (firstKind)
-            return inner ? a.hi.x < b.hi.x : a.lo.x < b.hi.x;
-        return inner ? a.lo.y >= b.lo.y : a.lo.x > b.hi.x;
+            return inner ? innerBefore(a, b, false, true) : a.lo.x < b.hi.x;
+        return inner ? innerBefore(a, b, true, false) : a.lo.x > b.hi.x;
     }
     if (firstKind)
-        return inner ? a.hi.y < b.hi.y : a.lo.y < b.hi.y;
-    return inner ? a.hi.x <= b.hi.x : a.hi.y > b.lo.y;
+        return inner ? innerBefore(a, b, true, true) : a.lo.y < b.hi.y;
+    return inner ? innerBefore(a, b, false, true) : a.hi.y > b.lo.y;
 }
 
 // getBandExtent for many bands at once. A band's extent is its own span
@@ -378,6 +420,10 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
             if (!tvRange(q.lo, q.hi).unionRange(band))
                 break;
             ++count;
+            // Inner objects first: what lies inside a path of the band
+            // stays in the band, where it is cut before the path.
+            if (inner)
+                widenBand(band, byY, q);
         }
         if (count > 1) {
             const auto first = work.begin() + static_cast<std::ptrdiff_t>(start);
@@ -408,9 +454,9 @@ std::vector<std::size_t> zigZagOrder(const std::vector<PathKey>& keys, const std
 }
 
 // Rearranges paths so that element i of the result is the path that was at
-// position order[i]; positions that order leaves out are dropped. Paths are
-// relinked, not copied.
-void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order)
+// position order[i]; positions that order leaves out are dropped, or moved
+// to the end of leftOut when it is given. Paths are relinked, not copied.
+void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order, tvList<cPath>* leftOut = nullptr)
 {
     std::vector<tvList<cPath>::iterator> at;
     at.reserve(paths.size());
@@ -419,6 +465,8 @@ void reorder(tvList<cPath>& paths, const std::vector<std::size_t>& order)
     tvList<cPath> sorted;
     for (std::size_t i : order)
         sorted.splice(sorted.end(), paths, at[i]);
+    if (leftOut)
+        leftOut->splice(leftOut->end(), paths);
     paths.clear();
     paths.splice(paths.end(), sorted);
 }
@@ -493,9 +541,10 @@ void cCut::sortPaths()
     const bool sorted = mergeSort(
         order,
         [&](std::size_t a, std::size_t b) {
-            const tvPoint& pa = inner ? keys[a].hi : keys[a].lo;
-            const tvPoint& pb = keys[b].hi;
-            const bool less = along(pa, byY) < along(pb, byY);
+            // From high to low, backwards from low to high, as the plain order.
+            if (inner)
+                return innerBefore(keys[a], keys[b], byY, !backwards);
+            const bool less = along(keys[a].lo, byY) < along(keys[b].hi, byY);
             return backwards ? !less : less;
         },
         [this] { return isCancelled(); });
@@ -581,7 +630,9 @@ void cCut::groupPathsByColor(tvList<cPath>& paths)
     order.reserve(grouped.size());
     for (const auto& g : grouped)
         order.push_back(g.second);
-    reorder(paths, order);
+    // A counting run hands the job's paths on to the run after it, all of
+    // them (see endPaths).
+    reorder(paths, order, m_counting && &paths == &m_paths ? &m_parkedPaths : nullptr);
 }
 
 double cCut::getMainDirection()

@@ -243,14 +243,9 @@ std::int64_t cCut::countSteps()
     m_counting = true;
     m_measuring = false;
     m_preview = true;
-    // The cut routine empties the path list at its end: paths given to the
-    // job (setPaths) must still be there for the run that follows.
-    tvList<cPath> given;
-    if (!m_paths.empty())
-        given = m_paths;
+    // The run that follows cuts the paths as this one prepared them: a copy
+    // kept aside for it would hold the whole job twice.
     doCut();
-    if (!given.empty())
-        m_paths = std::move(given);
     m_preview = false;
     m_cancel.store(false);
     m_measuring = false;

@@ -264,6 +264,8 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         if (weedlines && weedRange.min.x <= weedRange.max.x && weedRange.min.y <= weedRange.max.y) {
             tvList<cPath> lines(weedlines->getPaths());
             for (auto line = lines.begin(); line != lines.end(); ++line) {
+                if (!weedLineCuts(*line, weedRange))
+                    continue;
                 clipSegment();
                 for (std::int64_t lap = m_laps; lap >= 1; --lap)
                     cutPath(line, weedRange, lap);
@@ -306,6 +308,43 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         clipSegment();
     }
     return true;
+}
+
+bool cCut::weedLineCuts(const cPath& line, const tvRange& range) const
+{
+    const cPath::NodeList& nodes = line.getNodes();
+    if (nodes.size() != 2)
+        return true;
+    const double unitsX = m_driver->getXResolution();
+    const double unitsY = m_driver->getYResolution();
+    if (!(unitsX > 0 && unitsY > 0))
+        return true;
+    // The part within the range as the clipper cuts it: the range, with
+    // room for blade-offset corners.
+    const JobFrame frame = getJobFrame();
+    const tvPoint a = frame.apply(nodes.front().getPoint());
+    const tvPoint b = frame.apply(nodes.back().getPoint());
+    const double grow = std::max(0.0, m_bladeOffset);
+    double t0 = 0, t1 = 1;
+    const auto clip = [&](double from, double delta, double low, double high) {
+        if (delta == 0)
+            return from >= low && from <= high;
+        double enter = (low - from) / delta, leave = (high - from) / delta;
+        if (enter > leave)
+            std::swap(enter, leave);
+        t0 = std::max(t0, enter);
+        t1 = std::min(t1, leave);
+        return t0 <= t1;
+    };
+    if (!clip(a.x, b.x - a.x, range.min.x - grow, range.max.x + grow) ||
+        !clip(a.y, b.y - a.y, range.min.y - grow, range.max.y + grow))
+        return false;
+    // A weed line that meets an object on the design's edge leaves a piece
+    // between the edge and the object shorter than a cutter unit (a curve
+    // a little off the line's end): the cutter would drop the knife for a
+    // cut of no length, or of one unit that is not there.
+    const double length = (t1 - t0) * std::hypot(b.x - a.x, b.y - a.y);
+    return length >= 1.0 / std::min(unitsX, unitsY);
 }
 
 void cCut::optimizeStartAngle(tvList<cPath>::iterator, const tvRange&)

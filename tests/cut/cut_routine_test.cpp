@@ -1005,6 +1005,37 @@ TEST_F(CutRoutineTest, CountingPassSendsNothing)
     EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
 }
 
+// The counting pass works on the job's own paths and hands them to the run
+// after it as it found them, the same objects in the same order, also those
+// that the grouping by colour leaves out (no colour of the document): the
+// job holds one copy of the design. It used to copy every path before the
+// pass, so that a cut of a large design held it twice.
+TEST_F(CutRoutineTest, CountingPassKeepsTheJobsOwnPaths)
+{
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    doc->createColorList();
+    tvList<cPath> given = doc->getImagePaths();
+    given.front().setFill(CMYK_color(1, 2, 3, 0)); // of no colour of the document
+    j.setPaths(given);
+    j.setSortPaths(true);
+    j.setSortByColor(true);
+    std::vector<const cPath*> before;
+    std::vector<std::uint64_t> ids;
+    for (const cPath& p : j.getPaths()) {
+        before.push_back(&p);
+        ids.push_back(p.getID());
+    }
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_GT(j.countSteps(), 0);
+    std::vector<const cPath*> after;
+    for (const cPath& p : j.getPaths())
+        after.push_back(&p);
+    EXPECT_EQ(after, before);
+    std::size_t i = 0;
+    for (const cPath& p : j.getPaths())
+        EXPECT_EQ(p.getID(), ids[i++]);
+}
+
 // A measuring run measures the pages alone (no paths are cut), less the
 // distance after the last one; nothing reaches the cutter.
 TEST_F(CutRoutineTest, MeasuringRunMeasuresThePages)
@@ -1154,6 +1185,154 @@ TEST_P(CutWeedLines, StayInTheDesignWithoutEmptyKnifeDrops)
 
 INSTANTIATE_TEST_SUITE_P(Layers, CutWeedLines, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Turned" : "AsDrawn"); });
+
+// A circle of four cubic segments (nodes at its extremes).
+cPath& addCircle(cTrelvic& doc, double cx, double cy, double r)
+{
+    const double k = 0.5522847498 * r;
+    doc.getImagePaths().emplace_back();
+    cPath& p = doc.getImagePaths().back();
+    p.moveToPoint(tvPoint(cx + r, cy));
+    p.curveToPoints(tvPoint(cx + r, cy + k), tvPoint(cx + k, cy + r), tvPoint(cx, cy + r));
+    p.curveToPoints(tvPoint(cx - k, cy + r), tvPoint(cx - r, cy + k), tvPoint(cx - r, cy));
+    p.curveToPoints(tvPoint(cx - r, cy - k), tvPoint(cx - k, cy - r), tvPoint(cx, cy - r));
+    p.curveToPoints(tvPoint(cx + k, cy - r), tvPoint(cx + r, cy - k), tvPoint(cx + r, cy));
+    p.setFill(kBlackFill);
+    p.calculateRange();
+    return p;
+}
+
+struct EdgeWeedCase {
+    const char* name;
+    double rotation; // the layer's turn, degrees
+    bool upward, rotate90, weedFrame;
+};
+void PrintTo(const EdgeWeedCase& c, std::ostream* os) { *os << c.name; }
+
+class CutWeedLinesAtTheEdge : public CutRoutineTest, public ::testing::WithParamInterface<EdgeWeedCase> {};
+
+// Weed lines meeting objects on the design's edge. Boxes on its left,
+// bottom and top edges and two circles of 10 mm on its left and right edges
+// (the left one also on its top), their extremes 0.4 and 0.3 mm off the
+// lines clicked through them: there a line ends less than a cutter unit
+// (0.025 mm) short of the edge, or on it. Every piece the knife cuts from a
+// knife drop to the next lift is at least two units long (the design has no
+// shorter piece of its own), in every turn of the layer and of the output;
+// the pieces of the weed lines between the objects are all there. They used
+// to drop the knife with no length ("PU5600,1018;PD5600,1018;") or cut one
+// unit ("PU880,2542;PD880,2543;") at the edges.
+TEST_P(CutWeedLinesAtTheEdge, NoPieceShorterThanACutterUnit)
+{
+    const EdgeWeedCase& c = GetParam();
+    makeJob({}, {}, c.weedFrame ? "<WeedFrame>1</WeedFrame><WeedFrameDistance>5</WeedFrameDistance>" : "");
+    for (const tvRange& r : {tvRange(tvPoint(0, 0), tvPoint(60, 30)), tvRange(tvPoint(70, 40), tvPoint(150, 60.4))})
+        addRectangle(*doc, r.min.x, r.min.y, r.max.x, r.max.y).getStatus() &= ~std::uint64_t{PathTightRange};
+    addCircle(*doc, 10, 50.4, 10);
+    addCircle(*doc, 190, 45.3, 10);
+    finishImportedDesign(*doc, c.rotation);
+    doc->getCurrentLayer()->getTiles()->calculateTiles();
+    cWeedlines& lines = *doc->getWeedlines();
+    const bool turned = c.rotation != 0.0;
+    auto click = [&](double x, double y, bool horizontal) {
+        const tvPoint p = doc->transformPoint(tvPoint(x, y), true, true);
+        doc->setToolModeA(TOOL_WEEDLINE | (horizontal != turned ? WEED_HORIZONTAL : 0));
+        lines.addLine(std::lround(p.x), std::lround(p.y));
+    };
+    doc->setToolModeB(0);
+    click(100, 50, true); // 0.4 mm below the left circle's leftmost point
+    click(100, 45, true); // 0.3 mm below the right circle's rightmost point
+    click(100, 15, true); // through the box on the left edge
+    click(10, 35, false); // the left circle's top on the design's top
+    click(190, 20, false);
+    ASSERT_GE(lines.getPaths().size(), 8u);
+
+    doc->rotatePathsForOutput(c.upward, c.rotate90);
+    FixedViewFlags flags(c.upward, c.rotate90);
+    job = std::make_unique<RoutineProbe>(doc);
+    job->setViewFlags(&flags);
+    job->setBladeOffset(0);
+    job->setOrigin(0, 0);
+    job->getDriver()->getCom()->setDeviceType(Com::deviceFile);
+    job->getDriver()->getCom()->setPlotFilePath(wxPath("out.plt"));
+    job->doCut();
+
+    // Pieces: a knife drop (PU) and the cuts (PD) after it, in device units.
+    struct Piece {
+        long x, y;
+        double units;
+        int cuts = 0;
+        long minX = LONG_MAX, minY = LONG_MAX, maxX = LONG_MIN, maxY = LONG_MIN;
+    };
+    std::vector<Piece> pieces;
+    long lastX = 0, lastY = 0;
+    for (const Command& command : stream()) {
+        if ((command.op != "PU" && command.op != "PD") || command.mm.size() != 2)
+            continue;
+        const long x = std::lround(command.mm[0] * 40), y = std::lround(command.mm[1] * 40);
+        if (command.op == "PU") {
+            pieces.push_back({x, y, -1});
+        } else if (!pieces.empty()) {
+            Piece& p = pieces.back();
+            p.units = std::max(p.units, 0.0) + std::hypot(x - lastX, y - lastY);
+            ++p.cuts;
+            p.minX = std::min({p.minX, x, lastX});
+            p.minY = std::min({p.minY, y, lastY});
+            p.maxX = std::max({p.maxX, x, lastX});
+            p.maxY = std::max({p.maxY, y, lastY});
+        }
+        lastX = x;
+        lastY = y;
+    }
+    if (c.weedFrame) {
+        // The frame (the largest piece) lies 5 mm off the outlines (pieces
+        // of four cuts or more) on every side; it used to lie one unit
+        // further out on the right and top, where the tile carries the
+        // ranges' margin.
+        const auto frame = std::max_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
+            return a.maxX - a.minX + a.maxY - a.minY < b.maxX - b.minX + b.maxY - b.minY;
+        });
+        ASSERT_NE(frame, pieces.end());
+        Piece outlines;
+        for (auto p = pieces.begin(); p != pieces.end(); ++p) {
+            if (p == frame || p->cuts < 4)
+                continue;
+            outlines.minX = std::min(outlines.minX, p->minX);
+            outlines.minY = std::min(outlines.minY, p->minY);
+            outlines.maxX = std::max(outlines.maxX, p->maxX);
+            outlines.maxY = std::max(outlines.maxY, p->maxY);
+        }
+        EXPECT_EQ(outlines.minX - frame->minX, 200);
+        EXPECT_EQ(outlines.minY - frame->minY, 200);
+        EXPECT_EQ(frame->maxX - outlines.maxX, 200);
+        EXPECT_EQ(frame->maxY - outlines.maxY, 200);
+    }
+    int cut = 0;
+    for (const Piece& p : pieces) {
+        if (p.units < 0)
+            continue; // a move only
+        ++cut;
+        EXPECT_GE(p.units, 2.0) << "a piece of " << p.units << " units from " << p.x << "," << p.y;
+    }
+    // Four outlines; the weed lines by hand: three pieces of the line at 50
+    // and three at 45 (between the objects and to the far edge), one at 15
+    // (the box meets the edge), one at x = 10 (between the box and the
+    // circle, which meet the bottom and top edges) and two at x = 190. With
+    // the weed frame, the frame and one piece more on each of the five
+    // sides where an object meets the edge.
+    EXPECT_EQ(cut, c.weedFrame ? 4 + 1 + 10 + 5 : 4 + 10) << readFile(path("out.plt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, CutWeedLinesAtTheEdge,
+    ::testing::Values(EdgeWeedCase{"AsDrawn", 0, false, true, false}, EdgeWeedCase{"Rotate90Off", 0, false, false, false},
+                      EdgeWeedCase{"Upward", 0, true, false, false},
+                      EdgeWeedCase{"LayerTurned", 90, false, true, false},
+                      EdgeWeedCase{"LayerTurnedRotate90Off", 90, false, false, false},
+                      EdgeWeedCase{"LayerTurnedUpward", 90, true, false, false},
+                      EdgeWeedCase{"WeedFrame", 0, false, true, true},
+                      EdgeWeedCase{"WeedFrameRotate90Off", 0, false, false, true},
+                      EdgeWeedCase{"WeedFrameUpward", 0, true, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- the cut after its counting run ------------------------------------------------------------
 

@@ -356,6 +356,101 @@ TEST_F(CutTool, LapCountBeyondAHundredCutsAHundredLaps)
     EXPECT_EQ(streams[2], streams[1]);
 }
 
+// --- inner objects first -------------------------------------------------------------------------
+
+// The squares of nested_squares.svg in the order the stream cuts them: "A"
+// the 100 mm square, "B" the 10 mm one inside it, "C" the 20 mm one apart
+// (each known by its size: 40 units per mm).
+std::string squareOrder(const std::string& stream)
+{
+    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
+    std::string order;
+    Extent piece;
+    bool cutting = false;
+    auto close = [&] {
+        if (!cutting)
+            return;
+        const long size = std::max(piece.width(), piece.height());
+        const char square = size > 3000 ? 'A' : size > 600 ? 'C' : 'B';
+        if (order.empty() || order.back() != square)
+            order += square;
+        cutting = false;
+    };
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
+        const long a = std::stol((*it)[2].str());
+        const long b = std::stol((*it)[3].str());
+        if ((*it)[1] == "PU") {
+            close();
+            piece = Extent();
+        } else {
+            cutting = true;
+        }
+        piece.minA = std::min(piece.minA, a);
+        piece.maxA = std::max(piece.maxA, a);
+        piece.minB = std::min(piece.minB, b);
+        piece.maxB = std::max(piece.maxB, b);
+    }
+    close();
+    return order;
+}
+
+struct NestedOrderCase {
+    const char* name;
+    bool byX, backwards, rotate90, upward;
+    const char* expected; // squares in cutting order
+};
+void PrintTo(const NestedOrderCase& c, std::ostream* os) { *os << c.name; }
+
+class CutToolNestedOrder : public CutTool, public ::testing::WithParamInterface<NestedOrderCase> {};
+
+// With inner objects first the 10 mm square is cut before the 100 mm square
+// around it, whichever way the job turns the design, and the square apart
+// keeps its place by position: the larger coordinate first along the
+// sorting axis (backwards the smaller), compared on the side the cut
+// reaches last. By hand, with the design's box 150 x 100 mm, the job frame
+// is (x, 100 - y) as drawn, (x, y) with Rotate90, (y, x - 150) turned
+// upward and (y, -x) turned upward with Rotate90. The outer square used to
+// be cut first in six of the eight turns and axes without SortBackwards:
+// the order compared the corners of the ranges' maxima, which lead the way
+// only where the job frame flips the axis.
+TEST_P(CutToolNestedOrder, InnerSquareBeforeTheSquareAroundIt)
+{
+    const NestedOrderCase& c = GetParam();
+    std::string config = readFile(settings() / "config.xml");
+    config = withKey(config, "SortXY", c.byX ? "1" : "0");
+    config = withKey(config, "SortBackwards", c.backwards ? "1" : "0");
+    writeFile(settings() / "config.xml", config);
+    const std::string out = path("nested.plt").string();
+    std::vector<std::string> args = {"--rotate90", c.rotate90 ? "1" : "0", "--plot-file", out, settings().string(),
+                                     fixture("cut/nested_squares.svg").string()};
+    if (c.upward)
+        args.insert(args.begin(), "--view-upward");
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = readFile(out);
+    EXPECT_EQ(squareOrder(stream), c.expected) << stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Turns, CutToolNestedOrder,
+    ::testing::Values(NestedOrderCase{"ByXAsDrawn", true, false, false, false, "CBA"},
+                      NestedOrderCase{"ByYAsDrawn", false, false, false, false, "CBA"},
+                      NestedOrderCase{"ByXRotate90", true, false, true, false, "CBA"},
+                      NestedOrderCase{"ByYRotate90", false, false, true, false, "BCA"},
+                      NestedOrderCase{"ByXUpward", true, false, false, true, "BCA"},
+                      NestedOrderCase{"ByYUpward", false, false, false, true, "CBA"},
+                      NestedOrderCase{"ByXUpwardRotate90", true, false, true, true, "BCA"},
+                      NestedOrderCase{"ByYUpwardRotate90", false, false, true, true, "BAC"},
+                      NestedOrderCase{"BackwardsByXAsDrawn", true, true, false, false, "BAC"},
+                      NestedOrderCase{"BackwardsByYAsDrawn", false, true, false, false, "BCA"},
+                      NestedOrderCase{"BackwardsByXRotate90", true, true, true, false, "BAC"},
+                      NestedOrderCase{"BackwardsByYRotate90", false, true, true, false, "CBA"},
+                      NestedOrderCase{"BackwardsByXUpward", true, true, false, true, "CBA"},
+                      NestedOrderCase{"BackwardsByYUpward", false, true, false, true, "BAC"},
+                      NestedOrderCase{"BackwardsByXUpwardRotate90", true, true, true, true, "CBA"},
+                      NestedOrderCase{"BackwardsByYUpwardRotate90", false, true, true, true, "CBA"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(CutTool, HelpNamesEveryOption)
 {
     const ToolRun r = run({"--help"});

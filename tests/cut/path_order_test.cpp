@@ -148,6 +148,21 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"InnerFirst", {{40, 40, 60, 60}, {0, 0, 100, 100}}, "", true, false, true, false, {}, {0, 1}},
         OrderCase{"InnerNotFirstWithout", {{40, 40, 60, 60}, {0, 0, 100, 100}}, "", true, false, false, false, {},
                   {1, 0}},
+        // Also where the job frame leaves the sorting axis as it is (the
+        // outer path used to come first there) and where a band of the
+        // zig-zag would have ended between a path (2) and the one inside it
+        // (3), which was then cut in a later band.
+        OrderCase{"InnerFirstByXJobFrame", {{40, 40, 60, 60}, {0, 0, 100, 100}}, "", true, true, true, false, {},
+                  {0, 1}},
+        OrderCase{"InnerFirstRotate90", {{40, 40, 60, 60}, {0, 0, 100, 100}}, "<Rotate90>1</Rotate90>", true, false,
+                  true, false, {}, {0, 1}},
+        OrderCase{"InnerFirstUpward", {{40, 40, 60, 60}, {0, 0, 100, 100}}, "<ViewUpward>1</ViewUpward>", true,
+                  false, true, false, {}, {0, 1}},
+        OrderCase{"InnerFirstBackwards", {{40, 40, 60, 60}, {0, 0, 100, 100}}, kBackwards, true, false, true, false,
+                  {}, {0, 1}},
+        OrderCase{"InnerFirstZigZagKeepsTheInsideInItsBand",
+                  {{0, 0, 10, 10}, {20, 5, 30, 30}, {40, 25, 90, 60}, {50, 45, 60, 55}, {95, 50, 100, 70}}, "", false,
+                  false, true, true, {}, {4, 3, 2, 1, 0}},
         // Rows from the lowest y up, the first from high to low x, the
         // second back, the third high to low again.
         OrderCase{"ZigZagGrid", grid3x3(), "", false, false, false, true, {}, {2, 1, 0, 3, 4, 5, 8, 7, 6}},
@@ -419,9 +434,31 @@ void literalSortPaths(cCut& job, bool backwards)
     auto active = [](const cPath& p) { return (p.getStatus() & PathActive) != 0; };
     const bool byY = !job.isSortXY();
     const bool inner = job.isSortInnerObjectsFirst();
+    // Inner objects first, for a list reversed afterwards: from high to low
+    // along the axis (descending) the lower side decides, then the higher
+    // one, from low to high the other way round; then the wider extent
+    // across comes first (the outer path, cut last).
+    auto innerLess = [&](const cPath& a, const cPath& b, bool alongY, bool descending) {
+        const tvPoint alo = lo(a), ahi = hi(a), blo = lo(b), bhi = hi(b);
+        const double a0 = std::fmin(alongY ? alo.y : alo.x, alongY ? ahi.y : ahi.x);
+        const double a1 = std::fmax(alongY ? ahi.y : ahi.x, alongY ? alo.y : alo.x);
+        const double b0 = std::fmin(alongY ? blo.y : blo.x, alongY ? bhi.y : bhi.x);
+        const double b1 = std::fmax(alongY ? bhi.y : bhi.x, alongY ? blo.y : blo.x);
+        const std::pair<double, double> first = descending ? std::pair(a0, b0) : std::pair(b1, a1);
+        const std::pair<double, double> second = descending ? std::pair(b1, a1) : std::pair(a0, b0);
+        if (first.first != first.second)
+            return first.first < first.second;
+        if (second.first != second.second)
+            return second.first < second.second;
+        const double acrossA = alongY ? ahi.x - alo.x : ahi.y - alo.y;
+        const double acrossB = alongY ? bhi.x - blo.x : bhi.y - blo.y;
+        return std::fabs(acrossA) > std::fabs(acrossB);
+    };
     tvList<cPath>& list = job.getPaths();
     literalMergeSort(list, [&](const cPath& a, const cPath& b) {
-        const tvPoint pa = inner ? hi(a) : lo(a);
+        if (inner)
+            return innerLess(a, b, byY, !backwards);
+        const tvPoint pa = lo(a);
         const tvPoint pb = hi(b);
         const bool less = byY ? pa.y < pb.y : pa.x < pb.x;
         return backwards ? !less : less;
@@ -459,6 +496,19 @@ void literalSortPaths(cCut& job, bool backwards)
                     if (!tvRange(lo(*it), hi(*it)).unionRange(band))
                         break;
                     ++count;
+                    if (inner) {
+                        // What lies inside a path of the band joins it.
+                        const tvPoint l = lo(*it), h = hi(*it);
+                        if (byY) {
+                            const double b0 = std::fmin(band.min.y, band.max.y), b1 = std::fmax(band.min.y, band.max.y);
+                            band.min.y = std::fmin(b0, std::fmin(l.y, h.y));
+                            band.max.y = std::fmax(b1, std::fmax(l.y, h.y));
+                        } else {
+                            const double b0 = std::fmin(band.min.x, band.max.x), b1 = std::fmax(band.min.x, band.max.x);
+                            band.min.x = std::fmin(b0, std::fmin(l.x, h.x));
+                            band.max.x = std::fmax(b1, std::fmax(l.x, h.x));
+                        }
+                    }
                 }
                 ++it;
             }
@@ -470,12 +520,12 @@ void literalSortPaths(cCut& job, bool backwards)
                 literalMergeSort(moved, [&](const cPath& a, const cPath& b) {
                     const tvPoint alo = lo(a), ahi = hi(a), blo = lo(b), bhi = hi(b);
                     if (byY && first)
-                        return inner ? ahi.x < bhi.x : alo.x < bhi.x;
+                        return inner ? innerLess(a, b, false, true) : alo.x < bhi.x;
                     if (byY)
-                        return inner ? alo.y >= blo.y : alo.x > bhi.x;
+                        return inner ? innerLess(a, b, true, false) : alo.x > bhi.x;
                     if (first)
-                        return inner ? ahi.y < bhi.y : alo.y < bhi.y;
-                    return inner ? ahi.x <= bhi.x : ahi.y > blo.y;
+                        return inner ? innerLess(a, b, true, true) : alo.y < bhi.y;
+                    return inner ? innerLess(a, b, false, true) : ahi.y > blo.y;
                 });
                 list.splice(list.begin(), moved);
             }
