@@ -152,6 +152,15 @@ void cTiles::calculateTiles()
         return;
     }
 
+    // The grid is laid out on the outlines, which are what is cut: sized on
+    // the image range, whose ranges' margin makes a design a whole number of
+    // steps long 0.02 mm longer, it had an extra tile of that width, cut as
+    // a piece of its own. The tiles at the outlines' edges reach out to the
+    // image range's afterwards, so that they still hold every path's range.
+    const tvPoint margin = doc->getOutlineMargin();
+    const tvRange outlines(tvPoint(ir.min.x + margin.x, ir.min.y + margin.y),
+                           tvPoint(ir.max.x - margin.x, ir.max.y - margin.y));
+
     // Both distances come from config.xml at each call, as the dialogs that
     // change them write the file.
     const double w = doc->getMaxWeedFrameDistance();
@@ -161,7 +170,7 @@ void cTiles::calculateTiles()
     const tvPoint ov = doc->getTileOverlap();
     const bool viewUpward = doc->isViewUpward();
 
-    const tvPoint s(tvRange::round(s0.x, 2), tvRange::round(s0.y, 2));
+    const tvPoint s(tvRange::round(s0.x - 2 * margin.x, 2), tvRange::round(s0.y - 2 * margin.y, 2));
 
     // Steps along x and y: the segment less the weed-frame margins, then the
     // overlaps (only on an axis that needs more than one tile), then the
@@ -213,14 +222,14 @@ void cTiles::calculateTiles()
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             tvRange& t = ranges[r * cols + c];
-            t.min.x = ir.min.x + c * tx;
-            t.max.x = std::min(t.min.x + tx, ir.max.x);
-            t.min.y = ir.min.y + r * ty;
-            t.max.y = std::min(t.min.y + ty, ir.max.y);
+            t.min.x = outlines.min.x + c * tx;
+            t.max.x = std::min(t.min.x + tx, outlines.max.x);
+            t.min.y = outlines.min.y + r * ty;
+            t.max.y = std::min(t.min.y + ty, outlines.max.y);
             t.min.flags = t.max.flags = 0;
-            if (cols > 1 && nearlyEqual(t.max.x, ir.max.x))
+            if (cols > 1 && nearlyEqual(t.max.x, outlines.max.x))
                 columnFlag = true;
-            if (rows > 1 && nearlyEqual(t.max.y, ir.max.y))
+            if (rows > 1 && nearlyEqual(t.max.y, outlines.max.y))
                 rowFlag = true;
             maxX = std::max(maxX, t.max.x);
             maxY = std::max(maxY, t.max.y);
@@ -231,14 +240,17 @@ void cTiles::calculateTiles()
     maxPoint = tvPoint(maxX, maxY);
 
     const double mounting = useMounting ? 2 * m : 0.0;
-    // The last row and column end where the image does; they are cut back so
-    // that the last tile plus its overlaps and frames fits one segment.
+    // The last row and column end where the outlines do; they are cut back
+    // so that the last tile plus its overlaps and frames fits one segment.
+    // A cut at a tile's own edge would leave a tile of no size, cut as a
+    // piece of its own: only a cut inside the tile splits it.
+    const auto inside = [](double p, double lo, double hi) { return p - lo >= kTolerance && hi - p >= kTolerance; };
     if (rowFlag) {
         const double segY = viewUpward ? segm.x : segm.y;
         const double ovY = viewUpward ? ov.x : ov.y;
         const double p = ranges[n - 1].min.y + segY - 2 * ovY - 2 * w - mounting;
         for (int i = 0; i < count; ++i) {
-            if (ranges[i].min.y <= p && p <= ranges[i].max.y) {
+            if (inside(p, ranges[i].min.y, ranges[i].max.y)) {
                 insertRow(i, p);
                 break;
             }
@@ -249,7 +261,7 @@ void cTiles::calculateTiles()
         const double ovX = viewUpward ? ov.y : ov.x;
         const double p = ranges[n - 1].min.x + segX - 2 * ovX - 2 * w - mounting;
         for (int i = 0; i < count; ++i) {
-            if (ranges[i].min.x <= p && p <= ranges[i].max.x) {
+            if (inside(p, ranges[i].min.x, ranges[i].max.x)) {
                 // Skip the tile the split inserted; a refused split (full
                 // grid) leaves the tile as it is.
                 if (insertTile(i, p))
@@ -257,7 +269,25 @@ void cTiles::calculateTiles()
             }
         }
     }
+    reachImageEdges(outlines, ir);
     updateExcludedStates();
+}
+
+void cTiles::reachImageEdges(const tvRange& outlines, const tvRange& image)
+{
+    const auto reach = [](double& v, double from, double to) {
+        if (nearlyEqual(v, from))
+            v = to;
+    };
+    for (long i = 0; i < count; ++i) {
+        tvRange& t = ranges[i];
+        reach(t.min.x, outlines.min.x, image.min.x);
+        reach(t.min.y, outlines.min.y, image.min.y);
+        reach(t.max.x, outlines.max.x, image.max.x);
+        reach(t.max.y, outlines.max.y, image.max.y);
+    }
+    reach(maxPoint.x, outlines.max.x, image.max.x);
+    reach(maxPoint.y, outlines.max.y, image.max.y);
 }
 
 bool cTiles::splitRow(int i, double y)

@@ -139,7 +139,9 @@ public:
 
     // Recomputes the grid over the document's image range from the segment
     // size, the weed-frame and mounting-frame margins and the overlaps (see
-    // tiles.cpp). An image narrower or lower than kTolerance leaves the grid
+    // tiles.cpp). Columns, rows and borders follow the design's outlines
+    // (the image range less getOutlineMargin); the outer tiles reach to the
+    // image range. An image narrower or lower than kTolerance leaves the grid
     // as it was. Free tiles and the saved copy are left alone. Clears every
     // state, then marks the tiles too large for the segment.
     void calculateTiles();
@@ -325,6 +327,9 @@ private:
     // computation updates once at its end).
     bool insertRow(int i, double y);
     bool insertTile(int i, double x);
+    // Tile sides and the maximum corner that lie on the outlines' edges are
+    // moved out to the image range's (the grid computation's last step).
+    void reachImageEdges(const tvRange& outlines, const tvRange& image);
     // From the grid's own scans, or from index during a pass over all tiles.
     Links linksOf(int r, const TileIndex* index = nullptr) const;
     // Tile r's border segments in hit-test and drawing order; returns their
