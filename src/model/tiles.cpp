@@ -174,23 +174,18 @@ void cTiles::calculateTiles()
 
     // Steps along x and y: the segment less the weed-frame margins, then the
     // overlaps (only on an axis that needs more than one tile), then the
-    // mounting frame. Viewed upward the media's axes are exchanged.
+    // mounting frame. Viewed upward the media's axes are exchanged, the
+    // overlaps with them. Each axis needs its overlap when its own size
+    // exceeds its own step: viewed upward, a wide design of little height
+    // used to keep whole steps between overlaps, and every tile with an
+    // overlap on both sides was too large for the segment and never cut.
     double tx = (viewUpward ? segm.y : segm.x) - 2 * w;
     double ty = (viewUpward ? segm.x : segm.y) - 2 * w;
     weedFrameMargin = s.y > ty && s.y <= segm.y;
-    const double txMargin = tx;
-    const double tyMargin = ty;
-    if (!viewUpward) {
-        if (s.x > txMargin)
-            tx -= 2 * ov.x;
-        if (s.y > tyMargin)
-            ty -= 2 * ov.y;
-    } else {
-        if (s.y > txMargin)
-            tx -= 2 * ov.y;
-        if (s.x > tyMargin)
-            ty -= 2 * ov.x;
-    }
+    if (s.x > tx)
+        tx -= 2 * (viewUpward ? ov.y : ov.x);
+    if (s.y > ty)
+        ty -= 2 * (viewUpward ? ov.x : ov.y);
     if (useMounting) {
         tx -= 2 * m;
         ty -= 2 * m;

@@ -134,14 +134,19 @@ TEST_F(Tiles, ViewedUpwardTheSegmentAxesAreExchanged)
 {
     host.viewUpward = true;
     host.segm = tvPoint(600, 500); // the media turned: steps 490 along x, 590 along y
-    // Viewed upward the x overlap is taken off when the height exceeds the x
-    // step; 300 does not, so the columns are 490 wide.
-    layOut(1000, 300);
-    ASSERT_EQ(tiles.getTileCount(), 3);
-    expectRange(tile(1), 490, 0, 980, 300);
-    layOut(1000, 500);
-    ASSERT_EQ(tiles.getTileCount(), 3);
-    expectRange(tile(1), 470, 0, 940, 500);
+    host.overlap = tvPoint(10, 15); // and the overlaps with it: 15 along x
+    // A width beyond its step takes the overlaps off the x step, whatever
+    // the height. The x step used to wait for the height to exceed it: the
+    // middle tile, 490 mm with an overlap on both sides, was larger than
+    // the segment and never cut.
+    for (const double height : {300.0, 500.0}) {
+        layOut(1000, height);
+        ASSERT_EQ(tiles.getTileCount(), 3) << height;
+        expectRange(tile(1), 460, 0, 920, height);
+        expectRange(tile(2), 920, 0, 1000, height);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tiles.getTileStates()[i] & trv::TileExcluded, 0) << "tile " << i << ", height " << height;
+    }
 }
 
 TEST_F(Tiles, MountingFrameTakesItsMarginFromBothSteps)
