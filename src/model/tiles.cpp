@@ -405,7 +405,7 @@ double cTiles::getOverlapMinX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().x;
-    return ov == 0.0 || nearlyEqual(ranges[i].min.x, doc->getImageRange().min.x) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.x, getHeldImageRange().min.x) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMaxX(int i) const
@@ -413,7 +413,7 @@ double cTiles::getOverlapMaxX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().x;
-    return ov == 0.0 || nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.x, getHeldImageRange().max.x) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMinY(int i) const
@@ -421,7 +421,7 @@ double cTiles::getOverlapMinY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().y;
-    return ov == 0.0 || nearlyEqual(ranges[i].min.y, doc->getImageRange().min.y) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.y, getHeldImageRange().min.y) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMaxY(int i) const
@@ -429,7 +429,32 @@ double cTiles::getOverlapMaxY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().y;
-    return ov == 0.0 || nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.y, getHeldImageRange().max.y) ? 0.0 : ov;
+}
+
+tvRange cTiles::getHeldImageRange() const
+{
+    if (!doc)
+        return tvRange();
+    const tvRange image = doc->getImageRange();
+    // The output orientation turns the tiles as mode 1 turns them upward.
+    return turnedForOutput ? toOutputOrientation(image, true, false) : image;
+}
+
+tvRange cTiles::getOutputOverlaps(int i, bool viewUpward, bool rotate90) const
+{
+    if (!isLive(i) || !doc)
+        return tvRange();
+    // Tile and image through the same turn, so that each side is compared
+    // with the image's side it is sent as.
+    const tvRange t = toOutputOrientation(ranges[i], viewUpward, rotate90);
+    const tvRange image = toOutputOrientation(getHeldImageRange(), viewUpward, rotate90);
+    const tvPoint ov = doc->getTileOverlap();
+    const auto side = [](double overlap, double edge, double imageEdge) {
+        return overlap == 0.0 || nearlyEqual(edge, imageEdge) ? 0.0 : overlap;
+    };
+    return tvRange(tvPoint(side(ov.x, t.min.x, image.min.x), side(ov.y, t.min.y, image.min.y)),
+                   tvPoint(side(ov.x, t.max.x, image.max.x), side(ov.y, t.max.y, image.max.y)));
 }
 
 tvPoint cTiles::getTileCutSize(int i, const tvRange& image, const tvPoint& margin) const
@@ -445,7 +470,7 @@ double cTiles::getOverlapX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     double total = 0.0;
-    if (!nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x))
+    if (!nearlyEqual(ranges[i].max.x, getHeldImageRange().max.x))
         total = getOverlapMaxX(i) + getOverlapMinX(i);
     if (doc->isUseMountingFrame())
         total += 2 * doc->getMountingFrameDistance();
@@ -457,7 +482,7 @@ double cTiles::getOverlapY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     double total = 0.0;
-    if (!nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y))
+    if (!nearlyEqual(ranges[i].max.y, getHeldImageRange().max.y))
         total = getOverlapMaxY(i) + getOverlapMinY(i);
     if (doc->isUseMountingFrame())
         total += 2 * doc->getMountingFrameDistance();
