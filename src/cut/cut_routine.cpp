@@ -276,6 +276,10 @@ tvRange cCut::tileOutline(long number, const tvRange& r) const
         const auto at = static_cast<std::size_t>(number);
         return number >= 0 && at < m_specialOutlines.size() ? m_specialOutlines[at] : r;
     }
+    // The image range as the tiles are held (turned with them for output),
+    // so that the outlines' margin comes off the sides on its edges.
+    if (m_tileSet && m_tileSet->isTurnedForOutput())
+        return tileOutlinePart(r, m_tileSet->getHeldImageRange(), tvPoint(m_outlineMargin.y, m_outlineMargin.x));
     return tileOutlinePart(r, m_doc->getImageRange(), m_outlineMargin);
 }
 
@@ -744,11 +748,14 @@ void cCut::doCut()
                     range.max.x = (frameOnOutlines ? outline.max.x : range.max.x) + margin;
                 if (near(range.max.y, design.max.y))
                     range.max.y = (frameOnOutlines ? outline.max.y : range.max.y) + margin;
-                const int number = static_cast<int>(tile->getTile());
-                const double minX = m_tileSet ? m_tileSet->getOverlapMinX(number) : 0.0;
-                const double maxX = m_tileSet ? m_tileSet->getOverlapMaxX(number) : 0.0;
-                const double minY = m_tileSet ? m_tileSet->getOverlapMinY(number) : 0.0;
-                const double maxY = m_tileSet ? m_tileSet->getOverlapMaxY(number) : 0.0;
+                // The overlaps of the sides as the tile is sent.
+                const tvRange ov = m_tileSet ? m_tileSet->getOutputOverlaps(static_cast<int>(tile->getTile()),
+                                                                           m_viewUpward, m_rotate90)
+                                             : tvRange();
+                const double minX = ov.min.x;
+                const double maxX = ov.max.x;
+                const double minY = ov.min.y;
+                const double maxY = ov.max.y;
                 range.max.x += maxX;
                 range.max.y += maxY;
                 range.min.x -= minX;

@@ -64,12 +64,13 @@ double cCut::getTileOverlap(std::int64_t tile, int side) const
 {
     if (!m_tileSet || tile < 0 || tile > INT_MAX)
         return 0;
-    const int i = static_cast<int>(tile);
+    // The sides of the tile as it is sent, in the job's own orientation.
+    const tvRange ov = m_tileSet->getOutputOverlaps(static_cast<int>(tile), m_viewUpward, m_rotate90);
     switch (side) {
-    case minX: return m_tileSet->getOverlapMinX(i);
-    case maxX: return m_tileSet->getOverlapMaxX(i);
-    case minY: return m_tileSet->getOverlapMinY(i);
-    default: return m_tileSet->getOverlapMaxY(i);
+    case minX: return ov.min.x;
+    case maxX: return ov.max.x;
+    case minY: return ov.min.y;
+    default: return ov.max.y;
     }
 }
 

@@ -77,6 +77,7 @@ bool isFinitePoint(const tvPoint& p)
 
 tvRange cTrelvic::LayerHostLink::getImageRange() const { return doc.getImageRange(); }
 tvPoint cTrelvic::LayerHostLink::getImageSize() const { return doc.getImageSize(); }
+tvPoint cTrelvic::LayerHostLink::getOutlineMargin() { return doc.getOutlineMargin(); }
 tvPoint cTrelvic::LayerHostLink::getSegmSize() const { return doc.getSegmSize(); }
 tvPoint cTrelvic::LayerHostLink::getTileOverlap() const { return doc.getTileOverlap(); }
 double cTrelvic::LayerHostLink::getMaxWeedFrameDistance() const { return doc.getMaxWeedFrameDistance(); }

@@ -314,20 +314,30 @@ bool cTrelvic::finishImport(bool keepStored)
     for (cPath& p : imagePaths)
         p.setDirection(false);
 
-    imageRange = calculatePathsRange(imagePaths, false);
-    for (const cPath& p : signModules)
-        if (!p.getNodes().empty())
-            extendRange(imageRange, getPathRange(p));
-    if (selection) {
-        const UInt256 used = getCurrentLayer()->getRegmark();
-        std::size_t index = 0;
-        for (const cPath& mark : selection->getRegmarks()) {
-            if (isRegmarkBitSet(used, index++) && !mark.getNodes().empty())
-                extendRange(imageRange, getPathRange(mark));
+    // The layer first: finding it may create it, which measures the image.
+    const UInt256 used = selection ? getCurrentLayer()->getRegmark() : UInt256();
+    const auto measureAll = [this, &used] {
+        tvRange r = calculatePathsRange(imagePaths, false);
+        for (const cPath& p : signModules)
+            if (!p.getNodes().empty())
+                extendRange(r, getPathRange(p));
+        if (selection) {
+            std::size_t index = 0;
+            for (const cPath& mark : selection->getRegmarks()) {
+                if (isRegmarkBitSet(used, index++) && !mark.getNodes().empty())
+                    extendRange(r, getPathRange(mark));
+            }
         }
-    }
-    frameRange = imageRange;
-    importFrameRange = imageRange;
+        return r;
+    };
+    imageRange = measureAll();
+    // The frame is the outlines' extent, the size the sign is cut at: with
+    // the ranges' margin the sign-size dialog and the scale by measurement
+    // read a design 0.02 mm larger than it is, and scaled it by that.
+    skipMargin = true;
+    frameRange = measureAll();
+    skipMargin = false;
+    importFrameRange = frameRange;
 
     markCombinedPaths();
     getCurrentLayer();

@@ -681,6 +681,7 @@ private:
         explicit LayerHostLink(cTrelvic& d) : doc(d) {}
         tvRange getImageRange() const override;
         tvPoint getImageSize() const override;
+        tvPoint getOutlineMargin() override;
         tvPoint getSegmSize() const override;
         tvPoint getTileOverlap() const override;
         double getMaxWeedFrameDistance() const override;

@@ -37,6 +37,10 @@ public:
     virtual tvRange getImageRange() const = 0;
     // Width and height of the image range.
     virtual tvPoint getImageSize() const = 0;
+    // How far the image range reaches beyond the design's outlines on each
+    // side (the ranges' margin, 0 to 0.01 per axis): the grid is laid out
+    // on the outlines, which are what is cut. None by default.
+    virtual tvPoint getOutlineMargin() { return tvPoint(0.0, 0.0); }
     // Tile (segment) size: a design larger on either axis needs tiles.
     virtual tvPoint getSegmSize() const = 0;
     virtual tvPoint getTileOverlap() const = 0;

@@ -152,6 +152,15 @@ void cTiles::calculateTiles()
         return;
     }
 
+    // The grid is laid out on the outlines, which are what is cut: sized on
+    // the image range, whose ranges' margin makes a design a whole number of
+    // steps long 0.02 mm longer, it had an extra tile of that width, cut as
+    // a piece of its own. The tiles at the outlines' edges reach out to the
+    // image range's afterwards, so that they still hold every path's range.
+    const tvPoint margin = doc->getOutlineMargin();
+    const tvRange outlines(tvPoint(ir.min.x + margin.x, ir.min.y + margin.y),
+                           tvPoint(ir.max.x - margin.x, ir.max.y - margin.y));
+
     // Both distances come from config.xml at each call, as the dialogs that
     // change them write the file.
     const double w = doc->getMaxWeedFrameDistance();
@@ -161,27 +170,22 @@ void cTiles::calculateTiles()
     const tvPoint ov = doc->getTileOverlap();
     const bool viewUpward = doc->isViewUpward();
 
-    const tvPoint s(tvRange::round(s0.x, 2), tvRange::round(s0.y, 2));
+    const tvPoint s(tvRange::round(s0.x - 2 * margin.x, 2), tvRange::round(s0.y - 2 * margin.y, 2));
 
     // Steps along x and y: the segment less the weed-frame margins, then the
     // overlaps (only on an axis that needs more than one tile), then the
-    // mounting frame. Viewed upward the media's axes are exchanged.
+    // mounting frame. Viewed upward the media's axes are exchanged, the
+    // overlaps with them. Each axis needs its overlap when its own size
+    // exceeds its own step: viewed upward, a wide design of little height
+    // used to keep whole steps between overlaps, and every tile with an
+    // overlap on both sides was too large for the segment and never cut.
     double tx = (viewUpward ? segm.y : segm.x) - 2 * w;
     double ty = (viewUpward ? segm.x : segm.y) - 2 * w;
     weedFrameMargin = s.y > ty && s.y <= segm.y;
-    const double txMargin = tx;
-    const double tyMargin = ty;
-    if (!viewUpward) {
-        if (s.x > txMargin)
-            tx -= 2 * ov.x;
-        if (s.y > tyMargin)
-            ty -= 2 * ov.y;
-    } else {
-        if (s.y > txMargin)
-            tx -= 2 * ov.y;
-        if (s.x > tyMargin)
-            ty -= 2 * ov.x;
-    }
+    if (s.x > tx)
+        tx -= 2 * (viewUpward ? ov.y : ov.x);
+    if (s.y > ty)
+        ty -= 2 * (viewUpward ? ov.x : ov.y);
     if (useMounting) {
         tx -= 2 * m;
         ty -= 2 * m;
@@ -213,14 +217,14 @@ void cTiles::calculateTiles()
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols; ++c) {
             tvRange& t = ranges[r * cols + c];
-            t.min.x = ir.min.x + c * tx;
-            t.max.x = std::min(t.min.x + tx, ir.max.x);
-            t.min.y = ir.min.y + r * ty;
-            t.max.y = std::min(t.min.y + ty, ir.max.y);
+            t.min.x = outlines.min.x + c * tx;
+            t.max.x = std::min(t.min.x + tx, outlines.max.x);
+            t.min.y = outlines.min.y + r * ty;
+            t.max.y = std::min(t.min.y + ty, outlines.max.y);
             t.min.flags = t.max.flags = 0;
-            if (cols > 1 && nearlyEqual(t.max.x, ir.max.x))
+            if (cols > 1 && nearlyEqual(t.max.x, outlines.max.x))
                 columnFlag = true;
-            if (rows > 1 && nearlyEqual(t.max.y, ir.max.y))
+            if (rows > 1 && nearlyEqual(t.max.y, outlines.max.y))
                 rowFlag = true;
             maxX = std::max(maxX, t.max.x);
             maxY = std::max(maxY, t.max.y);
@@ -231,14 +235,17 @@ void cTiles::calculateTiles()
     maxPoint = tvPoint(maxX, maxY);
 
     const double mounting = useMounting ? 2 * m : 0.0;
-    // The last row and column end where the image does; they are cut back so
-    // that the last tile plus its overlaps and frames fits one segment.
+    // The last row and column end where the outlines do; they are cut back
+    // so that the last tile plus its overlaps and frames fits one segment.
+    // A cut at a tile's own edge would leave a tile of no size, cut as a
+    // piece of its own: only a cut inside the tile splits it.
+    const auto inside = [](double p, double lo, double hi) { return p - lo >= kTolerance && hi - p >= kTolerance; };
     if (rowFlag) {
         const double segY = viewUpward ? segm.x : segm.y;
         const double ovY = viewUpward ? ov.x : ov.y;
         const double p = ranges[n - 1].min.y + segY - 2 * ovY - 2 * w - mounting;
         for (int i = 0; i < count; ++i) {
-            if (ranges[i].min.y <= p && p <= ranges[i].max.y) {
+            if (inside(p, ranges[i].min.y, ranges[i].max.y)) {
                 insertRow(i, p);
                 break;
             }
@@ -249,7 +256,7 @@ void cTiles::calculateTiles()
         const double ovX = viewUpward ? ov.y : ov.x;
         const double p = ranges[n - 1].min.x + segX - 2 * ovX - 2 * w - mounting;
         for (int i = 0; i < count; ++i) {
-            if (ranges[i].min.x <= p && p <= ranges[i].max.x) {
+            if (inside(p, ranges[i].min.x, ranges[i].max.x)) {
                 // Skip the tile the split inserted; a refused split (full
                 // grid) leaves the tile as it is.
                 if (insertTile(i, p))
@@ -257,7 +264,25 @@ void cTiles::calculateTiles()
             }
         }
     }
+    reachImageEdges(outlines, ir);
     updateExcludedStates();
+}
+
+void cTiles::reachImageEdges(const tvRange& outlines, const tvRange& image)
+{
+    const auto reach = [](double& v, double from, double to) {
+        if (nearlyEqual(v, from))
+            v = to;
+    };
+    for (long i = 0; i < count; ++i) {
+        tvRange& t = ranges[i];
+        reach(t.min.x, outlines.min.x, image.min.x);
+        reach(t.min.y, outlines.min.y, image.min.y);
+        reach(t.max.x, outlines.max.x, image.max.x);
+        reach(t.max.y, outlines.max.y, image.max.y);
+    }
+    reach(maxPoint.x, outlines.max.x, image.max.x);
+    reach(maxPoint.y, outlines.max.y, image.max.y);
 }
 
 bool cTiles::splitRow(int i, double y)
@@ -380,7 +405,7 @@ double cTiles::getOverlapMinX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().x;
-    return ov == 0.0 || nearlyEqual(ranges[i].min.x, doc->getImageRange().min.x) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.x, getHeldImageRange().min.x) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMaxX(int i) const
@@ -388,7 +413,7 @@ double cTiles::getOverlapMaxX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().x;
-    return ov == 0.0 || nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.x, getHeldImageRange().max.x) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMinY(int i) const
@@ -396,7 +421,7 @@ double cTiles::getOverlapMinY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().y;
-    return ov == 0.0 || nearlyEqual(ranges[i].min.y, doc->getImageRange().min.y) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].min.y, getHeldImageRange().min.y) ? 0.0 : ov;
 }
 
 double cTiles::getOverlapMaxY(int i) const
@@ -404,7 +429,32 @@ double cTiles::getOverlapMaxY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     const double ov = doc->getTileOverlap().y;
-    return ov == 0.0 || nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y) ? 0.0 : ov;
+    return ov == 0.0 || nearlyEqual(ranges[i].max.y, getHeldImageRange().max.y) ? 0.0 : ov;
+}
+
+tvRange cTiles::getHeldImageRange() const
+{
+    if (!doc)
+        return tvRange();
+    const tvRange image = doc->getImageRange();
+    // The output orientation turns the tiles as mode 1 turns them upward.
+    return turnedForOutput ? toOutputOrientation(image, true, false) : image;
+}
+
+tvRange cTiles::getOutputOverlaps(int i, bool viewUpward, bool rotate90) const
+{
+    if (!isLive(i) || !doc)
+        return tvRange();
+    // Tile and image through the same turn, so that each side is compared
+    // with the image's side it is sent as.
+    const tvRange t = toOutputOrientation(ranges[i], viewUpward, rotate90);
+    const tvRange image = toOutputOrientation(getHeldImageRange(), viewUpward, rotate90);
+    const tvPoint ov = doc->getTileOverlap();
+    const auto side = [](double overlap, double edge, double imageEdge) {
+        return overlap == 0.0 || nearlyEqual(edge, imageEdge) ? 0.0 : overlap;
+    };
+    return tvRange(tvPoint(side(ov.x, t.min.x, image.min.x), side(ov.y, t.min.y, image.min.y)),
+                   tvPoint(side(ov.x, t.max.x, image.max.x), side(ov.y, t.max.y, image.max.y)));
 }
 
 tvPoint cTiles::getTileCutSize(int i, const tvRange& image, const tvPoint& margin) const
@@ -420,7 +470,7 @@ double cTiles::getOverlapX(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     double total = 0.0;
-    if (!nearlyEqual(ranges[i].max.x, doc->getImageRange().max.x))
+    if (!nearlyEqual(ranges[i].max.x, getHeldImageRange().max.x))
         total = getOverlapMaxX(i) + getOverlapMinX(i);
     if (doc->isUseMountingFrame())
         total += 2 * doc->getMountingFrameDistance();
@@ -432,7 +482,7 @@ double cTiles::getOverlapY(int i) const
     if (!isLive(i) || !doc)
         return 0.0;
     double total = 0.0;
-    if (!nearlyEqual(ranges[i].max.y, doc->getImageRange().max.y))
+    if (!nearlyEqual(ranges[i].max.y, getHeldImageRange().max.y))
         total = getOverlapMaxY(i) + getOverlapMinY(i);
     if (doc->isUseMountingFrame())
         total += 2 * doc->getMountingFrameDistance();

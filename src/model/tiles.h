@@ -139,7 +139,9 @@ public:
 
     // Recomputes the grid over the document's image range from the segment
     // size, the weed-frame and mounting-frame margins and the overlaps (see
-    // tiles.cpp). An image narrower or lower than kTolerance leaves the grid
+    // tiles.cpp). Columns, rows and borders follow the design's outlines
+    // (the image range less getOutlineMargin); the outer tiles reach to the
+    // image range. An image narrower or lower than kTolerance leaves the grid
     // as it was. Free tiles and the saved copy are left alone. Clears every
     // state, then marks the tiles too large for the segment.
     void calculateTiles();
@@ -159,7 +161,9 @@ public:
     void updateExcludedStates();
 
     // --- Overlaps of tile i (mm; 0 for an index outside the live tiles) ---
-    // Per side: the tile overlap of that axis, 0 on the image range's edges.
+    // Per side: the tile overlap of that axis, 0 on the image range's edges
+    // (the image range taken in the frame the tiles are held in: turned with
+    // them while they are turned for output).
     double getOverlapMinX(int i) const;
     double getOverlapMaxX(int i) const;
     double getOverlapMinY(int i) const;
@@ -173,6 +177,15 @@ public:
     // (tileOutlinePart; image and margin as outlineMargin gives them), with
     // both overlaps. A whole design in one tile reads its own size.
     tvPoint getTileCutSize(int i, const tvRange& image, const tvPoint& margin) const;
+    // The overlaps on the four sides of tile i as the cut sends it (the
+    // range getTileRange gives in mode 1): min.x is the overlap added on its
+    // min-x side, and so on; 0 on a side that lies on the image range's edge
+    // in that same frame. A design in one tile has none in any view.
+    tvRange getOutputOverlaps(int i, bool viewUpward, bool rotate90) const;
+    // The document's image range in the frame the tile ranges are held in:
+    // quarter-turned like them while they are turned for output.
+    tvRange getHeldImageRange() const;
+    bool isTurnedForOutput() const { return turnedForOutput; }
 
     // --- Grid queries -------------------------------------------------------
     // Consecutive pairs of tiles that share their min y (min x).
@@ -325,6 +338,9 @@ private:
     // computation updates once at its end).
     bool insertRow(int i, double y);
     bool insertTile(int i, double x);
+    // Tile sides and the maximum corner that lie on the outlines' edges are
+    // moved out to the image range's (the grid computation's last step).
+    void reachImageEdges(const tvRange& outlines, const tvRange& image);
     // From the grid's own scans, or from index during a pass over all tiles.
     Links linksOf(int r, const TileIndex* index = nullptr) const;
     // Tile r's border segments in hit-test and drawing order; returns their

@@ -316,8 +316,8 @@ void tvWorkArea::OnKillFocus(wxFocusEvent& event)
 
 void tvWorkArea::OnKeyDown(wxKeyEvent& event)
 {
-    // Set here, cleared only by the key-up (or resetOverlay): the mouse
-    // tools read these flags, not the mouse event's modifiers.
+    // Set here, cleared by the key-up (or resetOverlay); every mouse event
+    // sets them anew from its own modifiers before a tool reads them.
     if (event.ControlDown())
         ctrlHeld = true;
     if (event.ShiftDown())

@@ -436,6 +436,12 @@ bool tvWorkArea::selectionRangeFromSelected()
 
 void tvWorkArea::OnMouse(wxMouseEvent& event)
 {
+    // The keys held at this event decide what it does: the event carries
+    // them from the server. Flags kept from key events go stale when a key
+    // is let go while another window has the keyboard (a dialog, and with
+    // no window manager no focus-out ever tells the work area).
+    ctrlHeld = event.ControlDown();
+    shiftHeld = event.ShiftDown();
     refreshTiles();
     setLastMousePosition(event.GetX(), event.GetY());
     if (!doc) {

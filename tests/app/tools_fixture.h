@@ -33,6 +33,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
+        heldShift = heldCtrl = false;
         ZipBuilder zip;
         zip.add("default_config.xml", defaultConfig())
             .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 999))
@@ -111,6 +112,9 @@ protected:
         event.m_wheelRotation = wheel;
         event.m_wheelDelta = 120;
         event.m_wheelAxis = axis;
+        // The keys holdKeys left held, as the server reports them with a click.
+        event.SetShiftDown(heldShift);
+        event.SetControlDown(heldCtrl);
         area->GetEventHandler()->ProcessEvent(event);
     }
     // A press and a release, with moves between, from one view point to another.
@@ -122,9 +126,11 @@ protected:
         mouse(area, right ? wxEVT_RIGHT_UP : wxEVT_LEFT_UP, x1, y1);
     }
     static void click(tvWorkArea* area, long x, long y, bool right = false) { drag(area, x, y, x, y, right); }
-    // Shift and Ctrl as the work area's key events leave them.
+    // Shift and Ctrl held: the work area's key events and every mouse event after.
     static void holdKeys(tvWorkArea* area, bool shift, bool ctrl)
     {
+        heldShift = shift;
+        heldCtrl = ctrl;
         wxKeyEvent event(wxEVT_KEY_UP);
         event.SetEventObject(area);
         event.SetShiftDown(shift);
@@ -141,6 +147,9 @@ protected:
     }
 
     cGui::HeldKeys keys;
+    // Shift and Ctrl as holdKeys left them; every mouse event carries them.
+    static inline bool heldShift = false;
+    static inline bool heldCtrl = false;
 };
 
 } // namespace trv::test

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace trv::test {
@@ -51,6 +52,22 @@ protected:
         drag(area, a.x, a.y, b.x, b.y);
     }
     std::size_t weedLines() { return doc->getWeedlines()->getPaths().size(); }
+    // A click of the user's hand (XTEST) at an image point: the event comes
+    // from the server with the keys held at that moment.
+    bool handClickAt(double x, double y, bool right = false)
+    {
+        const wxPoint v = view(area, x, y);
+        const wxPoint at = area->ClientToScreen(wxPoint(v.x, area->GetClientSize().GetHeight() - 1 - v.y));
+        if (!pointAt(at))
+            return false;
+        const std::size_t before = weedLines();
+        wxUIActionSimulator hands;
+        hands.MouseClick(right ? wxMOUSE_BTN_RIGHT : wxMOUSE_BTN_LEFT);
+        // The click has been handled when the weed lines changed.
+        for (int i = 0; i < 200 && weedLines() == before; ++i)
+            settle(10);
+        return weedLines() != before;
+    }
 
     cGui* gui = nullptr;
     cTrelvic* doc = nullptr;
@@ -884,42 +901,72 @@ TEST_F(MouseTest, ARightClickInTheCommonGroupRemovesAWeedRow)
     EXPECT_EQ(weedLines(), 0u);
 }
 
-// Ctrl released while a dialog a shortcut opened holds the focus: its
-// key-up never reaches the work area, whose Ctrl flag stayed set. The next
-// right click on a weed line then removed only the piece under it, and the
-// next click of the weed tool made a short line.
-TEST_F(MouseTest, CtrlReleasedInADialogNoLongerActsOnTheNextClicks)
+// Ctrl and the clicks of the user's hands (XTEST): the keys held at a click
+// decide what it does, whichever window had the keyboard when they went
+// down or up. The work area kept its own Ctrl flag from key events: a Ctrl
+// let go while a dialog had the focus (on a server without a window
+// manager no focus-out tells the work area) stayed held, so the next weed
+// click made a short line and a right click removed one piece of the line;
+// a Ctrl pressed while a field had the focus never reached it at all.
+class HeldCtrl : public MouseTest {
+protected:
+    static bool waitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 300 && !done(); ++i)
+            settle(10);
+        return done();
+    }
+    // Ctrl down on the keyboard; never left held for the tests after this
+    // one, whatever happens.
+    struct Ctrl {
+        wxUIActionSimulator sim;
+        Ctrl() { sim.KeyDown(WXK_CONTROL); }
+        void release()
+        {
+            sim.KeyUp(WXK_CONTROL);
+            waitFor([] { return !wxGetKeyState(WXK_CONTROL); });
+        }
+        ~Ctrl()
+        {
+            if (wxGetKeyState(WXK_CONTROL))
+                release();
+        }
+    };
+    bool focus(wxWindow* window)
+    {
+        gui->Raise();
+        window->SetFocus();
+        // A compound control (a spin field) gives the keys to its text part.
+        const auto holds = [window] {
+            for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent())
+                if (w == window)
+                    return true;
+            return false;
+        };
+        return waitFor([&] {
+            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(window));
+            return holds() && top && top->IsActive();
+        });
+    }
+    // The newest weed lines, from index first on, are short (Ctrl) lines.
+    bool shortFrom(std::size_t first)
+    {
+        auto it = doc->getWeedlines()->getPaths().begin();
+        std::advance(it, first);
+        return (it->getStatus() & cWeedlines::kLineFirstOption) != 0;
+    }
+};
+
+TEST_F(HeldCtrl, LetGoInADialogItNoLongerActsOnTheNextClicks)
 {
     ASSERT_NE(startWithDesign(), nullptr);
     gui->activateTool(1484);
-    clickAt(18.0, 10.0); // across the design: the gap and both sides
+    ASSERT_TRUE(handClickAt(18.0, 10.0)); // across the design: the gap and both sides
     const std::size_t line = weedLines();
     ASSERT_GE(line, 2u);
 
-    gui->Raise();
-    area->SetFocus();
-    const auto waitFor = [](const std::function<bool()>& done) {
-        for (int i = 0; i < 300 && !done(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        return done();
-    };
-    ASSERT_TRUE(waitFor([&] {
-        auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(area));
-        return wxWindow::FindFocus() == area && top && top->IsActive();
-    }));
-    wxUIActionSimulator sim;
-    sim.KeyDown(WXK_CONTROL);
-    // Never left held for the tests after this one, whatever happens here.
-    struct Release {
-        wxUIActionSimulator& sim;
-        ~Release()
-        {
-            if (wxGetKeyState(WXK_CONTROL))
-                sim.KeyUp(WXK_CONTROL);
-        }
-    } release{sim};
+    ASSERT_TRUE(focus(area));
+    Ctrl ctrl;
     ASSERT_TRUE(waitFor([&] { return area->isCtrlHeld(); }));
     DialogScript script;
     bool released = false;
@@ -927,30 +974,41 @@ TEST_F(MouseTest, CtrlReleasedInADialogNoLongerActsOnTheNextClicks)
         // Let go of Ctrl as the user would, with the dialog in front.
         dialog.Raise();
         if (waitFor([&] { return dialog.IsActive(); })) {
-            sim.KeyUp(WXK_CONTROL);
-            released = waitFor([] { return !wxGetKeyState(WXK_CONTROL); });
-            for (int i = 0; i < 20; ++i) {
-                wxTheApp->Yield(true);
-                wxMilliSleep(5);
-            }
+            ctrl.release();
+            released = !wxGetKeyState(WXK_CONTROL);
+            settle();
         }
         dialog.EndModal(wxID_CANCEL);
     };
-    sim.Char('9'); // the tiling dialog
+    ctrl.sim.Char('9'); // the tiling dialog
     ASSERT_TRUE(waitFor([&] { return !script.shown.empty() && !wxGetKeyState(WXK_CONTROL); }));
     ASSERT_TRUE(released) << "the dialog never came to the front";
 
-    clickAt(18.0, 15.0);
-    ASSERT_GT(weedLines(), line);
-    auto it = doc->getWeedlines()->getPaths().begin();
-    std::advance(it, line);
-    EXPECT_FALSE(it->getStatus() & cWeedlines::kLineFirstOption) << "a whole line, not a short one";
+    ASSERT_TRUE(handClickAt(18.0, 15.0));
+    EXPECT_FALSE(shortFrom(line)) << "a whole line, not a short one";
     const std::size_t second = weedLines() - line;
-    clickAt(18.0, 10.0, true);
+    ASSERT_TRUE(handClickAt(18.0, 10.0, true));
     EXPECT_EQ(weedLines(), second) << "only the second line is left";
     for (const cPath& rest : doc->getWeedlines()->getPaths())
         EXPECT_NEAR(doc->transformPoint(rest.getNodes().front().getPoint()).y, 15.0, 0.5)
             << "every piece of the line at the right click is gone";
+}
+
+TEST_F(HeldCtrl, PressedWhileAFieldHasTheKeysItActsOnTheClick)
+{
+    ASSERT_NE(startWithDesign(), nullptr);
+    gui->activateTool(1484);
+    wxWindow* field = gui->FindWindow(1583); // the side panel's design width
+    ASSERT_NE(field, nullptr);
+    ASSERT_TRUE(focus(field));
+    Ctrl ctrl;
+    ASSERT_TRUE(waitFor([] { return wxGetKeyState(WXK_CONTROL); }));
+    ASSERT_TRUE(handClickAt(18.0, 10.0));
+    EXPECT_TRUE(shortFrom(0)) << "Ctrl held at the click: a short line";
+    ctrl.release();
+    const std::size_t first = weedLines();
+    ASSERT_TRUE(handClickAt(18.0, 15.0));
+    EXPECT_FALSE(shortFrom(first)) << "Ctrl let go: a whole line";
 }
 
 TEST_F(MouseTest, TheObjectToolsRightReleaseRunsTheColourDialog)

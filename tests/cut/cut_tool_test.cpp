@@ -17,11 +17,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -206,6 +208,202 @@ TEST_F(CutTool, EveryTurnOfATiledDesignCutsAllOfIt)
         }
     }
 }
+
+// --- Tiles against a hand computation ----------------------------------------------------
+
+// A rectangle W x 100 mm on a 500 x 500 mm segment with no weed-frame
+// margin, cut with every combination of View Upward, Rotate90 and sort
+// axis. By hand: the grid's steps are 500 mm, less both overlaps once the
+// width needs more than one tile; each tile cuts the design within its
+// borders widened by the overlap on every side inside the design, so the
+// design's left and right edges close every tile that reaches them.
+struct TileCutCase {
+    const char* name;
+    double width;   // mm
+    double overlap; // mm, both axes
+    std::vector<double> borders; // the tile borders inside the design (mm)
+};
+
+struct TileCutParam {
+    TileCutCase size;
+    bool upward;
+    bool rotate90;
+    bool sortX;
+};
+
+void PrintTo(const TileCutParam& p, std::ostream* os) { *os << p.size.name; }
+
+class TileCut : public CutTool, public ::testing::WithParamInterface<TileCutParam> {
+protected:
+    static void setKey(std::string& config, const std::string& key, const std::string& value)
+    {
+        const std::string open = "<" + key + ">";
+        const std::size_t from = config.find(open);
+        if (from == std::string::npos) {
+            config.insert(config.rfind("</Config>"), "  " + open + value + "</" + key + ">\n");
+            return;
+        }
+        const std::size_t at = from + open.size();
+        config.replace(at, config.find('<', at) - at, value);
+    }
+};
+
+// One straight cut of the stream (device units).
+struct Stroke {
+    double a0, b0, a1, b1;
+};
+
+std::vector<Stroke> strokes(const std::string& stream)
+{
+    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
+    std::vector<Stroke> out;
+    double a = 0, b = 0;
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
+        const double na = std::stod((*it)[2].str());
+        const double nb = std::stod((*it)[3].str());
+        if ((*it)[1] == "PD")
+            out.push_back({a, b, na, nb});
+        a = na;
+        b = nb;
+    }
+    return out;
+}
+
+// What one tile of the stream cut: its extent along both axes and the
+// length of its cuts (device units).
+struct CutPiece {
+    double alongA, alongB, length;
+};
+
+// The strokes fall into tiles that lie apart on the media: the tile
+// distance (2 mm), and what of its overlap a tile at the design's end has
+// no design to cut in. Along one of the two axes their extents form that
+// many runs with a gap of 1 to 50 mm between them (a tile without the
+// design's ends is two lines 100 mm apart: a gap inside one tile). Each
+// run's strokes are one piece.
+std::vector<CutPiece> pieces(const std::vector<Stroke>& cuts, std::size_t expected)
+{
+    for (int axis = 0; axis < 2; ++axis) {
+        const auto lo = [&](const Stroke& s) { return axis == 0 ? std::min(s.a0, s.a1) : std::min(s.b0, s.b1); };
+        const auto hi = [&](const Stroke& s) { return axis == 0 ? std::max(s.a0, s.a1) : std::max(s.b0, s.b1); };
+        std::vector<Stroke> sorted = cuts;
+        std::sort(sorted.begin(), sorted.end(), [&](const Stroke& x, const Stroke& y) { return lo(x) < lo(y); });
+        std::vector<std::vector<Stroke>> runs;
+        double end = -1e18;
+        for (const Stroke& s : sorted) {
+            const double gap = lo(s) - end;
+            if (runs.empty() || (gap > 40 && gap < 2000))
+                runs.emplace_back();
+            runs.back().push_back(s);
+            end = std::max(end, hi(s));
+        }
+        if (runs.size() != expected)
+            continue;
+        std::vector<CutPiece> out;
+        for (const auto& run : runs) {
+            double minA = 1e18, maxA = -1e18, minB = 1e18, maxB = -1e18, length = 0;
+            for (const Stroke& s : run) {
+                minA = std::min({minA, s.a0, s.a1});
+                maxA = std::max({maxA, s.a0, s.a1});
+                minB = std::min({minB, s.b0, s.b1});
+                maxB = std::max({maxB, s.b0, s.b1});
+                length += std::hypot(s.a1 - s.a0, s.b1 - s.b0);
+            }
+            out.push_back({maxA - minA, maxB - minB, length});
+        }
+        return out;
+    }
+    return {};
+}
+
+TEST_P(TileCut, EveryTileIsCutAsComputedByHand)
+{
+    const TileCutParam& p = GetParam();
+    std::string config = readFile(settings() / "config.xml");
+    const std::string overlap = std::to_string(p.size.overlap);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"SegmSizeX", "500"}, {"SegmSizeY", "500"}, {"TileOverlapX", overlap}, {"TileOverlapY", overlap},
+             {"MaxWeedFrameDistance", "0"}, {"PathOverlap", "0"}, {"SortXY", p.sortX ? "1" : "0"}})
+        setKey(config, key, value);
+    writeFile(settings() / "config.xml", config);
+    std::ostringstream width;
+    width << p.size.width;
+    const fs::path design = path("rectangle.svg");
+    writeFile(design, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width.str() + "mm\" height=\"100mm\" "
+                      "viewBox=\"0 0 " + width.str() + " 100\"><rect x=\"0\" y=\"0\" width=\"" + width.str()
+                      + "\" height=\"100\" fill=\"none\" stroke=\"black\"/></svg>");
+    const std::string out = path("tiles.plt").string();
+    std::vector<std::string> args = {"--rotate90", p.rotate90 ? "1" : "0", "--plot-file", out,
+                                     settings().string(), design.string()};
+    if (p.upward)
+        args.insert(args.begin(), "--view-upward");
+    const ToolRun r = run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = readFile(out);
+
+    // Per tile: {length, height} in either order (the turns exchange the
+    // axes), and the cut length: both long sides plus the design's ends.
+    constexpr double unit = 40, height = 100 * unit;
+    std::vector<double> borders = {0};
+    borders.insert(borders.end(), p.size.borders.begin(), p.size.borders.end());
+    borders.push_back(p.size.width);
+    std::vector<std::array<double, 3>> expected;
+    for (std::size_t i = 0; i + 1 < borders.size(); ++i) {
+        const double lo = i == 0 ? 0 : std::max(0.0, borders[i] - p.size.overlap);
+        const double hi = i + 2 == borders.size() ? p.size.width : std::min(p.size.width, borders[i + 1] + p.size.overlap);
+        const int ends = (lo == 0 ? 1 : 0) + (hi == p.size.width ? 1 : 0);
+        const double l = (hi - lo) * unit;
+        expected.push_back({std::min(l, height), std::max(l, height), 2 * l + ends * height});
+    }
+    // The job starts at the cutter's origin: no media is lost before it.
+    const std::vector<Stroke> cuts = strokes(stream);
+    ASSERT_FALSE(cuts.empty()) << stream;
+    double minA = 1e18, minB = 1e18;
+    for (const Stroke& c : cuts) {
+        minA = std::min({minA, c.a0, c.a1});
+        minB = std::min({minB, c.b0, c.b1});
+    }
+    EXPECT_NEAR(minA, 0, 1) << stream;
+    EXPECT_NEAR(minB, 0, 1) << stream;
+    std::vector<std::array<double, 3>> actual;
+    for (const CutPiece& piece : pieces(cuts, expected.size()))
+        actual.push_back({std::min(piece.alongA, piece.alongB), std::max(piece.alongA, piece.alongB), piece.length});
+    std::sort(expected.begin(), expected.end());
+    std::sort(actual.begin(), actual.end());
+    ASSERT_EQ(actual.size(), expected.size()) << "tiles apart on the media\n" << stream;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(actual[i][k], expected[i][k], 2) << "tile " << i << ", " << (k == 2 ? "cut length" : "extent")
+                                                         << "\n" << stream;
+}
+
+const TileCutCase kTileCuts[] = {
+    {"OneTile", 160, 10, {}},
+    {"OneWholeSegment", 500, 0, {}},
+    {"OneWholeSegmentWithOverlap", 500, 10, {}},
+    {"TwoWholeSteps", 1000, 0, {500}},
+    {"JustPastTwoSteps", 1000.5, 0, {500, 1000}},
+    {"TwoWholeStepsWithOverlap", 960, 10, {480}},
+    {"JustPastTwoStepsWithOverlap", 960.5, 10, {480, 960}},
+    {"ThreeWholeStepsWithOverlap", 1440, 10, {480, 960}},
+};
+
+std::vector<TileCutParam> tileCutParams()
+{
+    std::vector<TileCutParam> out;
+    for (const TileCutCase& size : kTileCuts)
+        for (const bool upward : {false, true})
+            for (const bool rotate90 : {false, true})
+                for (const bool sortX : {false, true})
+                    out.push_back({size, upward, rotate90, sortX});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, TileCut, ::testing::ValuesIn(tileCutParams()), [](const auto& info) {
+    const TileCutParam& p = info.param;
+    return std::string(p.size.name) + (p.upward ? "_Upward" : "_Normal") + (p.rotate90 ? "_Rotate90" : "")
+           + (p.sortX ? "_SortX" : "_SortY");
+});
 
 TEST_F(CutTool, TcpCutterReceivesTheBytesOfThePlotFile)
 {

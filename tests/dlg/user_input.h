@@ -23,16 +23,23 @@ inline void settle(int ms = 100)
     }
 }
 
-// A left click at a point of the screen; false when the pointer never got
-// there.
-inline bool clickAtScreen(const wxPoint& point)
+// Moves the pointer to a point of the screen; false when it never got there.
+inline bool pointAt(const wxPoint& point)
 {
     wxUIActionSimulator hands;
     hands.MouseMove(point);
     for (int i = 0; i < 100 && wxGetMousePosition() != point; ++i)
         settle(10);
-    if (wxGetMousePosition() != point)
+    return wxGetMousePosition() == point;
+}
+
+// A left click at a point of the screen; false when the pointer never got
+// there.
+inline bool clickAtScreen(const wxPoint& point)
+{
+    if (!pointAt(point))
         return false;
+    wxUIActionSimulator hands;
     hands.MouseClick();
     settle();
     return true;

@@ -242,6 +242,25 @@ TEST_F(Open, ATransferFileThatDoesNotReadIsKeptAsideAndTheUserTold)
 
 // --- Preparation after loading ---------------------------------------------------------
 
+// The frame an opened design is measured and sized by (the sign-size
+// dialog, the scale by measurement) is its outlines. It used to be the
+// image range with the ranges' 0.01 mm margin: the sign size read 100.02
+// for a 100 mm design, the scale by measurement offered 99.98 %, and
+// taking the size from the frame scaled the design up by that margin.
+TEST_F(Open, TheFrameOfAnOpenedDesignIsItsOutlines)
+{
+    cTrelvic& d = openDoc();
+    writeFile(path("one.eps"), "x");
+    ASSERT_TRUE(d.openFile(wxPath("one.eps"), false));
+    const tvRange frame = d.getFrameRange();
+    EXPECT_NEAR(frame.max.x - frame.min.x, 100, 1e-9);
+    EXPECT_NEAR(frame.max.y - frame.min.y, 50, 1e-9);
+    ASSERT_TRUE(d.setImageSizeFromFrameRange());
+    const tvPoint size = d.getUnscaledImageSize(true);
+    EXPECT_NEAR(size.x, 100, 1e-9);
+    EXPECT_NEAR(size.y, 50, 1e-9);
+}
+
 TEST_F(Open, EveryColourGetsALayerAndNestedPathsOfOneColourAreInner)
 {
     cTrelvic& d = openDoc();

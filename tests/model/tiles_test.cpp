@@ -15,6 +15,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,27 +51,102 @@ TEST_F(Tiles, HeightBetweenStepAndSegmentRaisesTheWeedFrameMarginAndMakesTwoRows
     expectRange(tile(5), 940, 570, 1000, 595);
 }
 
-TEST_F(Tiles, ExactMultipleWidthSplitsTheLastColumnAtItsOwnEdge)
+// A design a whole number of steps long: the column correction's cut fell
+// on the last column's own right edge and added a tile of no width there,
+// which the cut sent as a piece of its own.
+TEST_F(Tiles, ExactMultipleWidthEndsWithTheLastFullColumn)
 {
     layOut(940, 300);
-    ASSERT_EQ(tiles.getTileCount(), 3);
+    ASSERT_EQ(tiles.getTileCount(), 2);
     expectRange(tile(1), 470, 0, 940, 300);
-    expectRange(tile(2), 940, 0, 940, 300); // zero width, as the column correction makes it
     EXPECT_EQ(tiles.getMaxPoint(1).x, 940);
+    layOut(300, 1140); // two rows of 570, the same along y
+    ASSERT_EQ(tiles.getTileCount(), 2);
+    expectRange(tile(1), 0, 570, 300, 1140);
 }
+
+// The grid over designs whose ranges carry the 0.01 mm margin around the
+// outlines: columns, rows and borders follow the outlines, and the outer
+// tiles still reach the image range's edges. Sized on the wider range, a
+// design a whole number of steps long got an extra column or row 0.02 mm
+// wide (1000 mm on 500 mm steps: three tiles, the last cut alone).
+struct OutlineGridCase {
+    const char* name;
+    double width, height; // of the outlines, mm
+    double overlap;
+    std::vector<double> xBorders; // inner borders along x, outline coordinates
+    std::vector<double> yBorders;
+};
+void PrintTo(const OutlineGridCase& c, std::ostream* os) { *os << c.name; }
+
+class TilesOnOutlines : public Tiles, public ::testing::WithParamInterface<OutlineGridCase> {};
+
+TEST_P(TilesOnOutlines, BordersLieAtWholeStepsFromTheOutlines)
+{
+    const auto& c = GetParam();
+    constexpr double m = 0.01;
+    host.segm = tvPoint(500, 600);
+    host.weedFrame = 0;
+    host.overlap = tvPoint(c.overlap, c.overlap);
+    host.outlineMargin = tvPoint(m, m);
+    host.range = tvRange(tvPoint(-m, -m), tvPoint(c.width + m, c.height + m));
+    tiles.calculateTiles();
+
+    const std::size_t cols = c.xBorders.size() + 1;
+    const std::size_t rows = c.yBorders.size() + 1;
+    ASSERT_EQ(tiles.getTileCount(), static_cast<long>(cols * rows));
+    std::vector<double> xs = {-m};
+    xs.insert(xs.end(), c.xBorders.begin(), c.xBorders.end());
+    xs.push_back(c.width + m);
+    std::vector<double> ys = {-m};
+    ys.insert(ys.end(), c.yBorders.begin(), c.yBorders.end());
+    ys.push_back(c.height + m);
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::size_t col = 0; col < cols; ++col) {
+            SCOPED_TRACE("row " + std::to_string(r) + ", column " + std::to_string(col));
+            expectRange(tile(static_cast<int>(r * cols + col)), xs[col], ys[r], xs[col + 1], ys[r + 1]);
+        }
+    EXPECT_NEAR(tiles.getMaxPoint(0).x, c.width + m, 1e-9);
+    EXPECT_NEAR(tiles.getMaxPoint(0).y, c.height + m, 1e-9);
+    // Overlaps are added inside the design only.
+    const long last = tiles.getTileCount() - 1;
+    EXPECT_EQ(tiles.getOverlapMinX(0), 0.0);
+    EXPECT_EQ(tiles.getOverlapMaxX(static_cast<int>(last)), 0.0);
+    EXPECT_EQ(tiles.getOverlapMaxY(static_cast<int>(last)), 0.0);
+}
+
+const OutlineGridCase kOutlineGrids[] = {
+    {"OneStepWide", 500, 300, 0, {}, {}},
+    {"TwoStepsWide", 1000, 300, 0, {500}, {}},
+    {"JustPastTwoSteps", 1000.05, 300, 0, {500, 1000}, {}},
+    {"TwoStepsWithOverlap", 960, 300, 10, {480}, {}},
+    {"JustPastTwoStepsWithOverlap", 960.05, 300, 10, {480, 960}, {}},
+    {"ThreeStepsWithOverlap", 1440, 300, 10, {480, 960}, {}},
+    {"TwoRows", 300, 1200, 0, {}, {600}},
+    {"TwoRowsWithOverlap", 300, 1160, 10, {}, {580}},
+    {"JustPastTwoRowsWithOverlap", 300, 1160.05, 10, {}, {580, 1160}},
+    {"TwoByTwo", 1000, 1200, 0, {500}, {600}},
+};
+INSTANTIATE_TEST_SUITE_P(Sizes, TilesOnOutlines, ::testing::ValuesIn(kOutlineGrids),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Tiles, ViewedUpwardTheSegmentAxesAreExchanged)
 {
     host.viewUpward = true;
     host.segm = tvPoint(600, 500); // the media turned: steps 490 along x, 590 along y
-    // Viewed upward the x overlap is taken off when the height exceeds the x
-    // step; 300 does not, so the columns are 490 wide.
-    layOut(1000, 300);
-    ASSERT_EQ(tiles.getTileCount(), 3);
-    expectRange(tile(1), 490, 0, 980, 300);
-    layOut(1000, 500);
-    ASSERT_EQ(tiles.getTileCount(), 3);
-    expectRange(tile(1), 470, 0, 940, 500);
+    host.overlap = tvPoint(10, 15); // and the overlaps with it: 15 along x
+    // A width beyond its step takes the overlaps off the x step, whatever
+    // the height. The x step used to wait for the height to exceed it: the
+    // middle tile, 490 mm with an overlap on both sides, was larger than
+    // the segment and never cut.
+    for (const double height : {300.0, 500.0}) {
+        layOut(1000, height);
+        ASSERT_EQ(tiles.getTileCount(), 3) << height;
+        expectRange(tile(1), 460, 0, 920, height);
+        expectRange(tile(2), 920, 0, 1000, height);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(tiles.getTileStates()[i] & trv::TileExcluded, 0) << "tile " << i << ", height " << height;
+    }
 }
 
 TEST_F(Tiles, MountingFrameTakesItsMarginFromBothSteps)

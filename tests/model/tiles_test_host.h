@@ -81,6 +81,9 @@ public:
 
     tvRange getImageRange() const override { return range; }
     tvPoint getImageSize() const override { return {range.max.x - range.min.x, range.max.y - range.min.y}; }
+    // The ranges' margin around the outlines; none unless a test sets it.
+    tvPoint outlineMargin{0, 0};
+    tvPoint getOutlineMargin() override { return outlineMargin; }
     tvPoint getSegmSize() const override { return segm; }
     tvPoint getTileOverlap() const override { return overlap; }
     double getMaxWeedFrameDistance() const override { return weedFrame; }
