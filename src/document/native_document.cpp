@@ -24,7 +24,10 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -530,6 +533,9 @@ private:
         p.setRange(r);
         p.setGroupLevel(glevel);
         p.setCombineLevel(clevel);
+        // Files of earlier versions hold the dashed bit without lengths.
+        if (!number(n, "dashdown", p.getDashedDownLength()) || !number(n, "dashup", p.getDashedUpLength()))
+            return nullptr;
 
         if (laps != 0) {
             // A path is cut once per lap: a count the dialogs cannot give
@@ -540,24 +546,31 @@ private:
                                                 static_cast<long long>(laps), kMaxLaps));
                 return nullptr;
             }
-            std::int64_t v[4] = {0, 0, 0, 0};
-            int i = 0;
-            for (const char* name : {"attrib_force", "attrib_speed", "attrib_pen", "attrib_pause"})
-                if (!integer(n, name, v[i++]))
+            // Kept to 32 bits, as the fields are. Up speed and engraving
+            // are missing from files of earlier versions: the defaults.
+            const char* const names[] = {"attrib_force",    "attrib_speed",     "attrib_pen",
+                                         "attrib_pause",    "attrib_upspeed",   "attrib_engraving",
+                                         "attrib_engravingafterdown",           "attrib_engravingbeforeup"};
+            std::int64_t v[std::size(names)] = {};
+            int fields[std::size(names)];
+            for (std::size_t i = 0; i < std::size(names); ++i) {
+                if (!integer(n, names[i], v[i]))
                     return nullptr;
-            const int force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
-            const int speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
-            const int pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
-            const int pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
+                fields[i] = static_cast<int>(static_cast<std::uint32_t>(v[i]));
+            }
             double up = 0.0, down = 0.0;
             if (!number(n, "attrib_pounceup", up) || !number(n, "attrib_pouncedown", down))
                 return nullptr;
             pathAttribute& a = p.getAttributes();
-            a.setForce(force);
-            a.setSpeed(speed);
+            a.setForce(fields[0]);
+            a.setSpeed(fields[1]);
             a.setNumLaps(static_cast<int>(laps));
-            a.setPen(pen);
-            a.setPause(pause);
+            a.setPen(fields[2]);
+            a.setPause(fields[3]);
+            a.setUpSpeed(fields[4]);
+            a.setUseEngraving(fields[5]);
+            a.setEngravingAfterDownTime(fields[6]);
+            a.setEngravingBeforeUpTime(fields[7]);
             a.setToolPreset(text(n, "attrib_toolpreset", wxS("0")));
             a.setPounceUp(up);
             a.setPounceDown(down);
@@ -1002,6 +1015,8 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
         native::readLevel(attr(e, wxS("clevel")), clevel);
         p.setGroupLevel(glevel);
         p.setCombineLevel(clevel);
+        p.getDashedDownLength() = xmlGetDouble(attr(e, wxS("dashdown")));
+        p.getDashedUpLength() = xmlGetDouble(attr(e, wxS("dashup")));
 
         if (xmlGetLong(attr(e, wxS("attrib_numlaps"))) != 0) {
             pathAttribute& a = p.getAttributes();
@@ -1010,6 +1025,10 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
             a.setNumLaps(xmlGetInt(attr(e, wxS("attrib_numlaps"))));
             a.setPen(xmlGetInt(attr(e, wxS("attrib_pen"))));
             a.setPause(xmlGetInt(attr(e, wxS("attrib_pause"))));
+            a.setUpSpeed(xmlGetInt(attr(e, wxS("attrib_upspeed"))));
+            a.setUseEngraving(xmlGetInt(attr(e, wxS("attrib_engraving"))));
+            a.setEngravingAfterDownTime(xmlGetInt(attr(e, wxS("attrib_engravingafterdown"))));
+            a.setEngravingBeforeUpTime(xmlGetInt(attr(e, wxS("attrib_engravingbeforeup"))));
             a.setToolPreset(attr(e, wxS("attrib_toolpreset"), wxS("0")));
             a.setPounceUp(xmlGetDouble(attr(e, wxS("attrib_pounceup"))));
             a.setPounceDown(xmlGetDouble(attr(e, wxS("attrib_pouncedown"))));

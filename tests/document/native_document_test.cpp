@@ -32,7 +32,7 @@ protected:
         c.setStroke(kGreen);
         c.setGroupLevel(2);
         c.setCombineLevel(1);
-        c.getStatus() |= PathDashed;
+        c.setDashed(1.5, 4.25);
         pathAttribute& a = c.getAttributes();
         a.setForce(80);
         a.setSpeed(30);
@@ -42,6 +42,10 @@ protected:
         a.setPause(1);
         a.setPounceUp(0.5);
         a.setPounceDown(1.25);
+        a.setUpSpeed(45);
+        a.setUseEngraving(1);
+        a.setEngravingAfterDownTime(7);
+        a.setEngravingBeforeUpTime(9);
         c.calculateRange();
         EXPECT_TRUE(d.finishImport(false));
 
@@ -84,6 +88,9 @@ protected:
             EXPECT_TRUE(sa == sb);
             EXPECT_EQ(i->getGroupLevel(), j->getGroupLevel());
             EXPECT_EQ(i->getCombineLevel(), j->getCombineLevel());
+            // The dash lengths used to be lost: a dashed path was cut whole.
+            EXPECT_EQ(i->getDashedDownLength(), j->getDashedDownLength());
+            EXPECT_EQ(i->getDashedUpLength(), j->getDashedUpLength());
             ASSERT_EQ(i->getNodes().size(), j->getNodes().size());
             auto m = j->getNodes().begin();
             for (const cNode& n : i->getNodes()) {
@@ -100,6 +107,10 @@ protected:
                 const pathAttribute& y = const_cast<cPath&>(*j).getAttributes();
                 EXPECT_TRUE(x.hasEqualCutSettings(y));
                 EXPECT_EQ(x.getPause(), y.getPause());
+                EXPECT_EQ(x.getUpSpeed(), y.getUpSpeed());
+                EXPECT_EQ(x.getUseEngraving(), y.getUseEngraving());
+                EXPECT_EQ(x.getEngravingAfterDownTime(), y.getEngravingAfterDownTime());
+                EXPECT_EQ(x.getEngravingBeforeUpTime(), y.getEngravingBeforeUpTime());
             }
         }
     }
