@@ -985,7 +985,7 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
     if (staged.hasJob)
         jobInfo = staged.job;
 
-    finishImport(!staged.rangeZero);
+    finishImport(!staged.rangeZero, true);
     if (frameAlive())
         frameLink->refreshSizeFields();
     if (check.tilesDropped)

@@ -284,7 +284,7 @@ wxString cTrelvic::findNewestImportFile(const wxString& folder)
 
 // --- After loading -----------------------------------------------------------------
 
-bool cTrelvic::finishImport(bool keepStored)
+bool cTrelvic::finishImport(bool keepStored, bool savedDocument)
 {
     if (!hasPaths())
         return false;
@@ -332,16 +332,19 @@ bool cTrelvic::finishImport(bool keepStored)
     markCombinedPaths();
     getCurrentLayer();
     updateImageRange(!keepStored);
-    if (useLockedScale)
+    // The locked scale and the turn and mirror after loading are for
+    // designs from other programs: a saved document holds its own scale,
+    // rotations and mirrors (and weed lines and tiles placed for them).
+    if (useLockedScale && !savedDocument)
         applyScaleFactor();
     if (canvas && frameAlive())
         canvas->zoomToFit();
 
     if ((importFlag & IMPORT_WIREFRAME) && frameAlive())
         frameLink->enableShowWireframe(true);
-    if (importFlag & IMPORT_ROTATE_90)
+    if ((importFlag & IMPORT_ROTATE_90) && !savedDocument)
         rotateDesign90();
-    if (importFlag & IMPORT_MIRROR)
+    if ((importFlag & IMPORT_MIRROR) && !savedDocument)
         toggleMirror();
 
     addRecentFile();

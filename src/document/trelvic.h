@@ -834,8 +834,12 @@ public:
     // Prepares a loaded design: colours, ranges, scale, import actions,
     // recent files, one layer per colour plus the layer of all colours,
     // inner and combined paths, panels. keepStored keeps the colour list and
-    // tiles just read (native documents). False without image paths.
-    bool finishImport(bool keepStored);
+    // tiles just read (native documents). savedDocument: the design is a
+    // native document, which opens as it was saved: the locked scale and
+    // the turn and mirror after loading (ImportFlag) are left out; the
+    // wireframe view, a view setting, still follows ImportFlag. False
+    // without image paths.
+    bool finishImport(bool keepStored, bool savedDocument = false);
     // PathCombined on every image path that shares its fill or its stroke
     // with another image path whose range holds it or lies in it.
     void markCombinedPaths();
