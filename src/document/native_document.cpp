@@ -128,6 +128,9 @@ struct StagedDocument {
     bool rangeZero = true;
     int renderMethod = 0;
     tvPoint scale{1.0, 1.0};
+    // The document rotation (degrees) the scale is given for; files of
+    // earlier versions do not say.
+    std::optional<double> scaleRotation;
     StagedRun imagePaths;
     std::vector<_color> colors;
     StagedRun marks;
@@ -473,6 +476,11 @@ private:
             }
             *out[axis++] = v;
         }
+        std::string_view text;
+        double rotation = 0.0;
+        if (n.attributes.find("rotation", text) && value(n, "rotation", text, rotation, native::parseDouble,
+                                                           "a finite number"))
+            m_out.scaleRotation = rotation;
     }
 
     void color(const Node& n)
@@ -660,6 +668,39 @@ private:
     std::uint64_t m_nodes = 0;
 };
 
+// Whether the image scale stood exchanged, against rotation 0, when it was
+// written for a document turned by `degrees`: applyLayerRotation exchanges
+// x and y between rotations a quarter or three quarters apart.
+bool isQuarterTurn(double degrees)
+{
+    const double d = std::fabs(degrees);
+    return d == 90.0 || d == 270.0;
+}
+
+// The quarter turn (0, 90, 180 or 270 degrees) that carries both corners of
+// the unturned frame range onto the turned one, as the document keeps the
+// two; 0 when none or more than one does (a range of zeros) or the
+// rotation was no quarter turn. Files of earlier versions wrote the image
+// scale as it stood at that rotation without saying so.
+double frameRotation(const tvRange& turned, const tvRange& unturned)
+{
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-5 + 1e-9 * std::fabs(b); };
+    const auto carries = [&](const tvPoint& from, const tvPoint& to, int quarter) {
+        const double x[4] = {from.x, -from.y, -from.x, from.y};
+        const double y[4] = {from.y, from.x, -from.y, -from.x};
+        return near(x[quarter], to.x) && near(y[quarter], to.y);
+    };
+    int found = -1;
+    for (int q = 0; q < 4; ++q) {
+        if (!carries(unturned.min, turned.min, q) || !carries(unturned.max, turned.max, q))
+            continue;
+        if (found >= 0)
+            return 0.0;
+        found = q;
+    }
+    return found > 0 ? 90.0 * found : 0.0;
+}
+
 } // namespace
 
 // --- Text parsers -----------------------------------------------------------------
@@ -742,9 +783,16 @@ void cTrelvic::writeNative(XmlStreamWriter& out, const wxString& driver, const d
     out.attribute("frange", native::formatRange(frameRange));
     out.attribute("ofrange", native::formatRange(importFrameRange));
     out.attribute("rendermethod", native::formatInteger(renderMethod));
+    // The scale as it stands unturned, where every open starts before it
+    // turns the design to its layer's rotation; "rotation" says so (a
+    // reader that does not know it takes the scale as unturned too).
+    tvPoint scale = imageScale;
+    if (isQuarterTurn(rotation))
+        std::swap(scale.x, scale.y);
     out.start("Scale");
-    out.attribute("x", native::formatDouble(imageScale.x));
-    out.attribute("y", native::formatDouble(imageScale.y));
+    out.attribute("x", native::formatDouble(scale.x));
+    out.attribute("y", native::formatDouble(scale.y));
+    out.attribute("rotation", native::formatDouble(0.0));
     out.end();
     // The configured cutter's plug-in keeps its attribute set of each image
     // path inside the path's element, after its nodes.
@@ -915,7 +963,14 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
     frameRange = staged.frameRange;
     importFrameRange = staged.importFrameRange;
     renderMethod = staged.renderMethod;
+    // The design opens unturned (finishImport), so the scale is taken as it
+    // stands at rotation 0.
     imageScale = staged.scale;
+    const double scaleRotation = staged.scaleRotation
+                                     ? *staged.scaleRotation
+                                     : frameRotation(staged.frameRange, staged.importFrameRange);
+    if (isQuarterTurn(scaleRotation))
+        std::swap(imageScale.x, imageScale.y);
 
     // Each run that starts with a "Path" element numbers its paths from 1;
     // the counter stands one past the last such run. Clearing the document

@@ -265,6 +265,62 @@ TEST_F(NativeDocument, CommaAndPointBothReadAsDecimalSeparatorInAnyLocale)
     EXPECT_NE(readFile(path("again.tvpro2")).find("point=\"10.500000;0.250000\""), std::string::npos);
 }
 
+// The image scale of a design turned by its layer: this version writes it
+// as it stands unturned and says so; earlier versions wrote it as it stood
+// at the document's rotation, which the frame ranges tell, and opened it
+// turned once more (a stretch on one axis came back on the other).
+struct ScaleRow {
+    const char* name;
+    const char* scale;   // attributes of "Scale"
+    const char* frames;  // frange and ofrange of "Image"
+    double layerRotation;
+    tvPoint expected;    // the image scale once open
+};
+
+const ScaleRow kScales[] = {
+    {"ThisVersionUnturned", R"(x="0.5" y="2" rotation="0.000000")", "", 90, {2.0, 0.5}},
+    {"GivenForAQuarterTurn", R"(x="2" y="0.5" rotation="90")", "", 90, {2.0, 0.5}},
+    {"GivenForAQuarterTurnOpenedUnturned", R"(x="2" y="0.5" rotation="270")", "", 0, {0.5, 2.0}},
+    {"EarlierVersionTurnedAQuarter", R"(x="2" y="0.5")",
+     R"(frange="-10.000000;-20.000000;10.000000;30.000000" ofrange="10.000000;30.000000;10.000000;20.000000")",
+     90, {2.0, 0.5}},
+    {"EarlierVersionTurnedThreeQuarters", R"(x="2" y="0.5")",
+     R"(frange="10.000000;20.000000;-10.000000;-30.000000" ofrange="10.000000;30.000000;10.000000;20.000000")",
+     270, {2.0, 0.5}},
+    {"EarlierVersionUnturned", R"(x="2" y="0.5")",
+     R"(frange="10.000000;30.000000;10.000000;20.000000" ofrange="10.000000;30.000000;10.000000;20.000000")", 0,
+     {2.0, 0.5}},
+};
+
+class StoredScale : public NativeTest, public ::testing::WithParamInterface<ScaleRow> {};
+
+TEST_P(StoredScale, OpensAsTheDesignWasShown)
+{
+    const ScaleRow& row = GetParam();
+    const std::string body = std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Trelvic Version="1.0">
+  <Image range="0;0;0;0" )") + row.frames + R"(><Scale )" + row.scale + R"(/><Paths>
+    <Path status="0" fill="1;255;0;0;0"><Nodes>
+      <Node status="16384" point="10;10"/><Node status="8192" point="30;10"/>
+      <Node status="8192" point="30;20"/><Node status="8192" point="10;10"/>
+    </Nodes></Path></Paths></Image>
+  <Colors/><Regmarks/><Layers>
+    <Layer id="1" rotation=")" + std::to_string(row.layerRotation) + R"("/>
+  </Layers>
+</Trelvic>
+)";
+    writeFile(path("scale.tvpro2"), body);
+    cTrelvic& d = startedDoc();
+    ASSERT_TRUE(d.readDocument(wxPath("scale.tvpro2")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(d.getCurrentLayer()->getRotation(), row.layerRotation);
+    EXPECT_DOUBLE_EQ(d.getImageScale().x, row.expected.x);
+    EXPECT_DOUBLE_EQ(d.getImageScale().y, row.expected.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredScale, ::testing::ValuesIn(kScales),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(NativeDocument, AFailedSaveKeepsTheOldFileLeavesNoTemporaryAndTellsTheUser)
 {
     cTrelvic& d = sampleDoc();
