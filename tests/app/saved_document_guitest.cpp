@@ -248,11 +248,15 @@ protected:
             // a try whose keys went astray is simply made again.
             if (ticks % 40 == 12) {
                 wxUIActionSimulator hands;
+                const wxPoint pointer = wxGetMousePosition();
                 hands.MouseMove(files->GetScreenRect().GetPosition() + wxPoint(20, 20));
                 wxTheApp->Yield(true);
                 hands.Char('a', wxMOD_CONTROL);
                 hands.Text(typed.utf8_str());
                 hands.Char(WXK_RETURN);
+                // The pointer goes back where it was: the next test's keys
+                // go where it stands.
+                hands.MouseMove(pointer);
                 done = true;
             }
             // The test ends the dialog (and fails) instead of waiting for
