@@ -14,6 +14,7 @@
 #include "document/document_canvas.h"
 #include "document/document_driver_owner.h"
 #include "document/output_rotation.h"
+#include "document/plot_file_dialog.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "import/design_readers_impl.h"
@@ -26,7 +27,6 @@
 
 #include <wx/dialog.h>
 #include <wx/display.h>
-#include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/filesys.h>
 #include <wx/fs_arc.h>
@@ -58,24 +58,6 @@ namespace trv {
 wxIMPLEMENT_DYNAMIC_CLASS(TrelvicApp, wxApp);
 
 namespace {
-
-// The plot file of a "write to file" port: the toolkit's save dialog.
-class PlotFileDialog final : public Com::PlotFileChooser {
-public:
-    bool choosePlotFile(wxString& path) override
-    {
-        if (!wxIsMainThread())
-            return false; // a dialog cannot be shown here: the open fails like a cancel
-        wxFileDialog dialog(nullptr, wxEmptyString, wxEmptyString, wxEmptyString, wxS("plt (*.plt) |*.plt"),
-                            wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-        if (dialog.ShowModal() != wxID_OK)
-            return false;
-        path = dialog.GetPath();
-        return true;
-    }
-};
-
-PlotFileDialog g_plotFileDialog;
 
 // The work area's paint on a first start: the design is (about to be, the
 // work area's own handler follows) on screen, so web pages may come.
@@ -265,7 +247,8 @@ bool TrelvicApp::OnInit()
     question = std::make_unique<cMessageBoxQuestion>();
     questionRelay = std::make_unique<cUserQuestionRelay>(*question);
     cDocumentDriverOwner::setDefaultUserQuestion(questionRelay.get());
-    Com::setDefaultPlotFileChooser(&g_plotFileDialog);
+    plotFileDialog = std::make_unique<cPlotFileDialog>(*document);
+    Com::setDefaultPlotFileChooser(plotFileDialog.get());
     if (commandLine.sketchExport)
         document->openTrelvicSketch(true);
     if (!document->init(firstStart)) {
@@ -452,6 +435,7 @@ int TrelvicApp::OnExit()
     if (questionRelay) {
         cDocumentDriverOwner::setDefaultUserQuestion(nullptr);
         Com::setDefaultPlotFileChooser(nullptr);
+        plotFileDialog.reset();
         questionRelay.reset();
         question.reset();
     }

@@ -36,6 +36,7 @@ class cTrelvic;
 class AutoUpdater;
 class cUserQuestion;
 class cUserQuestionRelay;
+class cPlotFileDialog;
 namespace platform {
 class TerminationSignals;
 }
@@ -174,6 +175,8 @@ private:
     std::function<bool(const wxString&, std::string&, wxString&)> updateFetch;
     std::unique_ptr<cUserQuestion> question;
     std::unique_ptr<cUserQuestionRelay> questionRelay;
+    // The plot file of a "write to file" port: the program's save dialog.
+    std::unique_ptr<cPlotFileDialog> plotFileDialog;
     class OpenModalDialogs;
     std::unique_ptr<OpenModalDialogs> modalDialogs;
     std::unique_ptr<platform::TerminationSignals> terminationSignals;

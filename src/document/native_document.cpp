@@ -24,7 +24,10 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -125,6 +128,9 @@ struct StagedDocument {
     bool rangeZero = true;
     int renderMethod = 0;
     tvPoint scale{1.0, 1.0};
+    // The document rotation (degrees) the scale is given for; files of
+    // earlier versions do not say.
+    std::optional<double> scaleRotation;
     StagedRun imagePaths;
     std::vector<_color> colors;
     StagedRun marks;
@@ -470,6 +476,11 @@ private:
             }
             *out[axis++] = v;
         }
+        std::string_view text;
+        double rotation = 0.0;
+        if (n.attributes.find("rotation", text) && value(n, "rotation", text, rotation, native::parseDouble,
+                                                           "a finite number"))
+            m_out.scaleRotation = rotation;
     }
 
     void color(const Node& n)
@@ -530,6 +541,9 @@ private:
         p.setRange(r);
         p.setGroupLevel(glevel);
         p.setCombineLevel(clevel);
+        // Files of earlier versions hold the dashed bit without lengths.
+        if (!number(n, "dashdown", p.getDashedDownLength()) || !number(n, "dashup", p.getDashedUpLength()))
+            return nullptr;
 
         if (laps != 0) {
             // A path is cut once per lap: a count the dialogs cannot give
@@ -540,24 +554,31 @@ private:
                                                 static_cast<long long>(laps), kMaxLaps));
                 return nullptr;
             }
-            std::int64_t v[4] = {0, 0, 0, 0};
-            int i = 0;
-            for (const char* name : {"attrib_force", "attrib_speed", "attrib_pen", "attrib_pause"})
-                if (!integer(n, name, v[i++]))
+            // Kept to 32 bits, as the fields are. Up speed and engraving
+            // are missing from files of earlier versions: the defaults.
+            const char* const names[] = {"attrib_force",    "attrib_speed",     "attrib_pen",
+                                         "attrib_pause",    "attrib_upspeed",   "attrib_engraving",
+                                         "attrib_engravingafterdown",           "attrib_engravingbeforeup"};
+            std::int64_t v[std::size(names)] = {};
+            int fields[std::size(names)];
+            for (std::size_t i = 0; i < std::size(names); ++i) {
+                if (!integer(n, names[i], v[i]))
                     return nullptr;
-            const int force = static_cast<int>(static_cast<std::uint32_t>(v[0]));
-            const int speed = static_cast<int>(static_cast<std::uint32_t>(v[1]));
-            const int pen = static_cast<int>(static_cast<std::uint32_t>(v[2]));
-            const int pause = static_cast<int>(static_cast<std::uint32_t>(v[3]));
+                fields[i] = static_cast<int>(static_cast<std::uint32_t>(v[i]));
+            }
             double up = 0.0, down = 0.0;
             if (!number(n, "attrib_pounceup", up) || !number(n, "attrib_pouncedown", down))
                 return nullptr;
             pathAttribute& a = p.getAttributes();
-            a.setForce(force);
-            a.setSpeed(speed);
+            a.setForce(fields[0]);
+            a.setSpeed(fields[1]);
             a.setNumLaps(static_cast<int>(laps));
-            a.setPen(pen);
-            a.setPause(pause);
+            a.setPen(fields[2]);
+            a.setPause(fields[3]);
+            a.setUpSpeed(fields[4]);
+            a.setUseEngraving(fields[5]);
+            a.setEngravingAfterDownTime(fields[6]);
+            a.setEngravingBeforeUpTime(fields[7]);
             a.setToolPreset(text(n, "attrib_toolpreset", wxS("0")));
             a.setPounceUp(up);
             a.setPounceDown(down);
@@ -647,6 +668,39 @@ private:
     std::uint64_t m_nodes = 0;
 };
 
+// Whether the image scale stood exchanged, against rotation 0, when it was
+// written for a document turned by `degrees`: applyLayerRotation exchanges
+// x and y between rotations a quarter or three quarters apart.
+bool isQuarterTurn(double degrees)
+{
+    const double d = std::fabs(degrees);
+    return d == 90.0 || d == 270.0;
+}
+
+// The quarter turn (0, 90, 180 or 270 degrees) that carries both corners of
+// the unturned frame range onto the turned one, as the document keeps the
+// two; 0 when none or more than one does (a range of zeros) or the
+// rotation was no quarter turn. Files of earlier versions wrote the image
+// scale as it stood at that rotation without saying so.
+double frameRotation(const tvRange& turned, const tvRange& unturned)
+{
+    const auto near = [](double a, double b) { return std::fabs(a - b) <= 1e-5 + 1e-9 * std::fabs(b); };
+    const auto carries = [&](const tvPoint& from, const tvPoint& to, int quarter) {
+        const double x[4] = {from.x, -from.y, -from.x, from.y};
+        const double y[4] = {from.y, from.x, -from.y, -from.x};
+        return near(x[quarter], to.x) && near(y[quarter], to.y);
+    };
+    int found = -1;
+    for (int q = 0; q < 4; ++q) {
+        if (!carries(unturned.min, turned.min, q) || !carries(unturned.max, turned.max, q))
+            continue;
+        if (found >= 0)
+            return 0.0;
+        found = q;
+    }
+    return found > 0 ? 90.0 * found : 0.0;
+}
+
 } // namespace
 
 // --- Text parsers -----------------------------------------------------------------
@@ -729,9 +783,16 @@ void cTrelvic::writeNative(XmlStreamWriter& out, const wxString& driver, const d
     out.attribute("frange", native::formatRange(frameRange));
     out.attribute("ofrange", native::formatRange(importFrameRange));
     out.attribute("rendermethod", native::formatInteger(renderMethod));
+    // The scale as it stands unturned, where every open starts before it
+    // turns the design to its layer's rotation; "rotation" says so (a
+    // reader that does not know it takes the scale as unturned too).
+    tvPoint scale = imageScale;
+    if (isQuarterTurn(rotation))
+        std::swap(scale.x, scale.y);
     out.start("Scale");
-    out.attribute("x", native::formatDouble(imageScale.x));
-    out.attribute("y", native::formatDouble(imageScale.y));
+    out.attribute("x", native::formatDouble(scale.x));
+    out.attribute("y", native::formatDouble(scale.y));
+    out.attribute("rotation", native::formatDouble(0.0));
     out.end();
     // The configured cutter's plug-in keeps its attribute set of each image
     // path inside the path's element, after its nodes.
@@ -902,7 +963,14 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
     frameRange = staged.frameRange;
     importFrameRange = staged.importFrameRange;
     renderMethod = staged.renderMethod;
+    // The design opens unturned (finishImport), so the scale is taken as it
+    // stands at rotation 0.
     imageScale = staged.scale;
+    const double scaleRotation = staged.scaleRotation
+                                     ? *staged.scaleRotation
+                                     : frameRotation(staged.frameRange, staged.importFrameRange);
+    if (isQuarterTurn(scaleRotation))
+        std::swap(imageScale.x, imageScale.y);
 
     // Each run that starts with a "Path" element numbers its paths from 1;
     // the counter stands one past the last such run. Clearing the document
@@ -972,7 +1040,7 @@ bool cTrelvic::readDocument(wxInputStream& in, const wxString& name, const drive
     if (staged.hasJob)
         jobInfo = staged.job;
 
-    finishImport(!staged.rangeZero);
+    finishImport(!staged.rangeZero, true);
     if (frameAlive())
         frameLink->refreshSizeFields();
     if (check.tilesDropped)
@@ -1002,6 +1070,8 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
         native::readLevel(attr(e, wxS("clevel")), clevel);
         p.setGroupLevel(glevel);
         p.setCombineLevel(clevel);
+        p.getDashedDownLength() = xmlGetDouble(attr(e, wxS("dashdown")));
+        p.getDashedUpLength() = xmlGetDouble(attr(e, wxS("dashup")));
 
         if (xmlGetLong(attr(e, wxS("attrib_numlaps"))) != 0) {
             pathAttribute& a = p.getAttributes();
@@ -1010,6 +1080,10 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
             a.setNumLaps(xmlGetInt(attr(e, wxS("attrib_numlaps"))));
             a.setPen(xmlGetInt(attr(e, wxS("attrib_pen"))));
             a.setPause(xmlGetInt(attr(e, wxS("attrib_pause"))));
+            a.setUpSpeed(xmlGetInt(attr(e, wxS("attrib_upspeed"))));
+            a.setUseEngraving(xmlGetInt(attr(e, wxS("attrib_engraving"))));
+            a.setEngravingAfterDownTime(xmlGetInt(attr(e, wxS("attrib_engravingafterdown"))));
+            a.setEngravingBeforeUpTime(xmlGetInt(attr(e, wxS("attrib_engravingbeforeup"))));
             a.setToolPreset(attr(e, wxS("attrib_toolpreset"), wxS("0")));
             a.setPounceUp(xmlGetDouble(attr(e, wxS("attrib_pounceup"))));
             a.setPounceDown(xmlGetDouble(attr(e, wxS("attrib_pouncedown"))));

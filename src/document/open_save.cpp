@@ -284,7 +284,7 @@ wxString cTrelvic::findNewestImportFile(const wxString& folder)
 
 // --- After loading -----------------------------------------------------------------
 
-bool cTrelvic::finishImport(bool keepStored)
+bool cTrelvic::finishImport(bool keepStored, bool savedDocument)
 {
     if (!hasPaths())
         return false;
@@ -342,16 +342,19 @@ bool cTrelvic::finishImport(bool keepStored)
     markCombinedPaths();
     getCurrentLayer();
     updateImageRange(!keepStored);
-    if (useLockedScale)
+    // The locked scale and the turn and mirror after loading are for
+    // designs from other programs: a saved document holds its own scale,
+    // rotations and mirrors (and weed lines and tiles placed for them).
+    if (useLockedScale && !savedDocument)
         applyScaleFactor();
     if (canvas && frameAlive())
         canvas->zoomToFit();
 
     if ((importFlag & IMPORT_WIREFRAME) && frameAlive())
         frameLink->enableShowWireframe(true);
-    if (importFlag & IMPORT_ROTATE_90)
+    if ((importFlag & IMPORT_ROTATE_90) && !savedDocument)
         rotateDesign90();
-    if (importFlag & IMPORT_MIRROR)
+    if ((importFlag & IMPORT_MIRROR) && !savedDocument)
         toggleMirror();
 
     addRecentFile();
@@ -533,12 +536,65 @@ bool cTrelvic::saveDocumentAs()
 {
     const wxString start = constantSaveFilePath.length() >= 2 ? constantSaveFilePath : recentPath;
     const wxString folder = wxFileName(start).GetPath(wxPATH_GET_VOLUME);
-    wxWindow* parent = frameAlive() ? frameLink->getWindow() : nullptr;
-    wxFileDialog dialog(parent, wxString(), folder, wxString(), wxS("Trelvic (*.tvpro2) |*.tvpro2"),
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK)
-        return false;
-    return saveDocument(dialog.GetPath());
+    // Open finds a native document by its extension alone.
+    const wxString path = chooseSaveFile(folder, wxS("Trelvic (*.tvpro2) |*.tvpro2"), true);
+    return !path.empty() && saveDocument(path);
+}
+
+wxString cTrelvic::chooseSaveFile(const wxString& folder, const wxString& filter, bool ownExtensionOnly)
+{
+    wxString startFolder = folder;
+    wxString startName;
+    int filterIndex = 0;
+    for (;;) {
+        wxWindow* parent = frameAlive() ? frameLink->getWindow() : nullptr;
+        wxFileDialog dialog(parent, wxString(), startFolder, startName, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+        dialog.SetFilterIndex(filterIndex);
+        if (dialog.ShowModal() != wxID_OK)
+            return wxString();
+        const wxString typed = dialog.GetPath();
+        filterIndex = dialog.GetFilterIndex();
+        const wxString path = withSaveExtension(typed, filter, filterIndex, ownExtensionOnly);
+        if (path == typed || !(wxFileName::FileExists(path) || wxFileName::DirExists(path))
+            || askQuestion(wxString::Format(_TR(TEXT_REPLACE_FILE), path), _TR(TEXT_SAVE_AS)))
+            return path;
+        const wxFileName shown(path);
+        startFolder = shown.GetPath();
+        startName = shown.GetFullName();
+    }
+}
+
+wxString cTrelvic::withSaveExtension(const wxString& path, const wxString& filter, int filterIndex,
+                                     bool ownExtensionOnly)
+{
+    const wxArrayString parts = wxSplit(filter, '|', '\0');
+    const std::size_t entry = 2 * static_cast<std::size_t>(std::max(filterIndex, 0)) + 1;
+    if (entry >= parts.size())
+        return path;
+    wxArrayString patterns = wxSplit(parts[entry], ';', '\0');
+    for (wxString& p : patterns)
+        p.Trim(true).Trim(false);
+    if (patterns.empty() || !patterns[0].StartsWith(wxS("*.")) || patterns[0].length() < 3)
+        return path;
+    const wxString wanted = patterns[0].Mid(2); // the extension, without its dot
+
+    wxFileName name(path);
+    const wxString full = name.GetFullName();
+    if (full.empty())
+        return path; // a folder: the chooser never gives one
+    for (const wxString& p : patterns)
+        if (wxMatchWild(p, full, false))
+            return path;
+    if (name.HasExt() && !name.GetExt().empty()) {
+        if (name.GetExt().IsSameAs(wanted, false)) {
+            name.SetExt(wanted);
+            return name.GetFullPath();
+        }
+        if (!ownExtensionOnly)
+            return path;
+    }
+    // "sign." gets its extension after the dot it has.
+    return path + (path.EndsWith(wxS(".")) ? wanted : wxS(".") + wanted);
 }
 
 bool cTrelvic::saveDocument(const wxString& path)

@@ -796,6 +796,8 @@ public:
     static constexpr long TEXT_TRANSFER_KEPT_ASIDE = 566; // followed by the new name
     static constexpr long TEXT_TILES_DROPPED = 567;       // a layer's stored tiles were too many
     static constexpr long TEXT_DUPLICATE_LAYER = 568;     // a layer id stood twice in the file
+    static constexpr long TEXT_SAVE_AS = 15;              // caption of the save questions
+    static constexpr long TEXT_REPLACE_FILE = 1203;       // "%s": the path; Yes replaces the file
 
     // Bounds of the native reader: files, paths and nodes beyond them are
     // refused as damaged before anything of the open design changes.
@@ -835,8 +837,12 @@ public:
     // Prepares a loaded design: colours, ranges, scale, import actions,
     // recent files, one layer per colour plus the layer of all colours,
     // inner and combined paths, panels. keepStored keeps the colour list and
-    // tiles just read (native documents). False without image paths.
-    bool finishImport(bool keepStored);
+    // tiles just read (native documents). savedDocument: the design is a
+    // native document, which opens as it was saved: the locked scale and
+    // the turn and mirror after loading (ImportFlag) are left out; the
+    // wireframe view, a view setting, still follows ImportFlag. False
+    // without image paths.
+    bool finishImport(bool keepStored, bool savedDocument = false);
     // PathCombined on every image path that shares its fill or its stroke
     // with another image path whose range holds it or lies in it.
     void markCombinedPaths();
@@ -855,6 +861,23 @@ public:
     // file was written (false when cancelled or the write failed, the user
     // having been told).
     bool saveDocumentAs();
+    // The save dialog of the program (over the main frame, starting in
+    // folder, with a file dialog filter "label|*.ext"): the chosen path with
+    // the chosen filter's extension made sure (withSaveExtension), or empty
+    // when cancelled. The toolkit's chooser adds no extension and asks about
+    // replacing only the name as typed: when the extension was added and a
+    // file of that name exists, the user is asked here, and No shows the
+    // dialog again.
+    wxString chooseSaveFile(const wxString& folder, const wxString& filter, bool ownExtensionOnly);
+    // The path with the extension of entry filterIndex of filter (its first
+    // pattern "*.ext") added when the file name matches none of that
+    // entry's patterns and has no extension. ownExtensionOnly: also when it
+    // has another one (a file that only one reader opens, found by its
+    // extension); an extension that differs from the pattern's only in case
+    // is written as the pattern has it. A path is returned as it is when
+    // the entry has no "*.ext" pattern.
+    static wxString withSaveExtension(const wxString& path, const wxString& filter, int filterIndex,
+                                      bool ownExtensionOnly);
     // Writes the native document to path; on failure tells the user (the
     // old file stays as it was) and returns false.
     bool saveDocument(const wxString& path);

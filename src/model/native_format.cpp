@@ -331,6 +331,12 @@ void cPath::emitXML(Out& out) const
     out.attribute("range", native::formatRange(range));
     out.attribute("glevel", native::formatInteger(groupLevel));
     out.attribute("clevel", native::formatInteger(combineLevel));
+    // The dash lengths (mm) of a dashed path; a reader that does not know
+    // them passes them over.
+    if (status & PathDashed) {
+        out.attribute("dashdown", native::formatDouble(dashedDownLength));
+        out.attribute("dashup", native::formatDouble(dashedUpLength));
+    }
     if (attributes) {
         const pathAttribute& a = *attributes;
         out.attribute("attrib_force", native::formatInteger(a.getForce()));
@@ -341,6 +347,11 @@ void cPath::emitXML(Out& out) const
         out.attribute("attrib_pounceup", native::formatDouble(a.getPounceUp()));
         out.attribute("attrib_pouncedown", native::formatDouble(a.getPounceDown()));
         out.attribute("attrib_pause", native::formatInteger(a.getPause()));
+        // Written after the eight attributes every reader knows.
+        out.attribute("attrib_upspeed", native::formatInteger(a.getUpSpeed()));
+        out.attribute("attrib_engraving", native::formatInteger(a.getUseEngraving()));
+        out.attribute("attrib_engravingafterdown", native::formatInteger(a.getEngravingAfterDownTime()));
+        out.attribute("attrib_engravingbeforeup", native::formatInteger(a.getEngravingBeforeUpTime()));
     }
     out.start("Nodes");
     for (const cNode& n : nodes) {

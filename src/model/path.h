@@ -209,8 +209,10 @@ public:
 
     // --- native document (native_format.cpp) --------------------------------
     // A new "Path" element (no parent, owned by the caller) with id, status,
-    // fill, stroke, range, glevel, clevel, the eight attrib_ attributes when
-    // the path owns attributes, and a "Nodes" child with one "Node" per node.
+    // fill, stroke, range, glevel, clevel, the dash lengths dashdown and
+    // dashup when the path is dashed, the attrib_ attributes (every field
+    // of pathAttribute) when the path owns attributes, and a "Nodes" child
+    // with one "Node" per node.
     wxXmlNode* exportToXML() const;
     // The same element written straight to the stream, followed inside it
     // by `extra` (toolkit nodes of the element's own, such as a cutter

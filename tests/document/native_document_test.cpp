@@ -32,7 +32,7 @@ protected:
         c.setStroke(kGreen);
         c.setGroupLevel(2);
         c.setCombineLevel(1);
-        c.getStatus() |= PathDashed;
+        c.setDashed(1.5, 4.25);
         pathAttribute& a = c.getAttributes();
         a.setForce(80);
         a.setSpeed(30);
@@ -42,6 +42,10 @@ protected:
         a.setPause(1);
         a.setPounceUp(0.5);
         a.setPounceDown(1.25);
+        a.setUpSpeed(45);
+        a.setUseEngraving(1);
+        a.setEngravingAfterDownTime(7);
+        a.setEngravingBeforeUpTime(9);
         c.calculateRange();
         EXPECT_TRUE(d.finishImport(false));
 
@@ -84,6 +88,9 @@ protected:
             EXPECT_TRUE(sa == sb);
             EXPECT_EQ(i->getGroupLevel(), j->getGroupLevel());
             EXPECT_EQ(i->getCombineLevel(), j->getCombineLevel());
+            // The dash lengths used to be lost: a dashed path was cut whole.
+            EXPECT_EQ(i->getDashedDownLength(), j->getDashedDownLength());
+            EXPECT_EQ(i->getDashedUpLength(), j->getDashedUpLength());
             ASSERT_EQ(i->getNodes().size(), j->getNodes().size());
             auto m = j->getNodes().begin();
             for (const cNode& n : i->getNodes()) {
@@ -100,6 +107,10 @@ protected:
                 const pathAttribute& y = const_cast<cPath&>(*j).getAttributes();
                 EXPECT_TRUE(x.hasEqualCutSettings(y));
                 EXPECT_EQ(x.getPause(), y.getPause());
+                EXPECT_EQ(x.getUpSpeed(), y.getUpSpeed());
+                EXPECT_EQ(x.getUseEngraving(), y.getUseEngraving());
+                EXPECT_EQ(x.getEngravingAfterDownTime(), y.getEngravingAfterDownTime());
+                EXPECT_EQ(x.getEngravingBeforeUpTime(), y.getEngravingBeforeUpTime());
             }
         }
     }
@@ -253,6 +264,62 @@ TEST_F(NativeDocument, CommaAndPointBothReadAsDecimalSeparatorInAnyLocale)
     ASSERT_TRUE(d.writeDocument(wxPath("again.tvpro2")));
     EXPECT_NE(readFile(path("again.tvpro2")).find("point=\"10.500000;0.250000\""), std::string::npos);
 }
+
+// The image scale of a design turned by its layer: this version writes it
+// as it stands unturned and says so; earlier versions wrote it as it stood
+// at the document's rotation, which the frame ranges tell, and opened it
+// turned once more (a stretch on one axis came back on the other).
+struct ScaleRow {
+    const char* name;
+    const char* scale;   // attributes of "Scale"
+    const char* frames;  // frange and ofrange of "Image"
+    double layerRotation;
+    tvPoint expected;    // the image scale once open
+};
+
+const ScaleRow kScales[] = {
+    {"ThisVersionUnturned", R"(x="0.5" y="2" rotation="0.000000")", "", 90, {2.0, 0.5}},
+    {"GivenForAQuarterTurn", R"(x="2" y="0.5" rotation="90")", "", 90, {2.0, 0.5}},
+    {"GivenForAQuarterTurnOpenedUnturned", R"(x="2" y="0.5" rotation="270")", "", 0, {0.5, 2.0}},
+    {"EarlierVersionTurnedAQuarter", R"(x="2" y="0.5")",
+     R"(frange="-10.000000;-20.000000;10.000000;30.000000" ofrange="10.000000;30.000000;10.000000;20.000000")",
+     90, {2.0, 0.5}},
+    {"EarlierVersionTurnedThreeQuarters", R"(x="2" y="0.5")",
+     R"(frange="10.000000;20.000000;-10.000000;-30.000000" ofrange="10.000000;30.000000;10.000000;20.000000")",
+     270, {2.0, 0.5}},
+    {"EarlierVersionUnturned", R"(x="2" y="0.5")",
+     R"(frange="10.000000;30.000000;10.000000;20.000000" ofrange="10.000000;30.000000;10.000000;20.000000")", 0,
+     {2.0, 0.5}},
+};
+
+class StoredScale : public NativeTest, public ::testing::WithParamInterface<ScaleRow> {};
+
+TEST_P(StoredScale, OpensAsTheDesignWasShown)
+{
+    const ScaleRow& row = GetParam();
+    const std::string body = std::string(R"(<?xml version="1.0" encoding="UTF-8"?>
+<Trelvic Version="1.0">
+  <Image range="0;0;0;0" )") + row.frames + R"(><Scale )" + row.scale + R"(/><Paths>
+    <Path status="0" fill="1;255;0;0;0"><Nodes>
+      <Node status="16384" point="10;10"/><Node status="8192" point="30;10"/>
+      <Node status="8192" point="30;20"/><Node status="8192" point="10;10"/>
+    </Nodes></Path></Paths></Image>
+  <Colors/><Regmarks/><Layers>
+    <Layer id="1" rotation=")" + std::to_string(row.layerRotation) + R"("/>
+  </Layers>
+</Trelvic>
+)";
+    writeFile(path("scale.tvpro2"), body);
+    cTrelvic& d = startedDoc();
+    ASSERT_TRUE(d.readDocument(wxPath("scale.tvpro2")));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(d.getCurrentLayer()->getRotation(), row.layerRotation);
+    EXPECT_DOUBLE_EQ(d.getImageScale().x, row.expected.x);
+    EXPECT_DOUBLE_EQ(d.getImageScale().y, row.expected.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoredScale, ::testing::ValuesIn(kScales),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NativeDocument, AFailedSaveKeepsTheOldFileLeavesNoTemporaryAndTellsTheUser)
 {

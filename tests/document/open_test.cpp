@@ -488,5 +488,50 @@ TEST_F(Open, CopiesLaidOnOneSpotGetTheBitsTheyGetAlone)
     }
 }
 
+// --- The name a save dialog gives -------------------------------------------------
+
+// The toolkit's chooser writes the name as typed; a native document without
+// ".tvpro2" was then read by the PostScript reader, a plot file went
+// without ".plt".
+struct SaveNameRow {
+    const char* name;
+    const char* typed;
+    const char* filter;
+    int filterIndex;
+    bool ownExtensionOnly;
+    const char* saved;
+};
+
+const char* const kNative = "Trelvic (*.tvpro2) |*.tvpro2";
+const char* const kPlot = "plt (*.plt) |*.plt";
+
+const SaveNameRow kSaveNames[] = {
+    {"NoExtension", "/jobs/Schild", kNative, 0, true, "/jobs/Schild.tvpro2"},
+    {"OwnExtension", "/jobs/Schild.tvpro2", kNative, 0, true, "/jobs/Schild.tvpro2"},
+    {"OwnExtensionInCapitals", "/jobs/Schild.TVPRO2", kNative, 0, true, "/jobs/Schild.tvpro2"},
+    {"DotInTheName", "/jobs/Kunde.Meier", kNative, 0, true, "/jobs/Kunde.Meier.tvpro2"},
+    {"EndsWithADot", "/jobs/Schild.", kNative, 0, true, "/jobs/Schild.tvpro2"},
+    {"DotInTheFolderOnly", "/jobs.2026/Schild", kNative, 0, true, "/jobs.2026/Schild.tvpro2"},
+    {"PlotFileNoExtension", "/tmp/quickcut", kPlot, 0, false, "/tmp/quickcut.plt"},
+    {"PlotFileKeepsAnotherExtension", "/tmp/quickcut.hpgl", kPlot, 0, false, "/tmp/quickcut.hpgl"},
+    {"SecondFilterEntry", "/tmp/a", "Text|*.txt|Plot|*.plt;*.hpgl", 1, false, "/tmp/a.plt"},
+    {"NamedByAnotherPatternOfTheEntry", "/tmp/a.hpgl", "Plot|*.plt;*.hpgl", 0, true, "/tmp/a.hpgl"},
+    {"EntryWithoutExtension", "/tmp/a", "All files|*", 0, true, "/tmp/a"},
+    {"IndexPastTheFilter", "/tmp/a", kPlot, 3, false, "/tmp/a"},
+};
+
+class SaveName : public ::testing::TestWithParam<SaveNameRow> {};
+
+TEST_P(SaveName, GetsTheExtensionOfTheChosenFilter)
+{
+    const SaveNameRow& row = GetParam();
+    EXPECT_EQ(cTrelvic::withSaveExtension(wxString::FromUTF8(row.typed), wxString::FromUTF8(row.filter),
+                                          row.filterIndex, row.ownExtensionOnly),
+              wxString::FromUTF8(row.saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaveName, ::testing::ValuesIn(kSaveNames),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace trv::test

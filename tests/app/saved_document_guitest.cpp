@@ -1,0 +1,369 @@
+// A document saved through the frame's Save As and opened again through
+// its Open cuts what it cut before, whatever the preferences for designs
+// from other programs say; and the save dialogs give a name typed without
+// an extension the one their filter names, so that Open finds the file.
+// Cuts go to plot files through the staged plain HP-GL driver.
+
+#include "tests/app/frame_fixture.h"
+
+#include "device/com.h"
+#include "document/plot_file_dialog.h"
+#include "document/selection.h"
+#include "document/trelvic.h"
+#include "import/design_readers_impl.h"
+#include "model/layer.h"
+#include "model/path.h"
+#include "model/tiles.h"
+#include "model/weedlines.h"
+#include "tests/app/dialog_script.h"
+#include "tests/document/design_shapes.h"
+
+#include <wx/filedlg.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <functional>
+
+namespace trv::test {
+namespace {
+
+// Answers the plot-file question of a type-10 port with a fixed path.
+class FixedPlotFile : public Com::PlotFileChooser {
+public:
+    bool choosePlotFile(wxString& out) override
+    {
+        out = path;
+        return !path.empty();
+    }
+    wxString path;
+};
+
+class SavedDocument : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // Texts "E<n>" up to the frame's numbers, and the question about
+        // replacing a file.
+        package = ZipBuilder()
+                      .add("default_config.xml", defaultConfig())
+                      .add("languages/English.xml",
+                           languageFile("English", "en_GB en_US", "E", 1202, "<t id=\"1203\">E1203 %s</t>"))
+                      .add("languages/German.xml",
+                           languageFile("German", "de_DE de_AT", "D", 1202, "<t id=\"1203\">D1203 %s</t>"));
+        useStagedDrivers();
+        // Where the toolkit's file chooser keeps its recent files.
+        std::filesystem::create_directories(dir() / "home" / ".local" / "share");
+        writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                        "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
+                        "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                        "<DeviceType>10</DeviceType><ImportFlag>0</ImportFlag><UseLockedScale>0</UseLockedScale>");
+    }
+    void TearDown() override
+    {
+        Com::setDefaultPlotFileChooser(nullptr);
+        FrameTest::TearDown();
+    }
+
+    static bool command(cGui* gui, int id)
+    {
+        wxCommandEvent event(wxEVT_MENU, id);
+        event.SetEventObject(gui);
+        return gui->ProcessWindowEvent(event);
+    }
+
+    // The frame's quick cut into the named plot file; its bytes.
+    std::string quickCut(cGui* gui, const std::string& name)
+    {
+        FixedPlotFile chooser;
+        chooser.path = wxPath(name);
+        Com::setDefaultPlotFileChooser(&chooser);
+        gui->cutDesign(false, true);
+        Com::setDefaultPlotFileChooser(nullptr);
+        return readFile(path(name));
+    }
+};
+
+// --- What a saved document keeps ------------------------------------------------------
+
+// A 60 x 20 mm rectangle and a 10 mm square inside it, as an import leaves
+// them; each row then gives the design what it is about.
+struct KeptRow {
+    const char* name;
+    std::function<void(cTrelvic&)> make;
+};
+
+cPath& outline(cTrelvic& doc)
+{
+    return doc.getImagePaths().front();
+}
+
+const KeptRow kKept[] = {
+    // Used to come back with the dashed bit and no lengths: cut whole.
+    {"DashLengths", [](cTrelvic& doc) { outline(doc).setDashed(2.0, 5.0); }},
+    {"ToolForceAndSpeed",
+     [](cTrelvic& doc) {
+         pathAttribute& a = outline(doc).getAttributes();
+         a.setNumLaps(2);
+         a.setPen(2);
+         a.setForce(120);
+         a.setSpeed(30);
+         a.setUpSpeed(45);
+     }},
+    {"EngravingAndPounce",
+     [](cTrelvic& doc) {
+         pathAttribute& a = outline(doc).getAttributes();
+         a.setNumLaps(1);
+         a.setUseEngraving(1);
+         a.setEngravingAfterDownTime(7);
+         a.setEngravingBeforeUpTime(9);
+         a.setPounceDown(3.0);
+         a.setPounceUp(1.5);
+     }},
+    // Used to open mirrored back with "Mirror" among the import actions.
+    {"Mirrored", [](cTrelvic& doc) { doc.toggleMirror(); }},
+    // Used to be turned once more, its weed line gone, with "Rotate by 90°".
+    {"TurnedWithWeedLine",
+     [](cTrelvic& doc) {
+         doc.rotateDesign90();
+         doc.getWeedlines()->getPaths().emplace_back();
+         cPath& line = doc.getWeedlines()->getPaths().back();
+         line.moveTo(30, -5);
+         line.lineTo(30, 25);
+         line.setStatus(PathActive | PathAuxiliary);
+         line.calculateRange();
+     }},
+    // Used to come back with the stretch on the other axis.
+    {"StretchedAndTurned",
+     [](cTrelvic& doc) {
+         doc.setScaleFactor(tvPoint(200.0, 50.0));
+         doc.applyScaleFactor();
+         doc.rotateDesign90();
+     }},
+    {"StretchedAndTurnedThreeQuarters",
+     [](cTrelvic& doc) {
+         doc.setScaleFactor(tvPoint(150.0, 40.0));
+         doc.applyScaleFactor();
+         for (int i = 0; i < 3; ++i)
+             doc.rotateDesign90();
+     }},
+    {"RegistrationMarks",
+     [](cTrelvic& doc) {
+         for (double x : {-10.0, 70.0}) {
+             doc.getSelection()->getRegmarks().emplace_back();
+             cPath& mark = doc.getSelection()->getRegmarks().back();
+             mark.moveTo(x, -10);
+             mark.lineTo(x + 5, -10);
+             mark.lineTo(x + 5, -5);
+             mark.lineTo(x, -5);
+             mark.lineTo(x, -10);
+             mark.setStatus(PathUserRegmark);
+             mark.calculateRange();
+         }
+         doc.getCurrentLayer()->setRegmark(UInt256(3));
+         doc.updateImageRange(true);
+     }},
+};
+
+class KeptBySaveAndOpen : public SavedDocument, public ::testing::WithParamInterface<KeptRow> {};
+
+TEST_P(KeptBySaveAndOpen, CutsTheSameBytesWhateverThePreferencesForImports)
+{
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    gui->Show();
+    cTrelvic& doc = *gui->getDocument();
+    doc.setDesignReaders(makeDesignReaders());
+    addRectangle(doc, 0, 0, 60, 20);
+    addRectangle(doc, 25, 5, 35, 15);
+    finishImportedDesign(doc);
+    GetParam().make(doc);
+    const std::string before = quickCut(gui, "before.plt");
+    ASSERT_NE(before.find("PD"), std::string::npos) << before;
+    const tvPoint size = doc.getImageSize();
+    const double rotation = doc.getCurrentLayer()->getRotation();
+    const bool mirrored = doc.getCurrentLayer()->getMirror();
+    const std::size_t weedLines = doc.getWeedlines()->getPaths().size();
+    const long tiles = doc.getCurrentLayer()->getTiles()->getTileCount();
+    const double dashDown = outline(doc).getDashedDownLength();
+    const double dashUp = outline(doc).getDashedUpLength();
+
+    DialogScript script;
+    script.filePath = wxPath("sign.tvpro2");
+    EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    // Every action for designs from other programs, and a locked scale.
+    doc.setImportFlag(IMPORT_ROTATE_90 | IMPORT_MIRROR);
+    doc.setUseLockedScale(true);
+    doc.setScaleFactor(tvPoint(300.0, 300.0));
+    doc.clearDocument();
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    ASSERT_EQ(script.shown.size(), 2u) << "the save and the open dialog";
+    ASSERT_TRUE(doc.hasPaths());
+
+    EXPECT_NEAR(doc.getImageSize().x, size.x, 1e-6);
+    EXPECT_NEAR(doc.getImageSize().y, size.y, 1e-6);
+    EXPECT_EQ(doc.getCurrentLayer()->getRotation(), rotation);
+    EXPECT_EQ(doc.getCurrentLayer()->getMirror(), mirrored);
+    EXPECT_EQ(doc.getWeedlines()->getPaths().size(), weedLines);
+    EXPECT_EQ(doc.getCurrentLayer()->getTiles()->getTileCount(), tiles);
+    EXPECT_EQ(outline(doc).getDashedDownLength(), dashDown);
+    EXPECT_EQ(outline(doc).getDashedUpLength(), dashUp);
+    EXPECT_EQ(quickCut(gui, "after.plt"), before);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, KeptBySaveAndOpen, ::testing::ValuesIn(kKept),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- Names typed without an extension ---------------------------------------------------
+
+// Shows the first file dialog for real and types a bare name into it
+// through the X server, then Return, as the user would.
+class TypedName : public wxModalDialogHook {
+public:
+    explicit TypedName(wxString name) : typed(std::move(name)) { Register(); }
+    ~TypedName() override { Unregister(); }
+    const wxString typed;
+    int dialogs = 0;
+    bool done = false;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        auto* files = dynamic_cast<wxFileDialog*>(dialog);
+        if (!files)
+            return wxID_CANCEL;
+        // A file dialog passes through the hook twice on its way in.
+        if (++dialogs > 1)
+            return wxID_NONE;
+        timer.Bind(wxEVT_TIMER, [this, files](wxTimerEvent&) {
+            ++ticks;
+            if (ticks == 10)
+                files->Raise();
+            // The keys go where the window system has its focus: with no
+            // window manager, the window under the pointer. The name field
+            // has the focus in a save dialog; all of it is typed over, so
+            // a try whose keys went astray is simply made again.
+            if (ticks % 40 == 12) {
+                wxUIActionSimulator hands;
+                const wxPoint pointer = wxGetMousePosition();
+                hands.MouseMove(files->GetScreenRect().GetPosition() + wxPoint(20, 20));
+                wxTheApp->Yield(true);
+                hands.Char('a', wxMOD_CONTROL);
+                hands.Text(typed.utf8_str());
+                hands.Char(WXK_RETURN);
+                // The pointer goes back where it was: the next test's keys
+                // go where it stands.
+                hands.MouseMove(pointer);
+                done = true;
+            }
+            // The test ends the dialog (and fails) instead of waiting for
+            // ever.
+            if (ticks == 400 && files->IsModal())
+                files->EndModal(wxID_CANCEL);
+        });
+        files->CallAfter([this] { timer.Start(50); });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { timer.Stop(); }
+
+private:
+    wxTimer timer;
+    int ticks = 0;
+};
+
+struct TypedRow {
+    const char* name;
+    const char* typed;
+    const char* written; // the file that must be there afterwards
+    bool plotFile;       // the quick cut's plot file; otherwise Save As
+};
+
+const TypedRow kTyped[] = {
+    // Used to write "Schild", which Open neither listed nor read.
+    {"SaveAsAddsTvpro2", "Schild", "Schild.tvpro2", false},
+    {"SaveAsKeepsItsOwnExtension", "Schild.tvpro2", "Schild.tvpro2", false},
+    // Used to write "quickcut" without ".plt".
+    {"PlotFileAddsPlt", "quickcut", "quickcut.plt", true},
+};
+
+class NameTypedInTheSaveDialog : public SavedDocument, public ::testing::WithParamInterface<TypedRow> {};
+
+TEST_P(NameTypedInTheSaveDialog, GetsTheFiltersExtensionAndOpensAgain)
+{
+    const TypedRow& row = GetParam();
+    const std::filesystem::path folder = path("jobs");
+    std::filesystem::create_directories(folder);
+    // The save dialog starts in the folder of the fixed save path; the plot
+    // file's in the working folder.
+    writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                    "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"
+                    "<UseEndPosition>0</UseEndPosition><DeviceType>10</DeviceType><ConstantSaveFilePath>"
+                    + folder.string() + "/</ConstantSaveFilePath>");
+    std::filesystem::current_path(folder);
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    gui->Show();
+    cTrelvic& doc = *gui->getDocument();
+    doc.setDesignReaders(makeDesignReaders());
+    addRectangle(doc, 0, 0, 60, 20);
+    finishImportedDesign(doc);
+    cPlotFileDialog plotFiles(doc);
+    Com::setDefaultPlotFileChooser(&plotFiles);
+
+    TypedName hands(wxString::FromUTF8(row.typed));
+    if (row.plotFile)
+        gui->cutDesign(false, true);
+    else
+        EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    EXPECT_TRUE(hands.done);
+    const std::filesystem::path written = folder / row.written;
+    ASSERT_TRUE(std::filesystem::is_regular_file(written)) << row.written;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1)
+        << "one file, under its full name";
+    // Open lists it under its own filter, and reads it.
+    const wxString file = wxString::FromUTF8(written.string());
+    EXPECT_TRUE(wxMatchWild(row.plotFile ? "*.plt" : "*.tvpro2", wxString::FromUTF8(row.written), false));
+    doc.clearDocument();
+    EXPECT_TRUE(doc.openFile(file, false));
+    EXPECT_TRUE(doc.hasPaths());
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, NameTypedInTheSaveDialog, ::testing::ValuesIn(kTyped),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A name completed with the extension names another file: the chooser asked
+// about the name as typed only, so the program asks before replacing.
+TEST_F(SavedDocument, AnAddedExtensionThatNamesAnExistingFileIsAskedAbout)
+{
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    addRectangle(doc, 0, 0, 60, 20);
+    finishImportedDesign(doc);
+    writeFile(path("Schild.tvpro2"), "kept");
+    std::vector<wxString> asked;
+    for (bool replace : {false, true}) {
+        SCOPED_TRACE(replace);
+        DialogScript script;
+        script.filePath = wxPath("Schild");
+        doc.setQuestionSink([&](const wxString& text, const wxString&) {
+            asked.push_back(text);
+            script.filePath.clear(); // the dialog shown again is cancelled
+            return replace;
+        });
+        EXPECT_EQ(doc.saveDocumentAs(), replace);
+        // No shows the dialog again, which the user then cancels.
+        EXPECT_EQ(script.shown.size(), replace ? 1u : 2u);
+        EXPECT_EQ(readFile(path("Schild.tvpro2")) == "kept", !replace);
+    }
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "E1203 " + wxPath("Schild.tvpro2"));
+    EXPECT_FALSE(std::filesystem::exists(path("Schild")));
+}
+
+} // namespace
+} // namespace trv::test
