@@ -143,6 +143,22 @@ enum cGuiCommandId : int {
     ID_COLOR_LAST = 14055,
 };
 
+// Whether the frame outlived a job or a dialog's loop. The quit path (a
+// SIGTERM or SIGINT, the session's end) may close the frame while one runs,
+// and their loops then delete it with its children. Made before the job
+// while the frame is certainly there; asked after it, before the frame, a
+// member of it or a child window is touched again. Holds the document,
+// which outlives the frame, so that asking reads nothing of the frame.
+class FrameWatch {
+public:
+    explicit FrameWatch(cTrelvic* doc) : doc(doc) {}
+    // The frame is closing or gone: the caller leaves at once.
+    bool closed() const;
+
+private:
+    cTrelvic* doc;
+};
+
 class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags, public WorkAreaFrame {
 public:
     // Builds the whole frame (settings, cutter abilities, panes, menus); the
