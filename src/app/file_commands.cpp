@@ -161,11 +161,18 @@ bool cGui::showPrintPreview(wxPrintout* preview, wxPrintout* printing)
     // window until the preview is closed.
     frame->InitializeWithModality(wxPreviewFrame_NonModal);
     frame->Show();
+    previewFrame = frame;
 
     if (workArea)
         workArea->zoomToFit();
     refreshLayout();
     return true;
+}
+
+void cGui::designReplaced()
+{
+    if (previewFrame)
+        previewFrame->Close(true);
 }
 
 void cGui::OnJobInfo(wxCommandEvent&)

@@ -20,6 +20,7 @@
 #include "workarea/work_area.h"
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 #include <wx/gdicmn.h>
 #include <wx/textctrl.h>
 
@@ -552,6 +553,12 @@ public:
     // printouts; then the work area is zoomed to fit. False, both printouts
     // deleted and the user told, when the preview cannot be prepared.
     bool showPrintPreview(wxPrintout* preview, wxPrintout* printing);
+    // The print preview shown; null when none is open.
+    wxFrame* getPrintPreview() const { return previewFrame.get(); }
+    // Another design replaced the one in the document: an open print preview
+    // counted the pages of the one it showed (and would print the new one
+    // with that count), so it closes.
+    void designReplaced() override;
     // The work area's job preview (renderJobPreview) as PNG bytes; empty
     // without a work area or when the picture cannot be encoded.
     std::vector<unsigned char> renderJobPreviewPng(int width, int height) override;
@@ -724,6 +731,8 @@ private:
     wxAuiManager* auiManager = nullptr;
     wxAuiToolBar* mainToolBar = nullptr;
     wxAuiToolBar* toolsToolBar = nullptr;
+    // The print command's modeless preview; empty once it has closed.
+    wxWeakRef<wxFrame> previewFrame;
     wxAuiToolBar* groupBar = nullptr;
     int toolGroup = -1;
     // The registration-mark group's size controls; null while another group

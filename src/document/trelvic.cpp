@@ -249,6 +249,7 @@ void cTrelvic::clearDocument()
                 plugin->init();
     }
     jobInfo = JobInfo{};
+    ++designGeneration;
 }
 
 // --- Accessors -----------------------------------------------------------------
