@@ -65,6 +65,15 @@ protected:
         ASSERT_TRUE(ZipBuilder().add("testa.xml", definition).write(resDir() / "drivers.pkg"));
     }
 
+    // The staged program's driver package (every cutter family) in the
+    // test's resource folder.
+    void useStagedDrivers()
+    {
+        std::filesystem::create_directories(resDir());
+        std::filesystem::copy_file(stageDir() / "share" / "Trelvic2" / "drivers.pkg", resDir() / "drivers.pkg",
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+
     // A started document (config.xml as written before, or the defaults)
     // with its main frame; null when the start failed.
     cGui* startFrame()
