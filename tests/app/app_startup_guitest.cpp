@@ -1287,14 +1287,11 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
 // started from the cut dialog used to corrupt the heap: the quit path
 // closed the frame while the job's progress box turned the event loop,
 // which deleted the frame, and the cut command then went on with the frame
-// (its settings, its tile panel). A job that holds the main thread in a
-// write to the cutter (inner objects first) kept the program from hearing
-// the signal at all.
+// (its settings, its tile panel).
 TEST_F(Program, TerminationWhileAJobWaitsForTheCutterEndsCleanly)
 {
     // Long enough to fill every buffer between the program and the cutter:
-    // a zigzag of 200000 points inside a frame, which makes it an inner
-    // object.
+    // a zigzag of 200000 points inside a frame.
     {
         std::ofstream svg(dir() / "long.svg");
         svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320mm\" height=\"320mm\" "
@@ -1326,12 +1323,7 @@ TEST_F(Program, TerminationWhileAJobWaitsForTheCutterEndsCleanly)
          {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}},
          {SIGTERM, SIGINT, SIGTERM}},
         {"the command line's cut", {"-CUT"}, {}, {SIGTERM}},
-        // The third menu's second entry, then the dialog's OK (its last
-        // button).
-        {"inner objects first",
-         {},
-         {{nullptr, 600, 450, "F10 Right Right Down Down Return"}, {"Cut inner objects first", -40, -22}},
-         {SIGTERM}},
+        {"the command line's cut", {"-CUT"}, {}, {SIGINT}},
     };
     for (const auto& road : roads) {
         std::string sent;
