@@ -92,17 +92,20 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
         return;
     if (cutByColor)
         document->selectAll(false);
+    const FrameWatch frame(document);
     // The object manager stays out of the way while the job runs and comes
-    // back afterwards when it was shown.
+    // back afterwards when it was shown (and is still there: it goes with
+    // the frame).
     struct HiddenManager {
         objectmgr* manager;
+        const FrameWatch& frame;
         bool shown;
         ~HiddenManager()
         {
-            if (manager && shown)
+            if (manager && shown && !frame.closed())
                 manager->Show();
         }
-    } hidden{document->getObjectManager(), false};
+    } hidden{document->getObjectManager(), frame, false};
     if (hidden.manager) {
         hidden.shown = hidden.manager->IsShown();
         hidden.manager->Hide();
@@ -121,6 +124,8 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
             job.getDriver()->setDeviceType(Com::deviceFile);
             job.doCut();
         }
+        if (frame.closed())
+            return;
         rotation.restore();
         loadConfig();
         refreshTilePanel();
@@ -137,8 +142,8 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
         // A dialog that failed to set itself up counts as cancelled.
         if (!dialog->isError()) {
             result = dialog->ShowModal();
-            if (document->isQuitting())
-                return;
+            if (frame.closed())
+                return; // the dialog went with the frame
         }
         copies = dialog->getNumCopies();
         // Deleted now, not at idle time: its preview worker reads the
@@ -158,6 +163,10 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
             job.setCutStatusDialog(&statusDialog);
             job.startCutting();
         }
+        // The progress box's loop runs the quit path's deletions: a signal
+        // meanwhile took the frame down.
+        if (frame.closed())
+            return;
         rotation.restore();
         loadConfig();
         refreshTilePanel();
@@ -179,6 +188,7 @@ void cGui::cutInnerFirst(bool toPlotFile)
 {
     if (!canCut())
         return;
+    const FrameWatch frame(document);
     dialogs::dlg_cutinnerfirst dialog(this, wxID_ANY, document->_TR(kTextCutInnerFirst), getDialogPosition(),
                                       wxDefaultSize, kDialogStyle, document);
     const wxString configPath = document->getConfigPath();
@@ -193,7 +203,7 @@ void cGui::cutInnerFirst(bool toPlotFile)
         }
         store.close();
     }
-    if (dialog.ShowModal() != wxID_OK)
+    if (dialog.ShowModal() != wxID_OK || frame.closed())
         return;
     const double feed = dialog.getFeedLength();
     {
@@ -300,6 +310,8 @@ void cGui::cutInnerFirst(bool toPlotFile)
         rotation.restore();
     }
     activate(everyPath);
+    if (frame.closed())
+        return;
     document->updateImageRange(true);
 }
 
@@ -314,6 +326,7 @@ void cGui::cutCornerMarks(bool toPlotFile)
 {
     if (!canCut())
         return;
+    const FrameWatch frame(document);
     {
         cCut job(document);
         if (toPlotFile)
@@ -336,6 +349,8 @@ void cGui::cutCornerMarks(bool toPlotFile)
         job.setOrigin(0.0, 0.0);
         job.doCut();
     }
+    if (frame.closed())
+        return;
     if (cSelection* selection = document->getSelection())
         selection->clearMarkFlags();
     document->updateImageRange(true);
@@ -358,11 +373,12 @@ void cGui::OnContourCut(wxCommandEvent&)
         return;
     const tvPoint segmSize = document->getSegmSize();
     const tvPoint rollSize = document->getRollSize();
+    const FrameWatch frame(document);
     auto contour = std::make_unique<dialogs::dlg_contourcut>(document);
     if (!contour->isCancelled())
         contour->run();
     contour.reset();
-    if (document->isQuitting())
+    if (frame.closed())
         return;
     document->setSegmSize(segmSize);
     document->setRollSize(rollSize);
@@ -380,12 +396,16 @@ void cGui::OnCenterCut(wxCommandEvent&)
         return;
     const tvPoint rollSize = document->getRollSize();
     const tvPoint segmSize = document->getSegmSize();
+    cTrelvic* const doc = document;
+    const FrameWatch frame(doc);
     {
-        centercut centre(document);
+        centercut centre(doc);
         centre.run();
     }
-    document->setRollSize(rollSize);
-    document->setSegmSize(segmSize);
+    doc->setRollSize(rollSize);
+    doc->setSegmSize(segmSize);
+    if (frame.closed())
+        return;
     refreshCutterPanel();
     refreshTilePanel();
     refreshLayout();
@@ -396,15 +416,19 @@ void cGui::OnRolandContourCut(wxCommandEvent&)
 {
     if (!canCut())
         return;
-    document->rotatePathsForOutput();
+    cTrelvic* const doc = document;
+    const FrameWatch frame(doc);
+    doc->rotatePathsForOutput();
     auto* dialog = new dialogs::dlg_rolandgx24(this, 3400, wxS("Roland Contourcut"), getDialogPosition(),
-                                               wxDefaultSize, wxCAPTION | wxCLOSE_BOX, document);
-    if (dialog->ShowModal() == wxID_OK)
+                                               wxDefaultSize, wxCAPTION | wxCLOSE_BOX, doc);
+    if (dialog->ShowModal() == wxID_OK && !frame.closed())
         dialog->doContourcut();
-    if (!document->isQuitting()) {
-        delete dialog;
-        document->restorePathsRotation();
+    if (frame.closed()) {
+        doc->restorePathsRotation(); // the dialog went with the frame
+        return;
     }
+    delete dialog;
+    doc->restorePathsRotation();
     refreshLayout();
 }
 
@@ -415,10 +439,12 @@ namespace {
 template <typename Dialog>
 void runBrandDialog(cGui* frame, cTrelvic* doc, const wxString& title)
 {
+    const FrameWatch watch(doc);
     auto* dialog = new Dialog(frame, wxID_ANY, title, frame->getDialogPosition(), wxDefaultSize, wxCAPTION, doc);
     dialog->ShowModal();
-    if (!doc->isQuitting())
-        delete dialog;
+    if (watch.closed())
+        return; // the dialog went with the frame
+    delete dialog;
     frame->refreshLayout();
 }
 } // namespace
@@ -439,15 +465,19 @@ void cGui::OnSummaOpos(wxCommandEvent&)
 {
     if (!canCut())
         return;
-    document->rotatePathsForOutput();
+    cTrelvic* const doc = document;
+    const FrameWatch frame(doc);
+    doc->rotatePathsForOutput();
     auto* dialog = new dialogs::OPOS(this, 7000, wxS("Summa OPOS"), getDialogPosition(), wxDefaultSize,
-                                     wxCAPTION | wxCLOSE_BOX, document);
-    if (dialog->ShowModal() == dialogs::OPOS::ID_CUT)
+                                     wxCAPTION | wxCLOSE_BOX, doc);
+    if (dialog->ShowModal() == dialogs::OPOS::ID_CUT && !frame.closed())
         dialog->runBarcodeJobs();
-    if (document->isQuitting())
+    if (frame.closed()) {
+        doc->restorePathsRotation(); // the dialog went with the frame
         return;
+    }
     dialog->Destroy();
-    document->restorePathsRotation();
+    doc->restorePathsRotation();
     refreshLayout();
 }
 
@@ -456,12 +486,13 @@ namespace {
 template <typename Backend>
 void runCutterRegistration(cGui& frame, cTrelvic* doc, bool toPlotFile)
 {
+    const FrameWatch watch(doc);
     {
         Backend backend(doc);
         if (!backend.isCancelled())
             backend.doContourcut(toPlotFile);
     }
-    if (doc->isQuitting())
+    if (watch.closed())
         return;
     // The run switched the fit area off, which fitted the view to the design
     // as turned for output, and the work area painted meanwhile (behind the
@@ -488,6 +519,7 @@ void cGui::OnVicSignContourCut(wxCommandEvent&)
 
 void cGui::OnCameraContourCut(wxCommandEvent&)
 {
+    const FrameWatch frame(document);
     auto* dialog = new dialogs::dlg_zolp_vulcan(this, wxID_ANY, "Z.O.L.P - " + document->_TR(295),
                                                 getDialogPosition(), wxDefaultSize, wxCAPTION | wxCLOSE_BOX,
                                                 document);
@@ -497,8 +529,8 @@ void cGui::OnCameraContourCut(wxCommandEvent&)
         return;
     }
     dialog->ShowModal();
-    if (!document->isQuitting())
-        dialog->Destroy();
+    if (!frame.closed())
+        dialog->Destroy(); // else it went with the frame
 }
 
 void cGui::OnContourCutHelp(wxCommandEvent&)

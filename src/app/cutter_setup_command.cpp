@@ -17,8 +17,9 @@ void cGui::OnSelectCutter(wxCommandEvent& /*event*/)
     saveConfig();
     auto* dialog = new dialogs::dlg_plotter(this, wxID_ANY, document->_TR(kTextCutterSetup), getDialogPosition(),
                                             wxDefaultSize, wxCAPTION | wxCLOSE_BOX, document);
+    const FrameWatch frame(document);
     const int result = dialog->ShowModal();
-    if (document->isQuitting())
+    if (frame.closed())
         return; // the frame and its children go with the quit path
     loadConfig();
     if (result == 2) {

@@ -36,6 +36,11 @@ constexpr int kPreviewHeightMargin = 64; // pixels left free of the screen's hei
 
 // --- Quit path -------------------------------------------------------------------
 
+bool FrameWatch::closed() const
+{
+    return doc->isQuitting() || !doc->getGui();
+}
+
 void cGui::OnClose(wxCloseEvent&)
 {
     // Never vetoed and never asking to save: the window close, the end of
@@ -48,6 +53,9 @@ void cGui::OnQuit(wxCommandEvent&)
 {
     if (IsBeingDeleted() || wxTheApp->IsScheduledForDestruction(this))
         return; // a second close before the toolkit has taken the frame down
+    // Whatever runs below this handler (a job, a dialog's loop) finds the
+    // frame gone once its loop returns, and must leave it alone.
+    document->setQuit(true);
     // A maximised frame stores its maximised geometry.
     const wxPoint pos = GetPosition();
     const wxSize size = GetSize();
@@ -69,10 +77,12 @@ void cGui::OnQuit(wxCommandEvent&)
 
 void cGui::OnOpen(wxCommandEvent&)
 {
+    const FrameWatch frame(document);
     const wxString path = document->openFileDialog(wxString(), cTrelvic::getOpenFilter(), wxFD_OPEN);
     if (!path.empty())
-        document->openFile(path, true);
-    refreshLayout();
+        document->openFile(path, true); // its progress box runs the loop
+    if (!frame.closed())
+        refreshLayout();
 }
 
 void cGui::OnSaveAs(wxCommandEvent&)
@@ -151,11 +161,18 @@ bool cGui::showPrintPreview(wxPrintout* preview, wxPrintout* printing)
     // window until the preview is closed.
     frame->InitializeWithModality(wxPreviewFrame_NonModal);
     frame->Show();
+    previewFrame = frame;
 
     if (workArea)
         workArea->zoomToFit();
     refreshLayout();
     return true;
+}
+
+void cGui::designReplaced()
+{
+    if (previewFrame)
+        previewFrame->Close(true);
 }
 
 void cGui::OnJobInfo(wxCommandEvent&)

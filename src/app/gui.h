@@ -20,6 +20,7 @@
 #include "workarea/work_area.h"
 
 #include <wx/frame.h>
+#include <wx/weakref.h>
 #include <wx/gdicmn.h>
 #include <wx/textctrl.h>
 
@@ -141,6 +142,22 @@ enum cGuiCommandId : int {
     ID_WORK_AREA = 13040,
     ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: colour swatch 0..255 (a document's most)
     ID_COLOR_LAST = 14055,
+};
+
+// Whether the frame outlived a job or a dialog's loop. The quit path (a
+// SIGTERM or SIGINT, the session's end) may close the frame while one runs,
+// and their loops then delete it with its children. Made before the job
+// while the frame is certainly there; asked after it, before the frame, a
+// member of it or a child window is touched again. Holds the document,
+// which outlives the frame, so that asking reads nothing of the frame.
+class FrameWatch {
+public:
+    explicit FrameWatch(cTrelvic* doc) : doc(doc) {}
+    // The frame is closing or gone: the caller leaves at once.
+    bool closed() const;
+
+private:
+    cTrelvic* doc;
 };
 
 class cGui : public wxFrame, public DocumentFrame, public WorkAreaViewFlags, public WorkAreaFrame {
@@ -536,6 +553,12 @@ public:
     // printouts; then the work area is zoomed to fit. False, both printouts
     // deleted and the user told, when the preview cannot be prepared.
     bool showPrintPreview(wxPrintout* preview, wxPrintout* printing);
+    // The print preview shown; null when none is open.
+    wxFrame* getPrintPreview() const { return previewFrame.get(); }
+    // Another design replaced the one in the document: an open print preview
+    // counted the pages of the one it showed (and would print the new one
+    // with that count), so it closes.
+    void designReplaced() override;
     // The work area's job preview (renderJobPreview) as PNG bytes; empty
     // without a work area or when the picture cannot be encoded.
     std::vector<unsigned char> renderJobPreviewPng(int width, int height) override;
@@ -708,6 +731,8 @@ private:
     wxAuiManager* auiManager = nullptr;
     wxAuiToolBar* mainToolBar = nullptr;
     wxAuiToolBar* toolsToolBar = nullptr;
+    // The print command's modeless preview; empty once it has closed.
+    wxWeakRef<wxFrame> previewFrame;
     wxAuiToolBar* groupBar = nullptr;
     int toolGroup = -1;
     // The registration-mark group's size controls; null while another group

@@ -331,10 +331,11 @@ void objectmgr::editAttributes()
                                                       wxDefaultSize, wxCAPTION, document);
     dialog->setPath(path);
     dialog->loadFromPath();
+    const FrameWatch watch(document);
     const bool applied = dialog->ShowModal() == dialogs::dlg_setpathattributes::RESULT_OK;
     if (applied)
         dialog->applyToSelectedPaths();
-    if (document->isQuitting())
+    if (watch.closed())
         return; // the frame and its children go with the quit path
     dialog->Destroy();
     if (applied)

@@ -664,8 +664,10 @@ void cGui::showMessage(long textId) const
 
 void cGui::importTransfer()
 {
-    document->importDesign();
-    refreshLayout();
+    const FrameWatch frame(document);
+    document->importDesign(); // its progress box runs the loop
+    if (!frame.closed())
+        refreshLayout();
 }
 
 void cGui::moveCutterHead()
@@ -772,6 +774,7 @@ void cGui::calibrateLaserOffset()
     driver.enableLaser(1);
     tvPoint jogged;
     int result = 0;
+    const FrameWatch frame(document);
     {
         dialogs::dlg_jog jog(this, wxID_ANY, wxS("Jog"), wxDefaultPosition, wxDefaultSize, wxCAPTION | wxCLOSE_BOX,
                              document, &driver);
@@ -779,7 +782,7 @@ void cGui::calibrateLaserOffset()
         result = jog.ShowModal();
         jogged = jog.getPosition();
     }
-    if (document->isQuitting())
+    if (frame.closed())
         return stop(false);
     if (driver.isError())
         return stop(true);

@@ -619,11 +619,12 @@ bool cGui::runPathAttributesDialog(tvList<cPath>::iterator shown)
     auto* dialog = new dialogs::dlg_setpathattributes(this, wxID_ANY, document->_TR(kTextPathAttributes),
                                                       getDialogPosition(), wxDefaultSize,
                                                       wxCAPTION | wxCLOSE_BOX, document);
+    const FrameWatch frame(document);
     dialog->setPath(shown);
     dialog->loadFromPath();
     if (dialog->ShowModal() == dialogs::dlg_setpathattributes::RESULT_OK)
         dialog->applyToSelectedPaths();
-    if (document->isQuitting())
+    if (frame.closed())
         return false;
     dialog->Destroy();
     return true;

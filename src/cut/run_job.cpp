@@ -160,6 +160,10 @@ void cCut::startCutting()
         return;
     }
 
+    // A box that went with its parent meanwhile (the quit path took the
+    // frame down while the last bytes went out) leaves no window to show
+    // the cut status over: the job ends as without that dialog.
+    const bool parentGone = frame && !progress.getDialog();
     releaseThread();
     progress.end();
     // From here on the job runs on the main thread again: messages of the
@@ -177,7 +181,7 @@ void cCut::startCutting()
         return;
     }
 
-    if (m_showFeedDialog && m_statusDialog)
+    if (m_showFeedDialog && m_statusDialog && !parentGone)
         m_statusDialog->showCutStatus(*m_driver, m_doc, m_maxWidthUsed, m_endPosition);
     else
         sendEndMoves();

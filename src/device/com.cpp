@@ -4,6 +4,7 @@
 #include "platform/process.h"
 #include "platform/serial.h"
 #include "platform/tcpclient.h"
+#include "platform/termination_signals.h"
 #include "platform/usblib.h"
 
 #include <wx/file.h>
@@ -335,6 +336,11 @@ void Com::openTcp()
     m_tcpSocket = std::move(socket);
 }
 
+const std::atomic<bool>* Com::stopFlag() const
+{
+    return m_cancel ? m_cancel : &platform::terminationFlag();
+}
+
 // ---------------------------------------------------------------- close
 
 bool Com::close()
@@ -628,7 +634,7 @@ void Com::sendRaw(const unsigned char* data, size_t n, int endpoint)
     switch (m_deviceType) {
     case deviceTcp:
         m_bytesWritten.fetch_add(n, std::memory_order_relaxed);
-        if (m_tcpSocket && !m_tcpSocket->send(data, n, socketWriteTimeoutMs, m_cancel))
+        if (m_tcpSocket && !m_tcpSocket->send(data, n, socketWriteTimeoutMs, stopFlag()))
             setError(textWrite);
         break;
     case deviceUsb:
@@ -660,8 +666,8 @@ void Com::serialWrite(const unsigned char* data, size_t n)
     try {
         // A stop ends the waits for a cutter that holds the line off, as it
         // ends a network write; what is left unsent is dropped at the close.
-        bool whole = m_serial->flush(m_cancel) && m_serial->write(data, n, m_cancel) == n &&
-                     m_serial->flush(m_cancel);
+        const std::atomic<bool>* stop = stopFlag();
+        bool whole = m_serial->flush(stop) && m_serial->write(data, n, stop) == n && m_serial->flush(stop);
         if (!whole)
             setError(textWrite); // the time-out or a stop cut the command: the cutter lost bytes
         else

@@ -109,7 +109,8 @@ public:
     // no later write reaches the device or the file, and close drops what the
     // port still holds for the cutter instead of delivering it. A stopped
     // job counts as a failed one (error flag, "Error: Can't write to port").
-    // Not owned; null for none. The job sets it for its run.
+    // Not owned; null for none: then the program's end stops the output.
+    // The job sets it for its run.
     void setCancelFlag(const std::atomic<bool>* cancel) { m_cancel = cancel; }
     // Nothing reaches the port from now on; never cleared.
     void enablePreview() { m_previewFlag = true; }
@@ -201,8 +202,12 @@ public:
 
 private:
     void setError(const wxString& text);
-    // The cancel flag is set: the job was stopped.
-    bool isStopped() const { return m_cancel && m_cancel->load(); }
+    // The flag that stops the output: the job's cancel flag, or without one
+    // the program's end (a SIGTERM or SIGINT), which no wait of the main
+    // thread may hold off.
+    const std::atomic<bool>* stopFlag() const;
+    // That flag is set: the job was stopped.
+    bool isStopped() const { return stopFlag()->load(); }
     // Routes raw bytes by device type (the common road of every write).
     void sendRaw(const unsigned char* data, size_t n, int endpoint);
     // Sends bytes in 1024-byte pieces, 10 ms apart; stops at the first failure.

@@ -86,6 +86,10 @@ public:
     // Ends the work area's pick and drag state (its captured flag, the Ctrl
     // and Shift flags and the overlay).
     virtual void resetOverlay() {}
+    // The design was replaced by another (opened or imported; also when
+    // reading the new one failed after the old one had gone): whatever the
+    // frame shows of the old one alone goes.
+    virtual void designReplaced() {}
     // The frame's send-to-drawing-program command: the current design goes
     // to the sibling drawing program.
     virtual void sendToSketch() {}

@@ -119,6 +119,7 @@ bool cTrelvic::openFile(const wxString& path, bool showProgress)
         canvas->enableRefresh(false);
     const wxString previousFile = fileName;
     const bool previousIncomplete = designIncomplete;
+    const unsigned previousDesign = getDesignGeneration();
     fileName = full;
     designIncomplete = false;
     openNotice = 0;
@@ -165,6 +166,8 @@ bool cTrelvic::openFile(const wxString& path, bool showProgress)
         showMessage(_TR(openNotice) + wxS("\n") + full);
     }
     openNotice = 0;
+    if (getDesignGeneration() != previousDesign && frameAlive())
+        frameLink->designReplaced();
     return ok;
 }
 

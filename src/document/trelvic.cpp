@@ -4,6 +4,7 @@
 #include "document/design_readers.h"
 #include "document/document_canvas.h"
 #include "document/document_frame.h"
+#include "document/help_viewer.h"
 #include "document/lengths.h"
 #include "document/translations.h"
 #include "document/selection.h"
@@ -249,6 +250,7 @@ void cTrelvic::clearDocument()
                 plugin->init();
     }
     jobInfo = JobInfo{};
+    ++designGeneration;
 }
 
 // --- Accessors -----------------------------------------------------------------
@@ -591,7 +593,7 @@ void cTrelvic::loadTranslations(const wxString& name)
 void cTrelvic::initHelp(wxWindow* parent)
 {
     helpController.reset();
-    helpController = std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE | wxHF_OPEN_FILES, parent);
+    helpController = std::make_unique<HelpViewer>(wxHF_DEFAULT_STYLE | wxHF_OPEN_FILES, parent);
     // No cache files; window settings are not kept (the toolkit's default
     // configuration file would be ~/.Trelvic2, the classic data folder).
     helpController->SetTempDir(wxEmptyString);

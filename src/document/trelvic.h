@@ -29,6 +29,7 @@
 #include <wx/string.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -136,6 +137,9 @@ public:
     // Empties the drawing and returns the geometry to neutral; keeps the file
     // name, rotation, frame ranges, tool words and configuration values.
     void clearDocument();
+    // Counts clearDocument's runs: another value than before a read means
+    // the design shown then has gone.
+    unsigned getDesignGeneration() const { return designGeneration.load(); }
 
     // --- Configuration (config.xml) --------------------------------------
     wxString getConfigPath() const;
@@ -350,6 +354,7 @@ private:
     bool helpBookAdded = false; // the controller has read its book (on its first showing)
     wxString fileName;
     bool designIncomplete = false;
+    std::atomic<unsigned> designGeneration{0}; // clearDocument may run on the importer's worker
     bool languageRefusalTold = false; // a bad Language setting was told once
     long openNotice = 0;
     wxString recentPath;

@@ -19,10 +19,14 @@ namespace {
 // The eventfd the handlers count on: made once, open until the process ends
 // (a handler may run at any moment after it is installed).
 std::atomic<int> g_countFd{-1};
+// Lock-free, so that the handler may set it.
+std::atomic<bool> g_terminating{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void countSignal(int)
 {
     const int savedErrno = errno;
+    g_terminating.store(true);
     const std::uint64_t one = 1;
     // Full (after 2^64 - 2 signals) or failed: the count already wakes the
     // loop.
@@ -54,6 +58,11 @@ int installHandlers()
 }
 
 } // namespace
+
+const std::atomic<bool>& terminationFlag()
+{
+    return g_terminating;
+}
 
 class TerminationSignals::Reader : public wxEventLoopSourceHandler {
 public:

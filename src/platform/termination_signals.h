@@ -14,12 +14,20 @@
 // of the process once installed: a signal that comes after the watcher has
 // gone, while the program ends, is counted and ends nothing.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class wxEventLoopSource;
 
 namespace trv::platform {
+
+// Set by the handlers as a signal comes, before the loop hears of it, and
+// never cleared: the program is ending. A wait that holds the main thread
+// away from the loop (a write to a cutter that takes no data, under a job
+// without a cancel flag of its own) gives up on it, so that the quit can
+// run. False while no handler was installed.
+const std::atomic<bool>& terminationFlag();
 
 class TerminationSignals {
 public:

@@ -1281,6 +1281,104 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
     }
 }
 
+// SIGTERM or SIGINT while a job runs, started as a user starts it, with a
+// cutter that has stopped reading: the program ends through its quit path
+// (exit 0, the settings saved) with no heap or sanitizer report. A cut
+// started from the cut dialog used to corrupt the heap: the quit path
+// closed the frame while the job's progress box turned the event loop,
+// which deleted the frame, and the cut command then went on with the frame
+// (its settings, its tile panel).
+TEST_F(Program, TerminationWhileAJobWaitsForTheCutterEndsCleanly)
+{
+    // Long enough to fill every buffer between the program and the cutter:
+    // a zigzag of 200000 points inside a frame.
+    {
+        std::ofstream svg(dir() / "long.svg");
+        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320mm\" height=\"320mm\" "
+               "viewBox=\"0 0 320 320\"><rect x=\"0\" y=\"0\" width=\"300\" height=\"300\" "
+               "fill=\"none\" stroke=\"#000\"/><polyline fill=\"none\" stroke=\"#000\" points=\"";
+        for (int i = 0; i < 200000; ++i)
+            svg << (i % 2 ? 290 : 10) << ',' << 10 + i * 0.0014 << ' ';
+        svg << "\"/></svg>\n";
+    }
+    // A key typed at x, y of the display (the frame stands at its corner),
+    // or a click at x, y of the window whose title begins with window;
+    // x and y count from its right or bottom edge when negative.
+    struct Step {
+        const char* window;
+        int x, y;
+        const char* keys = nullptr; // typed there in place of the click
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> args; // besides the design
+        std::vector<Step> steps;        // that start the job
+        std::vector<int> signals;       // sent back to back
+    } roads[] = {
+        // The cut key, then the dialog's Cut button (the first of its foot).
+        {"the cut dialog's cut", {}, {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}}, {SIGTERM}},
+        {"the cut dialog's cut", {}, {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}}, {SIGINT}},
+        {"the cut dialog's cut",
+         {},
+         {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}},
+         {SIGTERM, SIGINT, SIGTERM}},
+        {"the command line's cut", {"-CUT"}, {}, {SIGTERM}},
+        {"the command line's cut", {"-CUT"}, {}, {SIGINT}},
+    };
+    for (const auto& road : roads) {
+        std::string sent;
+        for (int signal : road.signals)
+            sent += signal == SIGINT ? ", SIGINT" : ", SIGTERM";
+        SCOPED_TRACE(road.name + sent);
+        FakeTcpCutter cutter;
+        cutter.stallAfter(1);
+        std::filesystem::remove_all(home());
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                       "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                       + std::to_string(cutter.port())
+                                       + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                         "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"));
+        std::vector<std::string> args{"-FILE", (dir() / "long.svg").string()};
+        args.insert(args.end(), road.args.begin(), road.args.end());
+        const std::string log = (dir() / "program.log").string();
+        const pid_t pid = spawn(args, {}, log);
+        ASSERT_GT(pid, 0);
+        Ender ender{pid};
+        if (road.steps.empty())
+            ASSERT_TRUE(cutter.waitForBytes(1, 60s)) << "the job never began";
+        else
+            ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+        for (const Step& step : road.steps) {
+            int x = step.x, y = step.y;
+            if (step.window) {
+                const std::string window = shownWindow(pid, step.window);
+                ASSERT_FALSE(window.empty()) << step.window << " never showed";
+                const std::string shell = output("xdotool getwindowgeometry --shell " + window);
+                auto value = [&](const std::string& key) {
+                    const auto at = shell.find(key + "=");
+                    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+                };
+                x += value("X") + (x < 0 ? value("WIDTH") : 0);
+                y += value("Y") + (y < 0 ? value("HEIGHT") : 0);
+            }
+            output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
+                   + (step.keys ? std::string(" key ") + step.keys : std::string(" click 1")));
+        }
+        // The job runs: the cutter has its first byte and takes no more.
+        ASSERT_TRUE(cutter.waitForBytes(1, 60s)) << "the job never began";
+        for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
+            std::this_thread::sleep_for(10ms);
+        ender.pid = -1;
+        expectQuitPathOn(pid, road.signals);
+        const std::string said = readFile(log);
+        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                                   "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
+            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    }
+}
+
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's
 // preview, answered through the display as a user does: Escape deletes the

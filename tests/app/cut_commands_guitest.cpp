@@ -123,9 +123,7 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        std::filesystem::create_directories(resDir());
-        std::filesystem::copy_file(stageDir() / "share" / "Trelvic2" / "drivers.pkg", resDir() / "drivers.pkg",
-                                   std::filesystem::copy_options::overwrite_existing);
+        useStagedDrivers();
         Com::setDefaultPlotFileChooser(&chooser);
     }
     void TearDown() override

@@ -15,6 +15,7 @@
 #include "workarea/work_area.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/modalhook.h>
 #include <wx/mstream.h>
 #include <wx/print.h>
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -459,6 +461,122 @@ TEST_F(FileCommands, PrintOpensThePreviewOnlyWithADesign)
     EXPECT_TRUE(gui->IsEnabled());
     EXPECT_TRUE(gui->getWorkArea()->IsEnabled());
 }
+
+// An open preview counted the pages of the design it was opened for. After
+// another design replaced it the preview stayed, still counting the old
+// design's pages (a blank "3 / 3") and ready to print the new design with
+// them. Every road that replaces the design now closes it; a file that
+// does not open leaves the design, and the preview with its count.
+struct ReplaceRow {
+    const char* name;
+    // Replaces the shown design by the file at other (or tries to); the
+    // file the design then comes from.
+    std::function<wxString(cGui&, const wxString& other)> replace;
+    bool replaces;
+};
+
+const ReplaceRow kReplaceRoads[] = {
+    {"OpenCommand",
+     [](cGui& gui, const wxString& other) {
+         DialogScript script;
+         script.filePath = other;
+         wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+         gui.ProcessWindowEvent(open);
+         return other;
+     },
+     true},
+    {"RecentFile",
+     [](cGui& gui, const wxString& other) {
+         wxCommandEvent recent(wxEVT_MENU, ID_RECENT_FILE1 + 1); // opened before the shown one
+         gui.ProcessWindowEvent(recent);
+         return other;
+     },
+     true},
+    {"Drop",
+     [](cGui& gui, const wxString& other) {
+         auto* target = dynamic_cast<DnDFile*>(gui.getWorkArea()->GetDropTarget());
+         wxArrayString names;
+         names.Add(other);
+         EXPECT_TRUE(target && target->OnDropFiles(20, 30, names));
+         return other;
+     },
+     true},
+    {"ImportOfTheNewestDesign",
+     [](cGui& gui, const wxString& other) {
+         const std::filesystem::path folder =
+             std::filesystem::path(gui.getDocument()->getUserDataPath().utf8_string()) / "Import";
+         std::filesystem::create_directories(folder);
+         std::filesystem::copy_file(other.utf8_string(), folder / "order.plt");
+         gui.importTransfer();
+         return wxString::FromUTF8((folder / "order.plt").string());
+     },
+     true},
+    {"FileThatDoesNotOpen",
+     [](cGui& gui, const wxString& other) {
+         const wxString broken = wxFileName(other).GetPathWithSep() + "broken.svg";
+         std::ofstream(broken.utf8_string()) << "<svg><text>no shape</text></svg>";
+         gui.getDocument()->openFile(broken, true);
+         return gui.getDocument()->getFileName();
+     },
+     false},
+};
+
+class PreviewOfAReplacedDesign : public FileCommands, public ::testing::WithParamInterface<ReplaceRow> {};
+
+TEST_P(PreviewOfAReplacedDesign, ClosesWithTheDesignItCounted)
+{
+    // Tiles of 20 mm: the drawing spans several, and the sheet has pages
+    // of tiles after its first.
+    writeConfigKeys("<SegmSizeX>20</SegmSizeX><SegmSizeY>20</SegmSizeY><TileOverlapX>0</TileOverlapX>"
+                    "<TileOverlapY>0</TileOverlapY><UseMountingFrame>0</UseMountingFrame>"
+                    "<MaxWeedFrameDistance>0</MaxWeedFrameDistance>");
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    const std::filesystem::path other = path("other.plt");
+    std::filesystem::copy_file(fixture("import/plt/two_pens.plt"), other);
+    const wxString otherName = wxString::FromUTF8(other.string());
+    ASSERT_TRUE(doc.openFile(otherName, false));
+    const wxString shown = fixturePath("import/svg/layered_drawing.svg");
+    ASSERT_TRUE(doc.openFile(shown, false));
+    EXPECT_TRUE(command(gui, ID_PRINT));
+    wxFrame* frame = gui->getPrintPreview();
+    ASSERT_NE(frame, nullptr);
+    wxPrintPreviewBase* preview = previewOf(*dynamic_cast<wxPreviewFrame*>(frame));
+    ASSERT_NE(preview, nullptr);
+    for (int i = 0; i < 50; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    const int pages = preview->GetMaxPage();
+    ASSERT_GT(pages, 1) << "the design spans several tiles: " << doc.getCurrentLayer()->getTiles()->getTileCount();
+    messages.clear();
+
+    const wxString source = GetParam().replace(*gui, otherName);
+    wxTheApp->ProcessIdle(); // a closed frame goes here
+    EXPECT_EQ(doc.getFileName(), GetParam().replaces ? source : shown);
+    if (GetParam().replaces) {
+        EXPECT_EQ(gui->getPrintPreview(), nullptr);
+        EXPECT_EQ(previewFrames(), 0) << "the preview still counts the pages of the design that has gone";
+        EXPECT_TRUE(messages.empty()) << messages.front();
+    } else {
+        ASSERT_EQ(gui->getPrintPreview(), frame);
+        EXPECT_EQ(previewFrames(), 1);
+        EXPECT_EQ(preview->GetMaxPage(), pages);
+    }
+    // Printed again, the preview counts the design now shown.
+    EXPECT_TRUE(command(gui, ID_PRINT));
+    wxFrame* again = gui->getPrintPreview();
+    ASSERT_NE(again, nullptr);
+    wxPrintPreviewBase* now = previewOf(*dynamic_cast<wxPreviewFrame*>(again));
+    ASSERT_NE(now, nullptr);
+    auto* printout = dynamic_cast<tvPrintout*>(now->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    EXPECT_EQ(now->GetMaxPage(), printout->getPageCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PreviewOfAReplacedDesign, ::testing::ValuesIn(kReplaceRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct JobInfoRow {
     const char* name;
