@@ -520,6 +520,16 @@ device::offer device::loadJobArchive(const wxString& archivePath)
     return offerContent(archivePath, readOk, content, true);
 }
 
+device::offer device::adoptArchive(const wxString& archivePath)
+{
+    quietLog quiet;
+    trv::cJobArchive::Content content;
+    wxString error;
+    const bool readOk = trv::cJobArchive::read(archivePath, content, error);
+    content.job.destination = m_name;
+    return offerContent(archivePath, readOk, content, false);
+}
+
 bool device::takes(const trv::cJobArchive::Content& content, trv::cJobArchive::Check& check) const
 {
     trv::cJobIdCipher cipher;

@@ -135,6 +135,10 @@ public:
     // result); clean: remove the records of vanished archives afterwards.
     offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
                        bool clean);
+    // Queues an archive that the job list files under this device although
+    // its destination names another (this device had that name when the job
+    // came in): the checks of an offer, the destination aside. Main thread.
+    offer adoptArchive(const wxString& archivePath);
     // Whether an offer of this read archive would queue it: the archive's
     // check under this device's name and cipher (in check), and cut data of
     // a size the device sends. Any thread.

@@ -7,6 +7,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -59,7 +60,7 @@ void dlg_setupdevice::setPortListSources(const trv::PortListSources* sources, tr
 dlg_setupdevice::dlg_setupdevice(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                                  const wxSize& size, long style, const wxString& deviceName,
                                  const wxString& configPath)
-    : m_deviceName(deviceName), m_configPath(configPath.empty() ? getConfigPath() : configPath)
+    : m_deviceName(deviceName), m_givenName(deviceName), m_configPath(configPath.empty() ? getConfigPath() : configPath)
 {
     wxLogNull quiet;
     portList.clear();
@@ -228,18 +229,27 @@ void dlg_setupdevice::OnChoice(wxCommandEvent& event)
 void dlg_setupdevice::OnButton(wxCommandEvent& event)
 {
     if (event.GetId() == ID_OK) {
-        applyControls();
+        if (!applyControls()) {
+            // Stored, the other device's element would take this one's port
+            // and its jobs would go to this cutter.
+            m_deviceName = m_givenName;
+            wxMessageBox(kNameTakenText, "Trelvic Spooler", wxOK | wxCENTRE, this);
+            auto* name = static_cast<wxTextCtrl*>(FindWindow(ID_NAME));
+            name->SetFocus();
+            name->SelectAll();
+            return;
+        }
         EndModal(1);
     } else {
         EndModal(0);
     }
 }
 
-void dlg_setupdevice::applyControls()
+bool dlg_setupdevice::applyControls()
 {
     m_deviceName = static_cast<wxTextCtrl*>(FindWindow(ID_NAME))->GetValue();
     if (m_deviceName.empty())
-        return;
+        return true;
     deviceSettings& s = m_settings;
     // A choice without a selection (a stored value none of its entries
     // shows) keeps the stored value.
@@ -286,12 +296,12 @@ void dlg_setupdevice::applyControls()
             }
         }
     }
-    saveDevice();
+    return saveDevice() != saveResult::nameTaken;
 }
 
-void dlg_setupdevice::saveDevice()
+saveResult dlg_setupdevice::saveDevice()
 {
-    cSpoolerConfig(m_configPath).saveDevice(m_deviceName, m_settings);
+    return cSpoolerConfig(m_configPath).saveDevice(m_deviceName, m_settings, m_givenName);
 }
 
 } // namespace spooler

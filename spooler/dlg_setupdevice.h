@@ -4,7 +4,9 @@
 // and the serial line — read from and written to its device element of the
 // spooler's config.xml. Picking "TCP/IP" asks for the network cutter's
 // address and port at once. ShowModal gives 1 after OK (the element then
-// written, unless the name was left empty) and 0 after Cancel.
+// written, unless the name was left empty) and 0 after Cancel. OK with the
+// name of another device says so and keeps the dialog open: two devices
+// never share a name.
 //
 // Main thread only.
 
@@ -64,6 +66,8 @@ public:
 
     // The name in the name field when OK was pressed (empty or not); the
     // name the dialog was given until then.
+    static constexpr const char* kNameTakenText =
+        "Error: Another device already has this name. Please choose a name of its own.";
     const wxString& getDeviceName() const { return m_deviceName; }
     const deviceSettings& getSettings() const { return m_settings; }
 
@@ -73,8 +77,9 @@ private:
     void loadDevice();
     void fillPortList();
     void updateSerialControls();
-    void applyControls();
-    void saveDevice();
+    // False when the name belongs to another device (nothing stored).
+    bool applyControls();
+    saveResult saveDevice();
     void OnChoice(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);
     // The entry selected in the output-device choice; empty without one.
@@ -83,6 +88,7 @@ private:
 
     deviceSettings m_settings;
     wxString m_deviceName;
+    wxString m_givenName; // the device's name when the dialog opened; empty for a new one
     wxString m_configPath;
 };
 

@@ -180,9 +180,22 @@ std::vector<wxString> cSpoolerConfig::getDeviceNames() const
     return names;
 }
 
-saveResult cSpoolerConfig::saveDevice(const wxString& name, const deviceSettings& s) const
+bool cSpoolerConfig::hasDevice(const wxString& name) const
 {
-    return rewrite(m_path, whenUnreadable::startAfresh, [&](trv::xml& store) {
+    trv::xml store;
+    return openConfig(store, m_path) && findDevice(store, name);
+}
+
+saveResult cSpoolerConfig::saveDevice(const wxString& name, const deviceSettings& s, const wxString& previous) const
+{
+    bool taken = false;
+    const saveResult result = rewrite(m_path, whenUnreadable::startAfresh, [&](trv::xml& store) {
+        // Asked of the document being changed, so that no other save can
+        // come in between.
+        if (name != previous && findDevice(store, name)) {
+            taken = true;
+            return false;
+        }
         if (!store.traverse(kDevice, kName, name))
             return false;
         store.set("PortName", s.portName);
@@ -206,6 +219,7 @@ saveResult cSpoolerConfig::saveDevice(const wxString& name, const deviceSettings
         store.set("TcpPort", s.tcpPort);
         return true;
     });
+    return taken ? saveResult::nameTaken : result;
 }
 
 saveResult cSpoolerConfig::saveSpooler(const spoolerSettings& s) const

@@ -87,6 +87,7 @@ enum class saveResult {
                 // and the new file holds what this save wrote
     notWritten, // nothing written (a missing or broken file for the geometry,
                 // a file that could not be saved)
+    nameTaken,  // nothing written: another device element has the name
 };
 
 class cSpoolerConfig {
@@ -108,7 +109,18 @@ public:
     // Writes the 19 keys of the device setup dialog into the device element
     // named `name` (appended at the end of "config" when there is none); keys
     // it does not write (UseSpooling, Rotate90, …) stay as they were.
-    saveResult saveDevice(const wxString& name, const deviceSettings& settings) const;
+    // previous: the name the device had (empty for a new device). Two devices
+    // never share a name: when name differs from previous and an element of
+    // that name exists, nothing is written (nameTaken); writing into it
+    // would hand that cutter's port, and its jobs, to the other device.
+    saveResult saveDevice(const wxString& name, const deviceSettings& settings, const wxString& previous) const;
+    // The same for the device of that name itself.
+    saveResult saveDevice(const wxString& name, const deviceSettings& settings) const
+    {
+        return saveDevice(name, settings, name);
+    }
+    // Whether a device element has the name (exact).
+    bool hasDevice(const wxString& name) const;
     // Writes listenport, buffersize, daysuntildelete and barcodefolder.
     saveResult saveSpooler(const spoolerSettings& settings) const;
     // Writes xpos, ypos, xsize, ysize; only into a file that can be read.

@@ -469,7 +469,7 @@ void cSpoolerCore::saveJobListSoon()
     handOverJobList();
 }
 
-uint64_t cSpoolerCore::handOverJobList()
+uint64_t cSpoolerCore::handOverJobList(const wxString& renamedFrom, const wxString& renamedTo)
 {
     {
         // Without its devices (stopped for the end, or being replaced) the
@@ -485,6 +485,9 @@ uint64_t cSpoolerCore::handOverJobList()
     // is not held meanwhile: a device thread recording a job's start or
     // outcome flushes the journal to the disk under it.
     const uint64_t mark = m_journal->mark();
+    const auto listedName = [&](const device* dev) -> const wxString& {
+        return !renamedFrom.empty() && dev->getName() == renamedFrom ? renamedTo : dev->getName();
+    };
     // Each device element with its jobs' elements, formatted one by one.
     // Two devices of one name share one element, in the place of the
     // first; a second job of one file in it takes the first's place with
@@ -497,12 +500,12 @@ uint64_t cSpoolerCore::handOverJobList()
     jobListText text;
     std::vector<listedDevice> listed;
     std::unordered_map<std::wstring, size_t> deviceIndex;
-    std::vector<wxString> files; // of the device element being filled, while shared
     for (const device* dev : m_devices) {
-        const auto [at, added] = deviceIndex.try_emplace(dev->getName().ToStdWstring(), listed.size());
+        const wxString& name = listedName(dev);
+        const auto [at, added] = deviceIndex.try_emplace(name.ToStdWstring(), listed.size());
         if (added) {
             listed.emplace_back();
-            text.openDevice(listed.back().head, dev->getName());
+            text.openDevice(listed.back().head, name);
         }
         listedDevice& d = listed[at->second];
         const bool shared = !added;
@@ -512,7 +515,7 @@ uint64_t cSpoolerCore::handOverJobList()
             for (const device* earlier : m_devices) {
                 if (earlier == dev)
                     break;
-                if (earlier->getName() == dev->getName())
+                if (listedName(earlier) == name)
                     earlier->visitJobs([&](const job& j) { d.index.try_emplace(j.file.ToStdWstring(), n++); });
             }
         }
@@ -529,6 +532,30 @@ uint64_t cSpoolerCore::handOverJobList()
             else
                 d.jobs[slot->second] = std::move(element);
         });
+    }
+    // The jobs of devices that are not there, after theirs; a device that
+    // now has their name (renamed to it) keeps its own record of a file.
+    for (const keptDevice& k : m_kept) {
+        const auto [at, added] = deviceIndex.try_emplace(k.name.ToStdWstring(), listed.size());
+        if (added) {
+            listed.emplace_back();
+            text.openDevice(listed.back().head, k.name);
+        }
+        listedDevice& d = listed[at->second];
+        std::unordered_map<std::wstring, size_t> present;
+        if (!added)
+            for (const device* dev : m_devices)
+                if (listedName(dev) == k.name)
+                    dev->visitJobs([&](const job& j) { present.try_emplace(j.file.ToStdWstring(), 0); });
+        for (const keptJob& kj : k.jobs) {
+            if (!present.try_emplace(kj.file.ToStdWstring(), 0).second)
+                continue;
+            job j;
+            j.file = kj.file;
+            j.created = -1;
+            kj.applyTo(j);
+            text.job(d.jobs.emplace_back(), j);
+        }
     }
     if (!text.ok())
         return 0; // the journal keeps the outcomes
@@ -551,9 +578,22 @@ uint64_t cSpoolerCore::handOverJobList()
     return m_listWriter->write(std::move(bytes), mark);
 }
 
+void cSpoolerCore::keptJob::applyTo(job& j) const
+{
+    if (status)
+        j.status = *status;
+    if (folder)
+        j.folder = *folder;
+    if (created)
+        j.created = *created;
+    if (progress)
+        j.progress = *progress;
+}
+
 void cSpoolerCore::loadJobList()
 {
     m_listWriter->flush(); // what was handed over last is read
+    m_kept.clear();
     const wxString path = getJobListPath();
     if (!wxFileName::FileExists(path))
         return;
@@ -576,37 +616,85 @@ void cSpoolerCore::loadJobList()
     for (const wxXmlNode* d = root->GetChildren(); d; d = d->GetNext()) {
         if (!isElement(d, kDevice))
             continue;
-        device* dev = findDevice(trv::xml::decodeHTML(d->GetAttribute("name", wxString())));
-        if (!dev)
-            continue;
+        const wxString name = trv::xml::decodeHTML(d->GetAttribute("name", wxString()));
+        device* dev = findDevice(name);
+        keptDevice* kept = nullptr;
         for (const wxXmlNode* e = d->GetChildren(); e; e = e->GetNext()) {
             if (!isElement(e, kJob))
                 continue;
-            const wxString file = queuedFile(trv::xml::decodeHTML(e->GetAttribute("name", wxString())));
-            if (!dev->hasJob(file)) {
-                // Listed under this device: moved here from whichever holds it.
-                for (device* other : m_devices) {
-                    job moved;
-                    if (other != dev && other->findJob(file, moved)) {
-                        other->moveJob(file, *dev, moved.folder);
-                        break;
-                    }
+            keptJob listed;
+            listed.file = queuedFile(trv::xml::decodeHTML(e->GetAttribute("name", wxString())));
+            if (const wxXmlNode* c = findChild(e, "status"))
+                listed.status = c->GetNodeContent();
+            if (const wxXmlNode* c = findChild(e, "folder"))
+                listed.folder = c->GetNodeContent();
+            if (const wxXmlNode* c = findChild(e, "created"))
+                listed.created = leadingNumber(c->GetNodeContent());
+            if (const wxXmlNode* c = findChild(e, "progress"))
+                listed.progress = static_cast<int>(std::clamp<int64_t>(leadingNumber(c->GetNodeContent()), 0, 100));
+            const wxString& file = listed.file;
+            device* holder = nullptr;
+            for (device* other : m_devices) {
+                if (other->hasJob(file)) {
+                    holder = other;
+                    break;
                 }
             }
-            auto text = [&](const char* name, wxString& out) {
-                if (const wxXmlNode* c = findChild(e, name))
-                    out = c->GetNodeContent();
-            };
-            dev->updateJob(file, [&](job& j) {
-                text("status", j.status);
-                text("folder", j.folder);
-                if (const wxXmlNode* c = findChild(e, "created"))
-                    j.created = leadingNumber(c->GetNodeContent());
-                if (const wxXmlNode* c = findChild(e, "progress"))
-                    j.progress = static_cast<int>(std::clamp<int64_t>(leadingNumber(c->GetNodeContent()), 0, 100));
-            });
+            if (dev && holder && holder != dev && !dev->hasJob(file)) {
+                // Listed under this device: moved here from whichever holds it.
+                job moved;
+                if (holder->findJob(file, moved))
+                    holder->moveJob(file, *dev, moved.folder);
+            } else if (dev && !holder) {
+                // Its archive names a device that is not there: this one was
+                // renamed since the job came in.
+                const wxString archive = archiveInQueue(file);
+                if (!archive.empty() && dev->adoptArchive(archive) == device::offer::queued)
+                    listed.file = archive;
+            }
+            if (dev) {
+                dev->updateJob(listed.file, [&](job& j) { listed.applyTo(j); });
+                continue;
+            }
+            if (holder) {
+                // Listed under a device that is gone, held by the device its
+                // archive names: it keeps the state the list recorded there.
+                holder->updateJob(file, [&](job& j) { listed.applyTo(j); });
+                continue;
+            }
+            // The device of this name is gone (removed, renamed by hand):
+            // its jobs stay listed under the name, for it to come back to.
+            const wxString archive = archiveInQueue(file);
+            if (archive.empty())
+                continue; // deleted meanwhile
+            listed.file = archive;
+            if (!kept) {
+                auto same = std::find_if(m_kept.begin(), m_kept.end(), [&](const keptDevice& k) { return k.name == name; });
+                kept = same != m_kept.end() ? &*same : &m_kept.emplace_back(keptDevice{name, {}});
+            }
+            kept->jobs.push_back(std::move(listed));
         }
     }
+}
+
+wxString cSpoolerCore::archiveInQueue(const wxString& written) const
+{
+    // Only the last part of the written path counts, so the archive found
+    // always lies in the queue folder itself.
+    const wxString name = wxFileName(written).GetFullName();
+    if (name.empty() || name == "." || name == "..")
+        return wxString();
+    const wxString queued = getQueueFolder() + name;
+    wxLogNull quiet;
+    return wxFileName::FileExists(queued) ? queued : wxString();
+}
+
+void cSpoolerCore::renameDevice(const wxString& from, const wxString& to)
+{
+    if (from.empty() || to.empty() || from == to)
+        return;
+    if (const uint64_t save = handOverJobList(from, to))
+        m_listWriter->wait(save);
 }
 
 wxString cSpoolerCore::queuedFile(const wxString& written) const
@@ -631,19 +719,36 @@ void cSpoolerCore::applyJournal()
         // Named, not bound: lambdas may not capture structured bindings in clang 14.
         const wxString file = queuedFile(entry.first);
         const auto& e = entry.second;
+        const auto apply = [&](auto& folder, auto& status, auto& progress) {
+            if (e.finished) {
+                folder = e.folder;
+                status = e.status;
+                progress = e.progress;
+            } else {
+                // Part of it may be on the vinyl: the operator decides.
+                folder = kFolderFailed;
+                status = kInterruptedText;
+            }
+        };
+        bool applied = false;
         for (device* dev : m_devices) {
-            if (dev->updateJob(file, [&](job& j) {
-                    if (e.finished) {
-                        j.folder = e.folder;
-                        j.status = e.status;
-                        j.progress = e.progress;
-                    } else {
-                        // Part of it may be on the vinyl: the operator decides.
-                        j.folder = kFolderFailed;
-                        j.status = kInterruptedText;
-                    }
-                }) == device::change::done)
+            if (dev->updateJob(file, [&](job& j) { apply(j.folder, j.status, j.progress); }) == device::change::done) {
+                applied = true;
                 break;
+            }
+        }
+        // The job of a device that is not there keeps its outcome too.
+        const wxString inQueue = archiveInQueue(file);
+        for (keptDevice& k : m_kept) {
+            for (keptJob& kj : k.jobs) {
+                if (applied || (kj.file != file && kj.file != inQueue))
+                    continue;
+                kj.folder.emplace();
+                kj.status.emplace();
+                kj.progress.emplace();
+                apply(*kj.folder, *kj.status, *kj.progress);
+                applied = true;
+            }
         }
     }
 }

@@ -84,7 +84,17 @@ public:
     // Formats the job lists here and leaves putting them on the disk to the
     // list's writer thread; a later save never gets overtaken by this one.
     void saveJobListSoon();
+    // Reads joblist.xml: every job it names gets the device, folder and
+    // state it records. A job is never cut again because its device's name
+    // changed: the jobs of a name no device has are kept listed under that
+    // name (the device may come back, with its jobs as they were), and an
+    // archive listed under a device that its destination does not name (the
+    // device was renamed) is queued there.
     void loadJobList();
+    // The device `from` is now called `to` (the settings already say so, or
+    // are about to): its jobs go with it. Puts the job list on the disk with
+    // its element under the new name, before the devices are loaded again.
+    void renameDevice(const wxString& from, const wxString& to);
     // Removes "Done" jobs older than daysuntildelete days with their archives.
     // now: seconds since 1970. True when something was removed.
     bool deleteOldJobs(int64_t now);
@@ -115,7 +125,11 @@ private:
     wxString queuedFile(const wxString& written) const;
     // Formats the lists and hands them to the writer: the save's number, 0
     // when nothing was handed over.
-    uint64_t handOverJobList();
+    // renamedFrom, renamedTo: a device listed under another name.
+    uint64_t handOverJobList(const wxString& renamedFrom = wxString(), const wxString& renamedTo = wxString());
+    // The path of an archive the list names when it lies in the queue folder
+    // (there, or there since the data folder moved); empty otherwise.
+    wxString archiveInQueue(const wxString& written) const;
     void onUpload(const wxString& file);
     wxString onPoll(const wxString& device, const wxString& plugin, const wxString& command);
     // Why no device takes the archive at path (for the job server's log,
@@ -150,6 +164,24 @@ private:
     bool m_saveQueued = false; // a save of the lists after the uploads' offers is posted
     // The job list at start could not be read: queued jobs come up on hold.
     bool m_jobListLost = false;
+
+    // A job element of the list whose device is not there: its archive's
+    // file and what the list says of it (a value the element lacked is
+    // left out).
+    struct keptJob {
+        wxString file;
+        std::optional<wxString> status, folder;
+        std::optional<int64_t> created;
+        std::optional<int> progress;
+        void applyTo(job& j) const;
+    };
+    struct keptDevice {
+        wxString name;
+        std::vector<keptJob> jobs;
+    };
+    // The list's elements of names no device has, written back at every
+    // save in the order read.
+    std::vector<keptDevice> m_kept;
 };
 
 } // namespace spooler

@@ -916,8 +916,11 @@ void TrelvicSpooler::configureSelectedDevice()
         // Renamed: the dialog wrote an element under the new name. Left
         // empty: it wrote nothing, and the old element stays.
         const wxString newName = dialog.getDeviceName();
-        if (!newName.empty() && newName != oldName)
+        if (!newName.empty() && newName != oldName) {
+            // Its jobs go with it, whatever their archives name.
+            m_core->renameDevice(oldName, newName);
             m_core->getConfig().removeDevice(oldName);
+        }
         reloadDevices();
     } else {
         refreshViews();

@@ -60,9 +60,12 @@
 #include <utility>
 #include <vector>
 
+class WXDLLIMPEXP_FWD_CORE wxWindow;
+
 namespace trv {
 
 class cCancelFlag;
+class cProgress;
 class cCutStatusDialogFactory;
 class cDocumentDriverOwner;
 class cDriver;
@@ -982,6 +985,20 @@ private:
     void tellRunMessage(long textId, const wxString& caption);
     // Closes the driver unless the caller opens and closes the port.
     void closeRunPort();
+    // How a run on the worker ended under its progress dialog.
+    enum class runEnd { finished, aborted, portError };
+    // Polls the running worker behind progress until it has ended and the
+    // cutter has taken what the port held for it, or until Abort (the
+    // dialog gone with the frame, as on a termination signal, counts as
+    // Abort) or a port error. value: the progress to show, asked at every
+    // turn. Answers the operator pauses meanwhile. Main thread.
+    runEnd watchWorker(cProgress& progress, const std::function<std::int64_t()>& value);
+    // With "Use spooling" the job's output waits in the port's spool file
+    // once its end moves are in: it is sent by the worker behind a progress
+    // dialog of its own, which Abort and a termination signal stop as they
+    // stop the cut itself. False (the user told, the port closed) when it
+    // did not reach the cutter whole. Main thread.
+    bool sendSpooledJob(wxWindow* frame, int range);
     // The one end of a run that did not finish: stops the job, closes the
     // port (which then drops what it still holds for the cutter) and only
     // then shows text textId. Main thread, the worker ended.

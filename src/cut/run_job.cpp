@@ -130,33 +130,13 @@ void cCut::startCutting()
 
     // The cancel flag is the worker's own now (its run starts by clearing
     // it): clearing it here could hide a port error it has already met.
-    bool aborted = false;
-    bool portError = false;
     Com& port = *m_driver->getCom();
-    while (GetThread()) {
-        aborted = progress.updateAndCheckAbort(clampToInt(movesTaken(getStepsDone(), port)));
-        if (m_driver->isError()) {
-            portError = true;
-            break;
-        }
-        if (aborted)
-            break;
-        // A pause of a path with its own attributes waits for the operator.
-        answerPendingPause();
-        progress.yield();
-        // The job is done once the cutter has it: until then Abort still
-        // keeps the rest from it. (A cutter that takes nothing for long is
-        // a port error, seen at the next turn.)
-        if (!isWorkerRunning() && !port.hasPendingOutput())
-            break;
-        wxMilliSleep(kPollPauseMs);
-    }
-
-    if (aborted || portError) {
+    const runEnd end = watchWorker(progress, [&] { return movesTaken(getStepsDone(), port); });
+    if (end != runEnd::finished) {
         progress.end();
         stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
         m_worker = false;
-        stopRun(aborted ? kTextCancelled : kTextPortError, kJobCaption);
+        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
         return;
     }
 
@@ -192,12 +172,77 @@ void cCut::startCutting()
         return;
     }
 
+    // A spooled job reaches the cutter now, whole, before the wait for it.
+    if (m_driver->getCom()->hasSpoolToSend() && !sendSpooledJob(frame, clampToInt(maximum)))
+        return;
+
     if (m_waitUntilFinished)
         tellRunMessage(kTextWaitUntilFinished, wxString());
 
     closeRunPort();
     if (m_driver->getCom()->isTrelvicSpooler())
         handOverToSpooler();
+}
+
+cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int64_t()>& value)
+{
+    Com& port = *m_driver->getCom();
+    while (GetThread()) {
+        const bool aborted = progress.updateAndCheckAbort(clampToInt(value()));
+        if (aborted)
+            return runEnd::aborted;
+        if (m_driver->isError())
+            return runEnd::portError;
+        // A pause of a path with its own attributes waits for the operator.
+        answerPendingPause();
+        progress.yield();
+        // The job is done once the cutter has it: until then Abort still
+        // keeps the rest from it. (A cutter that takes nothing for long is
+        // a port error, seen at the next turn.)
+        if (!isWorkerRunning() && !port.hasPendingOutput())
+            break;
+        wxMilliSleep(kPollPauseMs);
+    }
+    return runEnd::finished;
+}
+
+bool cCut::sendSpooledJob(wxWindow* frame, int range)
+{
+    Com& port = *m_driver->getCom();
+    // The whole job into the spool file, its end command too (a file: no
+    // wait for the cutter here); every byte of it is counted then.
+    m_driver->endOutput();
+    const std::uint64_t total = port.startSpoolSend();
+    cProgress progress(frame);
+    progress.startWithAbort(wxString(), wxString(), range);
+    if (!startWorker([&port] { port.dumpSpoolerToPort(); })) {
+        progress.end();
+        stopRun(kTextNoWorker, kJobCaption);
+        return false;
+    }
+    const runEnd end = watchWorker(progress, [&] {
+        const std::uint64_t taken = std::min(port.getBytesTaken(), total);
+        return total == 0 ? std::int64_t(range)
+                          : static_cast<std::int64_t>(static_cast<long double>(range) * taken / total);
+    });
+    progress.end();
+    if (end != runEnd::finished) {
+        stopWorker(); // a write that waits for the cutter ends on the flag
+        m_worker = false;
+        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
+        return false;
+    }
+    releaseThread();
+    m_worker = false;
+    if (takeWorkerFailure()) {
+        stopRun(kTextWorkerFailed, kJobCaption);
+        return false;
+    }
+    if (m_driver->isError()) {
+        stopRun(kTextPortError, kJobCaption);
+        return false;
+    }
+    return true;
 }
 
 void cCut::sendEndMoves()

@@ -174,6 +174,7 @@ bool Com::openSpoolFile()
         return false;
     m_spoolerName = name;
     m_spoolFile = std::move(file);
+    m_spoolHeld.store(m_deviceType != deviceSpooler && m_deviceType != devicePrinter);
     return true;
 }
 
@@ -407,7 +408,7 @@ bool Com::hasPendingOutput()
 
 std::uint64_t Com::getBytesTaken() const
 {
-    if (m_deviceType == deviceTcp && !m_spoolingFlag) {
+    if (m_deviceType == deviceTcp && !m_spoolHeld.load()) {
         const platform::TcpClient* socket = m_tcpSocket.get();
         if (!socket)
             return 0;
@@ -478,8 +479,24 @@ void Com::releaseSocket(bool deliver)
     m_tcpSocket.reset();
 }
 
+std::uint64_t Com::startSpoolSend()
+{
+    const std::uint64_t size = m_bytesWritten.load();
+    // From here on the counts are those of the transport.
+    m_bytesWritten.store(0);
+    m_bytesTaken.store(0);
+    m_spoolHeld.store(false);
+    return size;
+}
+
+bool Com::hasSpoolToSend() const
+{
+    return m_spoolFile && m_spoolHeld.load();
+}
+
 void Com::discardSpoolFile()
 {
+    m_spoolHeld.store(false);
     if (!m_spoolFile)
         return;
     wxLogNull quiet;
@@ -513,6 +530,8 @@ bool Com::dumpSpoolerToPort()
     if (m_errorFlag)
         return false;
 
+    if (m_spoolHeld.load())
+        startSpoolSend();
     const bool spooling = m_spoolingFlag;
     m_spoolingFlag = false; // from here on writes go to the real transport
     bool sent = sendPaced(bytes);

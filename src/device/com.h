@@ -194,8 +194,20 @@ public:
     void setStandardTimeout();
     void setCuttingTimeout();
 
-    // Sends the spool file to the real transport and deletes it (used by close).
-    // False without a spool file or when sending failed.
+    // With the spooling flag on a real transport (not the spooler's file, not
+    // the printing system): the job's output waits in the spool file for
+    // dumpSpoolerToPort. The writing thread only.
+    bool hasSpoolToSend() const;
+    // Before dumpSpoolerToPort runs on another thread, on the thread that
+    // wrote the job: the byte counts start again from 0, so that from here
+    // on they follow what the cutter takes of the spool file. The file's
+    // size in bytes.
+    std::uint64_t startSpoolSend();
+    // Sends the spool file to the real transport and deletes it; close does
+    // this when nobody did before. The cancel flag stops it as it stops any
+    // write (a stopped send is a failed one). Starts the counts again as
+    // startSpoolSend does, unless that ran. False without a spool file or
+    // when sending failed or was stopped.
     bool dumpSpoolerToPort();
     // Sends the file's bytes unchanged; false when it cannot be read or sent.
     bool writeFile(const wxString& path);
@@ -261,6 +273,9 @@ private:
     const std::atomic<bool>* m_cancel = nullptr;
     std::atomic<std::uint64_t> m_bytesWritten{0};
     std::atomic<std::uint64_t> m_bytesTaken{0}; // all transports but TCP, which asks its socket
+    // Writes go into a spool file that waits for the real transport (the
+    // counts are the file's); read by getBytesTaken on any thread.
+    std::atomic<bool> m_spoolHeld{false};
     // Since when the peer has taken nothing of a pending output, and how much it had then.
     std::chrono::steady_clock::time_point m_pendingSince;
     std::uint64_t m_pendingTaken = 0;

@@ -165,6 +165,11 @@ public:
     // fine), closes the port and restores paths taken out by mark commands.
     // The port is closed also after a port error.
     void close();
+    // What close sends before the port closes (the terminator, EndCmd, the
+    // colour-printer reset), and every byte held back, handed to the port
+    // now; close then adds none of it again. For a port that holds the
+    // whole job until it is sent (the spool file of "Use spooling").
+    void endOutput();
     bool isOpen() const { return m_open; }
 
     // --- command output ------------------------------------------------------
@@ -536,6 +541,7 @@ private:
     // moves take seconds. Live ports (serial, USB, TCP) still get one write
     // per command. Filled only between open and close.
     bool m_batching = false;
+    bool m_outputEnded = false; // endOutput ran since open
     std::string m_batch;
     cPathMarks m_markedPaths;
 

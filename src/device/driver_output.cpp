@@ -166,6 +166,7 @@ void cDriver::open()
     m_com->setPipes(m_inPipe, m_outPipe);
     m_com->open();
     m_open = true; // also after a failure: a failed driver stays silent
+    m_outputEnded = false;
     if (portError())
         return;
     m_batching = m_com->isFile() || m_com->isPrinter() || m_com->isTrelvicSpooler() || m_com->isSpooling();
@@ -176,9 +177,9 @@ void cDriver::open()
         sendTemplateValue(cmdStartCmd, {});
 }
 
-void cDriver::close()
+void cDriver::endOutput()
 {
-    if (!m_open)
+    if (!m_open || m_outputEnded)
         return;
     if (!portError()) {
         flushTerminator();
@@ -186,6 +187,15 @@ void cDriver::close()
         if (m_isColourPrinter && !m_preview && !portError())
             writeRaw(kColourPrinterReset);
     }
+    flushOutput();
+    m_outputEnded = true;
+}
+
+void cDriver::close()
+{
+    if (!m_open)
+        return;
+    endOutput();
     flushOutput();
     m_batching = false;
     // The port is closed also after an error, so that the device, socket or

@@ -171,12 +171,18 @@ TEST_F(CutSwitch, LapCountBeyondAHundredIsCutAHundredTimes)
 // and the job's "cutting was cancelled" message then waited for a click
 // nobody gives (the program never ended). The cutter here stops reading, so
 // the job of 1,600 squares cut 100 times (some 11 MB, more than the socket
-// buffers hold) is still being sent when the signal comes.
-TEST_F(CutSwitch, SigtermWhileTheCutIsSentEndsTheProgram)
+// buffers hold) is still being sent when the signal comes. With "Use
+// spooling" the job went out after its progress window had gone, where the
+// signal did not reach it: the program went on feeding the cutter (for up
+// to ten minutes of a cutter that reads nothing) instead of ending.
+class SigtermDuringCut : public CutSwitch, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SigtermDuringCut, EndsTheProgram)
 {
     FakeTcpCutter cutter;
     cutter.stallAfter(4096);
-    writeSettings(cutter.port(), "<NumLaps>100</NumLaps>");
+    writeSettings(cutter.port(), std::string("<NumLaps>100</NumLaps><UseSpooling>") + (GetParam() ? "1" : "0") +
+                                     "</UseSpooling>");
     std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400mm\" height=\"400mm\" "
                       "viewBox=\"0 0 400 400\">";
     for (int row = 0; row < 40; ++row)
@@ -194,6 +200,11 @@ TEST_F(CutSwitch, SigtermWhileTheCutIsSentEndsTheProgram)
     ASSERT_NE(status, -1) << "the program did not end on SIGTERM during the cut";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+
+INSTANTIATE_TEST_SUITE_P(CutSwitch, SigtermDuringCut, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Spooled" : "Direct");
+                         });
 
 // A design whose lap count no dialog gives is refused when it is opened: it
 // is neither shown nor cut, and the program, showing why, ends on SIGTERM.

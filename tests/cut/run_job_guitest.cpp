@@ -291,6 +291,7 @@ struct EndCase {
     bool afterCut;     // the after-cut command was sent
     bool statusDialog; // the cut-status dialog was shown instead of the end moves
     int copies = 1;
+    bool spooled = false; // "Use spooling": the job waits in a spool file until it is whole
 };
 
 void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
@@ -307,6 +308,7 @@ TEST_P(JobEnd, SendsTheEndAndClosesThePort)
     cCut& j = makeJob({activeSquare(10, 10, 20, 20)}, cutter.port(), c.keys);
     j.setCutStatusDialog(&status);
     j.setNumCopies(c.copies);
+    j.getDriver()->getCom()->setSpooling(c.spooled);
 
     j.startCutting();
 
@@ -336,7 +338,10 @@ INSTANTIATE_TEST_SUITE_P(
                               "SP1;PU0,0;EN;", false, false, 3},
                       EndCase{"CopiesAcrossAndAlongBackToTheOrigin",
                               "<StackTiles>1</StackTiles><TileDistance>5</TileDistance>", "SP1;PU0,0;EN;", false,
-                              false, 3}),
+                              false, 3},
+                      EndCase{"SpooledBackToTheOrigin", "", "SP1;PU0,0;EN;", false, false, 1, true},
+                      EndCase{"SpooledToTheEndPosition", "<EndPosition>1</EndPosition>", "AC;EN;", true, false, 1,
+                              true}),
     [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // With WaitUntilFinished the message comes after the end moves and before
@@ -536,8 +541,9 @@ public:
 
 struct HeldOffStop {
     const char* name;
-    bool serial; // the cutter on a serial line (a pseudo-terminal), else on TCP
-    bool byKey;  // Escape over the progress dialog, else a click on Abort
+    bool serial;  // the cutter on a serial line (a pseudo-terminal), else on TCP
+    bool byKey;   // Escape over the progress dialog, else a click on Abort
+    bool spooled = false; // "Use spooling": the job goes out once it is whole
 };
 
 void PrintTo(const HeldOffStop& c, std::ostream* os)
@@ -560,7 +566,9 @@ protected:
 // reads again. The port used to be closed only once the box was answered:
 // meanwhile a network cutter read nearly the whole job, a serial one what
 // its line still held. The port is closed before the box shows, and the
-// cutter gets nothing beyond what had reached it at the stop.
+// cutter gets nothing beyond what had reached it at the stop. A spooled job
+// used to go out after the progress dialog had gone, with nothing to stop
+// it: the whole job reached the cutter behind a frozen window.
 TEST_P(StopWithMessageUp, TheCutterGetsNothingMoreWhileTheMessageIsUp)
 {
     const HeldOffStop& c = GetParam();
@@ -578,6 +586,7 @@ TEST_P(StopWithMessageUp, TheCutterGetsNothingMoreWhileTheMessageIsUp)
         j = &makeJob({longZigzag()}, tcp->port());
         cutter = std::move(tcp);
     }
+    j->getDriver()->getCom()->setSpooling(c.spooled);
     cutter->stallAfter(1);
     const Com& port = *j->getDriver()->getCom();
 
@@ -589,7 +598,13 @@ TEST_P(StopWithMessageUp, TheCutterGetsNothingMoreWhileTheMessageIsUp)
             // The job waits for the cutter: nothing was written since the
             // last look, and the system holds what the cutter has not taken
             // (a network cutter's far more; a serial line holds about 12 KB).
+            // A spooled job waits in its file until the job is whole: once
+            // the file goes out (the cutter has its first byte), it goes in
+            // small paced pieces, and a write that waits is the sign.
             const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+            if (c.spooled)
+                return now == before && now > port.getBytesTaken() &&
+                       cutter->received().size() + cutter->waitingInput() > 0;
             const bool held = c.serial ? now >= 3 * 4096u : now >= port.getBytesTaken() + (1u << 20);
             return now == before && held;
         },
@@ -629,7 +644,9 @@ TEST_P(StopWithMessageUp, TheCutterGetsNothingMoreWhileTheMessageIsUp)
 INSTANTIATE_TEST_SUITE_P(
     Roads, StopWithMessageUp,
     ::testing::Values(HeldOffStop{"TcpAbortClicked", false, false}, HeldOffStop{"TcpEscape", false, true},
-                      HeldOffStop{"SerialAbortClicked", true, false}, HeldOffStop{"SerialEscape", true, true}),
+                      HeldOffStop{"SerialAbortClicked", true, false}, HeldOffStop{"SerialEscape", true, true},
+                      HeldOffStop{"TcpSpooledAbortClicked", false, false, true},
+                      HeldOffStop{"SerialSpooledEscape", true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter that drops the connection in the middle of the job: text 33 with

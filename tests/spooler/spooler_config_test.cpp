@@ -5,6 +5,8 @@
 #include "tests/support/test_env.h"
 
 #include <filesystem>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -211,5 +213,57 @@ TEST_F(SpoolerConfigTest, GeometryAndRemovalTouchOnlyTheirElements)
     EXPECT_EQ(config().removeDevice("A"), saveResult::notWritten);
     EXPECT_EQ(config().getDeviceNames(), std::vector<wxString>{"B"});
 }
+
+// Saving a device under the name of another used to write into that
+// device's element: its port was overwritten, and its jobs went to the
+// other cutter. Two devices never share a name; a device keeps its own.
+struct NameCase {
+    const char* name;
+    const char* previous; // the device's name before; "" for a new device
+    const char* saved;    // the name it is saved under
+    saveResult result;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceNames : public SpoolerConfigTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(DeviceNames, AreNeverShared)
+{
+    const NameCase& c = GetParam();
+    deviceSettings a = deviceSettings::forDialog();
+    a.tcpPort = "9101";
+    deviceSettings b = deviceSettings::forDialog();
+    b.tcpPort = "9102";
+    ASSERT_EQ(config().saveDevice("A", a, ""), saveResult::saved);
+    ASSERT_EQ(config().saveDevice("B", b, ""), saveResult::saved);
+    const std::string before = readFile(file());
+    deviceSettings typed = deviceSettings::forDialog();
+    typed.tcpPort = "9200";
+
+    EXPECT_EQ(config().saveDevice(c.saved, typed, c.previous), c.result);
+
+    if (c.result == saveResult::nameTaken) {
+        EXPECT_EQ(readFile(file()), before);
+        return;
+    }
+    deviceSettings read;
+    ASSERT_TRUE(config().readDevice(c.saved, read));
+    EXPECT_EQ(read.tcpPort, "9200");
+    EXPECT_TRUE(config().hasDevice("B"));
+    ASSERT_TRUE(config().readDevice("B", read));
+    EXPECT_EQ(read.tcpPort, wxString(c.saved) == "B" ? "9200" : "9102");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpoolerConfigTest, DeviceNames,
+    ::testing::Values(NameCase{"NewDeviceNamedLikeAnother", "", "B", saveResult::nameTaken},
+                      NameCase{"RenamedToAnothersName", "A", "B", saveResult::nameTaken},
+                      NameCase{"NewDeviceOfItsOwnName", "", "C", saveResult::saved},
+                      NameCase{"RenamedToAFreeName", "A", "C", saveResult::saved},
+                      NameCase{"KeepsItsOwnName", "B", "B", saveResult::saved},
+                      // Names are compared exactly, as every reader does.
+                      NameCase{"OtherCaseIsAnotherName", "A", "b", saveResult::saved}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 } // namespace

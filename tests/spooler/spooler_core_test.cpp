@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -275,19 +276,143 @@ TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
                   "</device><device name=\"A\">" + jobElement(done, "Done", "completed") +
                   "</device><device name=\"B\">" + jobElement(moved, "send", "current") + "</device></config>");
     restart();
-    // The moved job is cut by B; the listed Done job is not cut again.
-    ASSERT_TRUE(m_recorder.waitForFinished(2));
+    // The moved job is cut by B; the listed Done jobs are not cut again.
+    EXPECT_EQ(m_core->findDevice("A")->findNextJob(), "");
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
     EXPECT_EQ(jobOf("A", done).folder, "completed");
     EXPECT_EQ(jobOf("A", done).created, 12);
     EXPECT_FALSE(m_core->findDevice("A")->hasJob(moved));
     EXPECT_EQ(jobOf("B", moved).status, "Done");
-    // The unknown device's job keeps what its archive says: sent by A.
+    // The job of a device that is gone keeps what the list says, held by
+    // the device its archive names: it used to be cut again by A.
     EXPECT_EQ(jobOf("A", unknown).status, "Done");
-    ASSERT_TRUE(a.waitForBytes(spec.data.size()));
-    EXPECT_EQ(a.received(), spec.data);
+    EXPECT_EQ(jobOf("A", unknown).folder, "completed");
     ASSERT_TRUE(b.waitForBytes(spec.data.size()));
     EXPECT_EQ(b.received(), spec.data);
+    EXPECT_EQ(a.connections(), 0);
 }
+
+// What a device's name goes through between two looks at its jobs: renamed
+// (as "Configure device" does it), removed, added again, the spooler
+// restarted, its data folder moved.
+struct NameStep {
+    char op; // 'r' rename to arg, 'x' remove, 'a' add arg, 's' restart, 'm' move the data folder and restart
+    const char* arg = "";
+};
+
+struct NameRoad {
+    const char* name;
+    std::vector<NameStep> steps;
+};
+
+void PrintTo(const NameRoad& c, std::ostream* os) { *os << c.name; }
+
+class JobsAcrossNames : public SpoolerCoreTest, public ::testing::WithParamInterface<NameRoad> {};
+
+// A renamed device used to lose its jobs from view, and renaming it back,
+// or removing it and adding it again, made its finished jobs "send" again
+// (their archives say so): they were cut a second time. A job the list
+// recorded done or failed, or on hold, keeps that state on every road; only
+// the operator's Resend sends it.
+TEST_P(JobsAcrossNames, KeepTheirStatesAndAreNeverSentAgain)
+{
+    // A device thread that would send anything does it long after the test.
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const std::string other = tcpDevice("B", trv::test::refusedPort());
+    writeConfig("", tcpDevice("A", trv::test::refusedPort()) + other);
+    ArchiveSpec spec;
+    const std::vector<std::string> files{"done.job", "failed.job", "held.job"};
+    for (const std::string& f : files)
+        makeArchive(f, spec);
+    restart();
+    device* a = m_core->findDevice("A");
+    const wxString queue = dataFolder() + "queue/";
+    a->updateJob(queue + "done.job", [](job& j) {
+        j.folder = "completed";
+        j.status = "Done";
+        j.progress = 100;
+    });
+    a->updateJob(queue + "failed.job", [](job& j) {
+        j.folder = "failed";
+        j.status = "Error: Can't write to port";
+        j.progress = 40;
+    });
+    a->updateJob(queue + "held.job", [](job& j) { j.status = "On hold"; });
+    m_core->saveJobList();
+
+    wxString current = "A";
+    // The settings of the data folder in use (it may have moved).
+    const auto configure = [&](const std::string& devices) {
+        writeFile(std::filesystem::path(dataFolder().utf8_string()) / "config.xml",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<config>\n  <empty/>\n" + devices + "</config>\n");
+    };
+    const auto reload = [&] {
+        m_core->loadDevices();
+        m_core->reloadQueue();
+    };
+    for (const NameStep& step : GetParam().steps) {
+        switch (step.op) {
+        case 'r':
+            configure(tcpDevice(step.arg, trv::test::refusedPort()) + other);
+            m_core->renameDevice(current, step.arg);
+            current = step.arg;
+            reload();
+            break;
+        case 'x':
+            configure(other);
+            current.clear();
+            reload();
+            break;
+        case 'a':
+            configure(tcpDevice(step.arg, trv::test::refusedPort()) + other);
+            current = step.arg;
+            reload();
+            break;
+        case 'm': {
+            m_core.reset();
+            const std::filesystem::path to = path("moved-" + std::to_string(m_context.dataFolder.length()));
+            std::filesystem::rename(std::filesystem::path(dataFolder().utf8_string()), to);
+            m_context.dataFolder = wxString::FromUTF8(to.string()) + "/";
+            restart();
+            break;
+        }
+        default:
+            restart();
+        }
+        SCOPED_TRACE(std::string("after ") + step.op + " " + step.arg);
+        EXPECT_TRUE(m_core->findDevice("B")->getJobs().empty());
+        if (current.empty())
+            continue;
+        device* dev = m_core->findDevice(current);
+        ASSERT_NE(dev, nullptr);
+        EXPECT_EQ(dev->findNextJob(), "") << "a job would be sent again";
+        const wxString at = dataFolder() + "queue/";
+        EXPECT_EQ(jobOf(current, at + "done.job").folder, "completed");
+        EXPECT_EQ(jobOf(current, at + "done.job").status, "Done");
+        EXPECT_EQ(jobOf(current, at + "failed.job").folder, "failed");
+        EXPECT_EQ(jobOf(current, at + "failed.job").status, "Error: Can't write to port");
+        EXPECT_EQ(jobOf(current, at + "failed.job").progress, 40);
+        EXPECT_EQ(jobOf(current, at + "held.job").status, "On hold");
+    }
+    // Resend is the one road back.
+    ASSERT_FALSE(current.empty());
+    device* dev = m_core->findDevice(current);
+    dev->updateJob(dataFolder() + "queue/done.job", [](job& j) {
+        j.folder = "current";
+        j.status = "Send";
+    });
+    EXPECT_EQ(dev->findNextJob(), dataFolder() + "queue/done.job");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpoolerCoreTest, JobsAcrossNames,
+    ::testing::Values(NameRoad{"RenamedAndBack", {{'r', "Renamed"}, {'s'}, {'r', "A"}, {'s'}}},
+                      NameRoad{"RemovedAndAddedAgain", {{'x'}, {'a', "A"}}},
+                      NameRoad{"RemovedRestartedAndAddedAgain", {{'x'}, {'s'}, {'a', "A"}, {'s'}}},
+                      NameRoad{"RenamedRemovedAndAddedAgain", {{'r', "Renamed"}, {'x'}, {'s'}, {'a', "Renamed"}}},
+                      NameRoad{"RemovedFolderMovedAndAddedAgain", {{'x'}, {'m'}, {'a', "A"}}},
+                      NameRoad{"RenamedAndFolderMoved", {{'r', "Renamed"}, {'m'}, {'r', "A"}}}),
+    [](const ::testing::TestParamInfo<NameRoad>& info) { return std::string(info.param.name); });
 
 // A folder word the window has no folder for (an archive's, the list's, a
 // journal's) used to keep its job out of every view and unsent for ever: the

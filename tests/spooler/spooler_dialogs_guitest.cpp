@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/stdpaths.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 namespace {
@@ -394,6 +395,42 @@ TEST_F(DeviceDialogTest, EmptyNameOrCancelStoresNothing)
     };
     EXPECT_EQ(again->ShowModal(), 0);
     EXPECT_EQ(readFile(configPath()), before);
+}
+
+// OK with the name of another device used to write into that device's
+// element (its port overwritten, its jobs sent to this cutter). The dialog
+// says so, stores nothing and stays, with the name to change; a name of
+// its own is then stored.
+TEST_F(DeviceDialogTest, TheNameOfAnotherDeviceIsRefusedAndTheDialogStays)
+{
+    for (const char* given : {"", "A"}) {
+        SCOPED_TRACE(*given ? "Configure device" : "Add new machine");
+        writeConfig("", "  <device name=\"A\"><PortName>TCP/IP</PortName><TcpPort>9101</TcpPort></device>\n"
+                        "  <device name=\"B\"><PortName>TCP/IP</PortName><TcpPort>9102</TcpPort></device>\n");
+        const std::string before = readFile(configPath());
+        auto d = open(given);
+        DialogScript script;
+        script.answer = [](wxDialog& dialog) { return dynamic_cast<wxMessageDialog*>(&dialog) ? wxID_OK : wxID_NONE; };
+        bool stayed = false;
+        std::string afterRefusal;
+        script.act = [&](wxDialog& dialog) {
+            auto* name = static_cast<wxTextCtrl*>(dialog.FindWindow(dlg_setupdevice::ID_NAME));
+            name->ChangeValue("B");
+            press(dialog, dlg_setupdevice::ID_OK);
+            stayed = dialog.IsModal();
+            afterRefusal = readFile(configPath());
+            name->ChangeValue("C");
+            press(dialog, dlg_setupdevice::ID_OK);
+        };
+        EXPECT_EQ(d->ShowModal(), 1);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(afterRefusal, before);
+        ASSERT_EQ(script.shown.size(), 2u);
+        EXPECT_EQ(script.shown[1].message, dlg_setupdevice::kNameTakenText);
+        EXPECT_EQ(d->getDeviceName(), "C");
+        EXPECT_EQ(stored("B").tcpPort, "9102");
+        EXPECT_TRUE(spooler::cSpoolerConfig(configFile()).hasDevice("C"));
+    }
 }
 
 } // namespace

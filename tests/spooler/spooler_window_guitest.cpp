@@ -40,6 +40,7 @@
 #include <atomic>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -782,6 +783,175 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     EXPECT_TRUE(m_told.empty());
 }
 
+
+// "Configure device" through the operator's hands: the device item clicked,
+// the command, then in the dialog the name field clicked, its text
+// selected and typed over, and OK clicked. When the dialog refuses the name
+// (a box, answered here), Cancel is clicked. The boxes' texts come back.
+class SpoolerRenameTest : public SpoolerWindowTest {
+protected:
+    std::vector<wxString> renameByHand(const wxString& device, const wxString& typed, bool refused);
+    // The tree item of the device of that name.
+    wxTreeItemId itemOf(const wxString& device)
+    {
+        wxTreeCtrl* tree = m_window->getTree();
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId i = tree->GetFirstChild(tree->GetRootItem(), cookie); i.IsOk();
+             i = tree->GetNextChild(tree->GetRootItem(), cookie))
+            if (tree->GetItemText(i).StartsWith(device + " @ "))
+                return i;
+        return wxTreeItemId();
+    }
+};
+
+// A device renamed with finished jobs used to lose them from view, and
+// renamed back it cut them again (the list was dropped, the archives said
+// "send"). They go with the device, Done and Failed as they were, and are
+// never sent again. A name another device has is refused: it used to
+// overwrite that device's port and send its jobs to this cutter.
+TEST_F(SpoolerRenameTest, ADeviceRenamedByHandKeepsItsFinishedJobsAndNoTwoShareAName)
+{
+    m_context.timing.passInterval = std::chrono::milliseconds(0);
+    FakeTcpCutter cutter, other;
+    writeConfig(kServer, tcpDevice("A", cutter.port()) + tcpDevice("B", other.port()));
+    ArchiveSpec spec;
+    const wxString done = makeArchive("done.job", spec);
+    const wxString failed = makeArchive("failed.job", spec);
+    writeFile(configPath().parent_path() / "joblist.xml",
+              "<config><device name=\"A\"><job name=\"" + done.utf8_string() +
+                  "\"><status>Done</status><folder>completed</folder><created>5</created><progress>100</progress>"
+                  "</job><job name=\"" + failed.utf8_string() +
+                  "\"><status>Error: Can't write to port</status><folder>failed</folder><created>6</created>"
+                  "<progress>30</progress></job></device></config>");
+    open();
+    m_window->Show();
+    m_window->Raise();
+    settle(20);
+    wxTreeCtrl* tree = m_window->getTree();
+    const auto states = [&](const wxString& name) {
+        std::vector<std::string> out;
+        spooler::device* dev = m_window->getCore().findDevice(name);
+        if (!dev)
+            return out;
+        for (const wxString& f : {done, failed}) {
+            spooler::job j;
+            out.push_back(dev->findJob(f, j) ? (j.folder + " " + j.status).utf8_string() : "missing");
+        }
+        return out;
+    };
+    const std::vector<std::string> finished{"completed Done", "failed Error: Can't write to port"};
+    ASSERT_EQ(states("A"), finished);
+
+    wxString was = "A";
+    for (const char* name : {"Renamed", "A"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(renameByHand(was, name, false).empty());
+        was = name;
+        const wxTreeItemId item = itemOf(name);
+        ASSERT_TRUE(item.IsOk());
+        EXPECT_EQ(labels(tree->GetRootItem()).size(), 2u);
+        EXPECT_EQ(states(name), finished);
+        EXPECT_EQ(labels(item), (std::vector<wxString>{"Current", "Completed (1)", "Failed (1)"}));
+        EXPECT_EQ(m_window->getCore().findDevice(name)->findNextJob(), "");
+    }
+    // The name of B: refused where it is typed, and nothing changes.
+    const std::string config = readFile(configPath());
+    const std::vector<wxString> told = renameByHand("A", "B", true);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], spooler::dlg_setupdevice::kNameTakenText);
+    EXPECT_EQ(readFile(configPath()), config);
+    EXPECT_EQ(states("A"), finished);
+    // The jobs' archives went to neither cutter. (The device threads pass
+    // without waiting: a job to send would have gone at once; a new one
+    // shows that they do.)
+    spec.data = "IN;PU1,1;";
+    const wxString fresh = makeArchive("fresh.job", spec);
+    m_window->getCore().offerArchive(fresh);
+    ASSERT_TRUE(cutter.waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutter.received(), spec.data);
+    EXPECT_EQ(other.received(), "");
+    EXPECT_TRUE(m_told.empty());
+}
+
+std::vector<wxString> SpoolerRenameTest::renameByHand(const wxString& device, const wxString& typed, bool refused)
+{
+    std::vector<wxString> boxes;
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId item = itemOf(device);
+    EXPECT_TRUE(item.IsOk()) << device;
+    wxUIActionSimulator hands;
+    wxRect r;
+    EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+    hands.MouseMove(tree->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
+    settle(5);
+    hands.MouseClick();
+    settle(10);
+    EXPECT_EQ(tree->GetSelection(), item);
+
+    DialogScript script;
+    script.answer = [&](wxDialog& d) {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(&d)) {
+            boxes.push_back(box->GetMessage());
+            return wxID_OK;
+        }
+        return wxID_NONE;
+    };
+    script.act = [](wxDialog&) {}; // shown; the hands below work it
+    int step = 0;
+    std::optional<wxPoint> at;
+    wxTimer hand;
+    // Moves the pointer to the centre of w; true once it is there.
+    const auto pointAt = [&](wxWindow* w) {
+        const wxRect screen = w->GetScreenRect();
+        const wxPoint centre(screen.x + screen.width / 2, screen.y + screen.height / 2);
+        if (at != centre) {
+            at = centre;
+            hands.MouseMove(centre);
+            return false;
+        }
+        return wxGetMousePosition() == centre;
+    };
+    hand.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        spooler::dlg_setupdevice* d = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* candidate = dynamic_cast<spooler::dlg_setupdevice*>(w); candidate && candidate->IsShown())
+                d = candidate;
+        if (!d)
+            return;
+        auto* name = static_cast<wxTextCtrl*>(d->FindWindow(spooler::dlg_setupdevice::ID_NAME));
+        switch (step) {
+        case 0:
+            if (pointAt(name)) {
+                hands.MouseClick();
+                ++step;
+            }
+            return;
+        case 1:
+            hands.Char('a', wxMOD_CONTROL);
+            hands.Text(typed.utf8_str());
+            ++step;
+            return;
+        case 2:
+            if (name->GetValue() == typed && pointAt(d->FindWindow(spooler::dlg_setupdevice::ID_OK))) {
+                hands.MouseClick();
+                ++step;
+            }
+            return;
+        case 3:
+            // Refused: the box was answered, and the dialog is still up.
+            if (refused && !boxes.empty() && pointAt(d->FindWindow(spooler::dlg_setupdevice::ID_CANCEL))) {
+                hands.MouseClick();
+                ++step;
+            }
+            return;
+        }
+    });
+    hand.Start(40);
+    command(spooler::ID_CONFIGURE_DEVICE);
+    hand.Stop();
+    EXPECT_EQ(step, refused ? 4 : 3);
+    return boxes;
+}
 
 // The window program's log: refused peers, uploads that cannot be stored and
 // what goes wrong as the server starts are lines on standard error with a
