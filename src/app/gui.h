@@ -241,6 +241,9 @@ public:
     void setProgramStarter(ProgramStarter starter) { programStarter = std::move(starter); }
     void setBrowserOpener(std::function<void(const wxString& url)> opener) { browserOpener = std::move(opener); }
     void openBrowser(const wxString& url);
+    // The web site's page at path (empty: its home page) in the browser; the
+    // user is told when no web site address is set up.
+    void openWebPage(const wxString& path);
 
     // --- Menus and bars -------------------------------------------------------
     // Replaces the menu bar: translated labels, the recent files of
@@ -397,6 +400,7 @@ public:
     // Texts of the side panel's own messages.
     static constexpr long TEXT_PORT_FAILED = 33;
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
+    static constexpr long TEXT_NO_WEB_ADDRESS = 1202;
 
     // Value entry: the typed values into the document (lengths in the
     // display unit, read as millimetres). A design size (or the size a
