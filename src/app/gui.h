@@ -401,6 +401,9 @@ public:
     static constexpr long TEXT_PORT_FAILED = 33;
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
     static constexpr long TEXT_NO_WEB_ADDRESS = 1202;
+    static constexpr long TEXT_NO_TILE_FITS_SEGMENT = 1192;
+    static constexpr long TEXT_NO_TILE_SWITCHED_ON = 1193;
+    static constexpr long TEXT_NO_FREE_TILE = 1203;
 
     // Value entry: the typed values into the document (lengths in the
     // display unit, read as millimetres). A design size (or the size a
@@ -500,9 +503,9 @@ public:
     void restorePlacement();
 
     // --- Pre-cut check ----------------------------------------------------------
-    // False, silently, when nothing can be cut: free tiles wanted but none
-    // drawn, a tile size of 1 mm or less, every usable tile switched off;
-    // false with the reason told when the tile engine refused the grid.
+    // False, with the reason told, when nothing can be cut: free tiles
+    // wanted but none drawn, a tile size of 1 mm or less, every usable tile
+    // switched off, a grid the tile engine refused.
     bool canCut();
 
     // --- Cut commands (cut_commands.cpp) ---------------------------------------
