@@ -191,6 +191,10 @@ public:
     // out of the cut. False (nothing to run) with fewer than 4 marks or fewer
     // than two of the measured size in the bottom row.
     bool setup();
+    // Whether the columns setup formed cut a path at all (a design of its
+    // marks alone cuts none); false, the user told why, when not. Asked
+    // before the head moves for a run or a copy.
+    bool hasPathsToCut();
     // The run; returns when it ends, fails or waits for the operator.
     void runSequence();
     // Head to (0, 0), page feed, the first design back, state reset.

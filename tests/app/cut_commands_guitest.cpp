@@ -921,5 +921,28 @@ TEST_F(CutCommands, RegistrationCutsAreRefusedByThePreCutCheck)
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// The corner-mark cut of a design whose colours are all switched off: the
+// job would cut nothing. It used to send the operator to centre the laser
+// on the first mark first and refuse only after OK.
+TEST_F(CutCommands, CornerMarkCutWithNothingToCutIsRefusedBeforeTheOperatorIsAsked)
+{
+    addEnglishTexts(1201);
+    FakeTcpCutter cutter;
+    writeCutterConfig(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    for (_color& c : doc->getColorList())
+        c.setActive(false);
+    doc->updateActivePaths();
+    QuestionRecorder question(messages);
+    std::vector<wxString> asked;
+    MessageBoxRecorder arms(asked, [](wxDialog& d) { d.EndModal(wxID_OK); });
+    wxCommandEvent event(wxEVT_MENU, ID_CORNER_MARK_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(messages, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
 } // namespace
 } // namespace trv::test

@@ -5,6 +5,7 @@
 
 #include "app/gui.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/question_recorder.h"
 
 #include <wx/image.h>
 #include <wx/menu.h>
