@@ -155,8 +155,10 @@ public:
     tvPoint measureOffset(bool* seen = nullptr);
     // Walks the camera onto the mark near start: result 2 centred (within
     // 0.05 mm, or within the one pixel the camera measures when that is
-    // coarser), 3 not. A mark seen but not settled on is told to the
-    // operator with the distance left, unless tellOffMark is false (a caller
+    // coarser), 3 not. Returns the centred position (result 2), else where
+    // the head stands: back where the camera last saw the mark, when it saw
+    // one. A mark seen but not settled on is told to the operator with the
+    // head's distance from it there, unless tellOffMark is false (a caller
     // with its own message); offMarkTold says whether it was.
     tvPoint centreOnMark(const tvPoint& start, int& result, bool tellOffMark = true);
     bool wasOffMarkTold() const { return offMarkTold; }
