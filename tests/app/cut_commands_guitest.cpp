@@ -893,6 +893,36 @@ TEST_F(CentreCut, CancelSendsTheHeadHomeAndCutsNothing)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A design whose colours are all switched off: the centre cut used to let
+// the operator jog the head and then cut nothing. It is refused, said once,
+// before the jog dialog or the cutter hear of it.
+TEST_F(CentreCut, NothingToCutIsRefusedBeforeTheJog)
+{
+    addEnglishTexts(1201);
+    FakeTcpCutter cutter;
+    writeCentreConfig(cutter);
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    doc = gui->getDocument();
+    addRectangle(0, 0, 100, 60, CMYK_color(200, 0, 0, 0, true, false));
+    finishImportedDesign(*doc);
+    for (_color& c : doc->getColorList())
+        c.setActive(false);
+    doc->updateActivePaths();
+    const tvPoint roll = doc->getRollSize();
+    const tvPoint segm = doc->getSegmSize();
+    QuestionRecorder question(messages);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return 0; };
+    wxCommandEvent command(wxEVT_MENU, ID_CENTER_CUT);
+    gui->ProcessWindowEvent(command);
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_EQ(messages, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(doc->getRollSize(), roll);
+    EXPECT_EQ(doc->getSegmSize(), segm);
+}
+
 // --- The pre-cut check -------------------------------------------------------------------------
 
 // The registration cuts open nothing when the pre-cut check refuses the
