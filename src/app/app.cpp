@@ -256,11 +256,13 @@ bool TrelvicApp::OnInit()
         return false;
     }
 
-    // 10. Hand the design to the drawing program and end.
+    // 10. Hand the design to the drawing program and end. The start-up
+    // succeeds, so that the process ends with the hand-over's own status
+    // (OnRun runs no loop; the toolkit's exit then runs OnExit): a start-up
+    // that fails always ends with status 255, successful hand-overs too.
     if (commandLine.sketchExport) {
-        runSketchExport();
-        OnExit();
-        return false;
+        sketchExitCode = runSketchExport() ? 0 : 1;
+        return true;
     }
 
     // 11. Main road.
@@ -414,6 +416,8 @@ int TrelvicApp::OnRun()
         DeletePendingObjects();
         return 0;
     }
+    if (sketchExitCode)
+        return *sketchExitCode;
     return wxApp::OnRun();
 }
 
@@ -528,15 +532,23 @@ wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
 
 bool TrelvicApp::runSketchExport()
 {
-    document->openFile(commandLine.file, false);
+    // A file that does not open is no design to hand over: the drawing
+    // program would start on an empty one. The readers tell why a file that
+    // exists did not open; a missing file is told here.
+    if (!document->openFile(commandLine.file, false)) {
+        if (commandLine.file.empty() || !wxFileName::FileExists(commandLine.file))
+            document->notifyUser(document->_TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + commandLine.file);
+        return false;
+    }
     wxString error;
     const bool written = writeSketchExchange(*document, &error);
     if (!written)
         wxLogError("Cannot write %s: %s", sketchExchangePath(*document), error);
     // An argument vector: the file name is never read by a shell.
-    if (!startProgram(sketchArguments(written ? sketchExchangePath(*document) : wxString())))
+    const bool started = startProgram(sketchArguments(written ? sketchExchangePath(*document) : wxString()));
+    if (!started)
         wxLogError("Cannot start %s.", kSketchProgram);
-    return written;
+    return written && started;
 }
 
 void TrelvicApp::runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut)

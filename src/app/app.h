@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,8 @@ private:
     void onFirstStartPaint(wxPaintEvent& event);
     void runPendingStart();
     void removeLogTarget();
+    // The hand-over of the -TSK switch; true when the drawing program got
+    // the design (the exchange file written whole and the program started).
     bool runSketchExport();
     void runCommandLineCut(bool weedingFrame, double weedDistanceMM, bool stopAfterCut);
     void showPendingCrashReports();
@@ -189,6 +192,9 @@ private:
     static constexpr int kFirstStartDialogWaitMs = 200;
     // A signal has closed the frame (or ended the loop).
     bool quitting = false;
+    // The process's exit status once the -TSK hand-over has run (it runs no
+    // event loop): 0 when the drawing program got the design, else 1.
+    std::optional<int> sketchExitCode;
     // A quit signal came; the dialogs it ends were not answered by the user.
     bool quitRequested = false;
     // How often a quit on a signal looks again for dialogs still open.

@@ -331,12 +331,6 @@ void cGui::cutCornerMarks(bool toPlotFile)
         cCut job(document);
         if (toPlotFile)
             job.getDriver()->setDeviceType(Com::deviceFile);
-        if (!job.getDriver()->getCom()->isFile()
-            && wxMessageBox("Make sure your design contains 4 corner registrationmarks and that you have centered\n"
-                            "the laser inside the first mark and set origo, then click Ok to cut.",
-                            "ARMS", wxOK | wxCANCEL, this)
-                   != wxOK)
-            return;
         cOutputRotation rotation(*document);
         job.useContourCut(true);
         job.setWeedFrame(false);
@@ -347,7 +341,18 @@ void cGui::cutCornerMarks(bool toPlotFile)
         job.setSortPaths(true);
         job.setSortXY(true);
         job.setOrigin(0.0, 0.0);
-        job.doCut();
+        // A job that cuts nothing is refused (and said why) before the
+        // operator is sent to centre the laser on the first mark.
+        std::int64_t moves = 0;
+        bool go = job.mayStartJob(moves);
+        if (go && !job.getDriver()->getCom()->isFile()
+            && wxMessageBox("Make sure your design contains 4 corner registrationmarks and that you have centered\n"
+                            "the laser inside the first mark and set origo, then click Ok to cut.",
+                            "ARMS", wxOK | wxCANCEL, this)
+                   != wxOK)
+            go = false;
+        if (go)
+            job.doCut();
     }
     if (frame.closed())
         return;

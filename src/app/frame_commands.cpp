@@ -46,12 +46,18 @@ void cGui::OnKeyDown(wxKeyEvent& event)
 
 bool cGui::canCut()
 {
+    // Every refusal is told: the cut commands would otherwise do nothing
+    // without a word.
     cTiles* tiles = document->getCurrentLayer()->getTiles();
-    if (freeTiles && (!tiles || tiles->getFreeTiles().empty()))
+    if (freeTiles && (!tiles || tiles->getFreeTiles().empty())) {
+        showMessage(TEXT_NO_FREE_TILE);
         return false;
+    }
     const tvPoint segment = document->getSegmSize();
-    if (!(segment.x > 1.0) || !(segment.y > 1.0))
+    if (!(segment.x > 1.0) || !(segment.y > 1.0)) {
+        showMessage(TEXT_NO_TILE_FITS_SEGMENT);
         return false;
+    }
     if (!tiles || !tiles->getTileStates())
         return true;
     // A grid the tile engine refused stands for the design as one excluded
@@ -68,6 +74,7 @@ bool cGui::canCut()
     for (long i = 0; i < tiles->getTileCount(); ++i)
         if (!(states[i] & TileExcluded) && !(states[i] & TileSelected))
             return true;
+    showMessage(TEXT_NO_TILE_SWITCHED_ON);
     return false;
 }
 

@@ -258,6 +258,9 @@ public:
     void setProgramStarter(ProgramStarter starter) { programStarter = std::move(starter); }
     void setBrowserOpener(std::function<void(const wxString& url)> opener) { browserOpener = std::move(opener); }
     void openBrowser(const wxString& url);
+    // The web site's page at path (empty: its home page) in the browser; the
+    // user is told when no web site address is set up.
+    void openWebPage(const wxString& path);
 
     // --- Menus and bars -------------------------------------------------------
     // Replaces the menu bar: translated labels, the recent files of
@@ -414,6 +417,10 @@ public:
     // Texts of the side panel's own messages.
     static constexpr long TEXT_PORT_FAILED = 33;
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
+    static constexpr long TEXT_NO_WEB_ADDRESS = 1204;
+    static constexpr long TEXT_NO_TILE_FITS_SEGMENT = 1192;
+    static constexpr long TEXT_NO_TILE_SWITCHED_ON = 1193;
+    static constexpr long TEXT_NO_FREE_TILE = 1205;
 
     // Value entry: the typed values into the document (lengths in the
     // display unit, read as millimetres). A design size (or the size a
@@ -513,9 +520,9 @@ public:
     void restorePlacement();
 
     // --- Pre-cut check ----------------------------------------------------------
-    // False, silently, when nothing can be cut: free tiles wanted but none
-    // drawn, a tile size of 1 mm or less, every usable tile switched off;
-    // false with the reason told when the tile engine refused the grid.
+    // False, with the reason told, when nothing can be cut: free tiles
+    // wanted but none drawn, a tile size of 1 mm or less, every usable tile
+    // switched off, a grid the tile engine refused.
     bool canCut();
 
     // --- Cut commands (cut_commands.cpp) ---------------------------------------

@@ -195,16 +195,23 @@ void cGui::openBrowser(const wxString& url)
 
 void cGui::OnOpenHomePage(wxCommandEvent&)
 {
-    const wxString address = homePageAddress();
-    if (!address.empty())
-        openBrowser(address);
+    openWebPage(wxString());
 }
 
 void cGui::OnOpenSupportPortal(wxCommandEvent&)
 {
+    openWebPage(wxS("/support-portal/"));
+}
+
+void cGui::openWebPage(const wxString& path)
+{
     const wxString address = homePageAddress();
-    if (!address.empty())
-        openBrowser(address + wxS("/support-portal/"));
+    // Without an address the menu item would do nothing at all: the user
+    // learns which setting gives it one.
+    if (address.empty())
+        showMessage(TEXT_NO_WEB_ADDRESS);
+    else
+        openBrowser(address + path);
 }
 
 // --- The object manager ---------------------------------------------------------------------

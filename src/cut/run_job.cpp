@@ -6,10 +6,12 @@
 #include "cut/cut.h"
 
 #include "cut/cut_status_dialog.h"
+#include "cut/start_check.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
+#include "model/tiles.h"
 #include "platform/power.h"
 #include "widgets/progress.h"
 
@@ -302,6 +304,21 @@ std::int64_t cCut::countSteps()
     // The run that follows need not ask again whether a path is cut.
     m_counted = !m_seekingPath;
     return m_stepCount;
+}
+
+bool mayStartJobIn(cCut& job, const std::list<tvRange>& tiles)
+{
+    cTiles* tileSet = job.getTileSet();
+    if (!tileSet)
+        return false;
+    tvList<tvRange>& freeTiles = tileSet->getFreeTiles();
+    tvList<tvRange> kept;
+    kept.swap(freeTiles);
+    freeTiles.assign(tiles.begin(), tiles.end());
+    std::int64_t moves = 0;
+    const bool mayStart = job.mayStartJob(moves);
+    freeTiles.swap(kept);
+    return mayStart;
 }
 
 void cCut::stopPort()

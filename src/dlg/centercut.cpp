@@ -39,6 +39,14 @@ void centercut::loadConfig()
     store.get(wxS("Manufacturer"), manufacturer);
 }
 
+void centercut::setUpJob(cCut& cut) const
+{
+    cut.setWeedFrame(false);
+    cut.setNumCopies(1);
+    cut.setNumLaps(1);
+    cut.setImageScale(document->getImageScale());
+}
+
 void centercut::run()
 {
     DocumentFrame* frame = document->getFrame();
@@ -46,6 +54,18 @@ void centercut::run()
 
     document->setSegmSize(tvPoint(kRunSize, kRunSize));
     document->setRollSize(tvPoint(kRunSize, kRunSize));
+
+    // A design with nothing to cut (its colours switched off, say) is
+    // refused, and the user told why, before the operator jogs the head for
+    // it. Asked of the design as it stands: turning it for the question and
+    // back would leave rounding in the coordinates of a run that cut nothing.
+    {
+        cCut probe(document);
+        setUpJob(probe);
+        std::int64_t moves = 0;
+        if (!probe.mayStartJob(moves))
+            return;
+    }
 
     driver->open();
     if (driver->isRefused())
@@ -80,11 +100,8 @@ void centercut::run()
     const double originY = jogged.y - size.y / 2.0;
 
     job = std::make_unique<cCut>(document);
-    job->setWeedFrame(false);
-    job->setNumCopies(1);
-    job->setNumLaps(1);
+    setUpJob(*job);
     job->setOrigin(originX, originY);
-    job->setImageScale(document->getImageScale());
     job->doCut();
     job.reset();
     rotation.restore();

@@ -15,9 +15,10 @@
 // afterwards. A cancelled jog sends the head back to (0, 0), closes the
 // port and makes no job.
 //
-// Failures: the run checks nothing itself. A port that cannot be opened or
-// written drops the jog's moves (the driver's error flag); the job reports
-// its own port errors.
+// Failures: a design the job would cut nothing of is refused (the user told
+// why) before the jog. A port that cannot be opened or written drops the
+// jog's moves (the driver's error flag); the job reports its own port
+// errors.
 //
 // Main thread only; the document is borrowed and must outlive the object.
 
@@ -52,6 +53,10 @@ public:
     static constexpr int kPortPause = 500;
 
 private:
+    // The job's settings beside config.xml: no weed frame, one copy, one
+    // lap, the document's image scale.
+    void setUpJob(cCut& cut) const;
+
     cTrelvic* document;
     std::unique_ptr<cDocumentDriverOwner> driverOwner;
     std::unique_ptr<cDriver> driver;

@@ -1,6 +1,7 @@
 #include "dlg/dlg_contourcut.h"
 
 #include "cut/cut.h"
+#include "cut/start_check.h"
 #include "device/driver.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_frame.h"
@@ -69,6 +70,16 @@ dlg_contourcut::dlg_contourcut(cTrelvic* doc) : document(doc)
     }
     cutJob = std::make_unique<cCut>(document);
     driver = cutJob->getDriver();
+    // A design of marks alone (or of switched-off colours) leaves nothing
+    // to cut: refused before the cutter hears anything, not after the
+    // operator has jogged onto three marks. The job has told the user why.
+    cutJob->setZOLP(RegistrationMode::simpleContourCut());
+    if (!mayStartJobIn(*cutJob, {document->getImageRange()})) {
+        cutJob.reset();
+        driver = nullptr;
+        cancelled = true;
+        return;
+    }
     // Whether the cutter answers at all, before the operator starts jogging.
     driver->open();
     driver->initialise();

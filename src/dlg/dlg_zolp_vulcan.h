@@ -155,8 +155,10 @@ public:
     tvPoint measureOffset(bool* seen = nullptr);
     // Walks the camera onto the mark near start: result 2 centred (within
     // 0.05 mm, or within the one pixel the camera measures when that is
-    // coarser), 3 not. A mark seen but not settled on is told to the
-    // operator with the distance left, unless tellOffMark is false (a caller
+    // coarser), 3 not. Returns the centred position (result 2), else where
+    // the head stands: back where the camera last saw the mark, when it saw
+    // one. A mark seen but not settled on is told to the operator with the
+    // head's distance from it there, unless tellOffMark is false (a caller
     // with its own message); offMarkTold says whether it was.
     tvPoint centreOnMark(const tvPoint& start, int& result, bool tellOffMark = true);
     bool wasOffMarkTold() const { return offMarkTold; }
@@ -191,6 +193,10 @@ public:
     // out of the cut. False (nothing to run) with fewer than 4 marks or fewer
     // than two of the measured size in the bottom row.
     bool setup();
+    // Whether the columns setup formed cut a path at all (a design of its
+    // marks alone cuts none); false, the user told why, when not. Asked
+    // before the head moves for a run or a copy.
+    bool hasPathsToCut();
     // The run; returns when it ends, fails or waits for the operator.
     void runSequence();
     // Head to (0, 0), page feed, the first design back, state reset.

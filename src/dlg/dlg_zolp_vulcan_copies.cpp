@@ -143,7 +143,7 @@ bool dlg_zolp_vulcan::readCopyCode(bool acrossColumns)
         return false;
     if (!loaded)
         return true;
-    if (!setup()) {
+    if (!setup() || !hasPathsToCut()) {
         copyRefused = true;
         cancelled = true;
         return false;

@@ -175,6 +175,9 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result, bool te
     };
     bool everSeen = seen;
     tvPoint lastSeen = offset;
+    // Where the head stood when the camera last saw the mark: the offset
+    // seen there is its distance from the mark.
+    tvPoint lastSeenAt = start;
     for (int round = 0; round < kCentringRounds && !cancelled; ++round) {
         moveHead(target.x, target.y);
         sleep(kSettleMs);
@@ -185,6 +188,7 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result, bool te
             // An unseen round neither moves the target nor counts as centred.
             everSeen = true;
             lastSeen = offset;
+            lastSeenAt = target;
             pixel = detector->getPixelSize();
             minimum.x = std::min(std::fabs(minimum.x), std::fabs(offset.x));
             minimum.y = std::min(std::fabs(minimum.y), std::fabs(offset.y));
@@ -201,9 +205,18 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result, bool te
         cameraPanel->showMagnifierIcon(false);
     if (detector)
         detector->enableDetection(false);
-    if (result != 2)
-        result = 3;
-    if (result == 3 && everSeen && !cancelled && tellOffMark) {
+    if (result == 2)
+        return target;
+    result = 3;
+    if (!everSeen || cancelled)
+        return headPosition;
+    // The corrections walked the head on after the last picture that showed
+    // the mark (a camera mounted mirrored walks it away, out of the
+    // picture): it goes back there, where the mark is in view for the
+    // operator and the distance told is the one that holds.
+    if (headPosition.x != lastSeenAt.x || headPosition.y != lastSeenAt.y)
+        moveHead(lastSeenAt.x, lastSeenAt.y);
+    if (tellOffMark && !cancelled) {
         // Left silent, the operator would take the head for centred, or a
         // run would wait for help nobody knew was wanted.
         offMarkTold = true;
@@ -211,7 +224,7 @@ tvPoint dlg_zolp_vulcan::centreOnMark(const tvPoint& start, int& result, bool te
         wxMessageBox(wxString::Format(text, wxString::Format("%.2f", std::hypot(lastSeen.x, lastSeen.y))),
                      wxMessageBoxCaptionStr, wxOK, GetHandle() ? this : nullptr);
     }
-    return target;
+    return headPosition;
 }
 
 tvPoint dlg_zolp_vulcan::predictOffset(int axis, double distance) const

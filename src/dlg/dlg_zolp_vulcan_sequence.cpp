@@ -14,6 +14,7 @@
 
 #include "camera/symbol_detector.h"
 #include "cut/cut.h"
+#include "cut/start_check.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "document/selection.h"
@@ -76,6 +77,10 @@ void dlg_zolp_vulcan::startRegistration()
         message(kTextTooFewMarks);
         return;
     }
+    // Before the first move: a run that cuts nothing would walk every mark
+    // and end with "All copies have been cut."
+    if (!hasPathsToCut())
+        return;
     tvPoint start = headPosition;
 
     if (!centreFirstMark) {
@@ -112,7 +117,7 @@ void dlg_zolp_vulcan::startRegistration()
         bool loaded = scanFirstQRCode(true, start);
         if (!loaded && !cancelled)
             loaded = scanFirstQRCode(false, start);
-        if (loaded && !setup()) {
+        if (loaded && (!setup() || !hasPathsToCut())) {
             cancelled = true;
             return;
         }
@@ -278,6 +283,13 @@ bool dlg_zolp_vulcan::setup()
     for (double& x : markX)
         x += shift;
     return true;
+}
+
+bool dlg_zolp_vulcan::hasPathsToCut()
+{
+    // The settings the columns are cut with (cutColumn reads them again).
+    cutJob->loadConfig();
+    return mayStartJobIn(*cutJob, cutColumns);
 }
 
 // --- the run ---------------------------------------------------------------------------

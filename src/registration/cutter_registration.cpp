@@ -1,6 +1,7 @@
 #include "registration/cutter_registration.h"
 
 #include "cut/cut.h"
+#include "cut/start_check.h"
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/user_question.h"
@@ -474,19 +475,10 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
     // The mark commands set the cutter reading its marks: only for a run
     // that will cut a path in one of its tiles (a refusal has told the user
     // why), before the knife is asked for.
-    {
-        tvList<tvRange>& freeTiles = document->getCurrentLayer()->getTiles()->getFreeTiles();
-        freeTiles.clear();
-        for (const tvRange& tile : tiles)
-            freeTiles.push_back(tile);
-        job->setZOLP(RegistrationMode::cutterRegistration());
-        job->setImageScale(document->getImageScale());
-        std::int64_t moves = 0;
-        const bool mayStart = job->mayStartJob(moves);
-        freeTiles.clear();
-        if (!mayStart)
-            return;
-    }
+    job->setZOLP(RegistrationMode::cutterRegistration());
+    job->setImageScale(document->getImageScale());
+    if (!mayStartJobIn(*job, tiles))
+        return;
     if (toPlotFile)
         driver->setDeviceType(Com::deviceFile);
     if (!driver->getCom()->isFile()) {

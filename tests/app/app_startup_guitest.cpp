@@ -714,8 +714,11 @@ TEST_F(Startup, SketchHandOverPassesTheExchangeFileAsOneArgument)
     setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     const std::string design = writeDesign("hand over.tvpro2");
 
-    EXPECT_FALSE(start({"-TSK", "-FILE", design}));
+    // The start-up succeeds and runs no loop: the process ends with the
+    // hand-over's status.
+    EXPECT_TRUE(start({"-TSK", "-FILE", design}));
     setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_EQ(app->OnRun(), 0);
 
     const std::filesystem::path exchange = userDir() / "Import" / "trelsketch.vec";
     EXPECT_TRUE(std::filesystem::exists(exchange));
@@ -1022,6 +1025,80 @@ TEST_F(Program, QuitSwitchEndsWithoutSettings)
     ASSERT_NE(status, -1) << "the program did not end";
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_FALSE(std::filesystem::exists(config()));
+}
+
+// -TSK ends with the hand-over's own status: 0 when the drawing program got
+// the design; 1 when the file did not open, said in a box, and the drawing
+// program is not started on an empty design. Every run used to end with
+// 255, and a missing file started the drawing program on an empty one.
+TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
+{
+    const std::filesystem::path bin = dir() / "bin";
+    const std::filesystem::path record = dir() / "sketch-args.txt";
+    writeFile(bin / TrelvicApp::kSketchProgram, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record.string()
+                                                   + ".tmp'\nmv '" + record.string() + ".tmp' '" + record.string()
+                                                   + "'\n");
+    std::filesystem::permissions(bin / TrelvicApp::kSketchProgram, std::filesystem::perms::owner_all);
+    writeFile(dir() / "sign.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" "
+                                  "viewBox=\"0 0 40 20\"><rect width=\"40\" height=\"20\"/></svg>\n");
+    // The program finds the drawing program on the PATH it inherits.
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restorePath{oldPath};
+    const std::filesystem::path exchange = home() / ".Trelvic2" / "Import" / "trelsketch.vec";
+    const struct {
+        const char* name;
+        std::string file;
+        int exitStatus;
+    } cases[] = {{"a design", (dir() / "sign.svg").string(), 0}, {"a missing file", (dir() / "gone.svg").string(), 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(record);
+        std::filesystem::remove(exchange);
+        Ender ender{spawn({"-TSK", "-FILE", c.file})};
+        ASSERT_GT(ender.pid, 0);
+        int status = 0;
+        bool ended = false;
+        if (c.exitStatus != 0) {
+            // The box that says why; Return answers it.
+            std::string box;
+            for (int i = 0; i < 1200 && box.empty(); ++i) {
+                ended = waitpid(ender.pid, &status, WNOHANG) == ender.pid;
+                if (ended)
+                    break;
+                box = dialogWindow(ender.pid);
+                if (box.empty())
+                    std::this_thread::sleep_for(50ms);
+            }
+            ASSERT_FALSE(ended) << "ended without a word: " << status;
+            ASSERT_FALSE(box.empty()) << "no message";
+            for (int i = 0; i < 20 && !ended; ++i) {
+                output("xdotool windowfocus --sync " + box + " key Return");
+                for (int j = 0; j < 150 && !ended; ++j) {
+                    std::this_thread::sleep_for(20ms);
+                    ended = waitpid(ender.pid, &status, WNOHANG) == ender.pid;
+                }
+            }
+        } else {
+            status = waitFor(ender.pid, 120s);
+            ended = status != -1;
+        }
+        ASSERT_TRUE(ended) << "the program did not end";
+        ender.pid = -1;
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
+        if (c.exitStatus == 0) {
+            for (int i = 0; i < 400 && !std::filesystem::exists(record); ++i)
+                std::this_thread::sleep_for(25ms);
+            EXPECT_EQ(readFile(record), exchange.string() + "\n");
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(exchange));
+            EXPECT_FALSE(std::filesystem::exists(record)) << "the drawing program was started";
+        }
+    }
 }
 
 TEST_F(Program, TerminationClosesThroughTheQuitPathAndSaves)

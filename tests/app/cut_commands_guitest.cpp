@@ -1,8 +1,8 @@
 // The main frame's cut commands on a real frame: the quick cut to a plot
 // file, the cut through the cut dialog to a cutter on loopback TCP, the
 // inner-objects-first cut with its two passes, the four-corner cut to a
-// file, the centre cut with its jog dialog, and the silent refusals of the
-// pre-cut check. The driver package is
+// file, the centre cut with its jog dialog, and the refusals of the pre-cut
+// check, each told once. The driver package is
 // the staged one (plain HP-GL); dialogs are answered by a timer.
 
 #include "tests/app/frame_fixture.h"
@@ -20,6 +20,7 @@
 #include "model/path.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
+#include "tests/dlg/dialog_fixture.h"
 #include "tests/document/design_shapes.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/zip_builder.h"
@@ -395,6 +396,7 @@ TEST_F(CutCommands, CutDialogCancelledCutsNothingAndKeepsTheDesign)
 struct Refusal {
     const char* name;
     std::function<void(cGui&, cTrelvic&)> arrange;
+    const char* told; // the text each refused command shows
 };
 
 void PrintTo(const Refusal& r, std::ostream* os)
@@ -404,33 +406,38 @@ void PrintTo(const Refusal& r, std::ostream* os)
 
 class CutRefusal : public CutCommands, public ::testing::WithParamInterface<Refusal> {};
 
-TEST_P(CutRefusal, EveryCutCommandRefusesSilently)
+// These refusals used to be silent: the command did nothing without a word.
+TEST_P(CutRefusal, EveryCutCommandRefusesAndSaysWhyOnce)
 {
+    addEnglishTexts(1205);
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
     GetParam().arrange(*gui, *doc);
     chooser.path = wxPath("refused.plt");
     DialogAnswer answer(wxID_OK);
-    gui->cutDesign(false, true);
-    gui->cutDesign(true, true);
-    gui->cutDesign(false, false);
-    gui->cutInnerFirst(true);
-    gui->cutCornerMarks(true);
+    const std::vector<std::function<void()>> commands = {
+        [&] { gui->cutDesign(false, true); }, [&] { gui->cutDesign(true, true); },
+        [&] { gui->cutDesign(false, false); }, [&] { gui->cutInnerFirst(true); },
+        [&] { gui->cutCornerMarks(true); },    [&] { gui->cutCornerMarks(false); }};
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        messages.clear();
+        commands[i]();
+        EXPECT_EQ(messages, std::vector<wxString>{GetParam().told}) << "command " << i;
+    }
     EXPECT_EQ(answer.shown, 0);
     EXPECT_EQ(chooser.asked, 0);
     EXPECT_FALSE(std::filesystem::exists(path("refused.plt")));
-    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutRefusal,
     ::testing::Values(
         Refusal{"TileWidthOfOneMillimetre",
-                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(1.0, d.getSegmSize().y)); }},
+                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(1.0, d.getSegmSize().y)); }, "E1192"},
         Refusal{"TileHeightOfOneMillimetre",
-                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(d.getSegmSize().x, 1.0)); }},
-        Refusal{"FreeTilesWantedButNoneDrawn", [](cGui& g, cTrelvic&) { g.setFreeTiles(true); }},
+                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(d.getSegmSize().x, 1.0)); }, "E1192"},
+        Refusal{"FreeTilesWantedButNoneDrawn", [](cGui& g, cTrelvic&) { g.setFreeTiles(true); }, "E1205"},
         Refusal{"EveryTileSwitchedOff",
                 [](cGui&, cTrelvic& d) {
                     cTiles* tiles = d.getCurrentLayer()->getTiles();
@@ -439,7 +446,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ASSERT_NE(tiles->getTileStates(), nullptr);
                     for (long i = 0; i < tiles->getTileCount(); ++i)
                         tiles->getTileStates()[i] |= TileSelected;
-                }}),
+                },
+                "E1193"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Inner objects first -----------------------------------------------------------------------
@@ -883,22 +891,85 @@ TEST_F(CentreCut, CancelSendsTheHeadHomeAndCutsNothing)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A design whose colours are all switched off: the centre cut used to let
+// the operator jog the head and then cut nothing. It is refused, said once,
+// before the jog dialog or the cutter hear of it.
+TEST_F(CentreCut, NothingToCutIsRefusedBeforeTheJog)
+{
+    addEnglishTexts(1201);
+    FakeTcpCutter cutter;
+    writeCentreConfig(cutter);
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    doc = gui->getDocument();
+    addRectangle(0, 0, 100, 60, CMYK_color(200, 0, 0, 0, true, false));
+    finishImportedDesign(*doc);
+    for (_color& c : doc->getColorList())
+        c.setActive(false);
+    doc->updateActivePaths();
+    const tvPoint roll = doc->getRollSize();
+    const tvPoint segm = doc->getSegmSize();
+    QuestionRecorder question(messages);
+    DialogScript script;
+    script.answer = [](wxDialog&) { return 0; };
+    wxCommandEvent command(wxEVT_MENU, ID_CENTER_CUT);
+    gui->ProcessWindowEvent(command);
+    EXPECT_TRUE(script.shown.empty());
+    EXPECT_EQ(messages, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(cutter.connections(), 0);
+    EXPECT_EQ(doc->getRollSize(), roll);
+    EXPECT_EQ(doc->getSegmSize(), segm);
+}
+
 // --- The pre-cut check -------------------------------------------------------------------------
 
-// The simple contour cut, the centre cut and OPOS open nothing and say
-// nothing when the pre-cut check refuses the design.
+// The registration cuts open nothing when the pre-cut check refuses the
+// design, and say why once (they used to say nothing).
 TEST_F(CutCommands, RegistrationCutsAreRefusedByThePreCutCheck)
 {
+    addEnglishTexts(1192);
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
     doc->setSegmSize(tvPoint(1.0, 1.0));
-    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_SUMMA_OPOS}) {
+    std::vector<wxString> boxes;
+    int dialogs = 0;
+    MessageBoxRecorder none(boxes, [&](wxDialog& d) {
+        ++dialogs;
+        d.EndModal(wxID_CANCEL);
+    });
+    for (int id : {ID_CONTOUR_CUT, ID_CENTER_CUT, ID_SUMMA_OPOS, ID_ROLAND_CONTOUR_CUT, ID_GRAPHTEC_CONTOUR_CUT,
+                   ID_GCC_CONTOUR_CUT, ID_SKYCUT_CONTOUR_CUT, ID_VICSIGN_CONTOUR_CUT, ID_CORNER_MARK_CONTOUR_CUT}) {
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);
-        EXPECT_TRUE(messages.empty()) << id;
+        EXPECT_EQ(messages, std::vector<wxString>{"E1192"}) << id;
     }
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The corner-mark cut of a design whose colours are all switched off: the
+// job would cut nothing. It used to send the operator to centre the laser
+// on the first mark first and refuse only after OK.
+TEST_F(CutCommands, CornerMarkCutWithNothingToCutIsRefusedBeforeTheOperatorIsAsked)
+{
+    addEnglishTexts(1201);
+    FakeTcpCutter cutter;
+    writeCutterConfig(tcpPort(cutter));
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    for (_color& c : doc->getColorList())
+        c.setActive(false);
+    doc->updateActivePaths();
+    QuestionRecorder question(messages);
+    std::vector<wxString> asked;
+    MessageBoxRecorder arms(asked, [](wxDialog& d) { d.EndModal(wxID_OK); });
+    wxCommandEvent event(wxEVT_MENU, ID_CORNER_MARK_CONTOUR_CUT);
+    gui->ProcessWindowEvent(event);
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(messages, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(cutter.connections(), 0);
 }
 
 } // namespace

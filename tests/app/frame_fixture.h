@@ -5,6 +5,7 @@
 
 #include "app/gui.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/question_recorder.h"
 
 #include <wx/image.h>
 #include <wx/menu.h>
@@ -43,6 +44,17 @@ protected:
             w->Destroy();
         wxTheApp->ProcessIdle();
         DocumentTest::TearDown();
+    }
+
+    // The English texts of SetUp, running on as "E<n>" up to last (the
+    // numbers of a translation file run without gaps); before the frame
+    // starts.
+    void addEnglishTexts(int last)
+    {
+        std::string extra = "<t id=\"601\">E601 %s</t><t id=\"602\">E602</t>";
+        for (int id = 603; id <= last; ++id)
+            extra += "<t id=\"" + std::to_string(id) + "\">E" + std::to_string(id) + "</t>";
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 600, extra));
     }
 
     // A config.xml of the given elements (inside Config), language English.

@@ -260,8 +260,11 @@ TEST_F(ViewCommands, TranslationEditorRebuildsWithOrWithoutReloading)
 
 // --- Help, web and the drawing program ---------------------------------------------------------
 
+// Without a secure address the two commands used to do nothing without a
+// word; each now says which setting gives them one.
 TEST_F(ViewCommands, WebAddressesComeFromTheSettingAndOnlySecureOnesOpen)
 {
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1204));
     for (const auto& [setting, home, portal] :
          {std::tuple<const char*, const char*, const char*>{"https://signs.example/", "https://signs.example",
                                                             "https://signs.example/support-portal/"},
@@ -270,14 +273,17 @@ TEST_F(ViewCommands, WebAddressesComeFromTheSettingAndOnlySecureOnesOpen)
         configure(std::string("<HomePageURL>") + setting + "</HomePageURL>");
         ASSERT_NE(startWithDesign(), nullptr);
         recordLaunches();
+        messages.clear();
         command(ID_HOME_PAGE);
         command(ID_SUPPORT_PORTAL);
         if (home) {
             ASSERT_EQ(browsed.size(), 2u);
             EXPECT_EQ(browsed[0], home);
             EXPECT_EQ(browsed[1], portal);
+            EXPECT_TRUE(messages.empty()) << messages.front();
         } else {
             EXPECT_TRUE(browsed.empty());
+            EXPECT_EQ(messages, (std::vector<wxString>{"E1204", "E1204"}));
         }
         browsed.clear();
         command(ID_CHECK_FOR_UPDATES); // no application, no feed: nothing

@@ -424,34 +424,68 @@ TEST_F(CameraClosedLoop, CentringOnMarksPrintedSmallerSettlesWithinAPixel)
     }
 }
 
-// A camera whose x axis is set the wrong way round walks the head away from
-// the mark until it leaves the picture: the centring cannot settle, and
-// the operator is told how far off the head stands (a run used to hand over
-// to the operator without a word).
-TEST_F(CameraClosedLoop, ACentringThatCannotSettleSaysHowFarOffItEnded)
+// A camera mounted mirrored walks the head away from the mark until it
+// leaves the picture: the centring cannot settle, and the operator is told
+// how far off the head stands. The head used to stay where the last
+// correction had sent it, twice as far as the distance told (76.14 mm
+// against 37.70); it now goes back to where the camera last saw the mark,
+// and the distance told is the one that holds there.
+TEST_F(CameraClosedLoop, ACentringThatCannotSettleTellsWhereTheHeadEnds)
 {
     package.add("languages/English.xml",
                 languageFile("English", "en_GB en_US", "E", 1186, "<t id=\"1187\">E1187 %s</t>"));
     open({0, 0});
-    dialog->getDetector()->setNegativeX(true);
-    stand->addMark({50, 30});
-    dialog->moveHead(51, 30);
-    settle();
-    int result = 0;
-    dialog->centreOnMark(dialog->getHeadPosition(), result);
-    EXPECT_EQ(result, 3);
-    EXPECT_TRUE(dialog->wasOffMarkTold());
-    ASSERT_EQ(boxes.size(), 1u);
-    ASSERT_TRUE(boxes[0].StartsWith("E1187 ")) << boxes[0];
-    double told = 0;
-    ASSERT_TRUE(boxes[0].Mid(6).ToCDouble(&told)) << boxes[0];
-    // The last picture that showed the mark: at least the first offset.
-    EXPECT_GE(told, 1.0);
+    const struct {
+        const char* name;
+        bool mirroredX, mirroredY;
+        double dx, dy; // where the head starts, from the mark
+    } cases[] = {{"x mirrored", true, false, 1.0, 0.3}, {"y mirrored", false, true, -0.2, -1.3},
+                 {"both mirrored", true, true, 0.5, 0.6}};
+    double y = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case a mark of its own, far from the others' walks.
+        y += 150;
+        const cv::Point2d mark(50, y);
+        stand->addMark(mark);
+        dialog->getDetector()->setNegativeX(c.mirroredX);
+        dialog->getDetector()->setNegativeY(c.mirroredY);
+        dialog->moveHead(mark.x + c.dx, mark.y + c.dy);
+        settle();
+        boxes.clear();
+        int result = 0;
+        const tvPoint reached = dialog->centreOnMark(dialog->getHeadPosition(), result);
+        EXPECT_EQ(result, 3);
+        EXPECT_TRUE(dialog->wasOffMarkTold());
+        ASSERT_EQ(boxes.size(), 1u);
+        ASSERT_TRUE(boxes[0].StartsWith("E1187 ")) << boxes[0];
+        double told = 0;
+        ASSERT_TRUE(boxes[0].Mid(6).ToCDouble(&told)) << boxes[0];
+        // Where the head ends, as the cutter was told and as the dialog
+        // says; the distance told is its distance from the mark.
+        settle();
+        const cv::Point2d head = stand->head();
+        EXPECT_NEAR(reached.x, head.x, 0.03);
+        EXPECT_NEAR(reached.y, head.y, 0.03);
+        // The camera measures within a few hundredths of the distance (its
+        // scale comes from the mark's size in the picture).
+        const double distance = cv::norm(head - mark);
+        EXPECT_NEAR(told, distance, 0.03 * distance + 0.05) << "head at " << head;
+        EXPECT_GT(told, 1.0) << "the walk went away from the mark";
+        // The mark is in the picture there, for the operator to jog onto.
+        dialog->getDetector()->enableDetection(true);
+        bool seen = false;
+        dialog->measureOffset(&seen);
+        EXPECT_TRUE(seen);
+        dialog->getDetector()->enableDetection(false);
+    }
 
     // The calibration tells its own message instead.
+    dialog->getDetector()->setNegativeY(false);
     boxes.clear();
-    dialog->moveHead(51, 30);
+    dialog->moveHead(51, y);
     settle();
+    int result = 0;
     dialog->centreOnMark(dialog->getHeadPosition(), result, false);
     EXPECT_EQ(result, 3);
     EXPECT_TRUE(boxes.empty());

@@ -15,6 +15,7 @@
 #include "model/xml.h"
 #include "platform/tcpclient.h"
 #include "tests/camera/camera_dialog_fixture.h"
+#include "tests/support/question_recorder.h"
 
 #include <wx/msgdlg.h>
 #include <wx/uiaction.h>
@@ -57,6 +58,7 @@ struct Design {
     double width = 120, height = 80, d = 5;
     std::vector<double> markLeft{0, 115};
     tvRange rectangle{tvPoint(15, 15), tvPoint(105, 65)};
+    bool withRectangle = true; // false: the marks alone
 
     std::vector<tvPoint> bottomMarks() const
     {
@@ -191,7 +193,8 @@ protected:
                      addDisc(doc.getImagePaths(), c, design.d, turn);
                  for (const tvPoint& c : design.topMarks())
                      addDisc(doc.getImagePaths(), c, design.d, turn);
-                 addPolygon(doc.getImagePaths(), design.corners(), turn);
+                 if (design.withRectangle)
+                     addPolygon(doc.getImagePaths(), design.corners(), turn);
                  finishDesign(doc);
                  doc.getCurrentLayer()->setRotation(layerDegrees);
              });
@@ -385,6 +388,28 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     ASSERT_EQ(tiles.size(), 1u);
     EXPECT_NEAR(tiles.front().min.x, 0, 1e-9);
     EXPECT_NEAR(tiles.front().max.x, design.width, 1e-9);
+}
+
+// A design of its marks alone: the run used to walk every mark, send a
+// job's start and say "All copies have been cut." with nothing cut. It is
+// refused with the cut's own message, once, before the head moves.
+TEST_F(CameraRun, ADesignOfMarksAloneIsRefusedBeforeTheHeadMoves)
+{
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1201));
+    design.withRectangle = false;
+    readyToRun();
+    std::vector<wxString> told;
+    QuestionRecorder question(told);
+    const tvPoint head = dialog->getHeadPosition();
+    const size_t before = drain();
+    start();
+    EXPECT_EQ(cutter.received().substr(before), "DRAIN" + std::to_string(drains) + ";")
+        << "nothing but the test's own marker";
+    EXPECT_EQ(told, std::vector<wxString>{"E1201"});
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(dialog->getHeadPosition().x, head.x);
+    EXPECT_EQ(dialog->getHeadPosition().y, head.y);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
 }
 
 // What the operator types while the run that Return started is under way.
