@@ -289,8 +289,10 @@ std::optional<tvRange> cCut::weedLineBounds() const
     // its paths as they stand has no design range to hold them to.
     if (!m_doc || !m_useMatrix || !m_doc->hasPaths())
         return std::nullopt;
+    // In the job frame the paths are turned for every upward view (see
+    // getOutputRange), with Rotate90 too, where the tiles are held turned.
     const tvRange image = m_doc->getImageRange();
-    tvRange design = cTiles::toOutputOrientation(tileOutlinePart(image, image, m_outlineMargin), m_viewUpward, m_rotate90);
+    tvRange design = cTiles::toOutputOrientation(tileOutlinePart(image, image, m_outlineMargin), m_viewUpward, false);
     if (m_weedFrame)
         grow(design, m_weedFrameDistance);
     return design;

@@ -1331,7 +1331,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeWeedCase{"LayerTurnedUpward", 90, true, false, false},
                       EdgeWeedCase{"WeedFrame", 0, false, true, true},
                       EdgeWeedCase{"WeedFrameRotate90Off", 0, false, false, true},
-                      EdgeWeedCase{"WeedFrameUpward", 0, true, false, true}),
+                      EdgeWeedCase{"WeedFrameUpward", 0, true, false, true},
+                      // Upward with Rotate90: the weed lines used to be held
+                      // to the design's range unturned, and none was cut.
+                      EdgeWeedCase{"UpwardRotate90", 0, true, true, false},
+                      EdgeWeedCase{"LayerTurnedUpwardRotate90", 90, true, true, false},
+                      EdgeWeedCase{"WeedFrameUpwardRotate90", 0, true, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- the cut after its counting run ------------------------------------------------------------
