@@ -333,6 +333,12 @@ bool cTrelvic::finishImport(bool keepStored, bool savedDocument)
         }
         return r;
     };
+    // Measured unmirrored, as updateImageRange measures: a saved document's
+    // layer comes mirrored, and its mirror would act about the stored
+    // range, which put the frame of a reopened document elsewhere.
+    const LayerIterator measured = getCurrentLayer();
+    const bool mirrored = measured->getMirror();
+    measured->setMirror(false);
     imageRange = measureAll();
     // The frame is the outlines' extent, the size the sign is cut at: with
     // the ranges' margin the sign-size dialog and the scale by measurement
@@ -341,6 +347,7 @@ bool cTrelvic::finishImport(bool keepStored, bool savedDocument)
     frameRange = measureAll();
     skipMargin = false;
     importFrameRange = frameRange;
+    measured->setMirror(mirrored);
 
     markCombinedPaths();
     getCurrentLayer();

@@ -217,6 +217,37 @@ TEST_P(KeptBySaveAndOpen, CutsTheSameBytesWhateverThePreferencesForImports)
 INSTANTIATE_TEST_SUITE_P(Rows, KeptBySaveAndOpen, ::testing::ValuesIn(kKept),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A design opened with the import actions "Rotate by 90°" and Mirror, saved
+// and opened again: its frame used to be measured through the stored
+// layer's mirror, about the stored range, and came back 320 mm away.
+TEST_F(SavedDocument, ATurnedAndMirroredImportKeepsItsFrame)
+{
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    doc.setDesignReaders(makeDesignReaders());
+    doc.setImportFlag(IMPORT_ROTATE_90 | IMPORT_MIRROR);
+    ASSERT_TRUE(doc.openFile(wxString::FromUTF8(fixture("import/svg/layered_drawing.svg").string()), false));
+    ASSERT_TRUE(doc.getCurrentLayer()->getMirror());
+    const tvRange frame = doc.getFrameRange();
+    const tvRange unturned = doc.getImportFrameRange();
+
+    DialogScript script;
+    script.filePath = wxPath("sign.tvpro2");
+    EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    doc.clearDocument();
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    ASSERT_TRUE(doc.hasPaths());
+
+    const auto near = [](const tvRange& a, const tvRange& b) {
+        return std::fabs(a.min.x - b.min.x) < 1e-4 && std::fabs(a.max.x - b.max.x) < 1e-4
+               && std::fabs(a.min.y - b.min.y) < 1e-4 && std::fabs(a.max.y - b.max.y) < 1e-4;
+    };
+    EXPECT_TRUE(near(doc.getFrameRange(), frame));
+    EXPECT_TRUE(near(doc.getImportFrameRange(), unturned));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 // --- Names typed without an extension ---------------------------------------------------
 
 // Shows the first file dialog for real and types a bare name into it
