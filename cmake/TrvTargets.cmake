@@ -209,11 +209,13 @@ function(trv_links_gui out_var)
   set(${out_var} ${result} PARENT_SCOPE)
 endfunction()
 
-# trv_test(AREA area [NAME name] [SOURCES ...] [LINK libs...] [GUI])
+# trv_test(AREA area [NAME name] [SOURCES ...] [LINK libs...] [GUI [GROUP_SIZE n]])
 # A GoogleTest program. Without SOURCES it takes every tests/<area>/*_test.cpp.
 # Each test is labelled with its area, and with "gui" when it needs a display.
+# GROUP_SIZE overrides TRV_GUI_GROUP_SIZE for a window test program whose
+# tests take long (each group is one process on one display).
 function(trv_test)
-  cmake_parse_arguments(A "GUI" "AREA;NAME" "SOURCES;LINK" ${ARGN})
+  cmake_parse_arguments(A "GUI" "AREA;NAME;GROUP_SIZE" "SOURCES;LINK" ${ARGN})
   if(NOT A_NAME)
     set(A_NAME test_${A_AREA})
   endif()
@@ -242,7 +244,10 @@ function(trv_test)
   string(REGEX REPLACE "^test_" "" prefix ${A_NAME})
   set(environment "TRV_SOURCE_DIR=${PROJECT_SOURCE_DIR};TRV_STAGE_DIR=${TRV_STAGE_DIR};TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp;UBSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/ubsan.supp:print_stacktrace=1")
   if(A_GUI)
-    trv_gui_shards(${A_NAME} "${prefix}" "${labels}" "${environment}")
+    if(NOT A_GROUP_SIZE)
+      set(A_GROUP_SIZE ${TRV_GUI_GROUP_SIZE})
+    endif()
+    trv_gui_shards(${A_NAME} "${prefix}" "${labels}" "${environment}" ${A_GROUP_SIZE})
     return()
   endif()
   gtest_discover_tests(${A_NAME}
@@ -271,7 +276,7 @@ endfunction()
 # (resource "display", handed out by test.sh; without a resource file the
 # DISPLAY of the caller is used).
 set(TRV_GUI_GROUP_SIZE 30 CACHE STRING "Window tests per process")
-function(trv_gui_shards target prefix labels environment)
+function(trv_gui_shards target prefix labels environment group_size)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
   string(REPLACE ";" "|" labels_arg "${labels}")
   string(REPLACE ";" "|" environment_arg "${environment}")
@@ -281,7 +286,7 @@ function(trv_gui_shards target prefix labels environment)
       -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
       -D "CTEST_FILE=${ctest_file}"
       -D "PREFIX=${prefix}"
-      -D "GROUP_SIZE=${TRV_GUI_GROUP_SIZE}"
+      -D "GROUP_SIZE=${group_size}"
       -D "TIMEOUT=1200"
       -D "WORKING_DIRECTORY=${PROJECT_SOURCE_DIR}"
       -D "LABELS=${labels_arg}"
