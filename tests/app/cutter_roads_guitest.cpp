@@ -18,6 +18,7 @@
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/keyboard_focus.h"
 #include "tests/support/stub_driver_plugin.h"
 
 #include <wx/toplevel.h>
@@ -127,18 +128,8 @@ protected:
         return done();
     }
 
-    // The keyboard focus on window w, as a click would put it there. The
-    // toolkit names w the focus at once, but the keys reach it only once the
-    // X server has given its frame the input focus (slow under load).
-    bool focus(wxWindow* w)
-    {
-        gui->Raise();
-        w->SetFocus();
-        return waitUntil([w] {
-            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
-            return wxWindow::FindFocus() == w && top && top->IsActive();
-        });
-    }
+    // The keyboard focus on window w, as a click would put it there.
+    bool focus(wxWindow* w) { return giveKeyboardFocus(w); }
 
     // A click of the mouse in the middle of the window (near its left end
     // for a radio button, where its circle is), through the X server.

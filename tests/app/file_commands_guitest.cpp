@@ -11,6 +11,7 @@
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/support/keyboard_focus.h"
 #include "workarea/printout.h"
 #include "workarea/work_area.h"
 
@@ -371,16 +372,9 @@ TEST_F(FileCommands, CtrlSTellsAFailedCloseAndKeepsTheOldDocument)
 
     tvWorkArea* area = gui->getWorkArea();
     ASSERT_NE(area, nullptr);
-    gui->Raise();
-    area->SetFocus();
     // The keys go where the window system has its focus: the frame must be
     // the active window, not only the work area the toolkit's focus.
-    const auto ready = [&] { return wxWindow::FindFocus() == area && gui->IsActive(); };
-    for (int i = 0; i < 300 && !ready(); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(10);
-    }
-    ASSERT_TRUE(ready()) << "the frame never came to the front";
+    ASSERT_TRUE(giveKeyboardFocus(area)) << "the frame never came to the front";
     trv::testing::failNextFileStep(eFileStep::close, EIO);
     // A fault the save never took is no fault of the next test's.
     struct Disarm {

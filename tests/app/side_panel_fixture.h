@@ -5,6 +5,7 @@
 
 #include "tests/app/frame_fixture.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/keyboard_focus.h"
 
 #include "model/color.h"
 #include "model/path.h"
@@ -139,22 +140,7 @@ protected:
 
     // The window with the keyboard focus, for keys typed through the X
     // server; false when the focus did not arrive.
-    // The toolkit names w the focus at once; typed keys reach it only once
-    // the X server has given w's frame the input focus (slow under load).
-    bool focusOn(wxWindow* w) const
-    {
-        gui->Raise();
-        w->SetFocus();
-        const auto focused = [w] {
-            auto* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(w));
-            return wxWindow::FindFocus() == w && top && top->IsActive();
-        };
-        for (int i = 0; i < 300 && !focused(); ++i) {
-            wxTheApp->Yield(true);
-            wxMilliSleep(10);
-        }
-        return focused();
-    }
+    bool focusOn(wxWindow* w) const { return giveKeyboardFocus(w); }
     // Lets the typed events arrive until done() holds (at most 3 s).
     static bool waitFor(const std::function<bool()>& done)
     {
