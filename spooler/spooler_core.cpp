@@ -317,7 +317,33 @@ void cSpoolerCore::loadDevices()
         m_devicesLoaded = false;
     }
     stopDevices();
+    // One device per name: two threads for one name could cut a job twice,
+    // or on the cutter of the other element. The first element of a name is
+    // the one every reader of the settings takes.
+    std::vector<wxString> names;
+    std::vector<std::pair<wxString, int>> repeated;
     for (const wxString& name : getConfig().getDeviceNames()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+            continue;
+        }
+        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == name; });
+        if (seen == repeated.end())
+            repeated.emplace_back(name, 2);
+        else
+            ++seen->second;
+    }
+    if (!repeated.empty()) {
+        wxString list;
+        for (const auto& [name, count] : repeated)
+            list += wxString::Format("%s\"%s\" (%d times)", list.empty() ? "" : ", ", name, count);
+        wxLogMessage("Devices in the spooler settings share a name: %s; only the first device of each name runs, "
+                     "the others are left out",
+                     list);
+        if (m_tell)
+            m_tell(kRepeatedDeviceText + list);
+    }
+    for (const wxString& name : names) {
         auto* dev = new device(m_frame, name, m_context);
         // Nothing is sent before the queue and the job lists are restored.
         dev->setPaused(true);
@@ -329,12 +355,8 @@ void cSpoolerCore::loadDevices()
         m_devicesLoaded = true;
     }
     m_devicesLoadedChanged.notify_all();
-    if (m_server) {
-        std::vector<wxString> names;
-        for (const device* dev : m_devices)
-            names.push_back(dev->getName());
+    if (m_server)
         m_server->setDeviceNames(names);
-    }
 }
 
 void cSpoolerCore::stopDevices()

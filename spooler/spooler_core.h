@@ -50,6 +50,10 @@ public:
     static constexpr const char* kInterruptedText = device::kInterruptedText;
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
+    // Followed by the names, each as "\"A\" (2 times)".
+    static constexpr const char* kRepeatedDeviceText =
+        "Error: Devices in the spooler settings share a name; only the first device of each name is used, the "
+        "others are left out: ";
 
     // frame receives the devices' thread events. context: data folder (empty:
     // getDataFolder()), plug-ins folder and waits of the devices.
@@ -70,8 +74,9 @@ public:
     void enableServer(jobServer::poster post);
     // The server (null without enableServer).
     jobServer* getServer() const { return m_server.get(); }
-    // Stops every device and makes one per device element, held until
-    // releaseDevices().
+    // Stops every device and makes one per device name of the settings, held
+    // until releaseDevices(). Of elements that share a name only the first
+    // gets a device; the operator is told of the others.
     void loadDevices();
     // Offers every archive of the queue folder, restores joblist.xml and the
     // journal's outcomes, then lets the devices send.

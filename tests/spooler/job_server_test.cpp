@@ -37,6 +37,7 @@ using trv::test::FakeTcpCutter;
 
 using trv::test::Client;
 using trv::test::le;
+using trv::test::LogLines;
 
 class JobServerTest : public trv::test::SpoolerTest {
 protected:
@@ -113,7 +114,9 @@ TEST_F(JobServerTest, AnswersTheCutterList)
         c.endSending();
         EXPECT_EQ(c.receiveAll(), le(0));
     }
-    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1) + tcpDevice("B", 1));
+    // A name the settings repeat is one cutter (its first element).
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n",
+                tcpDevice("A", 1) + tcpDevice("B", 1) + tcpDevice("A", 2));
     startCore();
     Client whole(port());
     whole.send("MREQ");
@@ -312,34 +315,6 @@ TEST_F(JobServerTest, UploadsCutShortAreDropped)
     EXPECT_TRUE(m_core->getDevices()[0]->getJobs().empty());
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
-
-// The toolkit's log lines while it lives (the server logs from its
-// connections' threads: the lines reach it once the main thread flushes).
-class LogLines : public wxLog {
-public:
-    LogLines() : m_old(wxLog::SetActiveTarget(this)), m_level(wxLog::GetLogLevel())
-    {
-        wxLog::SetLogLevel(wxLOG_Message);
-    }
-    ~LogLines() override
-    {
-        wxLog::SetLogLevel(m_level);
-        wxLog::SetActiveTarget(m_old);
-    }
-    std::string text()
-    {
-        wxLog::FlushActive();
-        return m_text;
-    }
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& line) override { m_text += line.utf8_string() + "\n"; }
-
-private:
-    wxLog* m_old;
-    wxLogLevel m_level;
-    std::string m_text;
-};
 
 struct RefusedUpload {
     const char* name;

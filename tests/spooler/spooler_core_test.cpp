@@ -89,7 +89,8 @@ TEST_F(SpoolerCoreTest, UnreadableSettingsAreKeptAsideAndToldOnce)
 TEST_F(SpoolerCoreTest, ReloadQueuesArchivesOnceAndLeavesOtherFilesAlone)
 {
     FakeTcpCutter a, b;
-    // Two elements of one name: the job is cut once, by the first.
+    // Two elements of one name: the job is cut once, by the first (the
+    // only device of that name).
     writeConfig("", tcpDevice("A", a.port()) + tcpDevice("A", b.port()));
     ArchiveSpec spec;
     spec.data = "IN;PA1,1;";
@@ -103,7 +104,7 @@ TEST_F(SpoolerCoreTest, ReloadQueuesArchivesOnceAndLeavesOtherFilesAlone)
     ASSERT_TRUE(a.waitForBytes(spec.data.size()));
     EXPECT_EQ(a.received(), spec.data);
     EXPECT_EQ(b.connections(), 0);
-    EXPECT_TRUE(m_core->getDevices()[1]->getJobs().empty());
+    EXPECT_EQ(m_core->getDevices().size(), 1u);
     EXPECT_EQ(readFile(queueDir() / "notes.txt"), "not an archive");
     EXPECT_TRUE(std::filesystem::exists(queueDir() / ".hidden"));
 
@@ -161,9 +162,8 @@ TEST_F(SpoolerCoreTest, JobListFileAsSaved)
 TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
 {
     m_context.timing.passInterval = std::chrono::hours(1);
-    // Two devices of one name share an element; a third device has a name
-    // that needs escaping.
-    writeConfig("", tcpDevice("A", 1) + tcpDevice("A", 1) + tcpDevice("B &lt;x&gt; &amp; &quot;q&quot; 'a'&#9;", 1));
+    // The second device has a name that needs escaping.
+    writeConfig("", tcpDevice("A", 1) + tcpDevice("B &lt;x&gt; &amp; &quot;q&quot; 'a'&#9;", 1));
     restart();
     const wxString texts[] = {
         "send", "", "Roll 'A' \"B\" <C> & D", "a\r\nb\tc", "Schnee \u00c4\u00d6\u00dc \u20ac \U0001F600",
@@ -171,7 +171,7 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
     };
     const int64_t numbers[] = {0, -1, 1700000000, 9223372036854775807LL, 42};
     const auto& devices = m_core->getDevices();
-    ASSERT_EQ(devices.size(), 3u);
+    ASSERT_EQ(devices.size(), 2u);
     int n = 0;
     for (const wxString& text : texts)
         for (size_t d = 0; d < devices.size(); ++d) {
@@ -185,21 +185,10 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
             devices[d]->appendJob(j);
             ++n;
         }
-    // One file in both devices named A: the element of the first, the later
-    // values.
-    job shared;
-    shared.file = queueDir().string() + "/shared.job";
-    shared.folder = "failed";
-    shared.status = "first";
-    devices[0]->appendJob(shared);
-    shared.status = "second";
-    shared.progress = 7;
-    devices[1]->appendJob(shared);
     m_core->saveJobList();
 
     // The same list built element by element: each element starts with an
-    // "empty" element, names go through encodeHTML, a second job of one file
-    // in one element overwrites the first's values.
+    // "empty" element, names go through encodeHTML.
     wxXmlDocument doc;
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "config");
     doc.SetRoot(root);
@@ -253,11 +242,67 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
     }
     doc.SetFileEncoding("UTF-8");
     ASSERT_TRUE(doc.Save(wxPath("expected.xml"), 2));
-    const std::string saved = readFile(path("data/joblist.xml"));
-    EXPECT_EQ(saved, readFile(path("expected.xml")));
-    EXPECT_NE(saved.find("<status>second</status>"), std::string::npos);
-    EXPECT_EQ(saved.find("<status>first</status>"), std::string::npos);
+    EXPECT_EQ(readFile(path("data/joblist.xml")), readFile(path("expected.xml")));
 }
+
+struct SharedName {
+    const char* name;
+    std::string devices; // device names, one letter each: its cutter (a, b, c)
+    std::vector<std::string> names;
+    std::string told; // the names in the operator's message; empty: none
+};
+
+void PrintTo(const SharedName& c, std::ostream* os) { *os << c.name; }
+
+class DevicesSharingAName : public SpoolerCoreTest, public ::testing::WithParamInterface<SharedName> {};
+
+// Device elements of one name in a hand-edited config.xml used to start a
+// thread each: one job could go out twice, or to the cutter of the other
+// element. Only the first of a name runs, and the operator is told of the
+// others at every load of the devices.
+TEST_P(DevicesSharingAName, OnlyTheFirstRunsAndTheOperatorIsTold)
+{
+    FakeTcpCutter cutters[3];
+    std::string devices;
+    for (size_t i = 0; i + 1 < GetParam().devices.size(); i += 2)
+        devices += tcpDevice(GetParam().devices.substr(i, 1), cutters[GetParam().devices[i + 1] - 'a'].port());
+    writeConfig("", devices);
+    ArchiveSpec spec;
+    spec.data = "IN;PA2,2;";
+    makeArchive("1.job", spec);
+    trv::test::LogLines log;
+    restart();
+    std::vector<std::string> names;
+    for (const device* dev : m_core->getDevices())
+        names.push_back(dev->getName().utf8_string());
+    EXPECT_EQ(names, GetParam().names);
+    const std::string told = GetParam().told.empty() ? "" : cSpoolerCore::kRepeatedDeviceText + GetParam().told;
+    EXPECT_EQ(m_told, told.empty() ? std::vector<wxString>{} : std::vector<wxString>{wxString::FromUTF8(told)});
+    if (!told.empty()) {
+        EXPECT_NE(log.text().find("share a name: " + GetParam().told), std::string::npos) << log.text();
+    }
+
+    // The job for A goes to the cutter of A's first element, once.
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    ASSERT_TRUE(cutters[0].waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutters[0].received(), spec.data);
+    EXPECT_EQ(cutters[1].connections(), 0);
+    EXPECT_EQ(cutters[2].connections(), 0);
+
+    // A reload of the devices runs the same ones and tells again.
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_EQ(m_core->getDevices().size(), GetParam().names.size());
+    EXPECT_EQ(m_told.size(), told.empty() ? 0u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpoolerCoreTest, DevicesSharingAName,
+    ::testing::Values(SharedName{"Two", "AaAb", {"A"}, "\"A\" (2 times)"},
+                      SharedName{"ThreeAmongOthers", "AaBcAbAb", {"A", "B"}, "\"A\" (3 times)"},
+                      SharedName{"TwoPairs", "AaBcBbAb", {"A", "B"}, "\"B\" (2 times), \"A\" (2 times)"},
+                      SharedName{"LetterCaseDiffers", "Aaab", {"A", "a"}, ""}),
+    [](const ::testing::TestParamInfo<SharedName>& info) { return std::string(info.param.name); });
 
 TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
 {
