@@ -111,6 +111,19 @@ public:
     // outcome. Save the lists, then stopDevices. Main thread.
     void stopSending();
 
+    // A job in the queue folder that waits for a cutter the spooler does
+    // not have (removed, or renamed by hand): its archive names that cutter,
+    // or the job list keeps it under that name. Its archive stays; a device
+    // of that name takes it, in the state the list records, the next time
+    // the devices load.
+    struct strandedJob {
+        wxString cutter; // the name it waits for
+        job record;      // as its archive (and the list) say
+    };
+    // Those jobs as the last reloadQueue found them, and stored uploads
+    // whose cutter went meanwhile.
+    const std::vector<strandedJob>& getStranded() const { return m_stranded; }
+
     const std::vector<device*>& getDevices() const { return m_devices; }
     device* findDevice(const wxString& name) const;
     bool anySending() const;
@@ -122,6 +135,16 @@ public:
 
 private:
     void applyJournal();
+    // A file of the queue folder that no device took when it was offered.
+    struct unqueuedFile {
+        wxString file;
+        bool readOk = false;
+        trv::cJobArchive::Content content;
+        wxString error;
+    };
+    // After the job list is loaded: m_stranded from the list's jobs of
+    // missing cutters and the files left, and the log's lines on them.
+    void collectStranded(const std::vector<unqueuedFile>& left);
     // The queued archive that a path of the job list or the journal stands
     // for: that path when a device holds it, else the archive of that name
     // in the queue folder when a device holds that one (the data folder was
@@ -187,6 +210,7 @@ private:
     // The list's elements of names no device has, written back at every
     // save in the order read.
     std::vector<keptDevice> m_kept;
+    std::vector<strandedJob> m_stranded;
 };
 
 } // namespace spooler

@@ -467,6 +467,9 @@ TEST_F(JobServerTest, AStoredUploadNoCutterTakesIsLogged)
                              "spooler does not have";
     EXPECT_TRUE(pump([&] { return log.text().find(line) != std::string::npos; })) << log.text();
     EXPECT_EQ(queuedFiles(), 1u);
+    // It is listed once as waiting for its cutter, whichever road found it.
+    ASSERT_EQ(m_core->getStranded().size(), 1u);
+    EXPECT_EQ(m_core->getStranded()[0].cutter, "A");
 }
 
 // Refusals of one sender are counted together only when they have the same

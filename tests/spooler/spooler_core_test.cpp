@@ -8,6 +8,7 @@
 #include "model/xml.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/xml/xml.h>
 
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -304,6 +306,68 @@ INSTANTIATE_TEST_SUITE_P(
                       SharedName{"LetterCaseDiffers", "Aaab", {"A", "a"}, ""}),
     [](const ::testing::TestParamInfo<SharedName>& info) { return std::string(info.param.name); });
 
+// Archives in the queue folder that no device takes used to sit there
+// without a word for ever. Those for a cutter the spooler does not have are
+// listed (with the state the job list records) and logged, and a cutter of
+// that name set up again takes them: a job to send is cut, a finished one
+// stays finished. Archives no cutter takes for other reasons, and files
+// that are no archives, are logged; every file stays.
+TEST_F(SpoolerCoreTest, JobsForACutterItDoesNotHaveAreToldAndWaitForIt)
+{
+    FakeTcpCutter old;
+    writeConfig("", tcpDevice("B", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.destination = "Old";
+    spec.name = "Sign for Old";
+    spec.data = "IN;PA3,3;";
+    const wxString forOld = makeArchive("old.job", spec);
+    spec.destination = "Gone";
+    spec.name = "Sign for Gone";
+    const wxString forGone = makeArchive("gone.job", spec);
+    writeFile(path("data/joblist.xml"), "<config><device name=\"Gone\"><job name=\"" + forGone.utf8_string() +
+                                            "\"><status>Done</status><folder>completed</folder><created>7</created>"
+                                            "<progress>100</progress></job></device></config>");
+    spec.destination = "B";
+    makeArchive("bad.job", spec, trv::cJobIdCipher(trv::cJobIdCipher::Block{1}, trv::cJobIdCipher::Block{2}));
+    writeFile(queueDir() / "notes.txt", "not an archive");
+
+    trv::test::LogLines log;
+    restart();
+    const auto& stranded = m_core->getStranded();
+    ASSERT_EQ(stranded.size(), 2u);
+    EXPECT_EQ(stranded[0].cutter, "Gone");
+    EXPECT_EQ(stranded[0].record.file, forGone);
+    EXPECT_EQ(stranded[0].record.name, "Sign for Gone");
+    EXPECT_EQ(stranded[0].record.status, "Done");
+    EXPECT_EQ(stranded[0].record.folder, "completed");
+    EXPECT_EQ(stranded[0].record.created, 7);
+    EXPECT_EQ(stranded[1].cutter, "Old");
+    EXPECT_EQ(stranded[1].record.file, forOld);
+    EXPECT_EQ(stranded[1].record.status, "send");
+    EXPECT_TRUE(m_core->findDevice("B")->getJobs().empty());
+    const std::string text = log.text();
+    for (const std::string line :
+         {"1 job in the queue folder waits for \"Gone\", a cutter this spooler does not have: gone.job",
+          "1 job in the queue folder waits for \"Old\", a cutter this spooler does not have: old.job",
+          "bad.job for \"B\": its job id does not match its cut data", "notes.txt: it is not a job archive"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const char* file : {"old.job", "gone.job", "bad.job", "notes.txt"})
+        EXPECT_TRUE(std::filesystem::exists(queueDir() / file)) << file;
+
+    // The cutters are set up again: Old's job is cut, Gone's stays done.
+    writeConfig("", tcpDevice("B", trv::test::refusedPort()) + tcpDevice("Old", old.port()) +
+                        tcpDevice("Gone", trv::test::refusedPort()));
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_TRUE(m_core->getStranded().empty());
+    EXPECT_EQ(jobOf("Gone", forGone).status, "Done");
+    EXPECT_EQ(m_core->findDevice("Gone")->findNextJob(), "");
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    ASSERT_TRUE(old.waitForBytes(spec.data.size()));
+    EXPECT_EQ(old.received(), spec.data);
+    EXPECT_EQ(jobOf("Old", forOld).status, "Done");
+}
+
 TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
 {
     FakeTcpCutter a, b;
@@ -386,6 +450,7 @@ TEST_P(JobsAcrossNames, KeepTheirStatesAndAreNeverSentAgain)
     m_core->saveJobList();
 
     wxString current = "A";
+    wxString last = current; // the name it had before it was removed
     // The settings of the data folder in use (it may have moved).
     const auto configure = [&](const std::string& devices) {
         writeFile(std::filesystem::path(dataFolder().utf8_string()) / "config.xml",
@@ -426,8 +491,20 @@ TEST_P(JobsAcrossNames, KeepTheirStatesAndAreNeverSentAgain)
         }
         SCOPED_TRACE(std::string("after ") + step.op + " " + step.arg);
         EXPECT_TRUE(m_core->findDevice("B")->getJobs().empty());
-        if (current.empty())
+        if (current.empty()) {
+            // Shown as waiting for the name it had, in their states.
+            std::map<wxString, wxString> statuses;
+            for (const cSpoolerCore::strandedJob& s : m_core->getStranded()) {
+                EXPECT_EQ(s.cutter, last);
+                statuses[wxFileName(s.record.file).GetFullName()] = s.record.status;
+            }
+            EXPECT_EQ(statuses, (std::map<wxString, wxString>{
+                                    {"done.job", "Done"}, {"failed.job", "Error: Can't write to port"},
+                                    {"held.job", "On hold"}}));
             continue;
+        }
+        last = current;
+        EXPECT_TRUE(m_core->getStranded().empty());
         device* dev = m_core->findDevice(current);
         ASSERT_NE(dev, nullptr);
         EXPECT_EQ(dev->findNextJob(), "") << "a job would be sent again";
