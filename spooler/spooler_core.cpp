@@ -486,12 +486,27 @@ void cSpoolerCore::reloadQueue()
 {
     const wxString queue = getQueueFolder();
     wxArrayString files;
+    bool readable = false;
     {
         wxLogNull quiet;
-        if (wxDir::Exists(queue))
+        wxDir dir;
+        readable = wxDir::Exists(queue) && dir.Open(queue);
+        if (readable)
             wxDir::GetAllFiles(queue, &files, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     }
     m_stranded.clear();
+    m_queueUnreadable = !readable;
+    if (!readable) {
+        // Its jobs can be neither shown nor sent; the job list keeps what it
+        // says of them (no list is written) until the folder can be read.
+        wxLogMessage("The queue folder %s cannot be read: its jobs are not shown or sent, and the job list is kept "
+                     "as it is, until it can be read and the devices are loaded again",
+                     queue);
+        if (m_tell)
+            m_tell(kQueueUnreadableText + queue);
+        releaseDevices();
+        return;
+    }
     // Each archive is read once; vanished archives are cleaned once at the end.
     std::vector<unqueuedFile> left;
     {
@@ -593,6 +608,9 @@ uint64_t cSpoolerCore::handOverJobList(const wxString& renamedFrom, const wxStri
         if (!m_devicesLoaded)
             return 0;
     }
+    // The queues are empty then, not the jobs: the list keeps their states.
+    if (m_queueUnreadable)
+        return 0;
     // Taken first: every outcome up to it is in the jobs formatted below; the
     // journal forgets those once this list is on the disk. The journal's lock
     // is not held meanwhile: a device thread recording a job's start or

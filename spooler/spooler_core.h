@@ -50,6 +50,8 @@ public:
     static constexpr const char* kInterruptedText = device::kInterruptedText;
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
+    static constexpr const char* kQueueUnreadableText =
+        "Error: The queue folder cannot be read; its jobs are neither shown nor sent until it can: ";
     // Followed by the names, each as "\"A\" (2 times)".
     static constexpr const char* kRepeatedDeviceText =
         "Error: Devices in the spooler settings share a name; only the first device of each name is used, the "
@@ -211,6 +213,9 @@ private:
     // save in the order read.
     std::vector<keptDevice> m_kept;
     std::vector<strandedJob> m_stranded;
+    // The queue folder could not be listed at the last reloadQueue: no job
+    // list is written, so that it keeps the states of the jobs not seen.
+    bool m_queueUnreadable = false;
 };
 
 } // namespace spooler

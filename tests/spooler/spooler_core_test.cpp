@@ -12,6 +12,7 @@
 #include <wx/xml/xml.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -367,6 +368,67 @@ TEST_F(SpoolerCoreTest, JobsForACutterItDoesNotHaveAreToldAndWaitForIt)
     EXPECT_EQ(old.received(), spec.data);
     EXPECT_EQ(jobOf("Old", forOld).status, "Done");
 }
+
+struct UnreadableQueue {
+    const char* name;
+    bool asFile; // a file in the folder's place; else the folder unlistable
+};
+
+void PrintTo(const UnreadableQueue& c, std::ostream* os) { *os << c.name; }
+
+class QueueFolderUnreadable : public SpoolerCoreTest, public ::testing::WithParamInterface<UnreadableQueue> {};
+
+// A queue folder that could not be listed looked empty: the job list was
+// written again without its jobs, and once the folder could be read again
+// their archives came back as "send" and finished jobs were cut a second
+// time. The operator is told, no list is written meanwhile, and the jobs
+// come back as the list left them.
+TEST_P(QueueFolderUnreadable, IsToldAndTheJobListKeepsItsJobs)
+{
+    if (!GetParam().asFile && geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig("", tcpDevice("A", trv::test::refusedPort()));
+    const wxString archive = makeArchive("1.job", ArchiveSpec());
+    restart();
+    m_core->findDevice("A")->updateJob(archive, [](job& j) {
+        j.folder = "completed";
+        j.status = "Done";
+    });
+    m_core->saveJobList();
+    const std::string listed = readFile(path("data/joblist.xml"));
+
+    const std::filesystem::path away = path("queue-away");
+    if (GetParam().asFile) {
+        std::filesystem::rename(queueDir(), away);
+        writeFile(queueDir(), "");
+    } else {
+        std::filesystem::permissions(queueDir(), std::filesystem::perms::none);
+    }
+    restart();
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kQueueUnreadableText) + dataFolder() + "queue/");
+    EXPECT_TRUE(m_core->findDevice("A")->getJobs().empty());
+    m_core->saveJobList();
+    EXPECT_EQ(readFile(path("data/joblist.xml")), listed);
+
+    if (GetParam().asFile) {
+        std::filesystem::remove(queueDir());
+        std::filesystem::rename(away, queueDir());
+    } else {
+        std::filesystem::permissions(queueDir(), std::filesystem::perms::owner_all);
+    }
+    restart();
+    EXPECT_EQ(jobOf("A", archive).status, "Done");
+    EXPECT_EQ(m_core->findDevice("A")->findNextJob(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SpoolerCoreTest, QueueFolderUnreadable,
+                         ::testing::Values(UnreadableQueue{"AFileInItsPlace", true},
+                                           UnreadableQueue{"NotListable", false}),
+                         [](const ::testing::TestParamInfo<UnreadableQueue>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
 {
