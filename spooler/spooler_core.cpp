@@ -337,6 +337,7 @@ void cSpoolerCore::loadDevices()
     // One device per name: two threads for one name could cut a job twice,
     // or on the cutter of the other element. The first element of a name is
     // the one every reader of the settings takes.
+    m_repeatedNames.clear();
     std::vector<wxString> names;
     std::vector<std::pair<wxString, int>> repeated;
     for (const wxString& name : getConfig().getDeviceNames()) {
@@ -357,8 +358,7 @@ void cSpoolerCore::loadDevices()
         wxLogMessage("Devices in the spooler settings share a name: %s; only the first device of each name runs, "
                      "the others are left out",
                      list);
-        if (m_tell)
-            m_tell(kRepeatedDeviceText + list);
+        m_repeatedNames = list; // told once the devices run (reloadQueue)
     }
     for (const wxString& name : names) {
         auto* dev = new device(m_frame, name, m_context);
@@ -502,9 +502,8 @@ void cSpoolerCore::reloadQueue()
         wxLogMessage("The queue folder %s cannot be read: its jobs are not shown or sent, and the job list is kept "
                      "as it is, until it can be read and the devices are loaded again",
                      queue);
-        if (m_tell)
-            m_tell(kQueueUnreadableText + queue);
         releaseDevices();
+        tellAfterLoad(kQueueUnreadableText + queue);
         return;
     }
     // Each archive is read once; vanished archives are cleaned once at the end.
@@ -526,6 +525,20 @@ void cSpoolerCore::reloadQueue()
     collectStranded(left);
     saveJobList();
     releaseDevices();
+    tellAfterLoad(wxString());
+}
+
+void cSpoolerCore::tellAfterLoad(const wxString& text)
+{
+    // The window shows a message box: the devices and the server work on
+    // while it waits for the operator.
+    if (!m_tell)
+        return;
+    if (!m_repeatedNames.empty())
+        m_tell(kRepeatedDeviceText + m_repeatedNames);
+    m_repeatedNames.clear();
+    if (!text.empty())
+        m_tell(text);
 }
 
 void cSpoolerCore::collectStranded(const std::vector<unqueuedFile>& left)

@@ -78,7 +78,8 @@ public:
     jobServer* getServer() const { return m_server.get(); }
     // Stops every device and makes one per device name of the settings, held
     // until releaseDevices(). Of elements that share a name only the first
-    // gets a device; the operator is told of the others.
+    // gets a device; the log says so at once, the operator is told by the
+    // reloadQueue that follows.
     void loadDevices();
     // Offers every archive of the queue folder, restores joblist.xml and the
     // journal's outcomes, then lets the devices send.
@@ -147,6 +148,9 @@ private:
     // After the job list is loaded: m_stranded from the list's jobs of
     // missing cutters and the files left, and the log's lines on them.
     void collectStranded(const std::vector<unqueuedFile>& left);
+    // At the end of reloadQueue, the devices running: tells the operator of
+    // repeated device names, then text (when not empty).
+    void tellAfterLoad(const wxString& text);
     // The queued archive that a path of the job list or the journal stands
     // for: that path when a device holds it, else the archive of that name
     // in the queue folder when a device holds that one (the data folder was
@@ -216,6 +220,8 @@ private:
     // The queue folder could not be listed at the last reloadQueue: no job
     // list is written, so that it keeps the states of the jobs not seen.
     bool m_queueUnreadable = false;
+    // The repeated names the last loadDevices left out, until told.
+    wxString m_repeatedNames;
 };
 
 } // namespace spooler

@@ -44,7 +44,14 @@ protected:
     cSpoolerCore& restart()
     {
         m_core.reset();
-        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [this](const wxString& t) { m_told.push_back(t); });
+        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [this](const wxString& t) {
+            m_told.push_back(t);
+            // The window's box waits for the operator: are the devices at work?
+            bool running = !m_core->getDevices().empty();
+            for (const device* dev : m_core->getDevices())
+                running = running && !dev->isPaused();
+            m_runningWhenTold.push_back(running);
+        });
         m_core->start();
         m_core->loadDevices();
         m_core->reloadQueue();
@@ -59,6 +66,7 @@ protected:
     }
     std::unique_ptr<cSpoolerCore> m_core;
     std::vector<wxString> m_told;
+    std::vector<bool> m_runningWhenTold;
 };
 
 TEST_F(SpoolerCoreTest, FirstStartMakesPrivateFoldersAndNoDevice)
@@ -283,6 +291,9 @@ TEST_P(DevicesSharingAName, OnlyTheFirstRunsAndTheOperatorIsTold)
     EXPECT_EQ(m_told, told.empty() ? std::vector<wxString>{} : std::vector<wxString>{wxString::FromUTF8(told)});
     if (!told.empty()) {
         EXPECT_NE(log.text().find("share a name: " + GetParam().told), std::string::npos) << log.text();
+        // Told while the devices run: a box up at the start used to hold
+        // every job and refuse every upload until it was answered.
+        EXPECT_EQ(m_runningWhenTold, std::vector<bool>{true});
     }
 
     // The job for A goes to the cutter of A's first element, once.
