@@ -447,7 +447,8 @@ void TrelvicSpooler::buildTree()
 
 wxString TrelvicSpooler::strandedLabel(const wxString& cutter, size_t count)
 {
-    return wxString::Format("Jobs for \"%s\", a cutter this spooler does not have (%zu)", cutter, count);
+    // Short enough for the tree's pane; the log says the rest.
+    return wxString::Format("%s: not set up (%zu)", cutter, count);
 }
 
 void TrelvicSpooler::refreshStranded()
@@ -754,7 +755,14 @@ void TrelvicSpooler::showJobInformation(const wxString& archivePath)
         {ID_INFO_OTHER, "Misc:\t\t", &job::misc},
     };
     job record;
-    const bool found = m_selectedDevice && !archivePath.empty() && m_selectedDevice->findJob(archivePath, record);
+    bool found = m_selectedDevice && !archivePath.empty() && m_selectedDevice->findJob(archivePath, record);
+    if (!m_selectedDevice && !m_selectedStranded.empty() && !archivePath.empty()) {
+        for (const cSpoolerCore::strandedJob& s : m_core->getStranded())
+            if (!found && s.record.file == archivePath) {
+                record = s.record;
+                found = true;
+            }
+    }
     for (const label& l : labels) {
         wxString text = l.prefix;
         if (found)

@@ -108,12 +108,13 @@ public:
     // device and item.
     void refreshJobList();
     void refreshViews();
-    // The tree item of the jobs that wait for a cutter the spooler does not
-    // have (picture error.png, after the devices).
+    // The label of the tree item of the jobs that wait for a cutter the
+    // spooler does not have (picture error.png, after the devices).
     static wxString strandedLabel(const wxString& cutter, size_t count);
 
     // The thirteen information labels for the job of that archive on the
-    // selected device; their prefixes alone when there is none.
+    // selected device (or among the selected jobs waiting for a cutter the
+    // spooler lacks); their prefixes alone when there is none.
     void showJobInformation(const wxString& archivePath);
     // The job's own picture of that archive (nothing when it has none or it
     // is too large to decode), scaled down to fit the preview; the spooler's

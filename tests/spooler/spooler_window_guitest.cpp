@@ -815,7 +815,7 @@ TEST_F(SpoolerWindowTest, TheTreeShowsOneDevicePerNameAndJobsForCuttersItLacks)
     EXPECT_EQ(std::set<wxString>({rowFile(0), rowFile(1)}), std::set<wxString>({first, second}));
     EXPECT_EQ(list->GetTextValue(0, 0), "Sign for Old");
     EXPECT_EQ(list->GetTextValue(0, 2), "send");
-    EXPECT_EQ(label(spooler::ID_INFO_DIMENSIONS + 2), "Name:\t\t"); // no device's job
+    EXPECT_EQ(label(spooler::ID_INFO_DIMENSIONS + 2), "Name:\t\tSign for Old");
     {
         MessageAnswers yes(wxID_YES);
         for (int id : {spooler::ID_DELETE_JOB, spooler::ID_DELETE_ALL_JOBS, spooler::ID_SEND_JOB,
