@@ -337,7 +337,6 @@ void cSpoolerCore::loadDevices()
     // One device per name: two threads for one name could cut a job twice,
     // or on the cutter of the other element. The first element of a name is
     // the one every reader of the settings takes.
-    m_repeatedNames.clear();
     std::vector<wxString> names;
     std::vector<std::pair<wxString, int>> repeated;
     for (const wxString& name : getConfig().getDeviceNames()) {
@@ -358,7 +357,7 @@ void cSpoolerCore::loadDevices()
         wxLogMessage("Devices in the spooler settings share a name: %s; only the first device of each name runs, "
                      "the others are left out",
                      list);
-        m_repeatedNames = list; // told once the devices run (reloadQueue)
+        m_toTell.push_back(kRepeatedDeviceText + list); // once the devices run (reloadQueue)
     }
     for (const wxString& name : names) {
         auto* dev = new device(m_frame, name, m_context);
@@ -502,8 +501,9 @@ void cSpoolerCore::reloadQueue()
         wxLogMessage("The queue folder %s cannot be read: its jobs are not shown or sent, and the job list is kept "
                      "as it is, until it can be read and the devices are loaded again",
                      queue);
+        m_toTell.push_back(kQueueUnreadableText + queue);
         releaseDevices();
-        tellAfterLoad(kQueueUnreadableText + queue);
+        tellAfterLoad();
         return;
     }
     // Each archive is read once; vanished archives are cleaned once at the end.
@@ -525,20 +525,18 @@ void cSpoolerCore::reloadQueue()
     collectStranded(left);
     saveJobList();
     releaseDevices();
-    tellAfterLoad(wxString());
+    tellAfterLoad();
 }
 
-void cSpoolerCore::tellAfterLoad(const wxString& text)
+void cSpoolerCore::tellAfterLoad()
 {
     // The window shows a message box: the devices and the server work on
     // while it waits for the operator.
-    if (!m_tell)
-        return;
-    if (!m_repeatedNames.empty())
-        m_tell(kRepeatedDeviceText + m_repeatedNames);
-    m_repeatedNames.clear();
-    if (!text.empty())
-        m_tell(text);
+    std::vector<wxString> texts;
+    texts.swap(m_toTell);
+    if (m_tell)
+        for (const wxString& text : texts)
+            m_tell(text);
 }
 
 void cSpoolerCore::collectStranded(const std::vector<unqueuedFile>& left)
@@ -746,8 +744,8 @@ void cSpoolerCore::loadJobList()
         // Never cut a job again because its state was lost: what the list
         // said is kept for the operator, and the jobs wait for him.
         wxString backup;
-        if (keepAside(path, backup) && m_tell)
-            m_tell(kJobListKeptText + backup);
+        if (keepAside(path, backup))
+            m_toTell.push_back(kJobListKeptText + backup); // once the devices run
         for (device* dev : m_devices)
             for (const job& j : dev->getJobs())
                 if (j.isSendable())

@@ -97,7 +97,8 @@ public:
     // changed: the jobs of a name no device has are kept listed under that
     // name (the device may come back, with its jobs as they were), and an
     // archive listed under a device that its destination does not name (the
-    // device was renamed) is queued there.
+    // device was renamed) is queued there. A list that cannot be read is
+    // kept aside, its jobs wait on hold, and reloadQueue tells the operator.
     void loadJobList();
     // The device `from` is now called `to` (the settings already say so, or
     // are about to): its jobs go with it. Puts the job list on the disk with
@@ -148,9 +149,9 @@ private:
     // After the job list is loaded: m_stranded from the list's jobs of
     // missing cutters and the files left, and the log's lines on them.
     void collectStranded(const std::vector<unqueuedFile>& left);
-    // At the end of reloadQueue, the devices running: tells the operator of
-    // repeated device names, then text (when not empty).
-    void tellAfterLoad(const wxString& text);
+    // At the end of reloadQueue, the devices running: tells the operator
+    // what the load of the devices and the queue found (m_toTell).
+    void tellAfterLoad();
     // The queued archive that a path of the job list or the journal stands
     // for: that path when a device holds it, else the archive of that name
     // in the queue folder when a device holds that one (the data folder was
@@ -220,8 +221,8 @@ private:
     // The queue folder could not be listed at the last reloadQueue: no job
     // list is written, so that it keeps the states of the jobs not seen.
     bool m_queueUnreadable = false;
-    // The repeated names the last loadDevices left out, until told.
-    wxString m_repeatedNames;
+    // What loadDevices and reloadQueue have to tell the operator, until told.
+    std::vector<wxString> m_toTell;
 };
 
 } // namespace spooler

@@ -419,6 +419,7 @@ TEST_P(QueueFolderUnreadable, IsToldAndTheJobListKeepsItsJobs)
     restart();
     ASSERT_EQ(m_told.size(), 1u);
     EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kQueueUnreadableText) + dataFolder() + "queue/");
+    EXPECT_EQ(m_runningWhenTold.back(), true);
     EXPECT_TRUE(m_core->findDevice("A")->getJobs().empty());
     m_core->saveJobList();
     EXPECT_EQ(readFile(path("data/joblist.xml")), listed);
@@ -649,9 +650,13 @@ TEST_F(SpoolerCoreTest, UnreadableJobListIsKeptAsideAndJobsWait)
     for (const std::string& broken : {std::string("<config><device"), std::string(10000, '<')}) {
         writeFile(path("data/joblist.xml"), broken);
         m_told.clear();
+        m_runningWhenTold.clear();
         restart();
         ASSERT_EQ(m_told.size(), 1u);
         EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kJobListKeptText) + dataFolder() + "joblist.xml.bak");
+        // Told with the devices at work (new uploads are sent while the
+        // operator reads it).
+        EXPECT_EQ(m_runningWhenTold, std::vector<bool>{true});
         EXPECT_EQ(readFile(path("data/joblist.xml.bak")), broken);
         EXPECT_EQ(jobOf("A", archive).status, "On hold");
         EXPECT_EQ(m_recorder.count(spooler::ID_JOB_FINISHED), 0);
