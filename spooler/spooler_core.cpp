@@ -205,8 +205,10 @@ void cSpoolerCore::start()
     const wxString config = m_context.dataFolder + "config.xml";
     trv::xml probe;
     wxString backup;
-    if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup) && m_tell)
-        m_tell(kConfigKeptText + backup);
+    // Told once the devices run (reloadQueue): the server listens and the
+    // cutters work while the operator reads it.
+    if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup))
+        m_toTell.push_back(kConfigKeptText + backup);
     // Not quiet: the server logs entries of allowedclients it leaves out and
     // a port it cannot listen on.
     loadConfig();

@@ -66,7 +66,8 @@ public:
 
     // Creates the data folder (mode 0700) and its queue folder when missing,
     // removes leftovers of interrupted uploads, keeps an unreadable config.xml
-    // aside (telling the operator), reads the spooler's keys.
+    // aside (the next reloadQueue tells the operator), reads the spooler's
+    // keys.
     void start();
     // Reads the spooler keys again (listen port, geometry, clean-up days) and,
     // with a server, (re)starts it where the keys say.
