@@ -541,24 +541,8 @@ bool device::takes(const trv::cJobArchive::Content& content, trv::cJobArchive::C
     return check == trv::cJobArchive::Check::accepted && content.cutDataSize <= kMaxCutData;
 }
 
-device::offer device::offerContent(const wxString& archivePath, bool readOk,
-                                   const trv::cJobArchive::Content& content, bool clean)
+job device::recordOf(const wxString& archivePath, const trv::cJobArchive::Content& content)
 {
-    if (!readOk) {
-        if (clean)
-            cleanQueue();
-        return offer::refused;
-    }
-    trv::cJobArchive::Check check = trv::cJobArchive::Check::accepted;
-    const bool taken = takes(content, check);
-    if (check == trv::cJobArchive::Check::otherDestination) {
-        if (clean)
-            cleanQueue();
-        return offer::refused;
-    }
-    if (!taken)
-        return offer::refusedCheck;
-
     const trv::_jobDescription& d = content.job;
     job record;
     record.file = archivePath;
@@ -580,6 +564,28 @@ device::offer device::offerContent(const wxString& archivePath, bool readOk,
     record.estimatedtime = d.estimatedTime;
     record.misc = d.misc;
     record.dataSize = content.cutDataSize;
+    return record;
+}
+
+device::offer device::offerContent(const wxString& archivePath, bool readOk,
+                                   const trv::cJobArchive::Content& content, bool clean)
+{
+    if (!readOk) {
+        if (clean)
+            cleanQueue();
+        return offer::refused;
+    }
+    trv::cJobArchive::Check check = trv::cJobArchive::Check::accepted;
+    const bool taken = takes(content, check);
+    if (check == trv::cJobArchive::Check::otherDestination) {
+        if (clean)
+            cleanQueue();
+        return offer::refused;
+    }
+    if (!taken)
+        return offer::refusedCheck;
+
+    const job record = recordOf(archivePath, content);
     // A record of that file being sent keeps its place until its outcome.
     const bool queued = appendJob(record) == change::done;
     if (clean)

@@ -135,6 +135,9 @@ public:
     // result); clean: remove the records of vanished archives afterwards.
     offer offerContent(const wxString& archivePath, bool readOk, const trv::cJobArchive::Content& content,
                        bool clean);
+    // The record an offer queues for a read archive at archivePath: every
+    // value as its job.xml says.
+    static job recordOf(const wxString& archivePath, const trv::cJobArchive::Content& content);
     // Queues an archive that the job list files under this device although
     // its destination names another (this device had that name when the job
     // came in): the checks of an offer, the destination aside. Main thread.

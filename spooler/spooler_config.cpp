@@ -252,12 +252,17 @@ saveResult cSpoolerConfig::saveGeometry(long xpos, long ypos, long xsize, long y
 saveResult cSpoolerConfig::removeDevice(const wxString& name) const
 {
     return rewrite(m_path, whenUnreadable::skip, [&](trv::xml& store) {
+        // Every element of the name: the spooler runs the first of a name
+        // only, and one left behind would come up as that device with its
+        // own port the next time the devices load.
         wxXmlNode* element = findDevice(store, name);
         if (!element)
             return false;
-        store.getRoot(); // the cursor may sit inside the element that goes
-        element->GetParent()->RemoveChild(element);
-        delete element;
+        store.getRoot(); // the cursor may sit inside an element that goes
+        for (; element; element = findDevice(store, name)) {
+            element->GetParent()->RemoveChild(element);
+            delete element;
+        }
         return true;
     });
 }

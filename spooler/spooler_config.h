@@ -103,7 +103,8 @@ public:
     // Reads the first device element named `name` (exact) into out; false when
     // there is none (out untouched).
     bool readDevice(const wxString& name, deviceSettings& out) const;
-    // The names of every device element in document order (repeats kept).
+    // The names of every device element in document order (repeats kept:
+    // the spooler runs the first device of a name and tells of the others).
     std::vector<wxString> getDeviceNames() const;
 
     // Writes the 19 keys of the device setup dialog into the device element
@@ -125,8 +126,9 @@ public:
     saveResult saveSpooler(const spoolerSettings& settings) const;
     // Writes xpos, ypos, xsize, ysize; only into a file that can be read.
     saveResult saveGeometry(long xpos, long ypos, long xsize, long ysize) const;
-    // Removes the first device element named `name`; only from a file that
-    // can be read. notWritten when there is no such element.
+    // Removes every device element named `name` (a hand-edited file may
+    // hold more than one); only from a file that can be read. notWritten
+    // when there is no such element.
     saveResult removeDevice(const wxString& name) const;
 
     // The name config.xml.bak of the file kept aside.

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace spooler {
 
@@ -130,6 +131,28 @@ private:
     bool m_ok = true;
 };
 
+// Why a file is no job archive, from cJobArchive::read's error, with the
+// file called `called` (its path says nothing to whoever reads the log).
+wxString notAJobArchive(const wxString& path, wxString error, const wxString& called)
+{
+    error.Replace(path, called);
+    error.Replace("Error: ", wxString());
+    const wxString notArchive = "it is not a job archive";
+    return error == called + " is not a job archive" ? notArchive : notArchive + " (" + error + ")";
+}
+
+// At most kListed names of a list, then how many more.
+wxString listNames(const std::vector<wxString>& names)
+{
+    constexpr size_t kListed = 10;
+    wxString text;
+    for (size_t i = 0; i < names.size() && i < kListed; ++i)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > kListed)
+        text += wxString::Format(" and %zu more", names.size() - kListed);
+    return text;
+}
+
 bool keepAside(const wxString& path, wxString& backup)
 {
     wxLogNull quiet;
@@ -182,8 +205,10 @@ void cSpoolerCore::start()
     const wxString config = m_context.dataFolder + "config.xml";
     trv::xml probe;
     wxString backup;
-    if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup) && m_tell)
-        m_tell(kConfigKeptText + backup);
+    // Told once the devices run (reloadQueue): the server listens and the
+    // cutters work while the operator reads it.
+    if (wxFileName::FileExists(config) && !probe.open(config) && keepAside(config, backup))
+        m_toTell.push_back(kConfigKeptText + backup);
     // Not quiet: the server logs entries of allowedclients it leaves out and
     // a port it cannot listen on.
     loadConfig();
@@ -240,14 +265,8 @@ std::optional<wxString> cSpoolerCore::refusalOf(const wxString& path, std::chron
     wxString error;
     {
         wxLogNull quiet;
-        if (!trv::cJobArchive::read(path, content, error)) {
-            // The reader's text names the file being received, which says
-            // nothing to whoever reads the log.
-            error.Replace(path, "the upload");
-            error.Replace("Error: ", wxString());
-            const wxString notArchive = "it is not a job archive";
-            return error == "the upload is not a job archive" ? notArchive : notArchive + " (" + error + ")";
-        }
+        if (!trv::cJobArchive::read(path, content, error))
+            return notAJobArchive(path, error, "the upload"); // the file being received
     }
     std::unique_lock lock(m_devicesMutex);
     // Whether a cutter of the spooler takes it is known only once the
@@ -317,7 +336,32 @@ void cSpoolerCore::loadDevices()
         m_devicesLoaded = false;
     }
     stopDevices();
+    // One device per name: two threads for one name could cut a job twice,
+    // or on the cutter of the other element. The first element of a name is
+    // the one every reader of the settings takes.
+    std::vector<wxString> names;
+    std::vector<std::pair<wxString, int>> repeated;
     for (const wxString& name : getConfig().getDeviceNames()) {
+        if (std::find(names.begin(), names.end(), name) == names.end()) {
+            names.push_back(name);
+            continue;
+        }
+        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == name; });
+        if (seen == repeated.end())
+            repeated.emplace_back(name, 2);
+        else
+            ++seen->second;
+    }
+    if (!repeated.empty()) {
+        wxString list;
+        for (const auto& [name, count] : repeated)
+            list += wxString::Format("%s\"%s\" (%d times)", list.empty() ? "" : ", ", name, count);
+        wxLogMessage("Devices in the spooler settings share a name: %s; only the first device of each name runs, "
+                     "the others are left out",
+                     list);
+        m_toTell.push_back(kRepeatedDeviceText + list); // once the devices run (reloadQueue)
+    }
+    for (const wxString& name : names) {
         auto* dev = new device(m_frame, name, m_context);
         // Nothing is sent before the queue and the job lists are restored.
         dev->setPaused(true);
@@ -329,12 +373,8 @@ void cSpoolerCore::loadDevices()
         m_devicesLoaded = true;
     }
     m_devicesLoadedChanged.notify_all();
-    if (m_server) {
-        std::vector<wxString> names;
-        for (const device* dev : m_devices)
-            names.push_back(dev->getName());
+    if (m_server)
         m_server->setDeviceNames(names);
-    }
 }
 
 void cSpoolerCore::stopDevices()
@@ -421,6 +461,12 @@ bool cSpoolerCore::offerArchive(const wxString& file)
         wxLogMessage("%s was stored, but no cutter took it when it was offered: %s; it stays in the queue folder, "
                      "not queued",
                      wxFileName(file).GetFullName(), why);
+        // Its cutter went meanwhile: it waits for it where the operator sees it.
+        if (readOk && !findDevice(content.job.destination)) {
+            const auto same = [&](const strandedJob& s) { return s.record.file == file; };
+            m_stranded.erase(std::remove_if(m_stranded.begin(), m_stranded.end(), same), m_stranded.end());
+            m_stranded.push_back({content.job.destination, device::recordOf(file, content)});
+        }
         return false;
     }
     // A job that came in not asking to be sent stays in its list until the
@@ -439,23 +485,118 @@ bool cSpoolerCore::offerArchive(const wxString& file)
 
 void cSpoolerCore::reloadQueue()
 {
-    wxLogNull quiet;
+    const wxString queue = getQueueFolder();
     wxArrayString files;
-    if (wxDir::Exists(getQueueFolder()))
-        wxDir::GetAllFiles(getQueueFolder(), &files, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
-    // Each archive is read once; vanished archives are cleaned once at the end.
-    for (const wxString& file : files) {
-        trv::cJobArchive::Content content;
-        wxString error;
-        const bool readOk = trv::cJobArchive::read(file, content, error);
-        offerToDevices(m_devices, file, readOk, content, false);
+    bool readable = false;
+    {
+        wxLogNull quiet;
+        wxDir dir;
+        readable = wxDir::Exists(queue) && dir.Open(queue);
+        if (readable)
+            wxDir::GetAllFiles(queue, &files, wxString(), wxDIR_FILES | wxDIR_DIRS | wxDIR_HIDDEN);
     }
-    for (device* dev : m_devices)
-        dev->cleanQueue();
-    loadJobList();
-    applyJournal();
+    m_stranded.clear();
+    m_queueUnreadable = !readable;
+    if (!readable) {
+        // Its jobs can be neither shown nor sent; the job list keeps what it
+        // says of them (no list is written) until the folder can be read.
+        wxLogMessage("The queue folder %s cannot be read: its jobs are not shown or sent, and the job list is kept "
+                     "as it is, until it can be read and the devices are loaded again",
+                     queue);
+        m_toTell.push_back(kQueueUnreadableText + queue);
+        releaseDevices();
+        tellAfterLoad();
+        return;
+    }
+    // Each archive is read once; vanished archives are cleaned once at the end.
+    std::vector<unqueuedFile> left;
+    {
+        wxLogNull quiet;
+        for (const wxString& file : files) {
+            unqueuedFile u;
+            u.file = file;
+            u.readOk = trv::cJobArchive::read(file, u.content, u.error);
+            if (!offerToDevices(m_devices, file, u.readOk, u.content, false))
+                left.push_back(std::move(u));
+        }
+        for (device* dev : m_devices)
+            dev->cleanQueue();
+        loadJobList();
+        applyJournal();
+    }
+    collectStranded(left);
     saveJobList();
     releaseDevices();
+    tellAfterLoad();
+}
+
+void cSpoolerCore::tellAfterLoad()
+{
+    // The window shows a message box: the devices and the server work on
+    // while it waits for the operator.
+    std::vector<wxString> texts;
+    texts.swap(m_toTell);
+    if (m_tell)
+        for (const wxString& text : texts)
+            m_tell(text);
+}
+
+void cSpoolerCore::collectStranded(const std::vector<unqueuedFile>& left)
+{
+    const auto held = [this](const wxString& file) {
+        return std::any_of(m_devices.begin(), m_devices.end(), [&](const device* d) { return d->hasJob(file); });
+    };
+    std::unordered_map<std::wstring, const unqueuedFile*> read;
+    for (const unqueuedFile& u : left)
+        if (u.readOk)
+            read.emplace(u.file.ToStdWstring(), &u);
+    // The job list's jobs of cutters that are gone, in the state it records.
+    std::unordered_set<std::wstring> kept;
+    for (const keptDevice& k : m_kept) {
+        for (const keptJob& kj : k.jobs) {
+            const auto u = read.find(kj.file.ToStdWstring());
+            job record = u != read.end() ? device::recordOf(kj.file, u->second->content) : job();
+            record.file = kj.file;
+            kj.applyTo(record);
+            m_stranded.push_back({k.name, record});
+            kept.insert(kj.file.ToStdWstring());
+        }
+    }
+    // Archives the list does not name.
+    std::vector<wxString> refused, notArchives;
+    for (const unqueuedFile& u : left) {
+        if (kept.count(u.file.ToStdWstring()) || held(u.file))
+            continue;
+        const wxString name = wxFileName(u.file).GetFullName();
+        if (!u.readOk)
+            notArchives.push_back(name + ": " + notAJobArchive(u.file, u.error, "the file"));
+        else if (!findDevice(u.content.job.destination))
+            m_stranded.push_back({u.content.job.destination, device::recordOf(u.file, u.content)});
+        else
+            refused.push_back(name + " " + whyNotTaken(u.content));
+    }
+
+    // One line per cutter that is not there, in the order first met.
+    std::vector<wxString> cutters;
+    for (const strandedJob& s : m_stranded)
+        if (std::find(cutters.begin(), cutters.end(), s.cutter) == cutters.end())
+            cutters.push_back(s.cutter);
+    for (const wxString& cutter : cutters) {
+        std::vector<wxString> names;
+        for (const strandedJob& s : m_stranded)
+            if (s.cutter == cutter)
+                names.push_back(wxFileName(s.record.file).GetFullName());
+        const bool one = names.size() == 1;
+        wxLogMessage("%zu %s in the queue folder %s for \"%s\", a cutter this spooler does not have: %s; %s there "
+                     "until a cutter of that name is set up again",
+                     names.size(), one ? "job" : "jobs", one ? "waits" : "wait", cutter, listNames(names),
+                     one ? "it stays" : "they stay");
+    }
+    if (!refused.empty())
+        wxLogMessage("Archives in the queue folder that no cutter takes stay there, not queued: %s",
+                     listNames(refused));
+    if (!notArchives.empty())
+        wxLogMessage("Files in the queue folder that are no job archives are left there: %s", listNames(notArchives));
 }
 
 void cSpoolerCore::saveJobList()
@@ -480,6 +621,9 @@ uint64_t cSpoolerCore::handOverJobList(const wxString& renamedFrom, const wxStri
         if (!m_devicesLoaded)
             return 0;
     }
+    // The queues are empty then, not the jobs: the list keeps their states.
+    if (m_queueUnreadable)
+        return 0;
     // Taken first: every outcome up to it is in the jobs formatted below; the
     // journal forgets those once this list is on the disk. The journal's lock
     // is not held meanwhile: a device thread recording a job's start or
@@ -602,8 +746,8 @@ void cSpoolerCore::loadJobList()
         // Never cut a job again because its state was lost: what the list
         // said is kept for the operator, and the jobs wait for him.
         wxString backup;
-        if (keepAside(path, backup) && m_tell)
-            m_tell(kJobListKeptText + backup);
+        if (keepAside(path, backup))
+            m_toTell.push_back(kJobListKeptText + backup); // once the devices run
         for (device* dev : m_devices)
             for (const job& j : dev->getJobs())
                 if (j.isSendable())

@@ -50,6 +50,12 @@ public:
     static constexpr const char* kInterruptedText = device::kInterruptedText;
     static constexpr const char* kJobListKeptText = "Error: The job list could not be read and was kept as ";
     static constexpr const char* kConfigKeptText = "Error: The spooler settings could not be read and were kept as ";
+    static constexpr const char* kQueueUnreadableText =
+        "Error: The queue folder cannot be read; its jobs are neither shown nor sent until it can: ";
+    // Followed by the names, each as "\"A\" (2 times)".
+    static constexpr const char* kRepeatedDeviceText =
+        "Error: Devices in the spooler settings share a name; only the first device of each name is used, the "
+        "others are left out: ";
 
     // frame receives the devices' thread events. context: data folder (empty:
     // getDataFolder()), plug-ins folder and waits of the devices.
@@ -60,7 +66,8 @@ public:
 
     // Creates the data folder (mode 0700) and its queue folder when missing,
     // removes leftovers of interrupted uploads, keeps an unreadable config.xml
-    // aside (telling the operator), reads the spooler's keys.
+    // aside (the next reloadQueue tells the operator), reads the spooler's
+    // keys.
     void start();
     // Reads the spooler keys again (listen port, geometry, clean-up days) and,
     // with a server, (re)starts it where the keys say.
@@ -70,8 +77,10 @@ public:
     void enableServer(jobServer::poster post);
     // The server (null without enableServer).
     jobServer* getServer() const { return m_server.get(); }
-    // Stops every device and makes one per device element, held until
-    // releaseDevices().
+    // Stops every device and makes one per device name of the settings, held
+    // until releaseDevices(). Of elements that share a name only the first
+    // gets a device; the log says so at once, the operator is told by the
+    // reloadQueue that follows.
     void loadDevices();
     // Offers every archive of the queue folder, restores joblist.xml and the
     // journal's outcomes, then lets the devices send.
@@ -89,7 +98,8 @@ public:
     // changed: the jobs of a name no device has are kept listed under that
     // name (the device may come back, with its jobs as they were), and an
     // archive listed under a device that its destination does not name (the
-    // device was renamed) is queued there.
+    // device was renamed) is queued there. A list that cannot be read is
+    // kept aside, its jobs wait on hold, and reloadQueue tells the operator.
     void loadJobList();
     // The device `from` is now called `to` (the settings already say so, or
     // are about to): its jobs go with it. Puts the job list on the disk with
@@ -106,6 +116,19 @@ public:
     // outcome. Save the lists, then stopDevices. Main thread.
     void stopSending();
 
+    // A job in the queue folder that waits for a cutter the spooler does
+    // not have (removed, or renamed by hand): its archive names that cutter,
+    // or the job list keeps it under that name. Its archive stays; a device
+    // of that name takes it, in the state the list records, the next time
+    // the devices load.
+    struct strandedJob {
+        wxString cutter; // the name it waits for
+        job record;      // as its archive (and the list) say
+    };
+    // Those jobs as the last reloadQueue found them, and stored uploads
+    // whose cutter went meanwhile.
+    const std::vector<strandedJob>& getStranded() const { return m_stranded; }
+
     const std::vector<device*>& getDevices() const { return m_devices; }
     device* findDevice(const wxString& name) const;
     bool anySending() const;
@@ -117,6 +140,19 @@ public:
 
 private:
     void applyJournal();
+    // A file of the queue folder that no device took when it was offered.
+    struct unqueuedFile {
+        wxString file;
+        bool readOk = false;
+        trv::cJobArchive::Content content;
+        wxString error;
+    };
+    // After the job list is loaded: m_stranded from the list's jobs of
+    // missing cutters and the files left, and the log's lines on them.
+    void collectStranded(const std::vector<unqueuedFile>& left);
+    // At the end of reloadQueue, the devices running: tells the operator
+    // what the load of the devices and the queue found (m_toTell).
+    void tellAfterLoad();
     // The queued archive that a path of the job list or the journal stands
     // for: that path when a device holds it, else the archive of that name
     // in the queue folder when a device holds that one (the data folder was
@@ -182,6 +218,12 @@ private:
     // The list's elements of names no device has, written back at every
     // save in the order read.
     std::vector<keptDevice> m_kept;
+    std::vector<strandedJob> m_stranded;
+    // The queue folder could not be listed at the last reloadQueue: no job
+    // list is written, so that it keeps the states of the jobs not seen.
+    bool m_queueUnreadable = false;
+    // What loadDevices and reloadQueue have to tell the operator, until told.
+    std::vector<wxString> m_toTell;
 };
 
 } // namespace spooler

@@ -104,6 +104,19 @@ public:
     }
 };
 
+// A row of the job list for a job, showing status as its status.
+wxVector<wxVariant> rowValues(const job& j, const wxString& status)
+{
+    wxVector<wxVariant> values;
+    values.push_back(wxVariant(j.name));
+    values.push_back(wxVariant(static_cast<long>(j.progress)));
+    values.push_back(wxVariant(status));
+    values.push_back(wxVariant(j.user + " @ " + j.host));
+    values.push_back(wxVariant(TrelvicSpooler::submittedText(j.created)));
+    values.push_back(wxVariant(j.file));
+    return values;
+}
+
 bool isFolderLabel(const wxString& label)
 {
     return label.Contains("Current") || label.Contains("Completed") || label.Contains("Failed");
@@ -426,7 +439,63 @@ void TrelvicSpooler::buildTree()
         for (const folderItem& f : kFolders)
             m_tree->AppendItem(item, f.label, f.picture);
     }
+    m_strandedItems.clear();
+    m_selectedStranded.clear();
+    refreshStranded();
     m_tree->ExpandAll();
+}
+
+wxString TrelvicSpooler::strandedLabel(const wxString& cutter, size_t count)
+{
+    // Short enough for the tree's pane; the log says the rest.
+    return wxString::Format("%s: not set up (%zu)", cutter, count);
+}
+
+void TrelvicSpooler::refreshStranded()
+{
+    const wxTreeItemId root = m_tree->GetRootItem();
+    if (!root.IsOk())
+        return;
+    // One item per cutter, after the devices.
+    std::vector<std::pair<wxString, size_t>> counts;
+    for (const cSpoolerCore::strandedJob& s : m_core->getStranded()) {
+        auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == s.cutter; });
+        if (at == counts.end())
+            counts.emplace_back(s.cutter, 1);
+        else
+            ++at->second;
+    }
+    for (const auto& [cutter, count] : counts) {
+        auto at = std::find_if(m_strandedItems.begin(), m_strandedItems.end(),
+                               [&](const auto& i) { return i.first == cutter; });
+        if (at == m_strandedItems.end()) {
+            m_strandedItems.emplace_back(cutter, m_tree->AppendItem(root, strandedLabel(cutter, count), 3));
+            continue;
+        }
+        m_tree->SetItemText(at->second, strandedLabel(cutter, count));
+    }
+    for (auto it = m_strandedItems.begin(); it != m_strandedItems.end();) {
+        const wxString cutter = it->first;
+        if (std::any_of(counts.begin(), counts.end(), [&](const auto& c) { return c.first == cutter; })) {
+            ++it;
+            continue;
+        }
+        const wxTreeItemId item = it->second;
+        it = m_strandedItems.erase(it);
+        if (m_selectedItem.IsOk() && m_selectedItem == item) {
+            m_selectedItem = wxTreeItemId();
+            m_selectedStranded.clear();
+        }
+        m_tree->Delete(item);
+    }
+}
+
+wxString TrelvicSpooler::strandedCutterOf(const wxTreeItemId& item) const
+{
+    for (const auto& [cutter, id] : m_strandedItems)
+        if (item.IsOk() && id == item)
+            return cutter;
+    return wxString();
 }
 
 void TrelvicSpooler::refreshTree()
@@ -452,6 +521,7 @@ void TrelvicSpooler::refreshTree()
             folder = m_tree->GetNextChild(item, folderCookie);
         }
     }
+    refreshStranded();
 }
 
 wxString TrelvicSpooler::submittedText(int64_t created)
@@ -463,6 +533,21 @@ wxString TrelvicSpooler::submittedText(int64_t created)
 
 void TrelvicSpooler::refreshJobList()
 {
+    if (!m_selectedDevice && !m_selectedStranded.empty()) {
+        // Jobs that wait for a cutter the spooler does not have: shown as
+        // their archives and the job list say, for the operator to see.
+        std::vector<jobRow> table;
+        for (const cSpoolerCore::strandedJob& s : m_core->getStranded()) {
+            if (s.cutter != m_selectedStranded)
+                continue;
+            jobRow row;
+            row.values = rowValues(s.record, s.record.status);
+            row.created = static_cast<wxUIntPtr>(s.record.created);
+            table.push_back(std::move(row));
+        }
+        showJobRows(table);
+        return;
+    }
     if (!m_selectedDevice || !m_selectedItem.IsOk()) {
         // Rows left by a drag that has ended, or of devices made anew.
         showJobRows({});
@@ -483,12 +568,7 @@ void TrelvicSpooler::refreshJobList()
         else if (!sending.empty() && j.file == sending)
             status = kSendingText;
         jobRow row;
-        row.values.push_back(wxVariant(j.name));
-        row.values.push_back(wxVariant(static_cast<long>(j.progress)));
-        row.values.push_back(wxVariant(status));
-        row.values.push_back(wxVariant(j.user + " @ " + j.host));
-        row.values.push_back(wxVariant(submittedText(j.created)));
-        row.values.push_back(wxVariant(j.file));
+        row.values = rowValues(j, status);
         row.created = static_cast<wxUIntPtr>(j.created);
         table.push_back(std::move(row));
     });
@@ -587,6 +667,7 @@ void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
 {
     m_selectedItem = event.GetItem();
     m_selectedDevice = nullptr;
+    m_selectedStranded = strandedCutterOf(m_selectedItem);
     selectJobRow(-1);
     const auto selectNamed = [&](const wxString& label) {
         // With equal names the last device wins.
@@ -597,12 +678,12 @@ void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
     const wxString label = m_selectedItem.IsOk() ? m_tree->GetItemText(m_selectedItem) : wxString();
     const wxTreeItemId parent = m_selectedItem.IsOk() ? m_tree->GetItemParent(m_selectedItem) : wxTreeItemId();
     const wxString parentLabel = parent.IsOk() ? m_tree->GetItemText(parent) : wxString();
-    if (parentLabel.Contains("Devices"))
+    if (parentLabel.Contains("Devices") && m_selectedStranded.empty())
         selectNamed(label);
-    const bool folder = isFolderLabel(label) && parent.IsOk();
+    const bool folder = isFolderLabel(label) && parent.IsOk() && m_selectedStranded.empty();
     if (folder)
         selectNamed(parentLabel);
-    if (folder && m_selectedDevice) {
+    if ((folder && m_selectedDevice) || !m_selectedStranded.empty()) {
         refreshJobList();
         if (m_jobList->GetItemCount() > 0) {
             m_jobList->SelectRow(0);
@@ -674,7 +755,14 @@ void TrelvicSpooler::showJobInformation(const wxString& archivePath)
         {ID_INFO_OTHER, "Misc:\t\t", &job::misc},
     };
     job record;
-    const bool found = m_selectedDevice && !archivePath.empty() && m_selectedDevice->findJob(archivePath, record);
+    bool found = m_selectedDevice && !archivePath.empty() && m_selectedDevice->findJob(archivePath, record);
+    if (!m_selectedDevice && !m_selectedStranded.empty() && !archivePath.empty()) {
+        for (const cSpoolerCore::strandedJob& s : m_core->getStranded())
+            if (!found && s.record.file == archivePath) {
+                record = s.record;
+                found = true;
+            }
+    }
     for (const label& l : labels) {
         wxString text = l.prefix;
         if (found)
@@ -799,8 +887,8 @@ void TrelvicSpooler::reloadDevices()
     m_selectedDevice = nullptr;
     saveWindowGeometry();
     loadDevices();
+    reloadQueue(); // before the tree: it lists the jobs no device took
     buildTree();
-    reloadQueue();
     saveJobList();
     refreshViews();
 }
@@ -1008,7 +1096,8 @@ std::unique_ptr<wxMenu> TrelvicSpooler::jobMenu(const wxString& status)
 
 void TrelvicSpooler::OnTreeItemMenu(wxTreeEvent& event)
 {
-    if (!event.GetItem().IsOk())
+    // A cutter the spooler does not have has no device to configure.
+    if (!event.GetItem().IsOk() || !strandedCutterOf(event.GetItem()).empty())
         return;
     if (std::unique_ptr<wxMenu> menu = treeItemMenu(m_tree->GetItemText(event.GetItem())))
         PopupMenu(menu.get());
@@ -1017,7 +1106,8 @@ void TrelvicSpooler::OnTreeItemMenu(wxTreeEvent& event)
 void TrelvicSpooler::OnJobContextMenu(wxDataViewEvent&)
 {
     const int row = m_jobList->GetSelectedRow();
-    if (m_selectedJobRow == -1 || row < 0)
+    // The jobs of a cutter the spooler does not have are shown only.
+    if (m_selectedJobRow == -1 || row < 0 || !m_selectedDevice)
         return;
     unsigned status = 2;
     for (unsigned c = 0; c < m_jobList->GetColumnCount(); ++c)
@@ -1030,7 +1120,7 @@ void TrelvicSpooler::OnJobContextMenu(wxDataViewEvent&)
 void TrelvicSpooler::OnJobBeginDrag(wxDataViewEvent& event)
 {
     const int row = event.GetItem().IsOk() ? m_jobList->ItemToRow(event.GetItem()) : -1;
-    if (row < 0) {
+    if (row < 0 || !m_selectedDevice) {
         event.Veto();
         return;
     }

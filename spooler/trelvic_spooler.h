@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class wxDataViewEvent;
@@ -107,9 +108,13 @@ public:
     // device and item.
     void refreshJobList();
     void refreshViews();
+    // The label of the tree item of the jobs that wait for a cutter the
+    // spooler does not have (picture error.png, after the devices).
+    static wxString strandedLabel(const wxString& cutter, size_t count);
 
     // The thirteen information labels for the job of that archive on the
-    // selected device; their prefixes alone when there is none.
+    // selected device (or among the selected jobs waiting for a cutter the
+    // spooler lacks); their prefixes alone when there is none.
     void showJobInformation(const wxString& archivePath);
     // The job's own picture of that archive (nothing when it has none or it
     // is too large to decode), scaled down to fit the preview; the spooler's
@@ -142,6 +147,11 @@ public:
 
 private:
     void createControls();
+    // Adds the items of cutters with waiting jobs that the tree lacks and
+    // sets their counts.
+    void refreshStranded();
+    // The cutter whose waiting jobs the item shows; empty for other items.
+    wxString strandedCutterOf(const wxTreeItemId& item) const;
     // A row of the job list: the values of its six columns, and its sort key
     // (the job's `created`, kept as the row's item data).
     struct jobRow {
@@ -201,6 +211,10 @@ private:
     int m_selectedJobRow = -1;
     bool m_refreshPending = false;
     wxTreeItemId m_selectedItem;
+    // The items of jobs waiting for a cutter the spooler does not have, by
+    // that cutter's name, and the one selected (empty: none).
+    std::vector<std::pair<wxString, wxTreeItemId>> m_strandedItems;
+    wxString m_selectedStranded;
     // A drag from the list runs, and the archive of its job until the drop.
     bool m_dragging = false;
     wxString m_dragFile;

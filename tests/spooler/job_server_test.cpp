@@ -37,6 +37,7 @@ using trv::test::FakeTcpCutter;
 
 using trv::test::Client;
 using trv::test::le;
+using trv::test::LogLines;
 
 class JobServerTest : public trv::test::SpoolerTest {
 protected:
@@ -113,7 +114,9 @@ TEST_F(JobServerTest, AnswersTheCutterList)
         c.endSending();
         EXPECT_EQ(c.receiveAll(), le(0));
     }
-    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n", tcpDevice("A", 1) + tcpDevice("B", 1));
+    // A name the settings repeat is one cutter (its first element).
+    writeConfig("<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n",
+                tcpDevice("A", 1) + tcpDevice("B", 1) + tcpDevice("A", 2));
     startCore();
     Client whole(port());
     whole.send("MREQ");
@@ -313,34 +316,6 @@ TEST_F(JobServerTest, UploadsCutShortAreDropped)
     EXPECT_TRUE(std::filesystem::is_empty(path("data/incoming")));
 }
 
-// The toolkit's log lines while it lives (the server logs from its
-// connections' threads: the lines reach it once the main thread flushes).
-class LogLines : public wxLog {
-public:
-    LogLines() : m_old(wxLog::SetActiveTarget(this)), m_level(wxLog::GetLogLevel())
-    {
-        wxLog::SetLogLevel(wxLOG_Message);
-    }
-    ~LogLines() override
-    {
-        wxLog::SetLogLevel(m_level);
-        wxLog::SetActiveTarget(m_old);
-    }
-    std::string text()
-    {
-        wxLog::FlushActive();
-        return m_text;
-    }
-
-protected:
-    void DoLogTextAtLevel(wxLogLevel, const wxString& line) override { m_text += line.utf8_string() + "\n"; }
-
-private:
-    wxLog* m_old;
-    wxLogLevel m_level;
-    std::string m_text;
-};
-
 struct RefusedUpload {
     const char* name;
     std::string destination; // of an archive as the main program makes it; empty: bytes below
@@ -492,6 +467,9 @@ TEST_F(JobServerTest, AStoredUploadNoCutterTakesIsLogged)
                              "spooler does not have";
     EXPECT_TRUE(pump([&] { return log.text().find(line) != std::string::npos; })) << log.text();
     EXPECT_EQ(queuedFiles(), 1u);
+    // It is listed once as waiting for its cutter, whichever road found it.
+    ASSERT_EQ(m_core->getStranded().size(), 1u);
+    EXPECT_EQ(m_core->getStranded()[0].cutter, "A");
 }
 
 // Refusals of one sender are counted together only when they have the same

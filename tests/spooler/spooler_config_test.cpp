@@ -214,6 +214,21 @@ TEST_F(SpoolerConfigTest, GeometryAndRemovalTouchOnlyTheirElements)
     EXPECT_EQ(config().getDeviceNames(), std::vector<wxString>{"B"});
 }
 
+// Removing a device of a hand-edited file that names it twice used to take
+// its first element only: the second came up under its name at the next
+// load, with its own port. Every element of the name goes; the others stay.
+TEST_F(SpoolerConfigTest, RemovalTakesEveryElementOfTheName)
+{
+    write("<config><empty/><device name=\"A\"><TcpPort>1</TcpPort></device>"
+          "<device name=\"B\"><TcpPort>2</TcpPort></device><device name=\"A\"><TcpPort>3</TcpPort></device>"
+          "<device name=\"a\"><TcpPort>4</TcpPort></device></config>");
+    EXPECT_EQ(config().removeDevice("A"), saveResult::saved);
+    EXPECT_EQ(config().getDeviceNames(), (std::vector<wxString>{"B", "a"}));
+    deviceSettings read;
+    ASSERT_TRUE(config().readDevice("B", read));
+    EXPECT_EQ(read.tcpPort, "2");
+}
+
 // Saving a device under the name of another used to write into that
 // device's element: its port was overwritten, and its jobs went to the
 // other cutter. Two devices never share a name; a device keeps its own.

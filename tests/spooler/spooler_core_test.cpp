@@ -8,14 +8,17 @@
 #include "model/xml.h"
 
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/xml/xml.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -41,7 +44,14 @@ protected:
     cSpoolerCore& restart()
     {
         m_core.reset();
-        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [this](const wxString& t) { m_told.push_back(t); });
+        m_core = std::make_unique<cSpoolerCore>(&m_recorder, m_context, [this](const wxString& t) {
+            m_told.push_back(t);
+            // The window's box waits for the operator: are the devices at work?
+            bool running = !m_core->getDevices().empty();
+            for (const device* dev : m_core->getDevices())
+                running = running && !dev->isPaused();
+            m_runningWhenTold.push_back(running);
+        });
         m_core->start();
         m_core->loadDevices();
         m_core->reloadQueue();
@@ -56,6 +66,7 @@ protected:
     }
     std::unique_ptr<cSpoolerCore> m_core;
     std::vector<wxString> m_told;
+    std::vector<bool> m_runningWhenTold;
 };
 
 TEST_F(SpoolerCoreTest, FirstStartMakesPrivateFoldersAndNoDevice)
@@ -89,7 +100,8 @@ TEST_F(SpoolerCoreTest, UnreadableSettingsAreKeptAsideAndToldOnce)
 TEST_F(SpoolerCoreTest, ReloadQueuesArchivesOnceAndLeavesOtherFilesAlone)
 {
     FakeTcpCutter a, b;
-    // Two elements of one name: the job is cut once, by the first.
+    // Two elements of one name: the job is cut once, by the first (the
+    // only device of that name).
     writeConfig("", tcpDevice("A", a.port()) + tcpDevice("A", b.port()));
     ArchiveSpec spec;
     spec.data = "IN;PA1,1;";
@@ -103,7 +115,7 @@ TEST_F(SpoolerCoreTest, ReloadQueuesArchivesOnceAndLeavesOtherFilesAlone)
     ASSERT_TRUE(a.waitForBytes(spec.data.size()));
     EXPECT_EQ(a.received(), spec.data);
     EXPECT_EQ(b.connections(), 0);
-    EXPECT_TRUE(m_core->getDevices()[1]->getJobs().empty());
+    EXPECT_EQ(m_core->getDevices().size(), 1u);
     EXPECT_EQ(readFile(queueDir() / "notes.txt"), "not an archive");
     EXPECT_TRUE(std::filesystem::exists(queueDir() / ".hidden"));
 
@@ -161,9 +173,8 @@ TEST_F(SpoolerCoreTest, JobListFileAsSaved)
 TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
 {
     m_context.timing.passInterval = std::chrono::hours(1);
-    // Two devices of one name share an element; a third device has a name
-    // that needs escaping.
-    writeConfig("", tcpDevice("A", 1) + tcpDevice("A", 1) + tcpDevice("B &lt;x&gt; &amp; &quot;q&quot; 'a'&#9;", 1));
+    // The second device has a name that needs escaping.
+    writeConfig("", tcpDevice("A", 1) + tcpDevice("B &lt;x&gt; &amp; &quot;q&quot; 'a'&#9;", 1));
     restart();
     const wxString texts[] = {
         "send", "", "Roll 'A' \"B\" <C> & D", "a\r\nb\tc", "Schnee \u00c4\u00d6\u00dc \u20ac \U0001F600",
@@ -171,7 +182,7 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
     };
     const int64_t numbers[] = {0, -1, 1700000000, 9223372036854775807LL, 42};
     const auto& devices = m_core->getDevices();
-    ASSERT_EQ(devices.size(), 3u);
+    ASSERT_EQ(devices.size(), 2u);
     int n = 0;
     for (const wxString& text : texts)
         for (size_t d = 0; d < devices.size(); ++d) {
@@ -185,21 +196,10 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
             devices[d]->appendJob(j);
             ++n;
         }
-    // One file in both devices named A: the element of the first, the later
-    // values.
-    job shared;
-    shared.file = queueDir().string() + "/shared.job";
-    shared.folder = "failed";
-    shared.status = "first";
-    devices[0]->appendJob(shared);
-    shared.status = "second";
-    shared.progress = 7;
-    devices[1]->appendJob(shared);
     m_core->saveJobList();
 
     // The same list built element by element: each element starts with an
-    // "empty" element, names go through encodeHTML, a second job of one file
-    // in one element overwrites the first's values.
+    // "empty" element, names go through encodeHTML.
     wxXmlDocument doc;
     auto* root = new wxXmlNode(wxXML_ELEMENT_NODE, "config");
     doc.SetRoot(root);
@@ -253,11 +253,194 @@ TEST_F(SpoolerCoreTest, JobListBytesEqualTheElementByElementBuild)
     }
     doc.SetFileEncoding("UTF-8");
     ASSERT_TRUE(doc.Save(wxPath("expected.xml"), 2));
-    const std::string saved = readFile(path("data/joblist.xml"));
-    EXPECT_EQ(saved, readFile(path("expected.xml")));
-    EXPECT_NE(saved.find("<status>second</status>"), std::string::npos);
-    EXPECT_EQ(saved.find("<status>first</status>"), std::string::npos);
+    EXPECT_EQ(readFile(path("data/joblist.xml")), readFile(path("expected.xml")));
 }
+
+struct SharedName {
+    const char* name;
+    std::string devices; // device names, one letter each: its cutter (a, b, c)
+    std::vector<std::string> names;
+    std::string told; // the names in the operator's message; empty: none
+};
+
+void PrintTo(const SharedName& c, std::ostream* os) { *os << c.name; }
+
+class DevicesSharingAName : public SpoolerCoreTest, public ::testing::WithParamInterface<SharedName> {};
+
+// Device elements of one name in a hand-edited config.xml used to start a
+// thread each: one job could go out twice, or to the cutter of the other
+// element. Only the first of a name runs, and the operator is told of the
+// others at every load of the devices.
+TEST_P(DevicesSharingAName, OnlyTheFirstRunsAndTheOperatorIsTold)
+{
+    FakeTcpCutter cutters[3];
+    std::string devices;
+    for (size_t i = 0; i + 1 < GetParam().devices.size(); i += 2)
+        devices += tcpDevice(GetParam().devices.substr(i, 1), cutters[GetParam().devices[i + 1] - 'a'].port());
+    writeConfig("", devices);
+    ArchiveSpec spec;
+    spec.data = "IN;PA2,2;";
+    makeArchive("1.job", spec);
+    trv::test::LogLines log;
+    restart();
+    std::vector<std::string> names;
+    for (const device* dev : m_core->getDevices())
+        names.push_back(dev->getName().utf8_string());
+    EXPECT_EQ(names, GetParam().names);
+    const std::string told = GetParam().told.empty() ? "" : cSpoolerCore::kRepeatedDeviceText + GetParam().told;
+    EXPECT_EQ(m_told, told.empty() ? std::vector<wxString>{} : std::vector<wxString>{wxString::FromUTF8(told)});
+    if (!told.empty()) {
+        EXPECT_NE(log.text().find("share a name: " + GetParam().told), std::string::npos) << log.text();
+        // Told while the devices run: a box up at the start used to hold
+        // every job and refuse every upload until it was answered.
+        EXPECT_EQ(m_runningWhenTold, std::vector<bool>{true});
+    }
+
+    // The job for A goes to the cutter of A's first element, once.
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    ASSERT_TRUE(cutters[0].waitForBytes(spec.data.size()));
+    EXPECT_EQ(cutters[0].received(), spec.data);
+    EXPECT_EQ(cutters[1].connections(), 0);
+    EXPECT_EQ(cutters[2].connections(), 0);
+
+    // A reload of the devices runs the same ones and tells again.
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_EQ(m_core->getDevices().size(), GetParam().names.size());
+    EXPECT_EQ(m_told.size(), told.empty() ? 0u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpoolerCoreTest, DevicesSharingAName,
+    ::testing::Values(SharedName{"Two", "AaAb", {"A"}, "\"A\" (2 times)"},
+                      SharedName{"ThreeAmongOthers", "AaBcAbAb", {"A", "B"}, "\"A\" (3 times)"},
+                      SharedName{"TwoPairs", "AaBcBbAb", {"A", "B"}, "\"B\" (2 times), \"A\" (2 times)"},
+                      SharedName{"LetterCaseDiffers", "Aaab", {"A", "a"}, ""}),
+    [](const ::testing::TestParamInfo<SharedName>& info) { return std::string(info.param.name); });
+
+// Archives in the queue folder that no device takes used to sit there
+// without a word for ever. Those for a cutter the spooler does not have are
+// listed (with the state the job list records) and logged, and a cutter of
+// that name set up again takes them: a job to send is cut, a finished one
+// stays finished. Archives no cutter takes for other reasons, and files
+// that are no archives, are logged; every file stays.
+TEST_F(SpoolerCoreTest, JobsForACutterItDoesNotHaveAreToldAndWaitForIt)
+{
+    FakeTcpCutter old;
+    writeConfig("", tcpDevice("B", trv::test::refusedPort()));
+    ArchiveSpec spec;
+    spec.destination = "Old";
+    spec.name = "Sign for Old";
+    spec.data = "IN;PA3,3;";
+    const wxString forOld = makeArchive("old.job", spec);
+    spec.destination = "Gone";
+    spec.name = "Sign for Gone";
+    const wxString forGone = makeArchive("gone.job", spec);
+    writeFile(path("data/joblist.xml"), "<config><device name=\"Gone\"><job name=\"" + forGone.utf8_string() +
+                                            "\"><status>Done</status><folder>completed</folder><created>7</created>"
+                                            "<progress>100</progress></job></device></config>");
+    spec.destination = "B";
+    makeArchive("bad.job", spec, trv::cJobIdCipher(trv::cJobIdCipher::Block{1}, trv::cJobIdCipher::Block{2}));
+    writeFile(queueDir() / "notes.txt", "not an archive");
+
+    trv::test::LogLines log;
+    restart();
+    const auto& stranded = m_core->getStranded();
+    ASSERT_EQ(stranded.size(), 2u);
+    EXPECT_EQ(stranded[0].cutter, "Gone");
+    EXPECT_EQ(stranded[0].record.file, forGone);
+    EXPECT_EQ(stranded[0].record.name, "Sign for Gone");
+    EXPECT_EQ(stranded[0].record.status, "Done");
+    EXPECT_EQ(stranded[0].record.folder, "completed");
+    EXPECT_EQ(stranded[0].record.created, 7);
+    EXPECT_EQ(stranded[1].cutter, "Old");
+    EXPECT_EQ(stranded[1].record.file, forOld);
+    EXPECT_EQ(stranded[1].record.status, "send");
+    EXPECT_TRUE(m_core->findDevice("B")->getJobs().empty());
+    const std::string text = log.text();
+    for (const std::string line :
+         {"1 job in the queue folder waits for \"Gone\", a cutter this spooler does not have: gone.job",
+          "1 job in the queue folder waits for \"Old\", a cutter this spooler does not have: old.job",
+          "bad.job for \"B\": its job id does not match its cut data", "notes.txt: it is not a job archive"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    for (const char* file : {"old.job", "gone.job", "bad.job", "notes.txt"})
+        EXPECT_TRUE(std::filesystem::exists(queueDir() / file)) << file;
+
+    // The cutters are set up again: Old's job is cut, Gone's stays done.
+    writeConfig("", tcpDevice("B", trv::test::refusedPort()) + tcpDevice("Old", old.port()) +
+                        tcpDevice("Gone", trv::test::refusedPort()));
+    m_core->loadDevices();
+    m_core->reloadQueue();
+    EXPECT_TRUE(m_core->getStranded().empty());
+    EXPECT_EQ(jobOf("Gone", forGone).status, "Done");
+    EXPECT_EQ(m_core->findDevice("Gone")->findNextJob(), "");
+    ASSERT_TRUE(m_recorder.waitForFinished(1));
+    ASSERT_TRUE(old.waitForBytes(spec.data.size()));
+    EXPECT_EQ(old.received(), spec.data);
+    EXPECT_EQ(jobOf("Old", forOld).status, "Done");
+}
+
+struct UnreadableQueue {
+    const char* name;
+    bool asFile; // a file in the folder's place; else the folder unlistable
+};
+
+void PrintTo(const UnreadableQueue& c, std::ostream* os) { *os << c.name; }
+
+class QueueFolderUnreadable : public SpoolerCoreTest, public ::testing::WithParamInterface<UnreadableQueue> {};
+
+// A queue folder that could not be listed looked empty: the job list was
+// written again without its jobs, and once the folder could be read again
+// their archives came back as "send" and finished jobs were cut a second
+// time. The operator is told, no list is written meanwhile, and the jobs
+// come back as the list left them.
+TEST_P(QueueFolderUnreadable, IsToldAndTheJobListKeepsItsJobs)
+{
+    if (!GetParam().asFile && geteuid() == 0)
+        GTEST_SKIP() << "root lists every folder";
+    m_context.timing.passInterval = std::chrono::hours(1);
+    writeConfig("", tcpDevice("A", trv::test::refusedPort()));
+    const wxString archive = makeArchive("1.job", ArchiveSpec());
+    restart();
+    m_core->findDevice("A")->updateJob(archive, [](job& j) {
+        j.folder = "completed";
+        j.status = "Done";
+    });
+    m_core->saveJobList();
+    const std::string listed = readFile(path("data/joblist.xml"));
+
+    const std::filesystem::path away = path("queue-away");
+    if (GetParam().asFile) {
+        std::filesystem::rename(queueDir(), away);
+        writeFile(queueDir(), "");
+    } else {
+        std::filesystem::permissions(queueDir(), std::filesystem::perms::none);
+    }
+    restart();
+    ASSERT_EQ(m_told.size(), 1u);
+    EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kQueueUnreadableText) + dataFolder() + "queue/");
+    EXPECT_EQ(m_runningWhenTold.back(), true);
+    EXPECT_TRUE(m_core->findDevice("A")->getJobs().empty());
+    m_core->saveJobList();
+    EXPECT_EQ(readFile(path("data/joblist.xml")), listed);
+
+    if (GetParam().asFile) {
+        std::filesystem::remove(queueDir());
+        std::filesystem::rename(away, queueDir());
+    } else {
+        std::filesystem::permissions(queueDir(), std::filesystem::perms::owner_all);
+    }
+    restart();
+    EXPECT_EQ(jobOf("A", archive).status, "Done");
+    EXPECT_EQ(m_core->findDevice("A")->findNextJob(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SpoolerCoreTest, QueueFolderUnreadable,
+                         ::testing::Values(UnreadableQueue{"AFileInItsPlace", true},
+                                           UnreadableQueue{"NotListable", false}),
+                         [](const ::testing::TestParamInfo<UnreadableQueue>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SpoolerCoreTest, JobListDecidesDeviceFolderAndStateAtStart)
 {
@@ -341,6 +524,7 @@ TEST_P(JobsAcrossNames, KeepTheirStatesAndAreNeverSentAgain)
     m_core->saveJobList();
 
     wxString current = "A";
+    wxString last = current; // the name it had before it was removed
     // The settings of the data folder in use (it may have moved).
     const auto configure = [&](const std::string& devices) {
         writeFile(std::filesystem::path(dataFolder().utf8_string()) / "config.xml",
@@ -381,8 +565,20 @@ TEST_P(JobsAcrossNames, KeepTheirStatesAndAreNeverSentAgain)
         }
         SCOPED_TRACE(std::string("after ") + step.op + " " + step.arg);
         EXPECT_TRUE(m_core->findDevice("B")->getJobs().empty());
-        if (current.empty())
+        if (current.empty()) {
+            // Shown as waiting for the name it had, in their states.
+            std::map<wxString, wxString> statuses;
+            for (const cSpoolerCore::strandedJob& s : m_core->getStranded()) {
+                EXPECT_EQ(s.cutter, last);
+                statuses[wxFileName(s.record.file).GetFullName()] = s.record.status;
+            }
+            EXPECT_EQ(statuses, (std::map<wxString, wxString>{
+                                    {"done.job", "Done"}, {"failed.job", "Error: Can't write to port"},
+                                    {"held.job", "On hold"}}));
             continue;
+        }
+        last = current;
+        EXPECT_TRUE(m_core->getStranded().empty());
         device* dev = m_core->findDevice(current);
         ASSERT_NE(dev, nullptr);
         EXPECT_EQ(dev->findNextJob(), "") << "a job would be sent again";
@@ -454,9 +650,13 @@ TEST_F(SpoolerCoreTest, UnreadableJobListIsKeptAsideAndJobsWait)
     for (const std::string& broken : {std::string("<config><device"), std::string(10000, '<')}) {
         writeFile(path("data/joblist.xml"), broken);
         m_told.clear();
+        m_runningWhenTold.clear();
         restart();
         ASSERT_EQ(m_told.size(), 1u);
         EXPECT_EQ(m_told[0], wxString(cSpoolerCore::kJobListKeptText) + dataFolder() + "joblist.xml.bak");
+        // Told with the devices at work (new uploads are sent while the
+        // operator reads it).
+        EXPECT_EQ(m_runningWhenTold, std::vector<bool>{true});
         EXPECT_EQ(readFile(path("data/joblist.xml.bak")), broken);
         EXPECT_EQ(jobOf("A", archive).status, "On hold");
         EXPECT_EQ(m_recorder.count(spooler::ID_JOB_FINISHED), 0);

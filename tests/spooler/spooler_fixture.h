@@ -9,6 +9,7 @@
 #include "tests/support/test_env.h"
 
 #include <wx/event.h>
+#include <wx/log.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -119,6 +120,34 @@ protected:
     spooler::deviceContext m_context;
     EventRecorder m_recorder;
     std::vector<spooler::device*> m_devices;
+};
+
+// The toolkit's log lines while it lives (the server logs from its
+// connections' threads: the lines reach it once the main thread flushes).
+class LogLines : public wxLog {
+public:
+    LogLines() : m_old(wxLog::SetActiveTarget(this)), m_level(wxLog::GetLogLevel())
+    {
+        wxLog::SetLogLevel(wxLOG_Message);
+    }
+    ~LogLines() override
+    {
+        wxLog::SetLogLevel(m_level);
+        wxLog::SetActiveTarget(m_old);
+    }
+    std::string text()
+    {
+        wxLog::FlushActive();
+        return m_text;
+    }
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& line) override { m_text += line.utf8_string() + "\n"; }
+
+private:
+    wxLog* m_old;
+    wxLogLevel m_level;
+    std::string m_text;
 };
 
 // A TCP port on 127.0.0.1 where nothing listens.

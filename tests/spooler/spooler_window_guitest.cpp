@@ -750,7 +750,8 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     makeArchive("1.job", spec);
     open();
     wxTreeCtrl* tree = m_window->getTree();
-    EXPECT_TRUE(labels(tree->GetRootItem()).empty());
+    // Its job waits where the operator sees it (it used to show nothing).
+    EXPECT_EQ(labels(tree->GetRootItem()), std::vector<wxString>{TrelvicSpooler::strandedLabel("Cutter", 1)});
     {
         DialogScript script;
         script.act = [&](wxDialog& d) {
@@ -783,6 +784,59 @@ TEST_F(SpoolerWindowTest, ATcpDeviceAddedThroughTheDialogsCutsItsJob)
     EXPECT_TRUE(m_told.empty());
 }
 
+
+// A hand-edited config.xml naming A twice used to show A twice and run two
+// devices for it; jobs for a cutter the spooler lacks showed nowhere. The
+// tree has one A, the operator is told of the other element, and the jobs
+// for "Old" are listed under an item of their own, for reading only: no
+// command of the window reaches them.
+TEST_F(SpoolerWindowTest, TheTreeShowsOneDevicePerNameAndJobsForCuttersItLacks)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + "  <device name=\"A\"><PortName>/dev/ttyUSB7</PortName></device>\n");
+    ArchiveSpec spec;
+    spec.destination = "Old";
+    spec.name = "Sign for Old";
+    spec.created = 100;
+    const wxString first = makeArchive("1.job", spec);
+    spec.created = 200;
+    const wxString second = makeArchive("2.job", spec);
+    open();
+    wxTreeCtrl* tree = m_window->getTree();
+    const wxTreeItemId root = tree->GetRootItem();
+    EXPECT_EQ(labels(root), (std::vector<wxString>{"A @ 127.0.0.1", TrelvicSpooler::strandedLabel("Old", 2)}));
+    EXPECT_EQ(m_told, std::vector<wxString>{wxString(spooler::cSpoolerCore::kRepeatedDeviceText) + "\"A\" (2 times)"});
+
+    tree->SelectItem(child(root, 1));
+    EXPECT_EQ(m_window->getSelectedDevice(), nullptr);
+    wxDataViewListCtrl* list = m_window->getJobList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(std::set<wxString>({rowFile(0), rowFile(1)}), std::set<wxString>({first, second}));
+    EXPECT_EQ(list->GetTextValue(0, 0), "Sign for Old");
+    EXPECT_EQ(list->GetTextValue(0, 2), "send");
+    EXPECT_EQ(label(spooler::ID_INFO_DIMENSIONS + 2), "Name:\t\tSign for Old");
+    {
+        MessageAnswers yes(wxID_YES);
+        for (int id : {spooler::ID_DELETE_JOB, spooler::ID_DELETE_ALL_JOBS, spooler::ID_SEND_JOB,
+                       spooler::ID_REMOVE_DEVICE, spooler::ID_CONFIGURE_DEVICE})
+            command(id);
+        EXPECT_TRUE(yes.asked.empty());
+    }
+    for (const wxString& f : {first, second})
+        EXPECT_TRUE(wxFileExists(f)) << f;
+    EXPECT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(m_window->getCore().getDevices().size(), 1u);
+
+    // Removing A removes both of its elements; the jobs for "Old" stay listed.
+    tree->SelectItem(child(root, 0));
+    {
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_REMOVE_DEVICE);
+    }
+    EXPECT_TRUE(spooler::cSpoolerConfig(dataFolder() + "config.xml").getDeviceNames().empty());
+    EXPECT_EQ(labels(tree->GetRootItem()), std::vector<wxString>{TrelvicSpooler::strandedLabel("Old", 2)});
+}
 
 // "Configure device" through the operator's hands: the device item clicked,
 // the command, then in the dialog the name field clicked, its text
