@@ -59,7 +59,9 @@ protected:
                         "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
                         "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
                         "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
-                        "<DeviceType>10</DeviceType><ImportFlag>0</ImportFlag><UseLockedScale>0</UseLockedScale>");
+                        "<DeviceType>10</DeviceType><ImportFlag>0</ImportFlag><UseLockedScale>0</UseLockedScale>"
+                        "<UseSoftwareForceSpeed>1</UseSoftwareForceSpeed>");
+        // (Force and speed sent with every cut, so the rows compare them.)
     }
     void TearDown() override
     {
@@ -121,6 +123,25 @@ const KeptRow kKept[] = {
          a.setEngravingBeforeUpTime(9);
          a.setPounceDown(3.0);
          a.setPounceUp(1.5);
+     }},
+    // A cut-off line's attributes hold its pen, force and speed, and no
+    // laps. Used to come back without any: cut at the job's force and
+    // speed.
+    {"CutOffLineWithoutLaps",
+     [](cTrelvic& doc) {
+         doc.getImagePaths().emplace_back();
+         cPath& line = doc.getImagePaths().back();
+         line.moveTo(80, 0);
+         line.lineTo(80, 20);
+         line.setStroke(outline(doc).getStroke());
+         line.setFill(outline(doc).getFill());
+         line.calculateRange();
+         line.setStatus(outline(doc).getStatus() | PathCutOff);
+         pathAttribute& a = line.getAttributes();
+         a.setPen(3);
+         a.setForce(90);
+         a.setSpeed(20);
+         doc.updateImageRange(true);
      }},
     // Used to open mirrored back with "Mirror" among the import actions.
     {"Mirrored", [](cTrelvic& doc) { doc.toggleMirror(); }},
