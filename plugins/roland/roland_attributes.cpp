@@ -142,7 +142,9 @@ wxXmlNode* RolandPlugin::exportAttributesAsXML()
     return exportPanelColumn(set);
 }
 
-// A missing attribute reads as "0"; "id" and "perforationspeed" are not read.
+// A missing attribute reads as "0", but for "perforationspeed", which the
+// panel's column does not carry: the default speed. "id" is not read; the
+// set takes the id it is read for.
 RolandPlugin::_settings RolandPlugin::readElement(wxXmlNode* element, std::uint64_t id) const
 {
     const auto attr = [element](const wxChar* name) { return element->GetAttribute(name, wxS("0")); };
@@ -151,6 +153,8 @@ RolandPlugin::_settings RolandPlugin::readElement(wxXmlNode* element, std::uint6
     set.useperforation = xmlGetInt(attr(wxS("useperforation"))) != 0;
     set.quality = static_cast<std::int64_t>(xmlGetLong(attr(wxS("quality"))));
     set.overlap = static_cast<std::int64_t>(xmlGetLong(attr(wxS("overlap"))));
+    if (element->HasAttribute(wxS("perforationspeed")))
+        set.perforationspeed = static_cast<std::int64_t>(xmlGetLong(attr(wxS("perforationspeed"))));
     set.perforationpressure = static_cast<std::int64_t>(xmlGetLong(attr(wxS("perforationpressure"))));
     set.perforationlength = xmlGetDouble(attr(wxS("perforationlength")));
     set.halfcutpressure = static_cast<std::int64_t>(xmlGetLong(attr(wxS("halfcutpressure"))));

@@ -545,12 +545,17 @@ private:
         if (!number(n, "dashdown", p.getDashedDownLength()) || !number(n, "dashup", p.getDashedUpLength()))
             return nullptr;
 
-        if (laps != 0) {
-            // A path is cut once per lap: a count the dialogs cannot give
-            // would cut it not at all or without end.
-            if (laps < 1 || laps > kMaxLaps) {
+        // The writer gives a path's attributes all together, and only when
+        // the path has them: "attrib_numlaps" marks a set, whatever its
+        // count (a cut-off line's set keeps 0 laps and its pen, force and
+        // speed).
+        std::string_view lapsText;
+        if (n.attributes.find("attrib_numlaps", lapsText)) {
+            // A path is cut once per lap: a count beyond what the dialogs
+            // give would cut it without end.
+            if (laps < 0 || laps > kMaxLaps) {
                 failAt(n.line, wxString::Format("the attribute \"attrib_numlaps\" of <Path> is %lld, not a number "
-                                                "of laps from 1 to %d",
+                                                "of laps from 0 to %d",
                                                 static_cast<long long>(laps), kMaxLaps));
                 return nullptr;
             }
@@ -1073,7 +1078,7 @@ void cTrelvic::importPathsFromXML(wxXmlNode* first, tvList<cPath>& paths)
         p.getDashedDownLength() = xmlGetDouble(attr(e, wxS("dashdown")));
         p.getDashedUpLength() = xmlGetDouble(attr(e, wxS("dashup")));
 
-        if (xmlGetLong(attr(e, wxS("attrib_numlaps"))) != 0) {
+        if (e->HasAttribute(wxS("attrib_numlaps"))) {
             pathAttribute& a = p.getAttributes();
             a.setForce(xmlGetInt(attr(e, wxS("attrib_force"))));
             a.setSpeed(xmlGetInt(attr(e, wxS("attrib_speed"))));

@@ -195,10 +195,9 @@ void cSVGParser::convert(svgImage& image)
                 path.setFill(CMYK_color(0, 0, 0, 0, false, false));
                 path.setStroke(paintColor(shape.stroke));
             }
-            // Dash numbers come as written in the file; 90 of them make a
-            // millimetre here.
+            // Dash lengths in millimetres, as the points.
             if (shape.dash1 != 0 && shape.dash2 != 0)
-                path.setDashed(shape.dash2 / 90.0, shape.dash1 / 90.0);
+                path.setDashed(shape.dash2, shape.dash1);
             path.calculateRange();
             m_paths.push_back(std::move(path));
         }

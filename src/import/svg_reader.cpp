@@ -119,6 +119,14 @@ void multiply(Xform& t, const Xform& s)
     t[4] = t4;
 }
 
+// How much t stretches a length along a path: the square root of the
+// area it gives a unit square (the mean of the two axes' scales).
+float lengthScale(const Xform& t)
+{
+    const double area = std::fabs(static_cast<double>(t[0]) * t[3] - static_cast<double>(t[1]) * t[2]);
+    return static_cast<float>(std::sqrt(area));
+}
+
 // t := s then t (a point goes through s first).
 void premultiply(Xform& t, const Xform& s)
 {
@@ -349,7 +357,6 @@ struct Attributes {
     std::uint8_t strokeKind = levelPaintNone;
     bool visible = true;
     float dash2 = 0, dash1 = 0;
-    bool drawingProgram = false; // inkscape:version seen
     // The transform in force where the element that gave the id began (its
     // parent's): a use of the id places the element's own content, own
     // transform included, under the use instead.
@@ -977,21 +984,17 @@ void Reader::parseDashArray(const char* value)
         const float v = readNumber(token, &end);
         numbers[count++] = end == token ? 0.0f : v;
     }
+    // In the element's user units, as its coordinates: the shape takes
+    // them through the same transforms.
     Attributes& a = level();
     a.dash1 = numbers[0];
     a.dash2 = count >= 2 ? numbers[1] : numbers[0];
-    if (a.drawingProgram) {
-        a.dash1 *= 90.0f;
-        a.dash2 *= 90.0f;
-    }
 }
 
 bool Reader::parseAttribute(const char* name, const char* value)
 {
     Attributes& a = level();
-    if (std::strcmp(name, "inkscape:version") == 0) {
-        a.drawingProgram = true;
-    } else if (std::strcmp(name, "class") == 0) {
+    if (std::strcmp(name, "class") == 0) {
         // The first two names. Names the sheet does not define (drawing
         // programs and generators also use classes for their own marks)
         // leave the element's inherited paint alone.
@@ -1634,8 +1637,8 @@ void Reader::addShape()
     }
     shape.opacity = a.opacity;
     shape.strokeWidth = a.strokeWidth * std::max(std::fabs(a.xform[0]), std::fabs(a.xform[3]));
-    shape.dash1 = a.dash1;
-    shape.dash2 = a.dash2;
+    shape.dash1 = a.dash1 * lengthScale(a.xform);
+    shape.dash2 = a.dash2 * lengthScale(a.xform);
 
     // The element's sub-paths, the last one first.
     shape.paths.assign(std::make_move_iterator(m_elementPaths.rbegin()),
@@ -2030,8 +2033,8 @@ void Reader::parseUse(const char** attr)
         copy.stroke = from.stroke;
         copy.opacity = from.opacity;
         copy.strokeWidth = from.strokeWidth;
-        copy.dash1 = from.dash1;
-        copy.dash2 = from.dash2;
+        copy.dash1 = from.dash1 * lengthScale(t);
+        copy.dash2 = from.dash2 * lengthScale(t);
         copy.paths = from.paths;
         bool first = true;
         for (svgPath& p : copy.paths) {
@@ -2138,7 +2141,10 @@ void Reader::scaleToViewBox()
     sx /= unit;
     sy /= unit;
 
+    const float lengths = std::sqrt(std::fabs(sx * sy));
     for (svgShape& s : image.shapes) {
+        s.dash1 *= lengths;
+        s.dash2 *= lengths;
         s.bounds[0] = (s.bounds[0] + tx) * sx;
         s.bounds[1] = (s.bounds[1] + ty) * sy;
         s.bounds[2] = (s.bounds[2] + tx) * sx;

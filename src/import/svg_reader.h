@@ -85,8 +85,8 @@ struct svgShape {
     svgPaint stroke;
     float opacity = 1;
     float strokeWidth = 1;
-    float dash1 = 0; // first number of stroke-dasharray (see svgReader::parse)
-    float dash2 = 0; // second number (the first again when there is one)
+    float dash1 = 0; // first length of stroke-dasharray (see svgReader::parse)
+    float dash2 = 0; // second length (the first again when there is one)
     float bounds[4] = {0, 0, 0, 0};
     // The element's sub-paths, the last one first.
     std::vector<svgPath> paths;
@@ -121,9 +121,10 @@ public:
     // returns the image in units ("px", "pt", "pc", "mm", "cm" or "in") at
     // dpi pixels per inch. Never null.
     //
-    // The dash numbers of a shape are stroke-dasharray as written in the
-    // file (multiplied by 90 after an inkscape:version attribute); they are
-    // not converted to the unit.
+    // The dash lengths of a shape are the numbers of stroke-dasharray in
+    // the element's user units, in units as its points: through the
+    // element's transforms and the view box (by the mean of the two axes'
+    // scales where they differ).
     static std::unique_ptr<svgImage> parse(char* text, std::string_view units, float dpi);
     static std::unique_ptr<svgImage> parse(char* text, std::string_view units, float dpi,
                                            const Limits& limits);

@@ -18,12 +18,26 @@ namespace {
 // path never measured holds one).
 constexpr std::size_t kTextBuffer = 1400;
 
+// Six decimals (12.500000) where they give the value back exactly; else the
+// fewest decimals that do, so that a document reads back to the bit: an
+// outline off by less than 0.000001 mm can start its cut elsewhere, and a
+// tile border moved by as little cuts pen-ups across it.
 void appendDouble(std::string& out, double value)
 {
     if (!std::isfinite(value))
         value = 0.0;
     char buf[400];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    double back = 0.0;
+    if (res.ec == std::errc() && value != 0.0
+        && (std::from_chars(buf, res.ptr, back).ec != std::errc() || back != value)) {
+        char exact[sizeof buf];
+        const auto shortest = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed);
+        if (shortest.ec == std::errc()) {
+            out.append(exact, shortest.ptr);
+            return;
+        }
+    }
     out.append(buf, res.ec == std::errc() ? res.ptr : buf);
 }
 

@@ -23,8 +23,9 @@
 
 namespace trv::native {
 
-// "%f" of value; 0.000000 for a value that is not finite. The texts are
-// plain ASCII.
+// "%f" of value, or more decimals where six do not give the value back
+// exactly; 0.000000 for a value that is not finite. The texts are plain
+// ASCII.
 std::string formatDouble(double value);
 std::string formatInteger(std::int64_t value);
 std::string formatUnsigned(std::uint64_t value);

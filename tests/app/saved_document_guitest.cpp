@@ -59,7 +59,9 @@ protected:
                         "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
                         "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
                         "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
-                        "<DeviceType>10</DeviceType><ImportFlag>0</ImportFlag><UseLockedScale>0</UseLockedScale>");
+                        "<DeviceType>10</DeviceType><ImportFlag>0</ImportFlag><UseLockedScale>0</UseLockedScale>"
+                        "<UseSoftwareForceSpeed>1</UseSoftwareForceSpeed>");
+        // (Force and speed sent with every cut, so the rows compare them.)
     }
     void TearDown() override
     {
@@ -122,6 +124,25 @@ const KeptRow kKept[] = {
          a.setPounceDown(3.0);
          a.setPounceUp(1.5);
      }},
+    // A cut-off line's attributes hold its pen, force and speed, and no
+    // laps. Used to come back without any: cut at the job's force and
+    // speed.
+    {"CutOffLineWithoutLaps",
+     [](cTrelvic& doc) {
+         doc.getImagePaths().emplace_back();
+         cPath& line = doc.getImagePaths().back();
+         line.moveTo(80, 0);
+         line.lineTo(80, 20);
+         line.setStroke(outline(doc).getStroke());
+         line.setFill(outline(doc).getFill());
+         line.calculateRange();
+         line.setStatus(outline(doc).getStatus() | PathCutOff);
+         pathAttribute& a = line.getAttributes();
+         a.setPen(3);
+         a.setForce(90);
+         a.setSpeed(20);
+         doc.updateImageRange(true);
+     }},
     // Used to open mirrored back with "Mirror" among the import actions.
     {"Mirrored", [](cTrelvic& doc) { doc.toggleMirror(); }},
     // Used to be turned once more, its weed line gone, with "Rotate by 90°".
@@ -164,6 +185,51 @@ const KeptRow kKept[] = {
          }
          doc.getCurrentLayer()->setRegmark(UInt256(3));
          doc.updateImageRange(true);
+     }},
+    // Tiles as the user edits them, borders at a third of a millimetre.
+    {"TilesSplitAndSwitchedOff",
+     [](cTrelvic& doc) {
+         cTiles& tiles = *doc.getCurrentLayer()->getTiles();
+         const tvRange first = tiles.getTileRanges()[0];
+         ASSERT_TRUE(tiles.splitTile(0, first.min.x + 100.0 / 3.0));
+         ASSERT_TRUE(tiles.splitRow(0, first.min.y + 20.0 / 3.0));
+         tiles.getTileStates()[1] |= TileSelected;
+     }},
+    // Borders on the edges of the inner square, of a design scaled to a
+    // third: numbers six decimals do not hold. Written with six, the
+    // borders came back beside the edges, and the reopened design was cut
+    // with pen-ups across them.
+    {"TilesOnOutlinesOfAThirdScale",
+     [](cTrelvic& doc) {
+         doc.setScaleFactor(tvPoint(100.0 / 3.0, 100.0 / 3.0));
+         doc.applyScaleFactor();
+         cTiles& tiles = *doc.getCurrentLayer()->getTiles();
+         const tvPoint corner = doc.transformPoint(tvPoint(25, 5));
+         ASSERT_TRUE(tiles.splitTile(0, corner.x));
+         ASSERT_TRUE(tiles.splitRow(0, corner.y));
+     }},
+    {"FreeTiles",
+     [](cTrelvic& doc) {
+         cTiles& tiles = *doc.getCurrentLayer()->getTiles();
+         const tvRange first = tiles.getTileRanges()[0];
+         const double third = 1.0 / 3.0;
+         const double x = first.min.x + 100.0 * third;
+         tiles.getFreeTiles().push_back(tvRange(tvPoint(first.min.x - third, first.min.y - third),
+                                                tvPoint(x, first.max.y + third)));
+         tiles.getFreeTiles().push_back(tvRange(tvPoint(x, first.min.y + 20.0 * third),
+                                                tvPoint(first.max.x + third, first.max.y + third)));
+     }},
+    // A drawing from another program, opened turned and mirrored by the
+    // import actions: coordinates of single precision. Written with six
+    // decimals, they moved by less than a millionth of a millimetre, enough
+    // to cut symmetric closed paths from another start point, run
+    // backwards, after the save and open.
+    {"ImportedTurnedAndMirrored",
+     [](cTrelvic& doc) {
+         doc.clearDocument();
+         doc.setImportFlag(IMPORT_ROTATE_90 | IMPORT_MIRROR);
+         ASSERT_TRUE(doc.openFile(wxString::FromUTF8(fixture("import/svg/layered_drawing.svg").string()), false));
+         doc.setImportFlag(0);
      }},
 };
 

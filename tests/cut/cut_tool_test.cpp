@@ -518,7 +518,7 @@ TEST_F(CutTool, ValuesNoCutterTakesAreRefusedBeforeAnythingIsSent)
         {"segment without room", withKey(withKey(config, "SegmSizeX", "5"), "TileOverlapX", "10"), "", design(),
          "The segment size leaves no room for a tile"},
         {"lap count of the design", config, "", path("laps.tvpro2").string(),
-         "\"attrib_numlaps\" of <Path> is 2147483647, not a number of laps from 1 to 100"},
+         "\"attrib_numlaps\" of <Path> is 2147483647, not a number of laps from 0 to 100"},
     };
     const std::string out = path("out.plt").string();
     for (const Case& c : cases) {

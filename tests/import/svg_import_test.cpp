@@ -133,12 +133,35 @@ TEST_P(SvgImportDash, DashLengths)
     }
 }
 
+// Dash lengths are lengths of the drawing, in millimetres as its outlines.
+// They used to be the numbers divided by 90 whatever the drawing's size
+// (4 2 in a drawing of millimetres gave 0.044 and 0.022 mm), or the numbers
+// themselves after an inkscape:version attribute.
 const DashImportCase kDashImports[] = {
-    {"two_numbers", "<svg><rect stroke-dasharray=\"9 4.5\" width=\"9\" height=\"9\"/></svg>", true, 0.1, 0.05},
-    {"one_number", "<svg><rect stroke-dasharray=\"9\" width=\"9\" height=\"9\"/></svg>", true, 0.1, 0.1},
+    // Without a size, a user unit is a pixel at 90 per inch.
+    {"two_numbers", "<svg><rect stroke-dasharray=\"9 4.5\" width=\"9\" height=\"9\"/></svg>", true, 2.54, 1.27},
+    {"one_number", "<svg><rect stroke-dasharray=\"9\" width=\"9\" height=\"9\"/></svg>", true, 2.54, 2.54},
     {"zero_first_is_no_dash", "<svg><rect stroke-dasharray=\"0 4\" width=\"9\" height=\"9\"/></svg>", false, 0, 0},
-    {"drawing_program", "<svg inkscape:version=\"0.92\"><rect stroke-dasharray=\"9 4.5\" width=\"9\" "
-                        "height=\"9\"/></svg>", true, 9, 4.5},
+    {"user_unit_of_a_millimetre",
+     "<svg width=\"120mm\" height=\"80mm\" viewBox=\"0 0 120 80\"><rect stroke-dasharray=\"4 2\" width=\"9\" "
+     "height=\"9\"/></svg>",
+     true, 4, 2},
+    {"view_box_twice_as_fine",
+     "<svg width=\"120mm\" height=\"80mm\" viewBox=\"0 0 240 160\"><rect stroke-dasharray=\"4 2\" width=\"9\" "
+     "height=\"9\"/></svg>",
+     true, 2, 1},
+    {"drawing_program_in_millimetres",
+     "<svg inkscape:version=\"0.92\" width=\"100mm\" height=\"100mm\" viewBox=\"0 0 100 100\"><rect "
+     "stroke-dasharray=\"9 4.5\" width=\"9\" height=\"9\"/></svg>",
+     true, 9, 4.5},
+    {"scaled_group",
+     "<svg width=\"120mm\" height=\"80mm\" viewBox=\"0 0 120 80\"><g transform=\"scale(2)\"><rect "
+     "style=\"stroke-dasharray:4,2\" width=\"9\" height=\"9\"/></g></svg>",
+     true, 8, 4},
+    {"scaled_use",
+     "<svg width=\"120mm\" height=\"80mm\" viewBox=\"0 0 120 80\"><defs><rect id=\"r\" stroke-dasharray=\"4 2\" "
+     "width=\"9\" height=\"9\"/></defs><use xlink:href=\"#r\" transform=\"scale(0.5)\"/></svg>",
+     true, 2, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dashes, SvgImportDash, ::testing::ValuesIn(kDashImports),
@@ -213,6 +236,23 @@ TEST_F(SvgImportFile, FixtureFromADrawingProgram)
     const tvRange r = p.getRange();
     EXPECT_NEAR(rangeWidth(r), 80.0, 0.01);
     EXPECT_NEAR(rangeHeight(r), 40.0, 0.01);
+}
+
+TEST_F(SvgImportFile, DashesOfADrawingInMillimetres)
+{
+    // 4 2 in a drawing of millimetres, and again in a group at half size.
+    cSVGParser p;
+    ASSERT_EQ(p.import(wxString(fixture("import/svg/dashed_120mm.svg").string())), 1);
+    ASSERT_EQ(p.getPaths().size(), 2u);
+    const double expected[2][2] = {{4.0, 2.0}, {2.0, 1.0}};
+    std::size_t i = 0;
+    for (const cPath& path : p.getPaths()) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(path.isStatus(PathDashed));
+        EXPECT_NEAR(path.getDashedDownLength(), expected[i][0], 1e-5);
+        EXPECT_NEAR(path.getDashedUpLength(), expected[i][1], 1e-5);
+        ++i;
+    }
 }
 
 // --- compressed files ----------------------------------------------------------------

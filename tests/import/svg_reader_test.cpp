@@ -476,9 +476,17 @@ const DashCase kDashes[] = {
     {"comma_separated", "<svg><rect stroke-dasharray=\"9,4.5\" width=\"1\" height=\"1\"/></svg>", 9, 4.5f},
     {"one_number_repeats", "<svg><rect stroke-dasharray=\"9\" width=\"1\" height=\"1\"/></svg>", 9, 9},
     {"none", "<svg><rect stroke-dasharray=\"none\" width=\"1\" height=\"1\"/></svg>", 0, 0},
-    {"drawing_program_multiplies_by_90",
+    // Used to be multiplied by 90: lengths of the drawing as any other's.
+    {"drawing_program_as_any_other",
      "<svg inkscape:version=\"1.0\"><rect style=\"stroke-dasharray:0.1,0.05\" width=\"1\" height=\"1\"/></svg>",
-     9, 4.5f},
+     0.1f, 0.05f},
+    // Through the view box and the element's transforms, as its points.
+    {"view_box", "<svg width=\"20\" height=\"20\" viewBox=\"0 0 10 10\"><rect stroke-dasharray=\"9 4.5\" "
+                 "width=\"1\" height=\"1\"/></svg>",
+     18, 9},
+    {"transform", "<svg><g transform=\"scale(3)\"><rect stroke-dasharray=\"9 4.5\" width=\"1\" height=\"1\"/></g>"
+                  "</svg>",
+     27, 13.5f},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, SvgDash, ::testing::ValuesIn(kDashes),

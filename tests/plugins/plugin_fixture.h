@@ -75,6 +75,35 @@ protected:
         return node;
     }
 
+    // A stored set as the plug-in writes it into a document ("name=value"
+    // lines, "id" first), read for path `id` as a document is read, and
+    // written again as at the next save: the lines then written.
+    std::vector<std::string> readAndWrittenAgain(const std::vector<std::string>& written, const char* driver,
+                                                 unsigned long id)
+    {
+        auto node = std::make_unique<wxXmlNode>(wxXML_ELEMENT_NODE, "DriverAttributes");
+        node->AddAttribute("driver", driver);
+        for (const std::string& line : written) {
+            const std::size_t cut = line.find('=');
+            node->AddAttribute(wxString::FromUTF8(line.substr(0, cut)), wxString::FromUTF8(line.substr(cut + 1)));
+        }
+        plugin->importAttributesFromXML(node.get(), id);
+        std::unique_ptr<wxXmlNode> again(plugin->exportAttributesAsXML(id));
+        return attributesOf(again.get());
+    }
+    // The lines with the value of attribute `name` replaced; empty when
+    // there is no such attribute.
+    static std::vector<std::string> withValue(std::vector<std::string> lines, const std::string& name,
+                                              const std::string& value)
+    {
+        for (std::string& line : lines)
+            if (line.compare(0, name.size() + 1, name + "=") == 0) {
+                line = name + "=" + value;
+                return lines;
+            }
+        return {};
+    }
+
     std::unique_ptr<Plugin> plugin;
 
 private:

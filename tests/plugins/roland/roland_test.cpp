@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -393,6 +394,37 @@ TEST_F(RolandTest, LengthsAreWrittenWithAPointInEveryLocale)
     EXPECT_EQ(text(2), "VS50;!FS0;!PE1,20,0,180;");
 }
 
+// What a document holds of a stored set reads back as written: each row
+// writes one attribute off its default. Used to lose "perforationspeed",
+// which came back 50.
+struct WrittenAttribute {
+    const char* name;
+    const char* value; // as the plug-in writes it
+};
+
+class RolandWrittenSet : public RolandTest, public ::testing::WithParamInterface<WrittenAttribute> {};
+
+TEST_P(RolandWrittenSet, ReadsBackAsWritten)
+{
+    const std::vector<std::string> written =
+        withValue({"id=4", "useperforation=0", "quality=-1", "overlap=-1", "perforationspeed=50",
+                   "perforationpressure=120", "perforationlength=4.000000", "halfcutpressure=60",
+                   "halfcutlength=0.500000"},
+                  GetParam().name, GetParam().value);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(readAndWrittenAgain(written, "Roland", 4), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryAttribute, RolandWrittenSet,
+                         ::testing::Values(WrittenAttribute{"useperforation", "1"}, WrittenAttribute{"quality", "2"},
+                                           WrittenAttribute{"overlap", "7"},
+                                           WrittenAttribute{"perforationspeed", "30"},
+                                           WrittenAttribute{"perforationpressure", "90"},
+                                           WrittenAttribute{"perforationlength", "2.250000"},
+                                           WrittenAttribute{"halfcutpressure", "75"},
+                                           WrittenAttribute{"halfcutlength", "0.750000"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Attribute values from outside, as the element gives them, and what the set
 // then holds. Lengths mended where not finite; every other value as read.
 struct HostileCase {
@@ -418,7 +450,8 @@ TEST_P(RolandHostile, ReadsADefinedValue)
     ASSERT_EQ(plugin->getSettingsList().size(), 1u);
     const RolandPlugin::_settings& set = plugin->getSettingsList().front();
     EXPECT_EQ(set.id, 8u);
-    EXPECT_EQ(set.perforationspeed, 50);
+    // Read as the pressures are; the default when the element holds none.
+    EXPECT_EQ(set.perforationspeed, c.value ? c.pressure : 50);
     EXPECT_EQ(set.useperforation, c.perforation);
     EXPECT_EQ(set.perforationpressure, c.pressure);
     EXPECT_EQ(set.quality, c.pressure);

@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -436,6 +437,43 @@ TEST_F(SummaTest, DoublesAreWrittenWithAPointInEveryLocale)
     EXPECT_EQ(node->GetAttribute("bladeoffset"), "0.430000");
     EXPECT_DOUBLE_EQ(SummaPlugin::xmlGetDouble("0,475"), 0.475);
 }
+
+// What a document holds of a stored set reads back as written: each row
+// writes one attribute off its default (the series the set was made for
+// among them).
+struct WrittenAttribute {
+    const char* name;
+    const char* value; // as the plug-in writes it
+};
+
+class SummaWrittenSet : public SummaTest, public ::testing::WithParamInterface<WrittenAttribute> {};
+
+TEST_P(SummaWrittenSet, ReadsBackAsWritten)
+{
+    const std::vector<std::string> written = withValue(
+        {"id=6",           "usesoftware=0",        "tool=0",       "specialdriverparameter=",
+         "speed=800",      "pressure=50",          "flexcut=0",    "flexfullpressure=70",
+         "flexcutlength=3.600000", "flexpressure=30", "flexlength=0.475000", "flexspeed=0",
+         "configuser=0",   "pouncegap=1.000000",   "bladeoffset=0.430000", "turbocut=1",
+         "opticut=0",      "panelling=0",          "panellingsize=500.000000", "panelreplot=0"},
+        GetParam().name, GetParam().value);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(readAndWrittenAgain(written, "Summa", 6), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryAttribute, SummaWrittenSet,
+    ::testing::Values(WrittenAttribute{"usesoftware", "1"}, WrittenAttribute{"tool", "3"},
+                      WrittenAttribute{"specialdriverparameter", "T-Series"}, WrittenAttribute{"speed", "600"},
+                      WrittenAttribute{"pressure", "95"}, WrittenAttribute{"flexcut", "2"},
+                      WrittenAttribute{"flexfullpressure", "110"}, WrittenAttribute{"flexcutlength", "2.500000"},
+                      WrittenAttribute{"flexpressure", "45"}, WrittenAttribute{"flexlength", "0.750000"},
+                      WrittenAttribute{"flexspeed", "40"}, WrittenAttribute{"configuser", "5"},
+                      WrittenAttribute{"pouncegap", "2.500000"}, WrittenAttribute{"bladeoffset", "0.250000"},
+                      WrittenAttribute{"turbocut", "0"}, WrittenAttribute{"opticut", "1"},
+                      WrittenAttribute{"panelling", "1"}, WrittenAttribute{"panellingsize", "750.000000"},
+                      WrittenAttribute{"panelreplot", "1"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Values from outside, as documents and presets give them.
 struct HostileRow {
