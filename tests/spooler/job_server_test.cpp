@@ -440,8 +440,9 @@ TEST_F(JobServerTest, AnUploadWhoseVerdictDoesNotComeInTimeIsRefused)
     EXPECT_TRUE(client.wasReset());
     EXPECT_EQ(queuedFiles(), 0u);
     EXPECT_TRUE(pump([&] { return std::filesystem::is_empty(path("data/incoming")); }));
-    const std::string text = log.text();
-    EXPECT_NE(text.find("the spooler's cutters were still being loaded"), std::string::npos) << text;
+    // The line reaches the log through the main thread's work.
+    EXPECT_TRUE(pump([&] { return log.text().find("the spooler's cutters were still being loaded") != std::string::npos; }))
+        << log.text();
 }
 
 // An upload stored for a cutter that went before the upload was offered to
