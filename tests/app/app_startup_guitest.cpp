@@ -893,16 +893,7 @@ protected:
     }
 
     // True once the process has its SIGTERM handler in place.
-    static bool catchesTerm(pid_t pid)
-    {
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        std::string line;
-        while (std::getline(status, line)) {
-            if (line.rfind("SigCgt:", 0) == 0)
-                return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
-        }
-        return false;
-    }
+    static bool catchesTerm(pid_t pid) { return childHandlesSignal(pid, SIGTERM); }
 
     // What a command prints (its standard output).
     static std::string output(const std::string& command)

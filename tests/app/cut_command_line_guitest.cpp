@@ -106,10 +106,8 @@ protected:
     {
         for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
              std::this_thread::sleep_for(25ms)) {
-            std::ifstream status("/proc/" + std::to_string(child) + "/status");
-            for (std::string line; std::getline(status, line);)
-                if (line.rfind("SigCgt:", 0) == 0 && (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1)
-                    return true;
+            if (childHandlesSignal(child, SIGTERM))
+                return true;
         }
         return false;
     }

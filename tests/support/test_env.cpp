@@ -193,4 +193,18 @@ void keepWindowToolkitLoaded()
     ASSERT_NE(toolkit, nullptr) << dlerror();
 }
 
+bool childHandlesSignal(int pid, int sig)
+{
+    const std::filesystem::path proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    const std::filesystem::path image = std::filesystem::read_symlink(proc / "exe", error);
+    if (error || image == std::filesystem::read_symlink("/proc/self/exe", error))
+        return false;
+    std::ifstream status(proc / "status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigCgt:", 0) == 0)
+            return (std::stoull(line.substr(7), nullptr, 16) >> (sig - 1)) & 1;
+    return false;
+}
+
 } // namespace trv::test

@@ -26,6 +26,12 @@ void keepWindowToolkitLoaded();
 // Returns the offset of the first bad byte, or npos when all is well.
 std::size_t firstInvalidUtf8(const std::string& bytes);
 
+// True once the child process pid handles signal sig itself. A child that
+// has not yet replaced this program's image (between its fork and its exec)
+// does not count: it shows the handlers this test program has installed,
+// which its exec then resets.
+bool childHandlesSignal(int pid, int sig);
+
 // Number of toolkit asserts seen since the program started. The assert handler
 // turns each one into a test failure; a test that provokes one on purpose can
 // use ExpectToolkitAssert to take it back.
