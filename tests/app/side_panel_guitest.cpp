@@ -10,22 +10,26 @@
 #include "tests/app/dialog_script.h"
 #include "tests/app/side_panel_fixture.h"
 #include "tests/support/fake_cutter.h"
+#include "widgets/worker_wait.h"
 #include "workarea/work_area.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/mstream.h>
+#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -632,6 +636,86 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E1000");
 }
+
+// A cutter that never answered the media query held the window for the
+// whole read-off (four tries, about 5 to 8 s with the usual timer), then
+// showed text 1000. The wait now runs behind a window with Cancel: the frame
+// repaints while the cutter is asked, the operator's click on Cancel or
+// Escape ends the wait at once, nothing is told, the sizes stay, and the
+// read-off on the port stops with the wait (each try here would wait ten
+// minutes).
+class MediaPollCancel : public SidePanel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MediaPollCancel, TheOperatorEndsTheWaitForASilentCutter)
+{
+    const bool byKey = GetParam();
+    FakePtyCutter pty; // answers nothing
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>600000</ReadoffTimer>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    const tvPoint tiles = doc->getSegmSize();
+    wxWindow* area = gui->getWorkArea();
+    int paints = 0;
+    area->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+
+    // The operator's hands, every 20 ms: once the cutter has been asked, the
+    // work area is made to repaint; once it has, the pointer goes to Cancel
+    // and clicks it or types Escape.
+    int paintsAsked = -1;
+    std::optional<wxPoint> target;
+    bool pressed = false;
+    wxTimer hands;
+    hands.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxProgressDialog* wait = nullptr;
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* d = dynamic_cast<wxProgressDialog*>(w); d && d->IsShown())
+                wait = d;
+        wxWindow* cancel = wait ? wait->FindWindow(wxID_CANCEL) : nullptr;
+        if (pressed || !cancel || pty.received().find("OH;") == std::string::npos)
+            return;
+        if (paintsAsked < 0) {
+            paintsAsked = paints;
+            area->Refresh();
+            return;
+        }
+        if (paints == paintsAsked)
+            return; // the frame has not repainted yet
+        wxUIActionSimulator sim;
+        if (!target) {
+            const wxRect r = cancel->GetScreenRect();
+            target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
+            sim.MouseMove(*target);
+            return;
+        }
+        if (wxGetMousePosition() != *target)
+            return;
+        if (byKey)
+            sim.Char(WXK_ESCAPE);
+        else
+            sim.MouseClick();
+        pressed = true;
+    });
+    hands.Start(20);
+    wxCommandEvent read(wxEVT_BUTTON, ID_READ_MEDIA_SIZE);
+    gui->ProcessWindowEvent(read);
+    hands.Stop();
+
+    EXPECT_TRUE(pressed) << "the wait ended before the operator could end it";
+    EXPECT_GT(paints, paintsAsked) << "the frame did not repaint while the cutter was asked";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_DOUBLE_EQ(doc->getRollSize().x, 777);
+    EXPECT_DOUBLE_EQ(doc->getRollSize().y, 555);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, tiles.x);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, tiles.y);
+    // Returns at once only when the read-off stopped with the wait.
+    cWorkerWait::finishLeftover();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, MediaPollCancel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Escape" : "CancelClicked"; });
 
 // A size no cut can take was taken: a design 10^20 mm high made the job
 // sheet show "Material used: -2.00 x 600.00 mm". Each field refuses it with
