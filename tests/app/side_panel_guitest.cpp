@@ -9,6 +9,7 @@
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/side_panel_fixture.h"
+#include "tests/support/cancel_hands.h"
 #include "tests/support/fake_cutter.h"
 #include "widgets/worker_wait.h"
 #include "workarea/work_area.h"
@@ -17,19 +18,16 @@
 #include <wx/checkbox.h>
 #include <wx/generic/statbmpg.h>
 #include <wx/mstream.h>
-#include <wx/progdlg.h>
 #include <wx/radiobut.h>
 #include <wx/slider.h>
 #include <wx/statbmp.h>
 #include <wx/statbox.h>
-#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
-#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -661,47 +659,24 @@ TEST_P(MediaPollCancel, TheOperatorEndsTheWaitForASilentCutter)
         event.Skip();
     });
 
-    // The operator's hands, every 20 ms: once the cutter has been asked, the
-    // work area is made to repaint; once it has, the pointer goes to Cancel
-    // and clicks it or types Escape.
+    // Once the cutter has been asked, the work area is made to repaint; once
+    // it has, the operator's hands press Cancel.
     int paintsAsked = -1;
-    std::optional<wxPoint> target;
     bool pressed = false;
-    wxTimer hands;
-    hands.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-        wxProgressDialog* wait = nullptr;
-        for (wxWindow* w : wxTopLevelWindows)
-            if (auto* d = dynamic_cast<wxProgressDialog*>(w); d && d->IsShown())
-                wait = d;
-        wxWindow* cancel = wait ? wait->FindWindow(wxID_CANCEL) : nullptr;
-        if (pressed || !cancel || pty.received().find("OH;") == std::string::npos)
-            return;
-        if (paintsAsked < 0) {
-            paintsAsked = paints;
-            area->Refresh();
-            return;
-        }
-        if (paints == paintsAsked)
-            return; // the frame has not repainted yet
-        wxUIActionSimulator sim;
-        if (!target) {
-            const wxRect r = cancel->GetScreenRect();
-            target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-            sim.MouseMove(*target);
-            return;
-        }
-        if (wxGetMousePosition() != *target)
-            return;
-        if (byKey)
-            sim.Char(WXK_ESCAPE);
-        else
-            sim.MouseClick();
-        pressed = true;
-    });
-    hands.Start(20);
-    wxCommandEvent read(wxEVT_BUTTON, ID_READ_MEDIA_SIZE);
-    gui->ProcessWindowEvent(read);
-    hands.Stop();
+    {
+        CancelHands hands(byKey, [&] {
+            if (pty.received().find("OH;") == std::string::npos)
+                return false;
+            if (paintsAsked < 0) {
+                paintsAsked = paints;
+                area->Refresh();
+            }
+            return paints > paintsAsked;
+        });
+        wxCommandEvent read(wxEVT_BUTTON, ID_READ_MEDIA_SIZE);
+        gui->ProcessWindowEvent(read);
+        pressed = hands.pressed();
+    }
 
     EXPECT_TRUE(pressed) << "the wait ended before the operator could end it";
     EXPECT_GT(paints, paintsAsked) << "the frame did not repaint while the cutter was asked";
