@@ -109,6 +109,18 @@ bool wholeNumber(const std::string& field, double& value)
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(value);
 }
 
+// The last of several answers that came in one read (a cutter that answered
+// an earlier query late): the text after the last line end that is followed
+// by any; the whole answer when it holds one line.
+std::string lastAnswer(const std::string& answer)
+{
+    const size_t end = answer.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return answer;
+    const size_t start = answer.find_last_of("\r\n", end);
+    return start == std::string::npos ? answer : answer.substr(start + 1, end - start);
+}
+
 bool isSize(double v)
 {
     return std::isfinite(v) && v > 0;
@@ -364,7 +376,7 @@ struct cDriver::Readback {
                 if (answer.empty())
                     continue;
             }
-            stored = cutterAnswer(d, answer);
+            stored = cutterAnswer(d, lastAnswer(answer));
         }
         if (!spooler)
             d.close();

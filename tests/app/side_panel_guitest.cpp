@@ -649,7 +649,8 @@ TEST_P(MediaPollCancel, TheOperatorEndsTheWaitForASilentCutter)
     const bool byKey = GetParam();
     FakePtyCutter pty; // answers nothing
     configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
-              "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>600000</ReadoffTimer>");
+              "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>600000</ReadoffTimer>"
+              "<Rotate90>1</Rotate90>");
     ASSERT_NE(startWithDesign(), nullptr);
     const tvPoint tiles = doc->getSegmSize();
     wxWindow* area = gui->getWorkArea();
@@ -687,6 +688,15 @@ TEST_P(MediaPollCancel, TheOperatorEndsTheWaitForASilentCutter)
     EXPECT_DOUBLE_EQ(doc->getSegmSize().y, tiles.y);
     // Returns at once only when the read-off stopped with the wait.
     cWorkerWait::finishLeftover();
+
+    // The next read-off finds the port free and reads a cutter that answers.
+    pty.answer("OH;", "0,0,24000,48000\r");
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<Rotate90>1</Rotate90>");
+    const tvPoint size = gui->pollMaterialSize();
+    EXPECT_DOUBLE_EQ(size.x, 600);
+    EXPECT_DOUBLE_EQ(size.y, 1200);
+    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hands, MediaPollCancel, ::testing::Values(false, true),
