@@ -24,6 +24,7 @@
 #include "platform/termination_signals.h"
 #include "platform/updater.h"
 #include "platform/web_engine.h"
+#include "widgets/worker_wait.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -432,6 +433,8 @@ int TrelvicApp::OnExit()
     terminationSignals.reset();
     quitTimer.reset();
     if (document) {
+        // Before the plug-ins go: a cancelled cutter wait may still use one.
+        cWorkerWait::finishLeftover();
         document->shutdown();
         delete document;
         document = nullptr;

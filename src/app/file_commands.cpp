@@ -25,6 +25,9 @@
 #include <wx/print.h>
 #include <wx/printdlg.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace trv {
 
 namespace {
@@ -162,6 +165,11 @@ bool cGui::showPrintPreview(wxPrintout* preview, wxPrintout* printing)
     frame->InitializeWithModality(wxPreviewFrame_NonModal);
     frame->Show();
     previewFrame = frame;
+    previewCounted = printedTiles();
+    if (!watchingPreview) {
+        Bind(wxEVT_IDLE, &cGui::closeStalePreview, this);
+        watchingPreview = true;
+    }
 
     if (workArea)
         workArea->zoomToFit();
@@ -172,6 +180,37 @@ bool cGui::showPrintPreview(wxPrintout* preview, wxPrintout* printing)
 void cGui::designReplaced()
 {
     if (previewFrame)
+        previewFrame->Close(true);
+}
+
+cGui::PrintedTiles cGui::printedTiles() const
+{
+    PrintedTiles printed;
+    if (!document->hasPaths())
+        return printed;
+    const cTiles* tiles = document->getCurrentLayer()->getTiles();
+    printed.tiles = tiles;
+    if (!tiles)
+        return printed;
+    const tvRange* ranges = tiles->getTileRanges();
+    const std::int64_t* states = tiles->getTileStates();
+    const long count = ranges ? tiles->getTileCount() : 0;
+    std::vector<double>& v = printed.values;
+    v.reserve(static_cast<size_t>(count) * 5 + 1);
+    v.push_back(static_cast<double>(count));
+    for (long i = 0; i < count; ++i) {
+        v.insert(v.end(), {ranges[i].min.x, ranges[i].min.y, ranges[i].max.x, ranges[i].max.y});
+        v.push_back(states ? static_cast<double>(states[i] & (TileSelected | TileExcluded)) : 0.0);
+    }
+    for (const tvRange& free : tiles->getFreeTiles())
+        v.insert(v.end(), {free.min.x, free.min.y, free.max.x, free.max.y});
+    return printed;
+}
+
+void cGui::closeStalePreview(wxIdleEvent& event)
+{
+    event.Skip();
+    if (previewFrame && printedTiles() != previewCounted)
         previewFrame->Close(true);
 }
 

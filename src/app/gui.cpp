@@ -9,6 +9,7 @@
 #include "document/selection.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
+#include "widgets/worker_wait.h"
 #include "workarea/work_area.h"
 
 #include <wx/aui/framemanager.h>
@@ -43,6 +44,9 @@ cGui::cGui(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint
 
 cGui::~cGui()
 {
+    // A cutter wait cancelled shortly before may still run on the document's
+    // plug-ins, which go with the document after the frame.
+    cWorkerWait::finishLeftover();
     if (auiManager) {
         auiManager->UnInit();
         delete auiManager;

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxCloseEvent;
 class WXDLLIMPEXP_FWD_CORE wxCommandEvent;
@@ -566,6 +567,16 @@ public:
     // counted the pages of the one it showed (and would print the new one
     // with that count), so it closes.
     void designReplaced() override;
+    // What an open print preview counts its pages from, so that a change
+    // of it is seen whichever road made it: the current layer's tile set
+    // (told apart by its address), each tile's range and whether it is
+    // switched off or left out, and the free tiles. Empty without paths.
+    struct PrintedTiles {
+        const void* tiles = nullptr;
+        std::vector<double> values;
+        bool operator==(const PrintedTiles&) const = default;
+    };
+    PrintedTiles printedTiles() const;
     // The work area's job preview (renderJobPreview) as PNG bytes; empty
     // without a work area or when the picture cannot be encoded.
     std::vector<unsigned char> renderJobPreviewPng(int width, int height) override;
@@ -740,6 +751,12 @@ private:
     wxAuiToolBar* toolsToolBar = nullptr;
     // The print command's modeless preview; empty once it has closed.
     wxWeakRef<wxFrame> previewFrame;
+    // What that preview counted its pages from; the frame's idle time
+    // closes the preview once the tiles differ (as a replaced design does:
+    // the preview cannot count again).
+    PrintedTiles previewCounted;
+    bool watchingPreview = false;
+    void closeStalePreview(wxIdleEvent& event);
     wxAuiToolBar* groupBar = nullptr;
     int toolGroup = -1;
     // The registration-mark group's size controls; null while another group

@@ -9,7 +9,9 @@
 
 #include "app/gui.h"
 
+#include "device/com.h"
 #include "device/driver.h"
+#include "device/user_question.h"
 #include "dlg/dlg_jog.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
@@ -21,9 +23,9 @@
 #include "widgets/number_text.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/window_values.h"
+#include "widgets/worker_wait.h"
 #include "workarea/work_area.h"
 
-#include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/generic/statbmpg.h>
@@ -36,7 +38,10 @@
 #include <wx/utils.h>
 #include <wx/xml/xml.h>
 
+#include <atomic>
 #include <limits>
+#include <memory>
+#include <vector>
 
 namespace trv {
 
@@ -670,6 +675,59 @@ void cGui::importTransfer()
         refreshLayout();
 }
 
+namespace {
+
+// One read-off of the loaded media size on a worker. The driver works with
+// the document's folders, plug-ins and texts, but with a roll size and a
+// question of its own: the worker changes nothing of the document and shows
+// no window, and a run whose wait was cancelled leaves no trace. The main
+// thread reads the results once the worker has ended.
+class MediaReadoff : public cDocumentDriverOwner, public cUserQuestion {
+public:
+    MediaReadoff(cTrelvic* doc, const wxString& manufacturer, const wxString& model)
+        : cDocumentDriverOwner(doc), roll(doc->getRollSize()), driver(this)
+    {
+        driver.loadDriver(manufacturer, model);
+    }
+
+    // On the worker: open, ask, close. The cancel flag stops the port's
+    // writes and reads and the waits between them.
+    void poll(const std::atomic<bool>& cancel)
+    {
+        driver.getCom()->setCancelFlag(&cancel);
+        driver.open();
+        if (!driver.isError() && driver.canPollVinylSize())
+            pollStored = driver.pollVinylSize();
+        pollFailed = driver.isError();
+        driver.close();
+        driver.getCom()->setCancelFlag(nullptr);
+    }
+
+    bool stored() const { return pollStored && !pollFailed; }
+    bool failed() const { return pollFailed; }
+    bool refused() const { return driver.isRefused(); }
+    tvPoint rollSize() const { return roll; }
+    // What the driver had to tell, in order.
+    const std::vector<wxString>& told() const { return messages; }
+
+    tvPoint getRollSize() const override { return roll; }
+    void setRollSize(const tvPoint& size) override { roll = size; }
+    cUserQuestion* getUserQuestion() override { return this; }
+
+    // The read-off asks nothing; a question would count as No.
+    bool askYesNo(const wxString&, const wxString&) override { return false; }
+    void showMessage(const wxString& message, const wxString&) override { messages.push_back(message); }
+
+private:
+    tvPoint roll;
+    std::vector<wxString> messages;
+    cDriver driver;
+    bool pollStored = false;
+    bool pollFailed = false;
+};
+
+} // namespace
+
 void cGui::moveCutterHead()
 {
     cDocumentDriverOwner owner(document);
@@ -696,30 +754,41 @@ void cGui::moveCutterHead()
 
 tvPoint cGui::pollMaterialSize()
 {
+    // Read before the wait: a quit while it runs may take the frame.
+    cTrelvic* const doc = document;
     pollRollSize();
-    return document->getRollSize();
+    return doc->getRollSize();
 }
 
 bool cGui::pollRollSize()
 {
-    cDocumentDriverOwner owner(document);
-    cDriver driver(&owner);
-    driver.loadDriver(manufacturer, plotterName);
-    driver.open();
-    bool stored = false;
-    if (!driver.isError() && driver.canPollVinylSize()) {
-        wxBusyInfo busy(wxBusyInfoFlags().Parent(this).Text(wxS("Please wait, polling materialsize")));
-        stored = driver.pollVinylSize();
-    }
-    const bool failed = driver.isError();
-    driver.close();
-    if (failed) {
-        if (!driver.isRefused())
-            showMessage(TEXT_PORT_FAILED);
-    } else if (!stored) {
+    // The cutter is asked on a worker while the window stays responsive; the
+    // run keeps what the cutter answered until this thread takes it over.
+    auto run = std::make_shared<MediaReadoff>(document, manufacturer, plotterName);
+    const FrameWatch frame(document);
+    const cWorkerWait::End end = cWorkerWait::run(this, wxS("Please wait, polling materialsize"),
+                                                  [run](const std::atomic<bool>& cancel) { run->poll(cancel); });
+    // The operator ended the wait, or the program is quitting: nothing is
+    // told and nothing changes.
+    if (end == cWorkerWait::End::cancelled || frame.closed())
+        return false;
+    for (const wxString& text : run->told())
+        document->notifyUser(text);
+    if (end == cWorkerWait::End::noWorker) {
         showMessage(TEXT_NO_MEDIA_SIZE);
+        return false;
     }
-    return stored && !failed;
+    if (run->failed()) {
+        if (!run->refused()) // a refusal has been told by the driver
+            showMessage(TEXT_PORT_FAILED);
+        return false;
+    }
+    if (!run->stored()) {
+        showMessage(TEXT_NO_MEDIA_SIZE);
+        return false;
+    }
+    document->setRollSize(run->rollSize());
+    return true;
 }
 
 void cGui::calibrateLaserOffset()

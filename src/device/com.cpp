@@ -748,7 +748,8 @@ int Com::socketRead(unsigned char* buffer, size_t n)
 
 int Com::read(char* buffer, int n)
 {
-    if (!buffer || n <= 0 || m_errorFlag || m_deviceType == deviceNone || m_deviceType == deviceFile)
+    if (!buffer || n <= 0 || m_errorFlag || m_deviceType == deviceNone || m_deviceType == deviceFile ||
+        isStopped())
         return 0;
     auto* out = reinterpret_cast<unsigned char*>(buffer);
     switch (m_deviceType) {
@@ -765,7 +766,7 @@ int Com::read(char* buffer, int n)
         if (!m_usbHandle)
             return 0;
         const uint8_t ep = static_cast<uint8_t>(m_inPipe | 0x80);
-        for (int attempt = 0; attempt < usbMaxTransfers; ++attempt) {
+        for (int attempt = 0; attempt < usbMaxTransfers && !isStopped(); ++attempt) {
             int done = 0;
             usb()->bulkTransfer(m_usbHandle, ep, out, n, done, usbReadTimeoutMs);
             if (done > 0)
@@ -797,7 +798,8 @@ wxString Com::read(int n)
 
 int Com::readBytes(unsigned char* buffer, long n, int endpoint)
 {
-    if (!buffer || n <= 0 || m_errorFlag || m_deviceType == deviceNone || m_deviceType == deviceFile)
+    if (!buffer || n <= 0 || m_errorFlag || m_deviceType == deviceNone || m_deviceType == deviceFile ||
+        isStopped())
         return 0;
     switch (m_deviceType) {
     case deviceTcp:

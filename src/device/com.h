@@ -125,6 +125,10 @@ public:
 
     // --- queries ---
     bool isError() const { return m_errorFlag; }
+    // The cancel flag (or, without one, the program's end) is set: nothing
+    // more is written, and reads give nothing, so that whoever waits for an
+    // answer stops waiting. Any thread.
+    bool isStopped() const { return stopFlag()->load(); }
     const wxString& getErrorText() const { return m_errorText; }
     bool isSpooling() const { return m_spoolingFlag; }
     // The spool file of the last open; a type-5 close leaves it for the spooler client.
@@ -175,12 +179,14 @@ public:
     void writeBytes(const unsigned char* data, long n, int endpoint = -1);
 
     // Raw input into buffer (at most n bytes); the number of bytes that came.
+    // Nothing once stopped (isStopped).
     int read(char* buffer, int n);
     // Up to 4095 bytes as text, up to the first zero byte.
     wxString read();
     // Up to n-1 bytes as text.
     wxString read(int n);
-    // Raw input; on USB one transfer from endpoint (-1: the in pipe).
+    // Raw input; on USB one transfer from endpoint (-1: the in pipe). Nothing
+    // once stopped.
     int readBytes(unsigned char* buffer, long n, int endpoint = -1);
 
     // One control transfer on the open USB device (1000 ms); the bytes moved or a
@@ -218,8 +224,6 @@ private:
     // the program's end (a SIGTERM or SIGINT), which no wait of the main
     // thread may hold off.
     const std::atomic<bool>* stopFlag() const;
-    // That flag is set: the job was stopped.
-    bool isStopped() const { return stopFlag()->load(); }
     // Routes raw bytes by device type (the common road of every write).
     void sendRaw(const unsigned char* data, size_t n, int endpoint);
     // Sends bytes in 1024-byte pieces, 10 ms apart; stops at the first failure.

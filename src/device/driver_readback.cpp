@@ -109,6 +109,18 @@ bool wholeNumber(const std::string& field, double& value)
     return r.ec == std::errc() && r.ptr == s.data() + s.size() && std::isfinite(value);
 }
 
+// The last of several answers that came in one read (a cutter that answered
+// an earlier query late): the text after the last line end that is followed
+// by any; the whole answer when it holds one line.
+std::string lastAnswer(const std::string& answer)
+{
+    const size_t end = answer.find_last_not_of("\r\n");
+    if (end == std::string::npos)
+        return answer;
+    const size_t start = answer.find_last_of("\r\n", end);
+    return start == std::string::npos ? answer : answer.substr(start + 1, end - start);
+}
+
 bool isSize(double v)
 {
     return std::isfinite(v) && v > 0;
@@ -199,6 +211,20 @@ std::optional<MediaSize> hardclipSize(const std::string& answer, bool dmpl, doub
 struct cDriver::Readback {
     static bool isSpoolerPort(const cDriver& d) { return d.m_com->getDeviceType() == Com::deviceSpooler; }
 
+    // Waits ms milliseconds for the cutter, or less when the port's cancel
+    // flag is set meanwhile (the user stopped the wait). False when it was.
+    static bool pause(const cDriver& d, int ms)
+    {
+        const auto until = Clock::now() + std::chrono::milliseconds(std::max(0, ms));
+        while (!d.m_com->isStopped()) {
+            const auto now = Clock::now();
+            if (now >= until)
+                return true;
+            std::this_thread::sleep_for(std::min<Clock::duration>(until - now, kAnswerPause));
+        }
+        return false;
+    }
+
     // The roll size through the owner; an axis given as NaN stays as it was.
     static void store(cDriver& d, double x, double y)
     {
@@ -235,7 +261,7 @@ struct cDriver::Readback {
     // Reads until the answer holds marker and, after it, the end of the
     // answer (";" or a line end), or until the answer wait is over. Answers
     // may come in pieces, so the pieces are joined. A port in error gives
-    // nothing more, so the wait ends with it.
+    // nothing more, so the wait ends with it, as it does with a stopped port.
     static std::string awaitAnswer(cDriver& d, const std::string& marker, bool lowerCase)
     {
         const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(0, d.m_readoffTimeoutMs));
@@ -254,7 +280,8 @@ struct cDriver::Readback {
                 break;
             if (d.m_com->isError() || Clock::now() >= deadline)
                 break;
-            std::this_thread::sleep_for(kAnswerPause);
+            if (!pause(d, static_cast<int>(kAnswerPause.count())))
+                break;
         }
         return answer;
     }
@@ -343,12 +370,13 @@ struct cDriver::Readback {
                 if (d.m_com->isError())
                     break; // a dead port answers nothing; no need to ask again
                 d.sendCommand(query);
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                if (!Readback::pause(d, pause))
+                    break; // the wait was stopped
                 answer = bytesOf(d.m_com->read());
                 if (answer.empty())
                     continue;
             }
-            stored = cutterAnswer(d, answer);
+            stored = cutterAnswer(d, lastAnswer(answer));
         }
         if (!spooler)
             d.close();

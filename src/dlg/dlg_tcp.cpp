@@ -2,6 +2,7 @@
 
 #include "device/com.h"
 #include "widgets/gui_helper.h"
+#include "widgets/worker_wait.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>
@@ -10,6 +11,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
+
+#include <atomic>
+#include <memory>
 
 namespace trv::dialogs {
 
@@ -31,6 +35,8 @@ constexpr long kTextTest = 477;
 constexpr long kTextSent = 478;
 // "%s" address, "%s" port, "%s" the connection's reason.
 constexpr long kTextNotSent = 1100;
+// "%s" address, "%s" port.
+constexpr long kTextSending = 1206;
 } // namespace
 
 dlg_tcp::dlg_tcp(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
@@ -107,20 +113,37 @@ void dlg_tcp::takeFields()
 
 void dlg_tcp::sendTestSquare()
 {
-    Com com;
-    com.setDeviceType(Com::deviceTcp);
-    com.setCuttingTimeout();
-    com.setTcpIP(address);
-    com.setTcpPort(port);
-    com.setConnectTimeout(connectTimeoutMs);
-    wxBusyCursor busy;
-    const bool opened = com.open();
-    if (opened)
-        com.write(wxString::FromAscii(kTestSquare));
-    // close reports any failure since open and keeps its text.
-    const bool sent = com.close() && opened && !com.isError();
-    const wxString message = sent ? texts->_TR(kTextSent)
-                                  : wxString::Format(texts->_TR(kTextNotSent), address, port, com.getErrorText());
+    // The connection runs on a worker behind a window with Cancel: an
+    // address that does not answer held the dialog for the connection's
+    // whole limit. The test owns its port, since a cancelled one may
+    // outlive this call; once cancelled, nothing more reaches the cutter.
+    struct Test {
+        Com com;
+        bool sent = false;
+        wxString error;
+    };
+    auto test = std::make_shared<Test>();
+    test->com.setDeviceType(Com::deviceTcp);
+    test->com.setCuttingTimeout();
+    test->com.setTcpIP(address);
+    test->com.setTcpPort(port);
+    test->com.setConnectTimeout(connectTimeoutMs);
+    const cWorkerWait::End end = cWorkerWait::run(
+        this, wxString::Format(texts->_TR(kTextSending), address, port), [test](const std::atomic<bool>& cancel) {
+            Com& com = test->com;
+            com.setCancelFlag(&cancel);
+            const bool opened = com.open();
+            if (opened)
+                com.write(wxString::FromAscii(kTestSquare));
+            // close reports any failure since open and keeps its text.
+            test->sent = com.close() && opened && !com.isError();
+            test->error = com.getErrorText();
+            com.setCancelFlag(nullptr);
+        });
+    if (end == cWorkerWait::End::cancelled)
+        return; // the operator stopped the test
+    const wxString message = test->sent ? texts->_TR(kTextSent)
+                                        : wxString::Format(texts->_TR(kTextNotSent), address, port, test->error);
     wxMessageBox(message, wxMessageBoxCaptionStr, wxOK | wxCENTRE);
 }
 

@@ -12,8 +12,9 @@
 // when OK or Test is pressed; until then getIP and getPort give what the
 // caller set (127.0.0.1 and 9100 by default).
 //
-// Main thread only; the test connects synchronously (at most the
-// connection's overall limit) inside the button handler.
+// Main thread only; the test connects on a worker while a window with
+// Cancel waits for it (at most the connection's overall limit); Cancel ends
+// the test without a message.
 
 #include <wx/dialog.h>
 

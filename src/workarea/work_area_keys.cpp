@@ -198,9 +198,15 @@ void tvWorkArea::handleKey(long code)
         break;
     case '2':
         if (doc->hasPaths()) {
+            cTrelvic* const document = doc;
+            const bool read = f->pollRollSize();
+            // The wait for the cutter keeps the event loop turning: a quit
+            // meanwhile may have taken the frame and this window with it.
+            if (document->isQuitting() || !document->getGui())
+                return;
             // A cutter that read nothing (the user has been told) leaves the
             // tile size as it was.
-            if (f->pollRollSize() && !doc->isLockedTilesize())
+            if (read && !doc->isLockedTilesize())
                 doc->setSegmSize(doc->getTileSize());
             doc->updateImageRange(true);
             f->refreshTilePanel();

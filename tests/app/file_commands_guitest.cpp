@@ -5,16 +5,20 @@
 
 #include "app/dnd_file.h"
 #include "dlg/dlg_jobinfo.h"
+#include "dlg/dlg_tile.h"
+#include "dlg/dlg_values.h"
 #include "import/design_readers_impl.h"
 #include "model/atomic_file.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/frame_fixture.h"
+#include "tests/dlg/user_input.h"
 #include "tests/support/keyboard_focus.h"
 #include "workarea/printout.h"
 #include "workarea/work_area.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/modalhook.h>
@@ -515,15 +519,32 @@ const ReplaceRow kReplaceRoads[] = {
      false},
 };
 
+// Tiles of 20 mm: the fixtures' drawings span several, and the sheet has
+// pages of tiles after its first.
+const char* const kTwentyMmTiles = "<SegmSizeX>20</SegmSizeX><SegmSizeY>20</SegmSizeY><TileOverlapX>0</TileOverlapX>"
+                                   "<TileOverlapY>0</TileOverlapY><UseMountingFrame>0</UseMountingFrame>"
+                                   "<MaxWeedFrameDistance>0</MaxWeedFrameDistance>";
+
+// The print command run again opens a preview whose page count is its
+// printout's.
+void expectPrintAgainCountsItsPrintout(cGui& gui)
+{
+    wxCommandEvent print(wxEVT_MENU, ID_PRINT);
+    EXPECT_TRUE(gui.ProcessWindowEvent(print));
+    wxFrame* again = gui.getPrintPreview();
+    ASSERT_NE(again, nullptr);
+    wxPrintPreviewBase* now = previewOf(*dynamic_cast<wxPreviewFrame*>(again));
+    ASSERT_NE(now, nullptr);
+    auto* printout = dynamic_cast<tvPrintout*>(now->GetPrintout());
+    ASSERT_NE(printout, nullptr);
+    EXPECT_EQ(now->GetMaxPage(), printout->getPageCount());
+}
+
 class PreviewOfAReplacedDesign : public FileCommands, public ::testing::WithParamInterface<ReplaceRow> {};
 
 TEST_P(PreviewOfAReplacedDesign, ClosesWithTheDesignItCounted)
 {
-    // Tiles of 20 mm: the drawing spans several, and the sheet has pages
-    // of tiles after its first.
-    writeConfigKeys("<SegmSizeX>20</SegmSizeX><SegmSizeY>20</SegmSizeY><TileOverlapX>0</TileOverlapX>"
-                    "<TileOverlapY>0</TileOverlapY><UseMountingFrame>0</UseMountingFrame>"
-                    "<MaxWeedFrameDistance>0</MaxWeedFrameDistance>");
+    writeConfigKeys(kTwentyMmTiles);
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     cTrelvic& doc = *gui->getDocument();
@@ -559,17 +580,154 @@ TEST_P(PreviewOfAReplacedDesign, ClosesWithTheDesignItCounted)
         EXPECT_EQ(preview->GetMaxPage(), pages);
     }
     // Printed again, the preview counts the design now shown.
-    EXPECT_TRUE(command(gui, ID_PRINT));
-    wxFrame* again = gui->getPrintPreview();
-    ASSERT_NE(again, nullptr);
-    wxPrintPreviewBase* now = previewOf(*dynamic_cast<wxPreviewFrame*>(again));
-    ASSERT_NE(now, nullptr);
-    auto* printout = dynamic_cast<tvPrintout*>(now->GetPrintout());
-    ASSERT_NE(printout, nullptr);
-    EXPECT_EQ(now->GetMaxPage(), printout->getPageCount());
+    expectPrintAgainCountsItsPrintout(*gui);
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, PreviewOfAReplacedDesign, ::testing::ValuesIn(kReplaceRoads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- The print preview and the tiles it counted ------------------------------------------------
+
+// The screen point of an image point of the work area.
+wxPoint screenOf(tvWorkArea& area, double x, double y)
+{
+    long vx = 0;
+    long vy = 0;
+    area.modelToScreen(tvPoint(x, y), vx, vy);
+    return area.ClientToScreen(wxPoint(static_cast<int>(vx), area.GetClientSize().GetHeight() - 1 - static_cast<int>(vy)));
+}
+
+// The window holds the keys, and the frame the display's input focus (the
+// preview, shown last, had it).
+bool focusOn(cGui& gui, wxWindow& window)
+{
+    gui.Raise();
+    window.SetFocus();
+    for (int i = 0; i < 300 && !(wxWindow::FindFocus() == &window && gui.IsActive()); ++i)
+        settle(10);
+    return wxWindow::FindFocus() == &window && gui.IsActive();
+}
+
+struct TileRoad {
+    const char* name;
+    // What the user does, with hands on the display; false when the
+    // hands did not get there.
+    std::function<bool(cGui&)> act;
+    bool changesTiles;
+    friend void PrintTo(const TileRoad& road, std::ostream* out) { *out << road.name; }
+};
+
+const TileRoad kTileRoads[] = {
+    {"NothingChanges", [](cGui&) { return true; }, false},
+    {"TileSizeTypedIntoThePanel",
+     [](cGui& gui) {
+         auto* field = dynamic_cast<wxTextCtrl*>(gui.FindWindow(ID_TILE_FIELD_X));
+         if (!field || !focusOn(gui, *field) || !typeInto(*field, "15"))
+             return false;
+         wxUIActionSimulator().Char(WXK_RETURN);
+         settle();
+         return true;
+     },
+     true},
+    {"TilingDialogOfKey9",
+     [](cGui& gui) {
+         DialogScript script;
+         bool clicked = false;
+         script.act = [&](wxDialog& dialog) {
+             dialogs::writeLength(*gui.getDocument(), dialogs::dlg_tile::ID_TILE_X, 15.0);
+             wxWindow* ok = dialog.FindWindow(wxID_OK);
+             clicked = ok && clickOn(*ok);
+             if (dialog.IsModal()) // the click did not reach the button
+                 dialog.EndModal(wxID_CANCEL);
+         };
+         if (!focusOn(gui, *gui.getWorkArea()))
+             return false;
+         wxUIActionSimulator().Char('9');
+         for (int i = 0; i < 300 && !clicked; ++i)
+             settle(10);
+         return clicked;
+     },
+     true},
+    {"TileSwitchedOffByAClick",
+     [](cGui& gui) {
+         gui.activateTool(1506); // the tile on/off tool
+         const tvRange image = gui.getDocument()->getImageRange();
+         if (!clickAtScreen(screenOf(*gui.getWorkArea(), image.min.x + 1.0, image.min.y + 1.0)))
+             return false;
+         settle();
+         return true;
+     },
+     true},
+    {"FreeTileDrawn",
+     [](cGui& gui) {
+         gui.activateTool(1481); // the tiling group
+         gui.getGroupBar()->ToggleTool(ID_GROUP_BAR_FIRST + 6, true);
+         gui.activateGroupBarTool(6);
+         tvWorkArea& area = *gui.getWorkArea();
+         wxUIActionSimulator hands;
+         const tvRange image = gui.getDocument()->getImageRange();
+         const auto at = [&](double fx, double fy) {
+             return screenOf(area, image.min.x + fx * (image.max.x - image.min.x),
+                             image.min.y + fy * (image.max.y - image.min.y));
+         };
+         if (!pointAt(at(0.1, 0.1)))
+             return false;
+         hands.MouseDown();
+         settle();
+         const bool moved = pointAt(at(0.3, 0.3)) && pointAt(at(0.6, 0.5));
+         hands.MouseUp();
+         settle();
+         return moved;
+     },
+     true},
+};
+
+class PreviewOfChangedTiles : public FileCommands, public ::testing::WithParamInterface<TileRoad> {};
+
+// The modeless preview kept the page count of the tiles it was opened with
+// while the tile grid, the switched tiles or the free tiles changed under
+// it: the count it showed was no longer the printout's. Whatever road
+// changes them, the preview now closes, as it does for a replaced design;
+// printed again, it counts the tiles as they are.
+TEST_P(PreviewOfChangedTiles, ClosesWhenTheTilesItCountedChange)
+{
+    writeConfigKeys(kTwentyMmTiles);
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    gui->SetSize(0, 0, 900, 700);
+    cTrelvic& doc = *gui->getDocument();
+    ASSERT_TRUE(doc.openFile(fixturePath("import/svg/layered_drawing.svg"), false));
+    gui->getWorkArea()->zoomToFit();
+    wxTheApp->ProcessIdle();
+    ASSERT_TRUE(command(gui, ID_PRINT));
+    wxFrame* frame = gui->getPrintPreview();
+    ASSERT_NE(frame, nullptr);
+    // Beside the frame, so that the hands reach the frame's controls.
+    frame->SetSize(920, 0, 600, 600);
+    wxPrintPreviewBase* preview = previewOf(*dynamic_cast<wxPreviewFrame*>(frame));
+    ASSERT_NE(preview, nullptr);
+    settle(250);
+    ASSERT_GT(preview->GetMaxPage(), 1) << "the design spans several tiles";
+    // Drawing a tile page turns the tiles for output and back: no change.
+    ASSERT_TRUE(preview->SetCurrentPage(2));
+    settle();
+    ASSERT_EQ(gui->getPrintPreview(), frame) << "the preview closed without a change";
+    messages.clear();
+
+    ASSERT_TRUE(GetParam().act(*gui)) << "the hands did not get there";
+    wxTheApp->ProcessIdle();
+    if (!GetParam().changesTiles) {
+        EXPECT_EQ(gui->getPrintPreview(), frame);
+        EXPECT_EQ(previewFrames(), 1);
+        return;
+    }
+    EXPECT_EQ(gui->getPrintPreview(), nullptr);
+    EXPECT_EQ(previewFrames(), 0) << "the preview still counts the tiles that were";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    expectPrintAgainCountsItsPrintout(*gui);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, PreviewOfChangedTiles, ::testing::ValuesIn(kTileRoads),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct JobInfoRow {

@@ -9,7 +9,9 @@
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/app/side_panel_fixture.h"
+#include "tests/support/cancel_hands.h"
 #include "tests/support/fake_cutter.h"
+#include "widgets/worker_wait.h"
 #include "workarea/work_area.h"
 
 #include <wx/button.h>
@@ -632,6 +634,73 @@ TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E1000");
 }
+
+// A cutter that never answered the media query held the window for the
+// whole read-off (four tries, about 5 to 8 s with the usual timer), then
+// showed text 1000. The wait now runs behind a window with Cancel: the frame
+// repaints while the cutter is asked, the operator's click on Cancel or
+// Escape ends the wait at once, nothing is told, the sizes stay, and the
+// read-off on the port stops with the wait (each try here would wait ten
+// minutes).
+class MediaPollCancel : public SidePanel, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MediaPollCancel, TheOperatorEndsTheWaitForASilentCutter)
+{
+    const bool byKey = GetParam();
+    FakePtyCutter pty; // answers nothing
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>600000</ReadoffTimer>"
+              "<Rotate90>1</Rotate90>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    const tvPoint tiles = doc->getSegmSize();
+    wxWindow* area = gui->getWorkArea();
+    int paints = 0;
+    area->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+
+    // Once the cutter has been asked, the work area is made to repaint; once
+    // it has, the operator's hands press Cancel.
+    int paintsAsked = -1;
+    bool pressed = false;
+    {
+        CancelHands hands(byKey, [&] {
+            if (pty.received().find("OH;") == std::string::npos)
+                return false;
+            if (paintsAsked < 0) {
+                paintsAsked = paints;
+                area->Refresh();
+            }
+            return paints > paintsAsked;
+        });
+        wxCommandEvent read(wxEVT_BUTTON, ID_READ_MEDIA_SIZE);
+        gui->ProcessWindowEvent(read);
+        pressed = hands.pressed();
+    }
+
+    EXPECT_TRUE(pressed) << "the wait ended before the operator could end it";
+    EXPECT_GT(paints, paintsAsked) << "the frame did not repaint while the cutter was asked";
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_DOUBLE_EQ(doc->getRollSize().x, 777);
+    EXPECT_DOUBLE_EQ(doc->getRollSize().y, 555);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().x, tiles.x);
+    EXPECT_DOUBLE_EQ(doc->getSegmSize().y, tiles.y);
+    // Returns at once only when the read-off stopped with the wait.
+    cWorkerWait::finishLeftover();
+
+    // The next read-off finds the port free and reads a cutter that answers.
+    pty.answer("OH;", "0,0,24000,48000\r");
+    configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
+              "<Rotate90>1</Rotate90>");
+    const tvPoint size = gui->pollMaterialSize();
+    EXPECT_DOUBLE_EQ(size.x, 600);
+    EXPECT_DOUBLE_EQ(size.y, 1200);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(Hands, MediaPollCancel, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Escape" : "CancelClicked"; });
 
 // A size no cut can take was taken: a design 10^20 mm high made the job
 // sheet show "Material used: -2.00 x 600.00 mm". Each field refuses it with

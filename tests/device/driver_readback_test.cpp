@@ -125,6 +125,9 @@ const HardclipCase kHardclipCases[] = {
     {"DmplRotate90Off", "DMPL", "0", "(0, 0, 0, 0, 100, 200, 4100, 8200)", true, 200, 100},
     // A box around the origin: the signs of the corners count.
     {"NegativeCorners", "", "1", "-12000,-24000,12000,24000\r", true, 600, 1200},
+    // An answer to an earlier query that came late, ahead of this one: read
+    // as one, its fields ran together (a roll of 12000 mm).
+    {"LateAnswerAheadOfThisOne", "", "1", "0,0,8000,8000\r0,0,24000,48000\r", true, 600, 1200},
     // Answers that are no media size: the query is asked 4 times, nothing stored.
     {"TwoFieldsFail", "", "1", "0,0\r", false, 0, 0},
     {"MissingFourthField", "", "1", "0,0,24000\r", false, 0, 0},

@@ -3,7 +3,9 @@
 // reached, which must never be reported as sent.
 
 #include "dlg/dlg_tcp.h"
+#include "widgets/worker_wait.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/support/cancel_hands.h"
 #include "tests/support/fake_cutter.h"
 
 #include <wx/msgdlg.h>
@@ -20,21 +22,38 @@ namespace {
 
 using dialogs::dlg_tcp;
 
+// The loopback address with a port (0: any).
+sockaddr_in loopback(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    return a;
+}
+
+// A TCP socket bound to a free loopback port, which goes into port; -1
+// when none could be made.
+int bindLoopback(int& port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = loopback(0);
+    socklen_t len = sizeof a;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return -1;
+    }
+    port = ntohs(a.sin_port);
+    return fd;
+}
+
 // A loopback port that refuses connections: bound, never listening, held
 // while the object lives.
 class RefusingPort {
 public:
-    RefusingPort()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        if (m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), len) == 0
-            && ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-            m_port = ntohs(a.sin_port);
-    }
+    RefusingPort() { m_fd = bindLoopback(m_port); }
     ~RefusingPort()
     {
         if (m_fd >= 0)
@@ -47,6 +66,45 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
+};
+
+// A loopback port that takes no further connection: it listens, but its
+// queue is full of connections nobody accepts, so a new connect waits for an
+// answer that never comes, until its own limit. Once closed it refuses.
+class FullPort {
+public:
+    FullPort()
+    {
+        m_listener = bindLoopback(m_port);
+        if (m_listener < 0 || ::listen(m_listener, 0) != 0)
+            return;
+        sockaddr_in a = loopback(m_port);
+        for (int& fd : m_queued) {
+            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a); // completes into the queue, or waits
+        }
+    }
+    ~FullPort()
+    {
+        close();
+        for (int fd : m_queued)
+            if (fd >= 0)
+                ::close(fd);
+    }
+    FullPort(const FullPort&) = delete;
+    FullPort& operator=(const FullPort&) = delete;
+    wxString port() const { return wxString::Format("%d", m_port); }
+    void close()
+    {
+        if (m_listener >= 0)
+            ::close(m_listener);
+        m_listener = -1;
+    }
+
+private:
+    int m_listener = -1;
+    int m_port = 0;
+    int m_queued[3] = {-1, -1, -1};
 };
 
 // Answers the dialog as ModalAnswer does and takes every message box's text
@@ -182,6 +240,38 @@ TEST_F(TcpDialog, UnreachableTargetsAreToldWithAddressPortAndReason)
         EXPECT_EQ(dialog.ShowModal(), 1);
         EXPECT_EQ(hook.boxes.size(), 1u);
     }
+}
+
+// Regression: a test square to a cutter that did not take the connection
+// held the dialog for the connection's whole limit (15 s). The test now
+// waits behind a window with Cancel: the operator's click on it ends the
+// test at once without a message, and the dialog goes on.
+TEST_F(TcpDialog, CancelEndsATestThatWaitsForTheCutter)
+{
+    FullPort full;
+    AnswerAndRead* seen = nullptr;
+    bool pressed = false;
+    AnswerAndRead hook([&](wxDialog& d) {
+        {
+            CancelHands hands(false, [] { return true; });
+            click(d, dlg_tcp::ID_TEST);
+            pressed = hands.pressed();
+        }
+        EXPECT_TRUE(d.IsModal());
+        EXPECT_TRUE(seen->boxes.empty()) << seen->boxes.front();
+        // The connect left behind ends once the port refuses.
+        full.close();
+        cWorkerWait::finishLeftover();
+        click(d, dlg_tcp::ID_OK);
+    });
+    seen = &hook;
+    dlg_tcp dialog(nullptr, wxID_ANY, "E105", wxDefaultPosition, wxDefaultSize, wxCAPTION);
+    dialog.useTest(true);
+    dialog.setPort(full.port());
+    // Only Cancel ends this wait in time.
+    dialog.setConnectTimeout(600000);
+    EXPECT_EQ(dialog.ShowModal(), 1);
+    EXPECT_TRUE(pressed) << "the test ended before the operator could end it";
 }
 
 } // namespace

@@ -1,0 +1,106 @@
+#include "widgets/worker_wait.h"
+
+#include "widgets/progress.h"
+
+#include <wx/log.h>
+#include <wx/progdlg.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace trv {
+
+namespace {
+
+// The longest the main thread waits for the worker before it lets the
+// toolkit run again: the window repaints and Cancel is seen within it.
+constexpr auto kLookPause = std::chrono::milliseconds(10);
+
+// Shared by the wait and its worker, which may outlive the wait.
+struct WaitState {
+    std::atomic<bool> cancel{false};
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false;
+};
+
+// The worker a cancelled wait left behind (main thread only). Never
+// destroyed: a thread still running when the program ends is no reason to
+// abort it.
+std::thread& leftover()
+{
+    static auto* worker = new std::thread;
+    return *worker;
+}
+
+} // namespace
+
+cWorkerWait::End cWorkerWait::run(wxWindow* parent, const wxString& message,
+                                  std::function<void(const std::atomic<bool>& cancel)> work)
+{
+    auto state = std::make_shared<WaitState>();
+    auto previous = std::make_shared<std::thread>(std::move(leftover()));
+    std::thread worker;
+    try {
+        worker = std::thread([state, previous, work = std::move(work)] {
+            if (previous->joinable())
+                previous->join();
+            try {
+                work(state->cancel);
+            } catch (const std::exception& e) {
+                wxLogWarning("A wait on the cutter ended with a failure: %s", e.what());
+            } catch (...) {
+                wxLogWarning("A wait on the cutter ended with a failure.");
+            }
+            {
+                std::lock_guard<std::mutex> hold(state->lock);
+                state->done = true;
+            }
+            state->ended.notify_all();
+        });
+    } catch (const std::system_error&) {
+        leftover() = std::move(*previous);
+        return End::noWorker;
+    }
+
+    cProgress progress(parent);
+    progress.startWithAbort(wxString(), message, 100);
+    bool cancelled = false;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(state->lock);
+            if (state->ended.wait_for(hold, kLookPause, [&] { return state->done; }))
+                break;
+        }
+        progress.pulse();
+        // A window that went with its parent (the program quits) ends the
+        // wait as Cancel does.
+        const wxProgressDialog* dialog = progress.getDialog();
+        if (!dialog || dialog->WasCancelled()) {
+            cancelled = true;
+            break;
+        }
+        progress.yield();
+    }
+    progress.end();
+    if (cancelled) {
+        state->cancel = true;
+        leftover() = std::move(worker);
+        return End::cancelled;
+    }
+    worker.join();
+    return End::finished;
+}
+
+void cWorkerWait::finishLeftover()
+{
+    if (leftover().joinable())
+        leftover().join();
+}
+
+} // namespace trv
