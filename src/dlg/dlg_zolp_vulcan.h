@@ -197,6 +197,9 @@ public:
     // marks alone cuts none); false, the user told why, when not. Asked
     // before the head moves for a run or a copy.
     bool hasPathsToCut();
+    // setup and hasPathsToCut for a design a QR code loaded: false, the
+    // reason told once (text 68 or the cut's own), when it cannot be cut.
+    bool loadedDesignCuts();
     // The run; returns when it ends, fails or waits for the operator.
     void runSequence();
     // Head to (0, 0), page feed, the first design back, state reset.
@@ -268,6 +271,9 @@ public:
     }
     const cPathMarks& getMarkedPaths() const { return markedPaths; }
     int getSequenceStep() const { return sequenceStep; }
+    // The next Start resumes the run (the operator's help) instead of
+    // beginning a new one.
+    bool resumesAtStart() const { return !centreFirstMark; }
     double getMarkDiameter() const { return markDiameter; }
     const std::list<double>& getMarkX() const { return markX; }
     const std::list<tvRange>& getCutColumns() const { return cutColumns; }
@@ -372,8 +378,9 @@ private:
     int sequenceStep = 4;
     wxString streamAddress;
     bool nextRowFound = false;
-    // A copy's code named a design with too few marks: the run ends as after
-    // its last copy (cancelled is set all the same).
+    // A later copy's code named a design this run cannot cut (too few marks,
+    // or no path to cut): the reason has been told, and the run stops at
+    // that copy as it does for the operator's help.
     bool copyRefused = false;
     std::atomic<bool> liveView{false};
     double layerRotation = 0;

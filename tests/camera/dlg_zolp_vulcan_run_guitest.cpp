@@ -151,8 +151,10 @@ std::string svgOf(const Design& design)
             svg << "<circle cx=\"" << c.x << "\" cy=\"" << design.height - c.y << "\" r=\"" << design.d / 2
                 << "\" fill=\"black\"/>\n";
     const tvRange& r = design.rectangle;
-    svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
-        << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n</svg>\n";
+    if (design.withRectangle)
+        svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
+            << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n";
+    svg << "</svg>\n";
     return svg.str();
 }
 
@@ -312,6 +314,30 @@ protected:
         EXPECT_NE(cutter.received().find(marker), std::string::npos);
         return cutter.received().size();
     }
+    // A roll of smallDesign() (sheet mode or not, copy counts 0) whose code
+    // beside the first mark of copy (0, row) names marks.svg, that design's
+    // marks alone; the camera near the first mark. Returns the design.
+    Design rollNamingMarksAlone(bool sheet, int row)
+    {
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1201));
+        const Design first = smallDesign();
+        Design marksOnly = first;
+        marksOnly.withRectangle = false;
+        writeFile(userImportFolder() / "marks.svg", svgOf(marksOnly));
+        openRoll(first, "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n", sheet);
+        setCopies("0", "0");
+        stand->addQrCode(copyAt(0, row, tvPoint(first.d / 2, first.d / 2 + 9)), 7, "marks");
+        cameraNear(first.bottomMarks()[0]);
+        return first;
+    }
+    // Escape typed in the camera panel, as the dialog's key filter sees it.
+    void typeEscape()
+    {
+        wxKeyEvent escape(wxEVT_KEY_DOWN);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(dialog->getCameraPanel());
+        dialog->getKeyFilter()->FilterEvent(escape);
+    }
     long thousandMsWaits() const { return std::count(sleeps.begin(), sleeps.end(), 1000); }
     // The design printed, the camera near its first mark, no message yet.
     void readyToRun()
@@ -347,10 +373,7 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     printMarks();
     cameraNear(design.bottomMarks()[0]);
     // An Escape before the run must not stop it.
-    wxKeyEvent escape(wxEVT_KEY_DOWN);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(dialog->getCameraPanel());
-    dialog->getKeyFilter()->FilterEvent(escape);
+    typeEscape();
     ASSERT_TRUE(dialog->isCancelled());
     boxes.clear();
 
@@ -796,10 +819,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     start();
     ASSERT_EQ(dialog->getSequenceStep(), 1);
 
-    wxKeyEvent escape(wxEVT_KEY_DOWN);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(dialog->getCameraPanel());
-    dialog->getKeyFilter()->FilterEvent(escape);
+    typeEscape();
     boxes.clear();
     start();
     ASSERT_EQ(boxes.size(), 1u);
@@ -1018,6 +1038,66 @@ TEST_F(CameraRun, ARollOfCopiesIsCutRowsFirstWithTheDesignsItsCodesName)
     const cv::Point2d park = copyAt(1, 0, first.bottomMarks()[1]);
     EXPECT_NEAR(stand->head().x, park.x - cameraOffset.x, 0.1);
     EXPECT_NEAR(stand->head().y, park.y - cameraOffset.y, 0.1);
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+}
+
+// The code beside the second copy names a design of its marks alone. The
+// run used to tell the cut's refusal and then end with "All copies have
+// been cut." It cuts the first copy, refuses the second with the cut's own
+// message, once, before the head goes to its marks, and waits at that copy
+// as for the operator's help: Start tells the reason again, Escape and
+// Start end the run (the head home, the first design open again).
+TEST_F(CameraRun, ACopyWhoseCodeNamesNothingToCutStopsTheRunAtThatCopy)
+{
+    const Design first = rollNamingMarksAlone(false, 1);
+    std::vector<wxString> told;
+    QuestionRecorder question(told);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    expectCutOn(cutter.received().substr(before), {printedRectangle(first, 0, 0)});
+    EXPECT_EQ(told, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(runEnds(), 0) << "no end of the run was told";
+    EXPECT_EQ(dialog->getSequenceStep(), 0);
+    EXPECT_TRUE(dialog->resumesAtStart());
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("marks.svg")) << docs.back()->getFileName();
+
+    start();
+    EXPECT_EQ(told, (std::vector<wxString>{"E1201", "E1201"}));
+    EXPECT_EQ(dialog->getSequenceStep(), 0);
+
+    typeEscape();
+    boxes.clear();
+    start();
+    EXPECT_EQ(boxes, std::vector<wxString>{"E541"});
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_FALSE(dialog->resumesAtStart());
+    EXPECT_TRUE(stand->waitForHead(0, 0));
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+    expectCutOn(cutter.received().substr(before), {printedRectangle(first, 0, 0)});
+}
+
+// The code beside the first copy names a design of its marks alone: the run
+// does not start, told once, and the dialog's own design is open again. It
+// used to stay loaded, so that every later Start refused the run until the
+// dialog was closed.
+TEST_F(CameraRun, AFirstCodeThatNamesNothingToCutLeavesTheDialogsDesign)
+{
+    rollNamingMarksAlone(true, 0);
+    std::vector<wxString> told;
+    QuestionRecorder question(told);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    EXPECT_TRUE(penDownPoints(cutter.received().substr(before)).empty());
+    EXPECT_EQ(told, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(runEnds(), 0);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_FALSE(dialog->isCancelled());
     EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
 }
 
