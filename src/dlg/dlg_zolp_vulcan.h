@@ -295,8 +295,9 @@ private:
     void endRun();
     // The run's state back to idle: the next Start begins a new run.
     void resetRun();
-    // The run's end with text: a stopped run closes its port first and
-    // opens it again, the head home, once the message is read.
+    // The run's end with text (0: the reason was told already): a stopped
+    // run closes its port first and opens it again, the head home, once the
+    // message is read.
     void fail(long text);
     void message(long text);
     // Opens the port, initialises the cutter, sends the head home and feeds
@@ -382,6 +383,8 @@ private:
     // or no path to cut): the reason has been told, and the run stops at
     // that copy as it does for the operator's help.
     bool copyRefused = false;
+    // The column's cut did not finish and told the operator why itself.
+    bool cutTold = false;
     std::atomic<bool> liveView{false};
     double layerRotation = 0;
     tvPoint cameraOffset;

@@ -486,8 +486,10 @@ void dlg_zolp_vulcan::runSequence()
             if (!centred(mark4))
                 return;
             // The last moment at which the run can still stop without a cut.
+            cutTold = false;
             if (stopRequested() || !cutColumn(haiwojiaShift)) {
-                fail(kTextRunCancelled);
+                // A cut that was stopped has said so already.
+                fail(cutTold ? 0 : kTextRunCancelled);
                 return;
             }
             waitAfterCut();
@@ -587,11 +589,17 @@ bool dlg_zolp_vulcan::cutColumn(double& haiwojiaShift)
 
     if (detector)
         detector->enableDetection(false);
-    cutJob->doCut();
+    // Under the cut's progress window: Abort stops the column, and a
+    // cutter that dropped its connection ends it; either is told there
+    // and closes the port. The run then ends here instead of walking on
+    // as if the column had been cut.
+    cutTold = !cutJob->cutWithProgress();
+    if (cutTold) {
+        cancelled = true;
+        return false;
+    }
     driver->setStandardTimeout();
     driver->enableToolOffset(false);
-    // A cutter that dropped its connection while cutting: the run ends
-    // here instead of walking on as if the column had been cut.
     if (driver->isError()) {
         cancelled = true;
         return false;
@@ -681,7 +689,8 @@ void dlg_zolp_vulcan::fail(long text)
     if (stopped && cutJob)
         cutJob->stopPort();
     abortSequence();
-    message(text);
+    if (text != 0)
+        message(text);
     if (stopped && driver && !startPort()) {
         driver->close();
         if (!driver->isRefused())
