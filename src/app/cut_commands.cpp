@@ -122,7 +122,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
             job.setNumCopies(1);
             job.setOrigin(head.x, head.y);
             job.getDriver()->setDeviceType(Com::deviceFile);
-            job.doCut();
+            job.cutWithProgress();
         }
         if (frame.closed())
             return;
@@ -289,10 +289,12 @@ void cGui::cutInnerFirst(bool toPlotFile)
             return;
         }
         driver->enablePage(false);
-        job->doCut();
+        // Each pass under its progress window: a stopped or failed pass has
+        // told the user why and stopped the port.
+        bool sent = job->cutWithProgress();
         // The message promises the inner objects are cut: only after a pass
         // that ended well does the second one follow.
-        if (!driver->isError() && !job->isCancelled()) {
+        if (sent) {
             driver->moveTo(job->getEndPosition() + feed, 0.0);
             document->notifyUser(document->_TR(kTextInnerObjectsCut));
             // Pass 2 cuts where pass 1 began: the job's first page, not the
@@ -300,12 +302,12 @@ void cGui::cutInnerFirst(bool toPlotFile)
             job->moveToFirstPageOrigin();
             activate(innerOnly(false));
             driver->enablePage(true);
-            job->doCut();
+            sent = job->cutWithProgress();
         }
-        const bool failed = driver->isError();
-        driver->close();
-        if (failed)
-            reportPortError(document, driver);
+        if (sent)
+            job->closeHeldPort();
+        else
+            driver->close();
         job.reset();
         rotation.restore();
     }
@@ -352,7 +354,7 @@ void cGui::cutCornerMarks(bool toPlotFile)
                    != wxOK)
             go = false;
         if (go)
-            job.doCut();
+            job.cutWithProgress();
     }
     if (frame.closed())
         return;

@@ -953,14 +953,30 @@ public:
     // the end moves or the cut-status dialog, closes the port and hands a
     // spooler job over. Main thread; returns when the job has ended.
     void startCutting();
+    // The cut of a road that has its own way to the cutter (a registration
+    // run, a cut that opens the port itself, a cut into a port its caller
+    // holds open): doCut's real run on the worker behind the progress window
+    // with Abort, as startCutting runs it, so that every job can be stopped
+    // and the windows stay alive while it is sent. A job that opens its own
+    // port is counted first (refused with a message when it cuts nothing),
+    // ends with doCut's end moves, sends a spooled job under the same window
+    // and closes the port; a held port stays open for the caller. False when
+    // the job did not reach the cutter whole: the user told why, once, and a
+    // stopped or failed port closed. Main thread.
+    bool cutWithProgress();
+    // Ends the output of a port the caller held open for cutWithProgress and
+    // closes it; a job the port spooled goes to the cutter first, under a
+    // progress window with Abort. False, the user told why, when it did not
+    // reach the cutter whole. Main thread.
+    bool closeHeldPort();
     // What startCutting asks before the port opens (a cutter that can cut,
     // the steps, the blade offsets, a path to cut), for a caller that writes
     // into the port before the job: false, the user told why, when the job
     // must not start; the moves the job will send in `moves`. Main thread.
     bool mayStartJob(std::int64_t& moves);
-    // Stops the job and closes its port (unless the caller opens and closes
-    // it), which then drops what it still holds for the cutter instead of
-    // delivering it. Every road that ends a run unfinished calls this before
+    // Stops the job and closes its port (also one the caller opened), which
+    // then drops what it still holds for the cutter instead of delivering
+    // it. Every road that ends a run unfinished calls this before
     // it shows or asks anything. Main thread, no worker running.
     void stopPort();
     // The number of head moves the run will output (a counting pass). The
@@ -975,8 +991,18 @@ public:
 
 private:
     // The end of a finished job: back to the origin with a page feed, or to
-    // the end position with a page feed and the after-cut command.
-    void sendEndMoves();
+    // the end position with a page feed and the after-cut command; pen 1
+    // first unless firstPen is false (the end doCut sends on its own).
+    void sendEndMoves(bool firstPen = true);
+    // The window the progress dialogs of a run belong to: the main frame,
+    // when there is one.
+    wxWindow* progressParent() const;
+    // Runs doCut on the worker behind a progress dialog with Abort (of
+    // `maximum` moves; 0: not counted, the bar pulses) into the open port,
+    // and waits for its end. False when it did not finish (the port stopped
+    // and closed, the user told). parentGone: the dialog went with its
+    // parent meanwhile (the quit path). Main thread.
+    bool cutOnWorker(wxWindow* frame, std::int64_t maximum, bool& parentGone);
     // The last head move of a job, as moveTo (counted, previewed or sent):
     // back to the cutter's origin, over every page the job fed, or on to
     // the end position.

@@ -32,6 +32,9 @@ constexpr long kTextNoWorker = 650;
 constexpr long kTextWorkerFailed = 651;
 constexpr long kTextWaitUntilFinished = 652;
 
+// The steps of the bar of a spooled send whose moves were not counted.
+constexpr int kSpoolProgressRange = 1000;
+
 // The caption of the messages that end a running job.
 const char* const kJobCaption = "Trelvic";
 
@@ -116,52 +119,10 @@ void cCut::startCutting()
         return;
     }
 
-    // A stop ends even a write that waits for a cutter that takes no data.
-    m_driver->getCom()->setCancelFlag(&m_cancel);
-
-    wxWindow* frame = m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
-    cProgress progress(frame);
-    progress.startWithAbort(wxString(), wxString(), clampToInt(maximum));
-
-    resetStepsDone();
-    if (!startWorker([this] { doCut(); })) {
-        progress.end();
-        stopRun(kTextNoWorker, kJobCaption);
+    wxWindow* frame = progressParent();
+    bool parentGone = false;
+    if (!cutOnWorker(frame, maximum, parentGone))
         return;
-    }
-
-    // The cancel flag is the worker's own now (its run starts by clearing
-    // it): clearing it here could hide a port error it has already met.
-    Com& port = *m_driver->getCom();
-    const runEnd end = watchWorker(progress, [&] { return movesTaken(getStepsDone(), port); });
-    if (end != runEnd::finished) {
-        progress.end();
-        stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
-        m_worker = false;
-        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
-        return;
-    }
-
-    // A box that went with its parent meanwhile (the quit path took the
-    // frame down while the last bytes went out) leaves no window to show
-    // the cut status over: the job ends as without that dialog.
-    const bool parentGone = frame && !progress.getDialog();
-    releaseThread();
-    progress.end();
-    // From here on the job runs on the main thread again: messages of the
-    // hand-over to the spooler must reach the user.
-    m_worker = false;
-
-    // The worker may have ended on a port error between two polls, or on a
-    // failure of its own: neither is a finished job.
-    if (std::exception_ptr failure = takeWorkerFailure()) {
-        stopRun(kTextWorkerFailed, kJobCaption);
-        return;
-    }
-    if (m_driver->isError()) {
-        stopRun(kTextPortError, kJobCaption);
-        return;
-    }
 
     if (m_showFeedDialog && m_statusDialog && !parentGone)
         m_statusDialog->showCutStatus(*m_driver, m_doc, m_maxWidthUsed, m_endPosition);
@@ -186,11 +147,150 @@ void cCut::startCutting()
         handOverToSpooler();
 }
 
+wxWindow* cCut::progressParent() const
+{
+    return m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
+}
+
+bool cCut::cutOnWorker(wxWindow* frame, std::int64_t maximum, bool& parentGone)
+{
+    // A stop ends even a write that waits for a cutter that takes no data.
+    m_driver->getCom()->setCancelFlag(&m_cancel);
+
+    cProgress progress(frame);
+    progress.startWithAbort(wxString(), wxString(), clampToInt(maximum));
+
+    resetStepsDone();
+    if (!startWorker([this] { doCut(); })) {
+        progress.end();
+        stopRun(kTextNoWorker, kJobCaption);
+        return false;
+    }
+
+    // The cancel flag is the worker's own now (its run starts by clearing
+    // it): clearing it here could hide a port error it has already met.
+    Com& port = *m_driver->getCom();
+    const runEnd end = watchWorker(progress, [&] { return movesTaken(getStepsDone(), port); });
+    if (end != runEnd::finished) {
+        progress.end();
+        stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
+        m_worker = false;
+        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
+        return false;
+    }
+
+    // A box that went with its parent meanwhile (the quit path took the
+    // frame down while the last bytes went out) leaves no window to show
+    // the cut status over: the job ends as without that dialog.
+    parentGone = frame && !progress.getDialog();
+    releaseThread();
+    progress.end();
+    // From here on the job runs on the main thread again: messages of the
+    // hand-over to the spooler must reach the user.
+    m_worker = false;
+
+    // The worker may have ended on a port error between two polls, or on a
+    // failure of its own: neither is a finished job.
+    if (std::exception_ptr failure = takeWorkerFailure()) {
+        stopRun(kTextWorkerFailed, kJobCaption);
+        return false;
+    }
+    if (m_driver->isError()) {
+        stopRun(kTextPortError, kJobCaption);
+        return false;
+    }
+    return true;
+}
+
+bool cCut::cutWithProgress()
+{
+    platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
+    // The port is the job's own unless a registration run or the caller
+    // holds it open.
+    const bool ownPort = m_registration.isNormal() && !m_manualPortOpen;
+    std::int64_t maximum = 0;
+    if (ownPort) {
+        if (!mayStartJob(maximum))
+            return false;
+    } else {
+        // The worker's run cannot tell why a job must not start. No count
+        // here: a registration run has asked before its first move, and a
+        // counting pass would reset the origin the run keeps in the driver.
+        wxString refusal;
+        if (!checkBeforeSending(refusal)) {
+            if (!refusal.empty())
+                tellUser(refusal);
+            m_cancel.store(true);
+            return false;
+        }
+    }
+    // Measured here: the worker's run uses what the main thread measured.
+    takeOutlineMargin();
+
+    if (ownPort)
+        m_driver->open();
+    m_driver->setCuttingTimeout();
+    if (m_driver->isError()) {
+        // Also a port the registration run holds open: a failed one must
+        // not deliver its queue while the message is up.
+        stopRun(kTextPortError, wxString());
+        return false;
+    }
+
+    wxWindow* frame = progressParent();
+    bool parentGone = false;
+    if (!cutOnWorker(frame, maximum, parentGone))
+        return false;
+
+    if (m_registration.isNormal()) {
+        sendEndMoves(false);
+        if (m_driver->isError()) {
+            stopRun(kTextPortError, kJobCaption);
+            return false;
+        }
+    }
+    if (!ownPort) {
+        // The port goes on with the caller's commands: a stop flag of a job
+        // that ended would drop them.
+        m_driver->getCom()->setCancelFlag(nullptr);
+        return true;
+    }
+    if (m_driver->getCom()->hasSpoolToSend() && !sendSpooledJob(frame, clampToInt(maximum)))
+        return false;
+    closeRunPort();
+    if (m_driver->getCom()->isTrelvicSpooler())
+        handOverToSpooler();
+    return true;
+}
+
+bool cCut::closeHeldPort()
+{
+    Com& port = *m_driver->getCom();
+    if (m_driver->isOpen() && port.hasSpoolToSend()) {
+        m_driver->getCom()->setCancelFlag(&m_cancel);
+        m_cancel.store(false);
+        if (!sendSpooledJob(progressParent(), kSpoolProgressRange))
+            return false;
+        port.setCancelFlag(nullptr);
+    }
+    const bool failed = m_driver->isError();
+    m_driver->close();
+    if (failed) {
+        tellRunMessage(kTextPortError, kJobCaption);
+        return false;
+    }
+    return true;
+}
+
 cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int64_t()>& value)
 {
     Com& port = *m_driver->getCom();
     while (GetThread()) {
-        const bool aborted = progress.updateAndCheckAbort(clampToInt(value()));
+        // Moves not counted: the bar shows that the job goes on.
+        const bool counted = progress.getMaximum() > 0;
+        if (!counted)
+            progress.pulse();
+        const bool aborted = progress.updateAndCheckAbort(counted ? clampToInt(value()) : -1);
         if (aborted)
             return runEnd::aborted;
         if (m_driver->isError())
@@ -247,9 +347,10 @@ bool cCut::sendSpooledJob(wxWindow* frame, int range)
     return true;
 }
 
-void cCut::sendEndMoves()
+void cCut::sendEndMoves(bool firstPen)
 {
-    m_driver->selectPen(1);
+    if (firstPen)
+        m_driver->selectPen(1);
     moveToJobEnd();
     // One page feed only: each call sends the command and the cutter would
     // feed the media once for each.
@@ -324,10 +425,13 @@ bool mayStartJobIn(cCut& job, const std::list<tvRange>& tiles)
 void cCut::stopPort()
 {
     // The port closes as a stopped one whoever set it up: a close delivers
-    // what the system holds for the cutter unless the job was stopped.
+    // what the system holds for the cutter unless the job was stopped. A
+    // port the caller opened is closed here too: its own close, later and
+    // without the stop flag, delivered the whole queue the stop kept back.
     m_cancel.store(true);
     m_driver->getCom()->setCancelFlag(&m_cancel);
-    closeRunPort();
+    m_driver->close();
+    m_driver->getCom()->setCancelFlag(nullptr);
 }
 
 } // namespace trv

@@ -47,9 +47,15 @@ constexpr long kTextNoToolPreset = 201;
 constexpr long kTextBladeOffsetOutside = 1190;
 constexpr long kTextPresetBladeOffsetOutside = 1191;
 
-// Status bits that put a path into a normal tile, and into an object tile.
-constexpr std::uint64_t kTileMask = PathTightRange | PathActive;
-constexpr std::uint64_t kObjectTileMask = PathSelected;
+// A path of a colour switched off is cut in no tile: only PathActive (the
+// colour's cut switch) puts a path into a normal tile, and an object tile
+// takes the active paths that are also selected. Neither the tight-range bit
+// (a saved document carries it on any path) nor a selection left on a path
+// whose colour went off since may stand in for it.
+bool takenByTile(const cPath& p, bool objectTile)
+{
+    return p.isStatus(PathActive) && (!objectTile || p.isStatus(PathSelected));
+}
 
 // Turns above this are corners for the frames' blade offset (degrees).
 constexpr double kFrameCornerThreshold = 30.0;
@@ -112,7 +118,6 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         return true;
 
     const bool realRun = !m_preview && !m_counting;
-    const std::uint64_t mask = m_objectTiles ? kObjectTileMask : kTileMask;
     CMYK_color tileColor;
     const bool hasTileColor = m_cutByColor && getTileColor(tile, tileColor);
     const wxString noToolPreset = m_doc ? m_doc->_TR(kTextNoToolPreset) : wxString();
@@ -140,7 +145,7 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
             m_dashed = true;
         }
 
-        const bool candidate = m_cutByColor ? hasTileColor && p.hasColor(tileColor) : p.isStatus(mask);
+        const bool candidate = m_cutByColor ? hasTileColor && p.hasColor(tileColor) : takenByTile(p, m_objectTiles);
         if (!candidate || p.isStatus(PathAuxiliary))
             continue;
         if (m_objectTiles && !liesInObject(p, m_currentObjectRange))

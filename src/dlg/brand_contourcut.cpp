@@ -122,9 +122,7 @@ bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
     cDriver* driver = job.getDriver();
     driver->open();
     driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
-    job.doCut();
-    // The port's error stays after the job closed it.
-    return !driver->isError() && !job.isCancelled();
+    return job.cutWithProgress();
 }
 
 } // namespace trv::dialogs

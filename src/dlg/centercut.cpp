@@ -102,7 +102,7 @@ void centercut::run()
     job = std::make_unique<cCut>(document);
     setUpJob(*job);
     job->setOrigin(originX, originY);
-    job->doCut();
+    job->cutWithProgress();
     job.reset();
     rotation.restore();
 }

@@ -301,13 +301,15 @@ void dlg_contourcut::cutRegistered(const tvPoint marks[3], const tvRange& image,
     cutJob->setWeedFrameDistance(0.0);
     cutJob->setSortPaths(true);
     cutJob->setSortXY(true);
-    cutJob->doCut();
+    // A stopped or failed cut has told why and closed the port.
+    if (!cutJob->cutWithProgress())
+        return;
 
     driver->moveTo(marks[0].x + width, marks[0].y);
     // The pointer would otherwise shine on until the next job.
     driver->enableLaser(0);
     driver->pageFeed();
-    driver->close();
+    cutJob->closeHeldPort();
 }
 
 void dlg_contourcut::endCancelled()

@@ -369,7 +369,7 @@ void dlg_rolandgx24::doContourcut()
     job.setOrigin(0.0, 0.0);
     job.setImageScale(document->getImageScale());
     job.setCutPage(false);
-    job.doCut();
+    job.cutWithProgress();
     // The line belongs to this job: later jobs through the plug-in must not
     // tell the cutter to look for crop marks.
     for (driverPluginBase* plugin : told)

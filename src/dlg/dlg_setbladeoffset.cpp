@@ -319,7 +319,7 @@ void WizardPage3::cutTestPattern(double offset)
     job.setPathOverlap(offset + kOverCutBeyondOffset);
     job.setWeedFrame(false);
     job.setOrigin(1.0, 1.0);
-    job.doCut();
+    job.cutWithProgress();
 }
 
 } // namespace trv::dialogs

@@ -197,6 +197,9 @@ public:
     // marks alone cuts none); false, the user told why, when not. Asked
     // before the head moves for a run or a copy.
     bool hasPathsToCut();
+    // setup and hasPathsToCut for a design a QR code loaded: false, the
+    // reason told once (text 68 or the cut's own), when it cannot be cut.
+    bool loadedDesignCuts();
     // The run; returns when it ends, fails or waits for the operator.
     void runSequence();
     // Head to (0, 0), page feed, the first design back, state reset.
@@ -268,6 +271,9 @@ public:
     }
     const cPathMarks& getMarkedPaths() const { return markedPaths; }
     int getSequenceStep() const { return sequenceStep; }
+    // The next Start resumes the run (the operator's help) instead of
+    // beginning a new one.
+    bool resumesAtStart() const { return !centreFirstMark; }
     double getMarkDiameter() const { return markDiameter; }
     const std::list<double>& getMarkX() const { return markX; }
     const std::list<tvRange>& getCutColumns() const { return cutColumns; }
@@ -289,8 +295,9 @@ private:
     void endRun();
     // The run's state back to idle: the next Start begins a new run.
     void resetRun();
-    // The run's end with text: a stopped run closes its port first and
-    // opens it again, the head home, once the message is read.
+    // The run's end with text (0: the reason was told already): a stopped
+    // run closes its port first and opens it again, the head home, once the
+    // message is read.
     void fail(long text);
     void message(long text);
     // Opens the port, initialises the cutter, sends the head home and feeds
@@ -372,9 +379,12 @@ private:
     int sequenceStep = 4;
     wxString streamAddress;
     bool nextRowFound = false;
-    // A copy's code named a design with too few marks: the run ends as after
-    // its last copy (cancelled is set all the same).
+    // A later copy's code named a design this run cannot cut (too few marks,
+    // or no path to cut): the reason has been told, and the run stops at
+    // that copy as it does for the operator's help.
     bool copyRefused = false;
+    // The column's cut did not finish and told the operator why itself.
+    bool cutTold = false;
     std::atomic<bool> liveView{false};
     double layerRotation = 0;
     tvPoint cameraOffset;

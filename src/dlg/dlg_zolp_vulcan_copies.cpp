@@ -84,11 +84,18 @@ bool dlg_zolp_vulcan::nextCopy()
         mark4 = savedMark4;
     }
 
+    // A refused copy counts as reached: the run stops at it and a resume
+    // goes on from there.
+    auto refusedAt = [&](unsigned int& index) {
+        if (copyRefused)
+            ++index;
+        return false;
+    };
     if (!columnDone) {
         if (scanQRCode) {
             headPosition = codePosition(false);
             if (gotoNextMark(false, headPosition) == 1 || !readCopyCode(false))
-                return false;
+                return refusedAt(copyIndexY);
         }
         if (!centreOnCopy(plus(copyOrigin, predictOffset(0, height() - d + copiesDistance + d))))
             return false;
@@ -107,7 +114,7 @@ bool dlg_zolp_vulcan::nextCopy()
     if (scanQRCode) {
         moveAndDetect(codePosition(true));
         if (!readCopyCode(true))
-            return false;
+            return refusedAt(copyIndexX);
     }
     if (!centreOnCopy(plus(copyOrigin, predictPoint(columnWidth - d + copiesDistance + d, 0))))
         return false;
@@ -143,9 +150,10 @@ bool dlg_zolp_vulcan::readCopyCode(bool acrossColumns)
         return false;
     if (!loaded)
         return true;
-    if (!setup() || !hasPathsToCut()) {
+    // Refused before the head goes to the copy's marks: nothing of it is
+    // cut, and the run must not end as if every copy had been.
+    if (!loadedDesignCuts()) {
         copyRefused = true;
-        cancelled = true;
         return false;
     }
     if (detector)

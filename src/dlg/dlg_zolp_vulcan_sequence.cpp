@@ -73,6 +73,13 @@ void dlg_zolp_vulcan::startRegistration()
     if (!guard.held())
         return;
     readCopies();
+    // Escape during the operator's help ends the run at this Start, also
+    // when the design open then cannot be set up or cut (a copy's code
+    // loaded it): the first design comes back with the abort.
+    if (!centreFirstMark && cancelled) {
+        fail(kTextRunCancelled);
+        return;
+    }
     if (!setup()) {
         message(kTextTooFewMarks);
         return;
@@ -84,13 +91,7 @@ void dlg_zolp_vulcan::startRegistration()
     tvPoint start = headPosition;
 
     if (!centreFirstMark) {
-        // Resume at the mark the operator jogged onto. An Escape since then
-        // meant to leave the run: it would otherwise stay stuck until the
-        // dialog closes.
-        if (cancelled) {
-            fail(kTextRunCancelled);
-            return;
-        }
+        // Resume at the mark the operator jogged onto.
         if (detector)
             detector->enableDetection(true);
         if (cameraPanel)
@@ -117,8 +118,10 @@ void dlg_zolp_vulcan::startRegistration()
         bool loaded = scanFirstQRCode(true, start);
         if (!loaded && !cancelled)
             loaded = scanFirstQRCode(false, start);
-        if (loaded && (!setup() || !hasPathsToCut())) {
-            cancelled = true;
+        // A design the code names that cannot be cut: the reason told, the
+        // run does not start and the dialog's own design comes back.
+        if (loaded && !loadedDesignCuts()) {
+            abortSequence();
             return;
         }
     }
@@ -292,6 +295,15 @@ bool dlg_zolp_vulcan::hasPathsToCut()
     return mayStartJobIn(*cutJob, cutColumns);
 }
 
+bool dlg_zolp_vulcan::loadedDesignCuts()
+{
+    if (!setup()) {
+        message(kTextTooFewMarks);
+        return false;
+    }
+    return hasPathsToCut();
+}
+
 // --- the run ---------------------------------------------------------------------------
 
 void dlg_zolp_vulcan::runSequence()
@@ -322,10 +334,10 @@ void dlg_zolp_vulcan::runSequence()
         copyIndexX = 0;
         copyIndexY = 0;
         copyCount = 0;
-        copyRefused = false;
         step = Step::nextCopy;
         break;
     }
+    copyRefused = false;
     // A resume after setup's rebuild: the column worked on, by its index.
     if (step == Step::third || step == Step::fourth) {
         if (!restoreColumn(columnIndex)) {
@@ -474,8 +486,10 @@ void dlg_zolp_vulcan::runSequence()
             if (!centred(mark4))
                 return;
             // The last moment at which the run can still stop without a cut.
+            cutTold = false;
             if (stopRequested() || !cutColumn(haiwojiaShift)) {
-                fail(kTextRunCancelled);
+                // A cut that was stopped has said so already.
+                fail(cutTold ? 0 : kTextRunCancelled);
                 return;
             }
             waitAfterCut();
@@ -501,10 +515,19 @@ void dlg_zolp_vulcan::runSequence()
                 step = Step::nextCopy;
                 break;
             }
+            // A copy whose code named a design it cannot cut (told why): the
+            // run stops at that copy, waiting for the operator as at a mark
+            // not found; Escape and Start then end it. Not "All copies have
+            // been cut": they were not.
+            if (copyRefused) {
+                sequenceStep = 0;
+                nextRowFound = false;
+                manualHelp();
+                return;
+            }
             // Stopped while the next copy was sought: no end question, the
-            // head goes home. A copy whose design has too few marks ends the
-            // run as after its last copy.
-            if (cancelled && !copyRefused) {
+            // head goes home.
+            if (cancelled) {
                 fail(kTextRunCancelled);
                 return;
             }
@@ -566,11 +589,17 @@ bool dlg_zolp_vulcan::cutColumn(double& haiwojiaShift)
 
     if (detector)
         detector->enableDetection(false);
-    cutJob->doCut();
+    // Under the cut's progress window: Abort stops the column, and a
+    // cutter that dropped its connection ends it; either is told there
+    // and closes the port. The run then ends here instead of walking on
+    // as if the column had been cut.
+    cutTold = !cutJob->cutWithProgress();
+    if (cutTold) {
+        cancelled = true;
+        return false;
+    }
     driver->setStandardTimeout();
     driver->enableToolOffset(false);
-    // A cutter that dropped its connection while cutting: the run ends
-    // here instead of walking on as if the column had been cut.
     if (driver->isError()) {
         cancelled = true;
         return false;
@@ -660,7 +689,8 @@ void dlg_zolp_vulcan::fail(long text)
     if (stopped && cutJob)
         cutJob->stopPort();
     abortSequence();
-    message(text);
+    if (text != 0)
+        message(text);
     if (stopped && driver && !startPort()) {
         driver->close();
         if (!driver->isRefused())

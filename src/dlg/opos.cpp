@@ -400,13 +400,13 @@ void OPOS::saveBarcodePlotFile()
         return; // the save dialog was cancelled: nothing written
     const std::string block = markerBlock(true);
     driver->sendCommand(wxString::FromAscii(block.c_str(), block.size()));
-    job.doCut();
+    job.cutWithProgress();
 }
 
 void OPOS::cutOnce(cCut& job, const wxString& afterCut)
 {
     opos::setUpCutJob(*document, job, afterCut, parameters.cutOff == 1);
-    job.doCut();
+    job.cutWithProgress();
     job.getDriver()->resetX();
     job.getDriver()->resetY();
 }

@@ -504,6 +504,7 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
         driver->sendCommand(wxS("BD:102,1;"));
         driver->sendCommand(markType == 1 ? wxS("BD:103,1;") : wxS("BD:103,0;"));
     }
+    bool sent = true;
     const std::list<tvRange>& sizes = member.frameSize ? frames : tiles;
     auto frame_ = sizes.begin();
     for (auto tile = tiles.begin(); tile != tiles.end() && frame_ != sizes.end(); ++tile, ++frame_) {
@@ -537,7 +538,12 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
             job->setSortPaths(true);
             job->setSortXY(true);
         }
-        job->doCut();
+        // A stopped or failed tile has told why and closed the port: the
+        // remaining tiles are not sent.
+        if (!job->cutWithProgress()) {
+            sent = false;
+            break;
+        }
         driver->moveTo(X, 0.0);
         driver->pageFeed();
         // A port in error drops every write: the remaining tiles would only
@@ -545,10 +551,11 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
         if (driver->isError())
             break;
     }
-    driver->pageFeed();
-    driver->close();
-    if (driver->getCom()->isTrelvicSpooler())
-        static_cast<cMarksJob*>(job.get())->handOverToSpooler();
+    if (sent) {
+        driver->pageFeed();
+        if (job->closeHeldPort() && driver->getCom()->isTrelvicSpooler())
+            static_cast<cMarksJob*>(job.get())->handOverToSpooler();
+    }
     progress.SetValue(0);
     progress.Reset();
     wxSafeYield();

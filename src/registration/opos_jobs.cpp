@@ -293,7 +293,7 @@ void JobRunner::rollLoop(std::unique_ptr<cCut> prelude)
         {
             cCut cut(&doc);
             setUpCutJob(doc, cut, "U e @", settings.cutOff == 1);
-            cut.doCut();
+            cut.cutWithProgress();
             cut.getDriver()->resetX();
             cut.getDriver()->resetY();
         }

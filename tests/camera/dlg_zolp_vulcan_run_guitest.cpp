@@ -15,6 +15,7 @@
 #include "model/xml.h"
 #include "platform/tcpclient.h"
 #include "tests/camera/camera_dialog_fixture.h"
+#include "tests/support/abort_hands.h"
 #include "tests/support/question_recorder.h"
 
 #include <wx/msgdlg.h>
@@ -30,6 +31,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 #include <unistd.h>
 
@@ -151,8 +153,10 @@ std::string svgOf(const Design& design)
             svg << "<circle cx=\"" << c.x << "\" cy=\"" << design.height - c.y << "\" r=\"" << design.d / 2
                 << "\" fill=\"black\"/>\n";
     const tvRange& r = design.rectangle;
-    svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
-        << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n</svg>\n";
+    if (design.withRectangle)
+        svg << "<rect x=\"" << r.min.x << "\" y=\"" << design.height - r.max.y << "\" width=\"" << r.max.x - r.min.x
+            << "\" height=\"" << r.max.y - r.min.y << "\" fill=\"black\"/>\n";
+    svg << "</svg>\n";
     return svg.str();
 }
 
@@ -312,6 +316,30 @@ protected:
         EXPECT_NE(cutter.received().find(marker), std::string::npos);
         return cutter.received().size();
     }
+    // A roll of smallDesign() (sheet mode or not, copy counts 0) whose code
+    // beside the first mark of copy (0, row) names marks.svg, that design's
+    // marks alone; the camera near the first mark. Returns the design.
+    Design rollNamingMarksAlone(bool sheet, int row)
+    {
+        package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1201));
+        const Design first = smallDesign();
+        Design marksOnly = first;
+        marksOnly.withRectangle = false;
+        writeFile(userImportFolder() / "marks.svg", svgOf(marksOnly));
+        openRoll(first, "<ZOLP_ScanQRCode>1</ZOLP_ScanQRCode>\n", sheet);
+        setCopies("0", "0");
+        stand->addQrCode(copyAt(0, row, tvPoint(first.d / 2, first.d / 2 + 9)), 7, "marks");
+        cameraNear(first.bottomMarks()[0]);
+        return first;
+    }
+    // Escape typed in the camera panel, as the dialog's key filter sees it.
+    void typeEscape()
+    {
+        wxKeyEvent escape(wxEVT_KEY_DOWN);
+        escape.m_keyCode = WXK_ESCAPE;
+        escape.SetEventObject(dialog->getCameraPanel());
+        dialog->getKeyFilter()->FilterEvent(escape);
+    }
     long thousandMsWaits() const { return std::count(sleeps.begin(), sleeps.end(), 1000); }
     // The design printed, the camera near its first mark, no message yet.
     void readyToRun()
@@ -347,10 +375,7 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     printMarks();
     cameraNear(design.bottomMarks()[0]);
     // An Escape before the run must not stop it.
-    wxKeyEvent escape(wxEVT_KEY_DOWN);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(dialog->getCameraPanel());
-    dialog->getKeyFilter()->FilterEvent(escape);
+    typeEscape();
     ASSERT_TRUE(dialog->isCancelled());
     boxes.clear();
 
@@ -615,52 +640,49 @@ INSTANTIATE_TEST_SUITE_P(
         RunEnd{"StayHereAfterTheOriginMoved", 0, 0, false, false, true, "E543", true}),
     [](const ::testing::TestParamInfo<RunEnd>& info) { return info.param.name; });
 
-// A run stopped while its port still holds what the cutter has not taken
-// (Escape at the wait after the cut, the cutter holding off reading): the
-// port is closed before "cancelled" shows, and while the box stays up and
-// the cutter reads again it gets nothing beyond what had reached it. The
-// box used to show over the open port, and the cutter took the rest of the
-// cut (and the way home) while the operator read it. Once the box is read
-// the port opens again: the head goes home and the jog moves it.
-class BoxLeftUpAfterStop : public ModalAnswer {
+// The job's messages as the program's message box shows them: recorded,
+// and the one of text `stop` left up (the event loop turning) until read()
+// says what the test waits for has happened; atStop runs when it shows.
+class MessageLeftUp : public cUserQuestion {
 public:
-    BoxLeftUpAfterStop(std::vector<wxString>& boxes, std::function<void()> atStop, std::function<bool()> read)
-        : ModalAnswer([](wxDialog&) {}), boxes(boxes), atStop(std::move(atStop)), read(std::move(read))
+    MessageLeftUp(std::vector<wxString>& told, const wxString& stop, std::function<void()> atStop,
+                  std::function<bool()> read)
+        : told(told), stop(stop), atStop(std::move(atStop)), read(std::move(read))
     {
-        turn.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-            if (!this->read())
-                return;
-            turn.Stop();
-            wxUIActionSimulator().Char(WXK_RETURN);
-        });
+        cDocumentDriverOwner::setDefaultUserQuestion(this);
     }
-
-protected:
-    int Enter(wxDialog* dialog) override
+    ~MessageLeftUp() override { cDocumentDriverOwner::setDefaultUserQuestion(nullptr); }
+    MessageLeftUp(const MessageLeftUp&) = delete;
+    MessageLeftUp& operator=(const MessageLeftUp&) = delete;
+    bool askYesNo(const wxString&, const wxString&) override { return false; }
+    void showMessage(const wxString& message, const wxString&) override
     {
-        wxMessageDialog* box = recordBox(dialog, boxes);
-        if (!box)
-            return wxID_CANCEL;
-        if (boxes.back() == "E144" && ++waits == 4) {
-            // The wait after the cut: Escape into the box, up for real.
-            box->CallAfter([] { wxUIActionSimulator().Char(WXK_ESCAPE); });
-            return wxID_NONE;
-        }
-        if (boxes.back() != "E541")
-            return wxID_OK;
+        told.push_back(message);
+        if (message != stop)
+            return;
         atStop();
-        turn.Start(20);
-        return wxID_NONE; // left up until the cutter has read what it could
+        for (int i = 0; i < 3000 && !read(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(10);
+        }
     }
 
 private:
-    std::vector<wxString>& boxes;
+    std::vector<wxString>& told;
+    wxString stop;
     std::function<void()> atStop;
     std::function<bool()> read;
-    wxTimer turn;
-    int waits = 0;
 };
 
+// A run stopped while its port still holds what the cutter has not taken
+// (the cutter holding off reading during a column's cut, the operator's
+// click on Abort in the cut's progress window): the port is closed before
+// "Cutting was cancelled." shows, told once, and while the box stays up and
+// the cutter reads again it gets nothing beyond what had reached it. The
+// box used to show over the open port, and the cutter took the rest of the
+// cut (and the way home) while the operator read it; the cut itself went
+// out with no window to stop it from. Once the box is read the port opens
+// again: the head goes home and the jog moves it.
 TEST_F(CameraRun, AStoppedRunClosesItsPortBeforeItsMessage)
 {
     openRun(design, placement);
@@ -685,8 +707,10 @@ TEST_F(CameraRun, AStoppedRunClosesItsPortBeforeItsMessage)
     size_t reached = 0, gotUnderTheBox = 0;
     std::uint64_t held = 0;
     bool closedUnderTheBox = false;
-    hook = std::make_unique<BoxLeftUpAfterStop>(
-        boxes,
+    // The cut's message, read while it is up (the operator takes time).
+    std::vector<wxString> told;
+    MessageLeftUp message(
+        told, "E29",
         [&] {
             closedUnderTheBox = port.getTcpSocket() == nullptr;
             held = port.getBytesWritten() - std::min(port.getBytesWritten(), port.getBytesTaken());
@@ -703,11 +727,22 @@ TEST_F(CameraRun, AStoppedRunClosesItsPortBeforeItsMessage)
             return true;
         });
     boxes.clear();
-    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return runEnds() > 0 && !dialog->isBusy(); });
+    // Abort once the cut waits for the cutter: written as much as it can,
+    // far more than the cutter took.
+    std::uint64_t before = 0;
+    AbortHands hands(
+        false,
+        [&] {
+            const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+            return now == before && now >= port.getBytesTaken() + (256u << 10);
+        },
+        [] {});
+    typeInto(*dialog, *dialog->getCameraPanel(), WXK_RETURN, [&] { return !told.empty() && !dialog->isBusy(); });
 
-    ASSERT_EQ(runEnds(), 1);
-    EXPECT_EQ(boxes.back(), "E541");
-    ASSERT_NE(reached, 0u) << "the run did not stop at the wait after the cut";
+    ASSERT_TRUE(hands.pressed()) << "no progress window took the click";
+    EXPECT_EQ(told, std::vector<wxString>{"E29"});
+    EXPECT_EQ(runEnds(), 0) << "the stop is told once, by the cut";
+    ASSERT_NE(reached, 0u) << "the run did not stop in the cut";
     EXPECT_GE(held, 256u * 1024) << "the port held little when the run stopped";
     EXPECT_TRUE(closedUnderTheBox);
     EXPECT_LE(gotUnderTheBox, reached) << "the cutter got the queue while the box was up";
@@ -796,10 +831,7 @@ TEST_F(CameraRun, EscapeDuringHelpAndAMissingFirstMarkAbortTheRun)
     start();
     ASSERT_EQ(dialog->getSequenceStep(), 1);
 
-    wxKeyEvent escape(wxEVT_KEY_DOWN);
-    escape.m_keyCode = WXK_ESCAPE;
-    escape.SetEventObject(dialog->getCameraPanel());
-    dialog->getKeyFilter()->FilterEvent(escape);
+    typeEscape();
     boxes.clear();
     start();
     ASSERT_EQ(boxes.size(), 1u);
@@ -1018,6 +1050,66 @@ TEST_F(CameraRun, ARollOfCopiesIsCutRowsFirstWithTheDesignsItsCodesName)
     const cv::Point2d park = copyAt(1, 0, first.bottomMarks()[1]);
     EXPECT_NEAR(stand->head().x, park.x - cameraOffset.x, 0.1);
     EXPECT_NEAR(stand->head().y, park.y - cameraOffset.y, 0.1);
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+}
+
+// The code beside the second copy names a design of its marks alone. The
+// run used to tell the cut's refusal and then end with "All copies have
+// been cut." It cuts the first copy, refuses the second with the cut's own
+// message, once, before the head goes to its marks, and waits at that copy
+// as for the operator's help: Start tells the reason again, Escape and
+// Start end the run (the head home, the first design open again).
+TEST_F(CameraRun, ACopyWhoseCodeNamesNothingToCutStopsTheRunAtThatCopy)
+{
+    const Design first = rollNamingMarksAlone(false, 1);
+    std::vector<wxString> told;
+    QuestionRecorder question(told);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    expectCutOn(cutter.received().substr(before), {printedRectangle(first, 0, 0)});
+    EXPECT_EQ(told, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(runEnds(), 0) << "no end of the run was told";
+    EXPECT_EQ(dialog->getSequenceStep(), 0);
+    EXPECT_TRUE(dialog->resumesAtStart());
+    EXPECT_TRUE(dialog->getCameraPanel()->isKeyboardJogging());
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("marks.svg")) << docs.back()->getFileName();
+
+    start();
+    EXPECT_EQ(told, (std::vector<wxString>{"E1201", "E1201"}));
+    EXPECT_EQ(dialog->getSequenceStep(), 0);
+
+    typeEscape();
+    boxes.clear();
+    start();
+    EXPECT_EQ(boxes, std::vector<wxString>{"E541"});
+    EXPECT_EQ(told.size(), 2u);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_FALSE(dialog->resumesAtStart());
+    EXPECT_TRUE(stand->waitForHead(0, 0));
+    EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+    expectCutOn(cutter.received().substr(before), {printedRectangle(first, 0, 0)});
+}
+
+// The code beside the first copy names a design of its marks alone: the run
+// does not start, told once, and the dialog's own design is open again. It
+// used to stay loaded, so that every later Start refused the run until the
+// dialog was closed.
+TEST_F(CameraRun, AFirstCodeThatNamesNothingToCutLeavesTheDialogsDesign)
+{
+    rollNamingMarksAlone(true, 0);
+    std::vector<wxString> told;
+    QuestionRecorder question(told);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    EXPECT_TRUE(penDownPoints(cutter.received().substr(before)).empty());
+    EXPECT_EQ(told, std::vector<wxString>{"E1201"});
+    EXPECT_EQ(runEnds(), 0);
+    EXPECT_EQ(dialog->getSequenceStep(), 4);
+    EXPECT_FALSE(dialog->isCancelled());
     EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
 }
 

@@ -452,6 +452,68 @@ TEST_F(CutRoutineTest, ColourTilesAndGridRestored)
     EXPECT_NEAR(got[1].length, 10, 0.03);
 }
 
+// A colour switched off on the colour bar is cut on no road. A saved
+// document's paths may carry the tight-range bit, and a path keeps its
+// selection when its colour goes off: either used to put the blue path into
+// the cut beside the red one, and a design of blue alone was cut although
+// no colour of it was on.
+struct SwitchedOffCase {
+    const char* name;
+    std::uint64_t blueStatus; // the blue square's bits besides its colour's
+    bool selectRed;           // the red square selected: object tiles
+    bool withRed;
+    double cutLength; // of every cut together; 0: refused, nothing sent
+};
+
+void PrintTo(const SwitchedOffCase& c, std::ostream* os) { *os << c.name; }
+
+class CutSwitchedOffColour : public CutRoutineTest, public ::testing::WithParamInterface<SwitchedOffCase> {};
+
+TEST_P(CutSwitchedOffColour, IsNotCut)
+{
+    const SwitchedOffCase& c = GetParam();
+    const CMYK_color red(0, 255, 255, 0), blue(255, 255, 0, 0), green(255, 0, 255, 0);
+    std::vector<cPath> paths;
+    if (c.withRed) {
+        paths.push_back(square(0, 0, 40, 40, c.selectRed ? std::uint64_t{PathSelected} : 0));
+        paths.back().setStroke(red);
+    }
+    paths.push_back(square(10, 10, 20, 20, c.blueStatus));
+    paths.back().setStroke(blue);
+    if (c.selectRed) { // an object left out of the selection
+        paths.push_back(line(150, 10, 150, 20, 0));
+        paths.back().setStroke(green);
+    }
+    RoutineProbe& j = makeJob(paths, threeTiles());
+    doc->createColorList();
+    for (_color& colour : doc->getColorList())
+        colour.setActive(!colour.isCMYK(blue));
+    doc->updateActivePaths();
+    for (const cPath& p : doc->getImagePaths())
+        ASSERT_EQ(p.isStatus(PathActive), !p.hasColor(blue));
+
+    j.doCut();
+    if (c.cutLength == 0) {
+        EXPECT_EQ(question.told, std::vector<std::string>{doc->_TR(1201).ToStdString()});
+        EXPECT_FALSE(std::filesystem::exists(path("out.plt")));
+        return;
+    }
+    double length = 0;
+    for (const Cut& cut : cuts(stream()))
+        length += cut.length;
+    EXPECT_NEAR(length, c.cutLength, 0.1);
+    EXPECT_TRUE(question.told.empty()) << question.told.front();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutSwitchedOffColour,
+    ::testing::Values(SwitchedOffCase{"TightPathBesideAnActiveOne", PathTightRange, false, true, 160},
+                      SwitchedOffCase{"SelectedPathInsideASelectedObject", PathSelected, true, true, 160},
+                      SwitchedOffCase{"TightSelectedPathInsideASelectedObject", PathSelected | PathTightRange, true,
+                                      true, 160},
+                      SwitchedOffCase{"TightPathAlone", PathTightRange, false, false, 0}),
+    [](const ::testing::TestParamInfo<SwitchedOffCase>& info) { return info.param.name; });
+
 // Selected objects: one page per outermost selected object (the one inside
 // goes with its outer object); step-by-step cutting is switched off.
 TEST_F(CutRoutineTest, ObjectTiles)

@@ -5,6 +5,7 @@
 // reached at all.
 
 #include "cut/cut.h"
+#include "cut/cut_registration.h"
 #include "cut/cut_status_dialog.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -16,6 +17,7 @@
 #include "tests/cut/cut_shapes.h"
 #include "tests/device/driver_test_support.h"
 #include "tests/document/document_fixture.h"
+#include "tests/support/abort_hands.h"
 #include "tests/support/fake_cutter.h"
 
 #include <wx/button.h>
@@ -78,78 +80,6 @@ public:
         driverOpen = driver.isOpen();
         maxWidthUsed = width;
     }
-};
-
-// The progress dialog shown now, if any.
-wxGenericProgressDialog* shownProgressDialog()
-{
-    for (wxWindow* w : wxTopLevelWindows)
-        if (auto* d = dynamic_cast<wxGenericProgressDialog*>(w); d && d->IsShown())
-            return d;
-    return nullptr;
-}
-
-// What a click on the dialog's Abort button does.
-void pressAbort(wxGenericProgressDialog& dialog)
-{
-    wxWindow* button = dialog.FindWindow(wxID_CANCEL);
-    ASSERT_NE(button, nullptr);
-    wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
-    click.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(click);
-}
-
-// The operator's own hands on the progress dialog while the job runs: every
-// 20 ms `waits` is asked whether the job waits for its cutter (it is asked
-// on every turn, so that it can compare with the turn before); once it does,
-// the pointer goes to the dialog's Abort button and, once there, clicks it or
-// types Escape. atPress runs just before the press; afterPress on every turn
-// after it.
-class AbortHands {
-public:
-    AbortHands(bool byKey, std::function<bool()> waits, std::function<void()> atPress,
-               std::function<void()> afterPress = {})
-    {
-        m_timer.Bind(wxEVT_TIMER, [=, this](wxTimerEvent&) {
-            wxGenericProgressDialog* dialog = shownProgressDialog();
-            const bool waiting = waits();
-            if (m_pressed) {
-                if (afterPress)
-                    afterPress();
-                return;
-            }
-            if (!dialog || !waiting)
-                return;
-            wxWindow* button = dialog->FindWindow(wxID_CANCEL);
-            if (!button)
-                return;
-            wxUIActionSimulator sim;
-            if (!m_target) {
-                const wxRect r = button->GetScreenRect();
-                m_target = wxPoint(r.x + r.width / 2, r.y + r.height / 2);
-                sim.MouseMove(*m_target);
-                return;
-            }
-            if (wxGetMousePosition() != *m_target)
-                return;
-            atPress();
-            if (byKey)
-                sim.Char(WXK_ESCAPE);
-            else
-                sim.MouseClick();
-            m_pressed = true;
-        });
-        m_timer.Start(20);
-    }
-    ~AbortHands() { m_timer.Stop(); }
-    AbortHands(const AbortHands&) = delete;
-    AbortHands& operator=(const AbortHands&) = delete;
-    bool pressed() const { return m_pressed; }
-
-private:
-    wxTimer m_timer;
-    std::optional<wxPoint> m_target;
-    bool m_pressed = false;
 };
 
 // A square with its own attributes and pause 1: the operator is asked
@@ -244,6 +174,36 @@ protected:
         zigzag.calculateRange();
         zigzag.setStatus(zigzag.getStatus() | PathActive);
         return zigzag;
+    }
+
+    // Runs `run` while the operator's hands wait for the job to hold off
+    // on the cutter (which takes nothing) and then click Abort or type
+    // Escape; reached: what the cutter had or was offered at the press.
+    // True when the hands pressed.
+    static bool abortWhenHeldOff(bool byKey, FakeTcpCutter& cutter, const Com& port, size_t& reached,
+                                 const std::function<void()>& run)
+    {
+        std::uint64_t before = 0;
+        int turnsAfter = 0;
+        AbortHands hands(
+            byKey,
+            [&] {
+                // Pressed once the job waits for the cutter: the system
+                // holds far more than the cutter has, and nothing was
+                // written since the last look (a pause of a slow build
+                // alone is no wait).
+                const std::uint64_t now = std::exchange(before, port.getBytesWritten());
+                return now == before && now >= port.getBytesTaken() + (1u << 20);
+            },
+            [&] { reached = cutter.received().size() + cutter.waitingInput(); },
+            [&] {
+                // A job that never sees the press would wait for the
+                // cutter for good: it is let go, and the check fails.
+                if (++turnsAfter == 1500)
+                    cutter.resume();
+            });
+        run();
+        return hands.pressed();
     }
 
     RecordingQuestion question;
@@ -457,31 +417,8 @@ TEST_F(RunJobTest, AbortByTheOperatorsClickOrEscapeStopsAHeldOffJob)
         cCut& j = makeJob({longZigzag()}, cutter.port());
         const Com& port = *j.getDriver()->getCom();
 
-        std::uint64_t before = 0;
         size_t reached = 0;
-        int turnsAfter = 0;
-        bool pressed = false;
-        {
-            AbortHands hands(
-                byKey,
-                [&] {
-                    // Pressed once the job waits for the cutter: the system
-                    // holds far more than the cutter has, and nothing was
-                    // written since the last look (a pause of a slow build
-                    // alone is no wait).
-                    const std::uint64_t now = std::exchange(before, port.getBytesWritten());
-                    return now == before && now >= port.getBytesTaken() + (1u << 20);
-                },
-                [&] { reached = cutter.received().size() + cutter.waitingInput(); },
-                [&] {
-                    // A job that never sees the press would wait for the
-                    // cutter for good: it is let go, and the check below fails.
-                    if (++turnsAfter == 1500)
-                        cutter.resume();
-                });
-            j.startCutting();
-            pressed = hands.pressed();
-        }
+        const bool pressed = abortWhenHeldOff(byKey, cutter, port, reached, [&] { j.startCutting(); });
 
         ASSERT_TRUE(pressed) << "the job ended before the cutter took it";
         ASSERT_FALSE(question.told.empty());
@@ -647,6 +584,115 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldOffStop{"SerialAbortClicked", true, false}, HeldOffStop{"SerialEscape", true, true},
                       HeldOffStop{"TcpSpooledAbortClicked", false, false, true},
                       HeldOffStop{"SerialSpooledEscape", true, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the roads with their own way to the cutter -----------------------------------------
+
+// A cut of a road that opens its port itself, of a registration run that
+// holds its port, or into a port its caller opened, with the port spooling
+// or not. These roads used to run the cut on the main thread without a
+// window: no Abort, the program dead while a cutter that takes nothing held
+// the job, and a spooled job sent when the caller closed the port.
+enum class PortKind { own, registration, manual };
+
+struct HeldCase {
+    const char* name;
+    PortKind kind;
+    bool spooling;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class CutWithProgress : public RunJobTest, public ::testing::WithParamInterface<HeldCase> {
+protected:
+    // The job set up as its road sets it up, its port opened where the
+    // caller holds it.
+    cCut& prepare(const std::vector<cPath>& paths, std::uint16_t port)
+    {
+        cCut& j = makeJob(paths, port);
+        j.getDriver()->getCom()->setSpooling(GetParam().spooling);
+        switch (GetParam().kind) {
+        case PortKind::own:
+            break;
+        case PortKind::registration:
+            j.setZOLP(RegistrationMode::cutterRegistration());
+            doc->getCurrentLayer()->getTiles()->getFreeTiles().push_back(tvRange(tvPoint(0, 0), tvPoint(300, 300)));
+            j.getDriver()->open();
+            break;
+        case PortKind::manual:
+            j.setManualPortOpen(true);
+            j.getDriver()->open();
+            break;
+        }
+        return j;
+    }
+    // The road's cut and, for a held port, the caller's close.
+    bool cutAndClose(cCut& j)
+    {
+        const bool sent = j.cutWithProgress();
+        if (GetParam().kind == PortKind::own || !sent)
+            return sent;
+        return j.closeHeldPort();
+    }
+};
+
+// A job that ends sends the bytes the road's cut on the main thread sent;
+// the progress window is up while it runs (here: while its pause is asked).
+TEST_P(CutWithProgress, SendsWhatTheDirectCutSent)
+{
+    std::vector<cPath> paths = manySquares(30);
+    paths.push_back(pausingSquare(250, 250, 260, 260));
+    std::string direct;
+    {
+        FakeTcpCutter cutter;
+        cCut& j = prepare(paths, cutter.port());
+        j.doCut();
+        if (GetParam().kind != PortKind::own)
+            j.getDriver()->close();
+        ASSERT_TRUE(cutter.waitForHostClose());
+        direct = cutter.received();
+        job.reset();
+    }
+    ASSERT_NE(direct.find("PD"), std::string::npos) << direct;
+    question.told.clear();
+    FakeTcpCutter cutter;
+    cCut& j = prepare(paths, cutter.port());
+    int askedUnderTheWindow = 0;
+    question.onMessage = [&](const std::string&) { askedUnderTheWindow += shownProgressDialog() ? 1 : 0; };
+    EXPECT_TRUE(cutAndClose(j));
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received(), direct);
+    EXPECT_EQ(askedUnderTheWindow, 2) << "the pauses before and after the square";
+}
+
+// The operator's click on Abort while the cutter takes nothing stops the
+// job: text 29, told once, and the cutter gets nothing more.
+TEST_P(CutWithProgress, AbortStopsItAndTheCutterGetsNothingMore)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    cCut& j = prepare({longZigzag()}, cutter.port());
+    size_t reached = 0;
+    bool sent = true;
+    const bool pressed =
+        abortWhenHeldOff(false, cutter, *j.getDriver()->getCom(), reached, [&] { sent = cutAndClose(j); });
+    ASSERT_TRUE(pressed) << "no progress window took the click";
+    EXPECT_FALSE(sent);
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E29");
+    j.getDriver()->close(); // the caller's close of a held port after the stop
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
+    EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, CutWithProgress,
+    ::testing::Values(HeldCase{"OwnPort", PortKind::own, false}, HeldCase{"OwnPortSpooled", PortKind::own, true},
+                      HeldCase{"RegistrationRun", PortKind::registration, false},
+                      HeldCase{"RegistrationRunSpooled", PortKind::registration, true},
+                      HeldCase{"CallersPort", PortKind::manual, false},
+                      HeldCase{"CallersPortSpooled", PortKind::manual, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter that drops the connection in the middle of the job: text 33 with

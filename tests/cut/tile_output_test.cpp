@@ -149,9 +149,10 @@ protected:
 
 // --- which paths a tile cuts --------------------------------------------------------------
 
-// A normal tile cuts the paths flagged active (0x20) or tight (0x8); never
-// one flagged 0x40, nor one that is only selected or has no flag.
-TEST_F(TileOutputTest, NormalTileCutsActiveAndTightPaths)
+// A normal tile cuts the paths flagged active (0x20); never one flagged
+// 0x40, nor one that is only selected, only tight (0x8: it used to be cut
+// with its colour switched off) or has no flag.
+TEST_F(TileOutputTest, NormalTileCutsActivePathsOnly)
 {
     TileProbe& j = makeJob();
     j.getPaths() = {line(10, 10, 20, 10, PathActive), line(10, 20, 20, 20, PathTightRange),
@@ -161,16 +162,18 @@ TEST_F(TileOutputTest, NormalTileCutsActiveAndTightPaths)
     EXPECT_EQ(stream(), golden("tile_selection.plt"));
 }
 
-// An object tile cuts only selected paths lying wholly inside the object's
-// range (borders included), both measured in image coordinates with their
-// margin of 0.01 mm.
+// An object tile cuts only selected active paths lying wholly inside the
+// object's range (borders included), both measured in image coordinates
+// with their margin of 0.01 mm. A selection left on a path whose colour was
+// switched off since used to be cut.
 TEST_F(TileOutputTest, ObjectTileCutsSelectedPathsInsideIt)
 {
     TileProbe& j = makeJob();
     j.setObjectTiles(true);
     j.setCurrentObjectRange(tvRange(tvPoint(9.99, 9.99), tvPoint(20.01, 20.01)));
-    j.getPaths() = {line(10, 10, 20, 10, PathSelected), line(10, 20, 20, 20, PathActive),
-                    line(10, 15, 25, 15, PathSelected)};
+    const std::uint64_t selected = PathActive | PathSelected;
+    j.getPaths() = {line(10, 10, 20, 10, selected), line(10, 20, 20, 20, PathActive),
+                    line(10, 15, 25, 15, selected), line(10, 12, 20, 12, PathSelected | PathTightRange)};
     EXPECT_TRUE(j.cut());
     EXPECT_EQ(stream(), "PU400,400;PD800,400;");
 }

@@ -18,6 +18,7 @@
 #include "document/document_frame.h"
 #include "tests/dlg/cut_dialog_fixture.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/support/abort_hands.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/fake_spooler.h"
 
@@ -30,11 +31,16 @@
 #include <wx/zipstrm.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace trv::test {
@@ -424,6 +430,62 @@ TEST_F(CutterRegistration, VicSignMarksStandOnTheBottomEdge)
     const std::string s = cutter.received();
     EXPECT_EQ(at(s, "BD:"), std::string::npos) << s;
     EXPECT_NE(at(s, "TB25,7200,8000;CT1;"), std::string::npos) << s;
+}
+
+// A cutter that stops reading while a tile is cut: the cut runs under the
+// progress window, and the operator's click on its Abort ends the run, told
+// once (text 29); the cutter gets nothing more, also when it reads again.
+// The tile used to go out from the main thread without a window: nothing to
+// click, the program dead until the write gave up after ten minutes.
+TEST_F(CutterRegistration, AbortOnTheProgressWindowStopsACutterThatTakesNothing)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    start(tcp(cutter));
+    std::vector<tvPoint> zigzag;
+    for (int i = 0; i < 200000; ++i)
+        zigzag.emplace_back(i % 2 ? 180 : 20, 30 + i * 0.0007);
+    addPolygon(*doc, zigzag);
+    sheet({10, 110});
+    size_t reached = 0;
+    bool pressed = false;
+    // Only a run that never shows its window needs this: the cutter reads
+    // again, so that the test ends (and fails) instead of waiting for good.
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    std::thread fallback([&] {
+        std::unique_lock lock(mutex);
+        if (!ended.wait_for(lock, std::chrono::minutes(2), [&] { return done; }))
+            cutter.resume();
+    });
+    {
+        SkyCut skycut(doc);
+        ASSERT_EQ(skycut.getTiles().size(), 1u);
+        // Pressed once the job waits for the cutter: what waits at the
+        // cutter no longer grows (the connection holds all it can).
+        size_t last = 0;
+        AbortHands hands(
+            false,
+            [&] {
+                const size_t now = cutter.waitingInput();
+                return std::exchange(last, now) == now && now > (1u << 16);
+            },
+            [&] { reached = cutter.received().size() + cutter.waitingInput(); });
+        skycut.doContourcut(false);
+        pressed = hands.pressed();
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    ended.notify_all();
+    fallback.join();
+    ASSERT_TRUE(pressed) << "no progress window took the click";
+    EXPECT_EQ(answers.told, (std::vector<wxString>{"E29"}));
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
+    EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
 }
 
 TEST_F(CutterRegistration, RefusedPortIsToldOnceAndTheWalkStops)
