@@ -88,14 +88,9 @@ wxXmlNode* newElement(const wxString& name)
     return new wxXmlNode(wxXML_ELEMENT_NODE, name);
 }
 
-// A value's text node. A value of nothing but blanks, tabs and line breaks
-// goes into a CDATA section: the loader drops plain text of that kind as
-// the indentation between elements, and the value would come back absent.
 wxXmlNode* newText(const wxString& text)
 {
-    const bool blanksOnly = !text.empty() && text.find_first_not_of(wxS(" \t\r\n")) == wxString::npos;
-    return blanksOnly ? new wxXmlNode(wxXML_CDATA_SECTION_NODE, wxS("cdata"), text)
-                      : new wxXmlNode(wxXML_TEXT_NODE, wxS("text"), text);
+    return xml::newTextNode(text);
 }
 
 // --- Numbers, independent of the locale --------------------------------------
@@ -662,6 +657,13 @@ wxString xml::encodeHTML(const wxString& text)
     s.Replace(wxS("\""), wxS("&quot;"));
     s.Replace(wxS("'"), wxS("&apos;"));
     return s;
+}
+
+wxXmlNode* xml::newTextNode(const wxString& text)
+{
+    const bool blanksOnly = !text.empty() && text.find_first_not_of(wxS(" \t\r\n")) == wxString::npos;
+    return blanksOnly ? new wxXmlNode(wxXML_CDATA_SECTION_NODE, wxS("cdata"), text)
+                      : new wxXmlNode(wxXML_TEXT_NODE, wxS("text"), text);
 }
 
 wxString xml::decodeHTML(const wxString& text)
