@@ -53,7 +53,7 @@ void setElementText(wxXmlNode& element, const wxString& text)
         delete child;
     }
     if (!text.empty())
-        element.AddChild(new wxXmlNode(wxXML_TEXT_NODE, wxString(), text));
+        element.AddChild(xml::newTextNode(text));
 }
 } // namespace
 

@@ -61,15 +61,17 @@ std::int64_t cVecTransfer::toFileUnit(double mm)
     // the sibling program rounds the same way, so values that lie on a half
     // micrometre come out alike on both sides.
     constexpr double kFactor = 1000.0000000000001;
-    const double v = mm * kFactor + 0.5;
-    if (!std::isfinite(v))
+    // Rounded to the nearest micrometre, halves away from zero. A negative
+    // length is rounded as its magnitude: adding the half before truncating
+    // toward zero would pull it a micrometre toward zero (-1 mm written as
+    // -999), and a design sent back and forth would creep at every trip.
+    const double magnitude = std::fabs(mm) * kFactor + 0.5;
+    if (!std::isfinite(magnitude))
         return 0;
     constexpr double kMax = 9.2e18; // inside the int64 range
-    if (v >= kMax)
-        return static_cast<std::int64_t>(kMax);
-    if (v <= -kMax)
-        return -static_cast<std::int64_t>(kMax);
-    return static_cast<std::int64_t>(v); // truncation toward zero
+    const std::int64_t units =
+        magnitude >= kMax ? static_cast<std::int64_t>(kMax) : static_cast<std::int64_t>(magnitude);
+    return mm < 0 ? -units : units;
 }
 
 std::int64_t cVecTransfer::findColorIndex(const std::vector<CMYK_color>& colors, const CMYK_color& color)

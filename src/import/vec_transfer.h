@@ -116,9 +116,9 @@ public:
     // given ones (set and contour flags not compared); colors.size() when
     // none does.
     static std::int64_t findColorIndex(const std::vector<CMYK_color>& colors, const CMYK_color& color);
-    // A length in millimetres as the file's integer (thousandths, +0.5,
-    // truncated toward zero); values that are not finite write 0, values
-    // beyond the integer's range are clamped.
+    // A length in millimetres as the file's integer (thousandths, rounded
+    // to the nearest, halves away from zero); values that are not finite
+    // write 0, values beyond the integer's range are clamped.
     static std::int64_t toFileUnit(double mm);
 
 private:

@@ -90,7 +90,7 @@ wxXmlNode* newElement(const wxString& name)
 
 wxXmlNode* newText(const wxString& text)
 {
-    return new wxXmlNode(wxXML_TEXT_NODE, wxS("text"), text);
+    return xml::newTextNode(text);
 }
 
 // --- Numbers, independent of the locale --------------------------------------
@@ -596,11 +596,20 @@ void xml::setValue(const wxString& name, const wxString& value)
     }
     if (wxXmlNode* n = findElement(name)) {
         wxXmlNode* first = n->GetChildren();
-        if (!first)
+        if (!first) {
             n->AddChild(newText(value));
-        else if (isText(first))
-            first->SetContent(value);
-        else
+        } else if (isText(first)) {
+            // The value decides the kind of text node (see newText).
+            wxXmlNode* text = newText(value);
+            if (text->GetType() == first->GetType()) {
+                first->SetContent(value);
+                delete text;
+            } else {
+                n->InsertChild(text, first);
+                n->RemoveChild(first);
+                delete first;
+            }
+        } else
             // An element or comment comes first: the value goes in front of
             // it, where the reads look for it.
             n->InsertChild(newText(value), first);
@@ -648,6 +657,13 @@ wxString xml::encodeHTML(const wxString& text)
     s.Replace(wxS("\""), wxS("&quot;"));
     s.Replace(wxS("'"), wxS("&apos;"));
     return s;
+}
+
+wxXmlNode* xml::newTextNode(const wxString& text)
+{
+    const bool blanksOnly = !text.empty() && text.find_first_not_of(wxS(" \t\r\n")) == wxString::npos;
+    return blanksOnly ? new wxXmlNode(wxXML_CDATA_SECTION_NODE, wxS("cdata"), text)
+                      : new wxXmlNode(wxXML_TEXT_NODE, wxS("text"), text);
 }
 
 wxString xml::decodeHTML(const wxString& text)

@@ -203,6 +203,10 @@ public:
     // (and back). The ampersand is left alone both ways.
     static wxString encodeHTML(const wxString& text);
     static wxString decodeHTML(const wxString& text);
+    // A new text node holding `text` as the loader gives it back: a text of
+    // nothing but blanks, tabs and line breaks goes into a CDATA section,
+    // since the loader drops plain text of that kind as indentation.
+    static wxXmlNode* newTextNode(const wxString& text);
     // The application's resource folder (res.pkg, drivers.pkg) and per-user
     // data folder (config.xml) from the toolkit's standard paths. The
     // spooler's build ends them with a path separator, the others do not.

@@ -134,6 +134,9 @@ TEST_F(TranslationEditor, SaveWritesEveryTextIntoTheElementOfItsNumber)
         choose(d, 499);
         type(d, dlg_edittranslation::ID_EDITOR, wxString::FromUTF8(special));
         click(d, dlg_edittranslation::ID_APPLY);
+        choose(d, 4);
+        type(d, dlg_edittranslation::ID_EDITOR, wxS("   "));
+        click(d, dlg_edittranslation::ID_APPLY);
         choose(d, 2);
         type(d, dlg_edittranslation::ID_EDITOR, wxString(huge));
         click(d, dlg_edittranslation::ID_SAVE);
@@ -145,6 +148,8 @@ TEST_F(TranslationEditor, SaveWritesEveryTextIntoTheElementOfItsNumber)
     EXPECT_EQ(texts[0], "E0");
     EXPECT_EQ(texts[1], "E1");
     EXPECT_EQ(texts[3], wxString(huge));
+    // Blanks only used to be dropped by the loader as indentation.
+    EXPECT_EQ(texts[5], wxS("   "));
     EXPECT_EQ(texts[12], "A B") << "the packaged \\t is a blank";
     EXPECT_EQ(texts[499], "E499");
     EXPECT_EQ(texts[500], wxString::FromUTF8(special)) << "the last text is not lost";

@@ -7,6 +7,9 @@
 #include <wx/filename.h>
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace trv::test {
@@ -137,6 +140,70 @@ TEST_F(Config, SecondStartReadsTheUsersValuesAndSaveKeepsOtherOwnersKeys)
     // Loaded but owned by the preferences dialog: taken from the file as is.
     EXPECT_EQ(second.getConstantOpenFilePath(), "/srv/designs");
 }
+
+// The settings one start saves are those the next start reads, for values at
+// the edges of what a sign shop sets, also where the user's numbers take a
+// decimal comma.
+struct SavedSettings {
+    const char* name;
+    tvPoint segm, roll, scale, overlap;
+    const char* recentPath; // UTF-8
+    bool decimalComma;
+};
+
+std::ostream& operator<<(std::ostream& os, const SavedSettings& c)
+{
+    return os << c.name;
+}
+
+class ConfigReadBack : public DocumentTest, public ::testing::WithParamInterface<SavedSettings> {};
+
+TEST_P(ConfigReadBack, NextStartReadsWhatThisOneSaved)
+{
+    const SavedSettings& c = GetParam();
+    std::optional<CommaLocale> comma;
+    if (c.decimalComma) {
+        comma.emplace();
+        if (!comma->ok())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    writePackage();
+    {
+        cTrelvic& first = makeDoc();
+        ASSERT_TRUE(first.init(true));
+        first.setSegmSize(c.segm);
+        first.setRollSize(c.roll);
+        first.setScaleFactor(c.scale);
+        first.setTileOverlap(c.overlap);
+        first.setRecentPath(wxString::FromUTF8(c.recentPath));
+        first.shutdown();
+    }
+    cTrelvic& second = makeDoc();
+    ASSERT_TRUE(second.init(false));
+    // Six decimals are written: a millionth of a millimetre or per cent.
+    EXPECT_NEAR(second.getSegmSize().x, c.segm.x, 5e-7);
+    EXPECT_NEAR(second.getSegmSize().y, c.segm.y, 5e-7);
+    EXPECT_NEAR(second.getRollSize().x, c.roll.x, 5e-7);
+    EXPECT_NEAR(second.getRollSize().y, c.roll.y, 5e-7);
+    EXPECT_NEAR(second.getScaleFactor().x, c.scale.x, 5e-7);
+    EXPECT_NEAR(second.getScaleFactor().y, c.scale.y, 5e-7);
+    EXPECT_NEAR(second.getTileOverlap().x, c.overlap.x, 5e-7);
+    EXPECT_NEAR(second.getTileOverlap().y, c.overlap.y, 5e-7);
+    EXPECT_EQ(second.getRecentPath().utf8_string(), std::string(c.recentPath));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ConfigReadBack,
+    ::testing::Values(
+        SavedSettings{"Fractions", {300.5, 400.25}, {1220.0, 45000.0}, {50.0, 75.0}, {3.0, 4.0}, "/home/sign/jobs",
+                      false},
+        SavedSettings{"FractionsDecimalComma", {300.5, 400.25}, {1220.0, 45000.0}, {50.0, 75.0}, {3.0, 4.0},
+                      "/home/sign/jobs", true},
+        SavedSettings{"LongRollAndMicrometres", {0.001, 1599.999999}, {1600.000001, 50000.0}, {0.5, 1000.0},
+                      {0.000001, 0.0}, "/srv/Aufträge/Müller & Söhne/2024 Schilder", true},
+        SavedSettings{"ThirdsAndNonAsciiPath", {333.333333, 666.666667}, {609.6, 45720.0}, {33.333333, 133.333333},
+                      {12.7, 25.4}, "/home/jürgen/Entwürfe \xf0\x9f\x98\x80/ordner mit leerzeichen ", true}),
+    [](const ::testing::TestParamInfo<SavedSettings>& info) { return std::string(info.param.name); });
 
 TEST_F(Config, SaveDuringFirstStartWritesNothingAndMissingFileStaysMissing)
 {

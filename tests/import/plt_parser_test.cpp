@@ -18,8 +18,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -387,33 +390,65 @@ TEST_F(PlotFileOnDisk, MissingFileFails)
 
 // --- plot files written by our own command output -------------------------------------------
 
-struct ReadBackCase {
+// Every definition we ship writes its moves; the program's own import must
+// give back the same points (within half a cutter unit, 0.0125 mm) at the
+// same place, whatever the coordinates.
+struct ReadBackDriver {
     const char* name;
     const char* definition; // file of resources/drivers/
     const char* manufacturer;
 };
 
-std::ostream& operator<<(std::ostream& os, const ReadBackCase& c)
+std::ostream& operator<<(std::ostream& os, const ReadBackDriver& c)
 {
     return os << c.name;
 }
 
-class PlotReadBack : public DriverTest, public ::testing::WithParamInterface<ReadBackCase> {};
+// Polylines in millimetres on the media; no three points of a line lie on
+// one straight line, so that a driver that leaves such points out writes
+// every one of them.
+struct ReadBackDesign {
+    const char* name;
+    std::vector<std::vector<tvPoint>> lines;
+};
+
+std::ostream& operator<<(std::ostream& os, const ReadBackDesign& c)
+{
+    return os << c.name;
+}
+
+const ReadBackDesign kReadBackDesigns[] = {
+    {"square_and_triangle",
+     {{{10, 10}, {60, 10}, {60, 35}, {10, 35}, {10, 10}}, {{80.5, 12.25}, {100, 40}, {70.025, 40}}}},
+    // Left of and below the origin (a head moved back, a design placed off
+    // the media): the signs must survive.
+    {"negative", {{{-120.5, -40}, {-10, -40.025}, {-10.05, 5}, {-0.025, -0.05}}}},
+    // A banner as long as the longest roll and as wide as the widest cutter.
+    {"long_banner", {{{0, 0}, {49999.975, 0.025}, {49999.95, 1599.975}, {0.05, 1600}, {0, 0}}}},
+    // Moves of one and two cutter units.
+    {"one_unit_steps", {{{5, 5}, {5.025, 5}, {5.025, 5.025}, {5.075, 5.05}}}},
+};
+
+class PlotReadBack : public DriverTest,
+                     public ::testing::WithParamInterface<std::tuple<ReadBackDriver, ReadBackDesign, bool>> {};
 
 TEST_P(PlotReadBack, SameGeometry)
 {
-    const ReadBackCase& c = GetParam();
+    const ReadBackDriver& c = std::get<0>(GetParam());
+    const std::vector<std::vector<tvPoint>>& design = std::get<1>(GetParam()).lines;
+    // Written and read where the user's numbers take a decimal comma.
+    std::optional<CommaLocale> comma;
+    if (std::get<2>(GetParam())) {
+        comma.emplace();
+        if (!comma->ok())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
     std::ifstream in(sourceDir() / "resources" / "drivers" / c.definition, std::ios::binary);
     ASSERT_TRUE(in) << c.definition;
     addDefinition(c.definition, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
     // The cutter's axes as the definition sets them, x written first.
     writeConfig({{"Rotate90", "1"}});
 
-    // A square and a triangle, in millimetres on the media.
-    const std::vector<std::vector<tvPoint>> design = {
-        {{10, 10}, {60, 10}, {60, 35}, {10, 35}, {10, 10}},
-        {{80.5, 12.25}, {100, 40}, {70.025, 40}},
-    };
     {
         auto driver = makeDriver(c.manufacturer);
         driver->open();
@@ -445,13 +480,32 @@ TEST_P(PlotReadBack, SameGeometry)
     }
 }
 
-const ReadBackCase kReadBacks[] = {
-    {"hpgl", "generic_hpgl.xml", "Generic HP-GL"},
+const ReadBackDriver kReadBackDrivers[] = {
+    {"foison", "foison.xml", "Foison"},
+    {"gcc", "gcc.xml", "GCC"},
     {"dmpl", "generic_dmpl.xml", "Generic DMPL"},
+    {"hpgl", "generic_hpgl.xml", "Generic HP-GL"},
+    {"hpgl2", "generic_hpgl2.xml", "Generic HP-GL/2"},
+    {"graphtec", "graphtec.xml", "Graphtec"},
+    {"haiwojia", "haiwojia.xml", "Haiwojia"},
+    {"helitin", "helitin.xml", "Helitin"},
+    {"kaxing", "kaxing.xml", "Kaxing"},
+    {"kingrabbit", "kingrabbit.xml", "KingRabbit"},
+    {"liyu", "liyu.xml", "Liyu"},
+    {"roland", "roland.xml", "Roland"},
+    {"saga", "saga.xml", "Saga"},
+    {"skycut", "skycut.xml", "SkyCut"},
+    {"summa", "summa.xml", "Summa"},
+    {"teneth", "teneth.xml", "Teneth"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Drivers, PlotReadBack, ::testing::ValuesIn(kReadBacks),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Drivers, PlotReadBack,
+                         ::testing::Combine(::testing::ValuesIn(kReadBackDrivers), ::testing::ValuesIn(kReadBackDesigns),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name
+                                    + (std::get<2>(info.param) ? "_decimal_comma" : "");
+                         });
 
 } // namespace
 } // namespace trv::test

@@ -251,8 +251,12 @@ TEST_P(VecRounding, FileUnit)
 
 const RoundCase kRounding[] = {
     {"small_negative_is_zero", -0.0004, 0},
-    {"negative_rounds_toward_zero", -0.0016, -1},
-    {"whole_negative_millimetre", -1.0, -999},
+    // Negative lengths used to be pulled a micrometre toward zero (-0.0016
+    // as -1, -1 mm as -999): they round as their magnitudes do.
+    {"negative_rounds_to_nearest", -0.0016, -2},
+    {"whole_negative_millimetre", -1.0, -1000},
+    {"negative_half_a_micrometre", -0.0005, -1},
+    {"negative_as_positive", -12.3456, -12346},
     {"positive_rounds_half_up", 12.3456, 12346},
     {"half_a_micrometre", 0.0005, 1},
     {"zero", 0.0, 0},
@@ -263,6 +267,61 @@ const RoundCase kRounding[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, VecRounding, ::testing::ValuesIn(kRounding),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A line from the origin to (v, -v) and a curve on to (-v, -v), written,
+// read back, written and read again: the points come back as the
+// micrometres written, on both trips (a design sent to the drawing program
+// and back does not creep).
+class VecReadBack : public TempDirTest, public ::testing::WithParamInterface<RoundCase> {};
+
+TEST_P(VecReadBack, SameMicrometresEveryTrip)
+{
+    const double v = GetParam().mm;
+    const double asWritten = static_cast<double>(GetParam().file) / 1000.0;
+    cPath line;
+    line.moveTo(0, 0);
+    line.lineTo(v, -v);
+    line.curveTo(v, v, -v, v, -v, -v);
+    line.setStroke(CMYK_color(0, 0, 255, 0));
+    line.calculateRange();
+    tvList<cPath> paths;
+    paths.push_back(line);
+    std::vector<CMYK_color> colors = {CMYK_color(0, 0, 255, 0)};
+
+    for (const char* trip : {"first.vec", "second.vec"}) {
+        SCOPED_TRACE(trip);
+        cVecTransfer writer;
+        ASSERT_FALSE(writer.write(wxPath(trip), colors, paths, {}, false)) << writer.getError();
+        cVecTransfer reader;
+        ASSERT_EQ(reader.read(wxPath(trip)), cVecTransfer::ReadOk) << reader.getError();
+        ASSERT_EQ(reader.getContent().imagePaths.size(), 1u);
+        const cPath& back = reader.getContent().imagePaths.front();
+        // The file holds an open path's move as a zero-length curve, which
+        // comes back in front of the line.
+        ASSERT_GE(back.getNodes().size(), 3u);
+        const cNode& curve = back.getNodes().back();
+        const cNode& corner = *std::prev(back.getNodes().end(), 2);
+        EXPECT_DOUBLE_EQ(corner.getPoint().x, asWritten);
+        EXPECT_DOUBLE_EQ(corner.getPoint().y, -asWritten);
+        EXPECT_DOUBLE_EQ(curve.getBez1().x, asWritten);
+        EXPECT_DOUBLE_EQ(curve.getBez2().x, -asWritten);
+        EXPECT_DOUBLE_EQ(curve.getPoint().y, -asWritten);
+        paths = reader.getContent().imagePaths;
+        colors = reader.getContent().colors;
+    }
+}
+
+const RoundCase kReadBacks[] = {
+    {"one_millimetre", 1.0, 1000},
+    {"micrometres", 12.3456, 12346},
+    {"half_a_micrometre", 0.0005, 1},
+    {"under_half_a_micrometre", 0.0004, 0},
+    {"banner_length", 49999.9995, 50000000},
+    {"roll_width", 1599.999, 1599999},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, VecReadBack, ::testing::ValuesIn(kReadBacks),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- reading: flags ----------------------------------------------------------------------------

@@ -66,6 +66,60 @@ TEST_F(XmlFile, SavedFileReadsBack)
     EXPECT_EQ(folderEntries(), (std::set<std::string>{"config.xml", "home"}));
 }
 
+// Texts the program stores (folders, file names, cutter and spooler names,
+// user-typed notes) come back from the file as they were set. A value of
+// blanks only used to come back absent: the loader took it for indentation.
+struct TextCase {
+    const char* name;
+    const char* utf8;
+};
+
+std::ostream& operator<<(std::ostream& os, const TextCase& c)
+{
+    return os << c.name;
+}
+
+class XmlSavedText : public trv::test::TempDirTest, public ::testing::WithParamInterface<TextCase> {};
+
+TEST_P(XmlSavedText, ReadsBackAsSet)
+{
+    const wxString value = wxString::FromUTF8(GetParam().utf8);
+    ASSERT_FALSE(value.empty());
+    {
+        trv::xml s("Config");
+        ASSERT_TRUE(s.traverse("Config"));
+        // Set over an earlier value, as a setting is saved a second time.
+        s.set("Value", wxS("earlier"));
+        s.set("Value", value);
+        s.set("Next", 1);
+        s.save(wxPath("config.xml"));
+        ASSERT_TRUE(s.lastSaveSucceeded()) << s.getLastError();
+    }
+    trv::xml s;
+    ASSERT_TRUE(s.open(wxPath("config.xml")));
+    ASSERT_TRUE(s.traverse("Config"));
+    wxString back = wxS("(absent)");
+    int next = 0;
+    s.get("Value", back);
+    s.get("Next", &next);
+    EXPECT_EQ(back.utf8_string(), value.utf8_string()) << readFile(path("config.xml"));
+    EXPECT_EQ(next, 1);
+}
+
+const TextCase kSavedTexts[] = {
+    {"non_ascii_folder", "/home/jürgen/Aufträge 2024/Müller & Söhne"},
+    {"leading_and_trailing_blanks", "  Schild vorne  "},
+    {"only_blanks", "   "},
+    {"line_breaks", "erste Zeile\nzweite Zeile\r\ndritte"},
+    {"tab", "a\tb"},
+    {"markup", "<tag attr=\"v\"> &amp; ]]> '"},
+    {"outside_the_basic_plane", "Schild \xf0\x9f\x98\x80 fertig"},
+    {"entity_lookalike", "&lt;not a tag&gt;"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, XmlSavedText, ::testing::ValuesIn(kSavedTexts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(XmlFile, MissingFileIsAnEmptyStore)
 {
     trv::xml s;

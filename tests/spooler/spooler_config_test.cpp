@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -280,5 +281,61 @@ INSTANTIATE_TEST_SUITE_P(
                       // Names are compared exactly, as every reader does.
                       NameCase{"OtherCaseIsAnotherName", "A", "b", saveResult::saved}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
+
+// A device saved by the setup dialog is listed and read back by the device
+// thread as it was saved, whatever its name and settings hold.
+struct SavedDevice {
+    const char* name;
+    const char* device; // UTF-8
+    const char* port;   // UTF-8
+    const char* tcpIp;
+    const char* tcpPort;
+    long vendorId;
+    int baud;
+};
+
+void PrintTo(const SavedDevice& c, std::ostream* os) { *os << c.name; }
+
+class DeviceReadBack : public SpoolerConfigTest, public ::testing::WithParamInterface<SavedDevice> {};
+
+TEST_P(DeviceReadBack, ListedAndReadAsSaved)
+{
+    const SavedDevice& c = GetParam();
+    const wxString name = wxString::FromUTF8(c.device);
+    deviceSettings s = deviceSettings::forDialog();
+    s.portName = wxString::FromUTF8(c.port);
+    s.deviceType = 6;
+    s.tcpIp = c.tcpIp;
+    s.tcpPort = c.tcpPort;
+    s.vendorId = c.vendorId;
+    s.productId = c.vendorId - 1;
+    s.baud = c.baud;
+    ASSERT_EQ(config().saveDevice("Other", deviceSettings::forDialog(), ""), saveResult::saved);
+    ASSERT_EQ(config().saveDevice(name, s, ""), saveResult::saved);
+
+    EXPECT_EQ(config().getDeviceNames(), (std::vector<wxString>{"Other", name})) << readFile(file());
+    EXPECT_TRUE(config().hasDevice(name));
+    deviceSettings back = deviceSettings::forThread();
+    ASSERT_TRUE(config().readDevice(name, back)) << readFile(file());
+    EXPECT_EQ(back.portName, s.portName);
+    EXPECT_EQ(back.deviceType, 6);
+    EXPECT_EQ(back.tcpIp, s.tcpIp);
+    EXPECT_EQ(back.tcpPort, s.tcpPort);
+    EXPECT_EQ(back.vendorId, s.vendorId);
+    EXPECT_EQ(back.productId, s.productId);
+    EXPECT_EQ(back.baud, s.baud);
+    EXPECT_EQ(back.dtr, s.dtr);
+    EXPECT_EQ(back.dsr, s.dsr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SpoolerConfigTest, DeviceReadBack,
+    ::testing::Values(
+        SavedDevice{"Plain", "Roland GX-24", "/dev/ttyUSB0", "127.0.0.1", "9100", 1, 9600},
+        SavedDevice{"NonAscii", "Plotter Halle 2 \xc3\x9cberlänge", "/dev/serial/by-id/usb-Prolific_\xc3\x9c-port0",
+                    "127.0.0.1", "9100", 0x67b, 115200},
+        SavedDevice{"Markup", "Roll <A> & \"B\" 'C'", "COM<1>", "::1", "65535", 0xffff, 38400},
+        SavedDevice{"Blanks", "  Summa  ", " ", "127.0.0.1", "9100", 3, 9600}),
+    [](const ::testing::TestParamInfo<SavedDevice>& info) { return std::string(info.param.name); });
 
 } // namespace
