@@ -14,6 +14,7 @@
 #include "workarea/work_area.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/user_input.h"
+#include "tests/support/camera_head_stand.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
 #include "tests/support/zip_builder.h"
@@ -927,17 +928,26 @@ protected:
         return window;
     }
 
-    // A shown window of the process whose title begins with title, waited
-    // for up to ten seconds; empty when none came. (xdotool's own name
-    // search also gives windows of other names.)
+    // A shown window of the process whose title begins with title, now;
+    // empty when there is none. (xdotool's own name search also gives
+    // windows of other names.)
+    static std::string windowShownNow(pid_t pid, const std::string& title)
+    {
+        std::istringstream found(
+            output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null"));
+        for (std::string window; found >> window;)
+            if (output("xdotool getwindowname " + window).rfind(title, 0) == 0)
+                return window;
+        return {};
+    }
+    static bool showsWindow(pid_t pid, const std::string& title) { return !windowShownNow(pid, title).empty(); }
+
+    // The same, waited for up to ten seconds; empty when none came.
     static std::string shownWindow(pid_t pid, const std::string& title)
     {
         for (int i = 0; i < 200; ++i) {
-            std::istringstream found(
-                output("xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name . 2>/dev/null"));
-            for (std::string window; found >> window;)
-                if (output("xdotool getwindowname " + window).rfind(title, 0) == 0)
-                    return window;
+            if (std::string window = windowShownNow(pid, title); !window.empty())
+                return window;
             std::this_thread::sleep_for(50ms);
         }
         return {};
@@ -1349,103 +1359,257 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
     }
 }
 
+// What starts a job, as a user does it:
+// - type: the keys typed with the pointer at x, y of the display (the frame
+//   stands at its corner);
+// - click: a click at x, y of the window whose title begins with window
+//   (x and y count from its right or bottom edge when negative);
+// - menu: the menu bar's first title clicked, then the keys typed into the
+//   menu it opened (the keyboard belongs to the open menu);
+// - confirm: Return typed into the window whose title begins with window,
+//   again until it has taken it (the window is hidden);
+// - press: the keys typed into the window whose title begins with window,
+//   again until the cutter hears of it.
+enum class How { type, click, menu, confirm, press };
+struct JobStep {
+    How how;
+    const char* window;
+    int x = 0, y = 0;
+    const char* keys = nullptr;
+    bool fromMiddle = false; // x counts from the window's middle
+};
+
+// The cut key, then the cut dialog's Cut button (the first of its foot).
+const std::vector<JobStep> kCutDialogCut{{How::type, nullptr, 600, 450, "i"}, {How::click, "Cut design\n", 40, -26}};
+// The Cut menu is the third; its second entry, then the dialog's OK (the
+// right one of the two buttons centred along its foot).
+const std::vector<JobStep> kInnerFirst{{How::menu, nullptr, 0, 0, "Right Right Down Down Return"},
+                                       {How::click, "Cut inner objects first", 45, -22, nullptr, true}};
+// The Cut menu's fourth entry, then each of the three marks taken where the
+// jog dialog stands (the second and third predicted from the first).
+const std::vector<JobStep> kThreeMarks{{How::menu, nullptr, 0, 0, "Right Right Down Down Down Down Return"},
+                                       {How::confirm, "Registration mark 1 of 3"},
+                                       {How::confirm, "Registration mark 2 of 3"},
+                                       {How::confirm, "Registration mark 3 of 3"}};
+// The camera button of the tools bar, then Start (Return) once the camera's
+// pictures come.
+const std::vector<JobStep> kCameraRun{{How::click, nullptr, 22, 414}, {How::press, "Z.O.L.P - ", 0, 0, "Return"}};
+
+struct JobRoad {
+    const char* name;               // of the test case
+    std::vector<std::string> args;  // besides the design
+    std::vector<JobStep> steps;     // that start the job
+    std::vector<int> signals;       // sent back to back
+    // The cutter stops reading after its first byte, or after the job's
+    // first pen-down when the road talks to it before (each of the contour
+    // cut's port openings is a connection of its own).
+    const char* stallOn = nullptr;
+    bool camera = false; // the head stand's camera beside the knife, and its design
+};
+
+// The camera's design: four round marks of 5 mm at the corners of
+// 120 x 80 mm.
+constexpr double kMarkCentres[][2] = {{2.5, 2.5}, {117.5, 2.5}, {2.5, 77.5}, {117.5, 77.5}};
+
+class TerminationWhileAJobWaitsForTheCutter : public Program, public testing::WithParamInterface<JobRoad> {
+protected:
+    // More than any set-up sends (an initialisation, a few head moves): the
+    // job's own bytes.
+    static constexpr std::size_t kJobUnderWay = 16384;
+
+    // Long enough to fill every buffer between the program and the cutter
+    // (a few megabytes), cut in four passes (8 to 18 MB of commands): a
+    // closed zigzag of 200000 points inside a frame (an inner object), and a
+    // 5 mm mark at each corner for the contour cut; for the camera, the same
+    // zigzag between its round marks.
+    void writeDesigns() const
+    {
+        {
+            std::ofstream svg(dir() / "long.svg");
+            svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320mm\" height=\"320mm\" "
+                   "viewBox=\"0 0 320 320\">";
+            for (const char* corner :
+                 {"x=\"0\" y=\"0\"", "x=\"315\" y=\"0\"", "x=\"0\" y=\"315\"", "x=\"315\" y=\"315\""})
+                svg << "<rect " << corner << " width=\"5\" height=\"5\" fill=\"#000\"/>";
+            svg << "<rect x=\"10\" y=\"10\" width=\"300\" height=\"300\" fill=\"none\" stroke=\"#000\"/>";
+            zigzag(svg, 20, 290, 20, 0.0014);
+        }
+        std::ofstream svg(dir() / "marks.svg");
+        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"120mm\" height=\"80mm\" viewBox=\"0 0 120 80\">";
+        for (const auto& c : kMarkCentres)
+            svg << "<circle cx=\"" << c[0] << "\" cy=\"" << 80 - c[1] << "\" r=\"2.5\" fill=\"#000\"/>";
+        zigzag(svg, 15, 105, 15, 0.00025);
+    }
+    // 200000 points from left to right and back, rising by step; ends the file.
+    static void zigzag(std::ostream& svg, int left, int right, double bottom, double step)
+    {
+        svg << "<polygon fill=\"none\" stroke=\"#000\" points=\"";
+        for (int i = 0; i < 200000; ++i)
+            svg << (i % 2 ? right : left) << ',' << bottom + i * step << ' ';
+        svg << "\"/></svg>\n";
+    }
+};
+
 // SIGTERM or SIGINT while a job runs, started as a user starts it, with a
 // cutter that has stopped reading: the program ends through its quit path
 // (exit 0, the settings saved) with no heap or sanitizer report. A cut
 // started from the cut dialog used to corrupt the heap: the quit path
 // closed the frame while the job's progress box turned the event loop,
 // which deleted the frame, and the cut command then went on with the frame
-// (its settings, its tile panel).
-TEST_F(Program, TerminationWhileAJobWaitsForTheCutterEndsCleanly)
+// (its settings, its tile panel). The jobs that run without a progress box
+// (inner objects first, the contour cut on three jogged marks, the camera
+// run) block the loop until the stopped port lets them go; the quit follows
+// then.
+TEST_P(TerminationWhileAJobWaitsForTheCutter, EndsCleanly)
 {
-    // Long enough to fill every buffer between the program and the cutter:
-    // a zigzag of 200000 points inside a frame.
-    {
-        std::ofstream svg(dir() / "long.svg");
-        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320mm\" height=\"320mm\" "
-               "viewBox=\"0 0 320 320\"><rect x=\"0\" y=\"0\" width=\"300\" height=\"300\" "
-               "fill=\"none\" stroke=\"#000\"/><polyline fill=\"none\" stroke=\"#000\" points=\"";
-        for (int i = 0; i < 200000; ++i)
-            svg << (i % 2 ? 290 : 10) << ',' << 10 + i * 0.0014 << ' ';
-        svg << "\"/></svg>\n";
-    }
-    // A key typed at x, y of the display (the frame stands at its corner),
-    // or a click at x, y of the window whose title begins with window;
-    // x and y count from its right or bottom edge when negative.
-    struct Step {
-        const char* window;
-        int x, y;
-        const char* keys = nullptr; // typed there in place of the click
-    };
-    const struct {
-        const char* name;
-        std::vector<std::string> args; // besides the design
-        std::vector<Step> steps;        // that start the job
-        std::vector<int> signals;       // sent back to back
-    } roads[] = {
-        // The cut key, then the dialog's Cut button (the first of its foot).
-        {"the cut dialog's cut", {}, {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}}, {SIGTERM}},
-        {"the cut dialog's cut", {}, {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}}, {SIGINT}},
-        {"the cut dialog's cut",
-         {},
-         {{nullptr, 600, 450, "i"}, {"Cut design\n", 40, -26}},
-         {SIGTERM, SIGINT, SIGTERM}},
-        {"the command line's cut", {"-CUT"}, {}, {SIGTERM}},
-        {"the command line's cut", {"-CUT"}, {}, {SIGINT}},
-    };
-    for (const auto& road : roads) {
-        std::string sent;
-        for (int signal : road.signals)
-            sent += signal == SIGINT ? ", SIGINT" : ", SIGTERM";
-        SCOPED_TRACE(road.name + sent);
-        FakeTcpCutter cutter;
-        cutter.stallAfter(1);
-        std::filesystem::remove_all(home());
-        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
-                                       "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
-                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
-                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
-                                       + std::to_string(cutter.port())
-                                       + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
-                                         "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"));
-        std::vector<std::string> args{"-FILE", (dir() / "long.svg").string()};
-        args.insert(args.end(), road.args.begin(), road.args.end());
-        const std::string log = (dir() / "program.log").string();
-        const pid_t pid = spawn(args, {}, log);
-        ASSERT_GT(pid, 0);
-        Ender ender{pid};
-        if (road.steps.empty())
-            ASSERT_TRUE(cutter.waitForBytes(1, 60s)) << "the job never began";
-        else
-            ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
-        for (const Step& step : road.steps) {
-            int x = step.x, y = step.y;
-            if (step.window) {
-                const std::string window = shownWindow(pid, step.window);
-                ASSERT_FALSE(window.empty()) << step.window << " never showed";
-                const std::string shell = output("xdotool getwindowgeometry --shell " + window);
-                auto value = [&](const std::string& key) {
-                    const auto at = shell.find(key + "=");
-                    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-                };
-                x += value("X") + (x < 0 ? value("WIDTH") : 0);
-                y += value("Y") + (y < 0 ? value("HEIGHT") : 0);
-            }
-            output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
-                   + (step.keys ? std::string(" key ") + step.keys : std::string(" click 1")));
+    const JobRoad& road = GetParam();
+    writeDesigns();
+    // The pointer goes back where it stood: the window tests that follow in
+    // this process take the keyboard where the pointer is (no window
+    // manager gives it to them).
+    struct PointerBack {
+        std::string at = output("xdotool getmouselocation --shell");
+        ~PointerBack()
+        {
+            auto value = [this](const std::string& key) {
+                const auto found = at.find(key + "=");
+                return found == std::string::npos ? 0 : std::stoi(at.substr(found + key.size() + 1));
+            };
+            output("xdotool mousemove " + std::to_string(value("X")) + " " + std::to_string(value("Y")));
         }
-        // The job runs: the cutter has its first byte and takes no more.
-        ASSERT_TRUE(cutter.waitForBytes(1, 60s)) << "the job never began";
-        for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
-            std::this_thread::sleep_for(10ms);
-        ender.pid = -1;
-        expectQuitPathOn(pid, road.signals);
-        const std::string said = readFile(log);
-        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
-                                   "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
-            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    } pointerBack;
+    FakeTcpCutter cutter;
+    if (road.stallOn)
+        cutter.stallOn(road.stallOn);
+    else
+        cutter.stallAfter(1);
+    std::filesystem::remove_all(home());
+    std::string cameraSettings;
+    std::unique_ptr<CameraHeadStand> stand;
+    if (road.camera) {
+        // The camera 2.5 mm and 3 mm beside the knife, ten pictures a
+        // second; the sheet printed where the camera, with the head
+        // at its start (0, 0), sees the first mark 1 mm off its centre.
+        const cv::Point2d cameraOffset(2.5, 3);
+        stand = std::make_unique<CameraHeadStand>(cutter, cameraOffset);
+        stand->camera().setFramesPerSecond(10);
+        for (const auto& c : kMarkCentres)
+            stand->addMark(cameraOffset + cv::Point2d(0.8 - 2.5 + c[0], 0.6 - 2.5 + c[1]), 2.5);
+        cameraSettings = "<UseZOLP>1</UseZOLP><ZOLP_StreamCamera>" + stand->address()
+                         + "</ZOLP_StreamCamera><ZOLP_XOffset>2.5</ZOLP_XOffset><ZOLP_YOffset>3</ZOLP_YOffset>"
+                           "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode><ZOLP_UseSheet>0</ZOLP_UseSheet>";
+        // A cutter that says when its head stands ("0"), defined in
+        // the user's own definitions on the desktop: the run waits on
+        // it, not on the operator.
+        std::string definition = readFile(sourceDir() / "resources" / "drivers" / "generic_hpgl.xml");
+        definition.replace(definition.find("<Commands>"), 10, "<Commands>\n    <Status>OS</Status>");
+        writeFile(home() / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        writeFile(home() / "Desktop" / "tvdrivers" / "generic_hpgl.xml", definition);
+        cutter.answer("OS;", "0\r");
     }
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                   "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                   + std::to_string(cutter.port())
+                                   + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                     "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"
+                                     "<NumLaps>4</NumLaps>"
+                                   + cameraSettings));
+    std::vector<std::string> args{"-FILE", (dir() / (road.camera ? "marks.svg" : "long.svg")).string()};
+    args.insert(args.end(), road.args.begin(), road.args.end());
+    const std::string log = (dir() / "program.log").string();
+    const pid_t pid = spawn(args, {}, log);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    if (!road.steps.empty()) {
+        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+    }
+    // Types keys into window, again until done() (a window takes keys only
+    // once it has the focus); false when it never was.
+    auto typeUntil = [](const std::string& window, const std::string& keys, const std::function<bool()>& done) {
+        bool did = false;
+        for (int i = 0; i < 20 && !did; ++i) {
+            output("xdotool windowfocus --sync " + window + " key " + keys);
+            for (int j = 0; j < 150 && !(did = done()); ++j)
+                std::this_thread::sleep_for(20ms);
+        }
+        return did;
+    };
+    for (const JobStep& step : road.steps) {
+        if (step.how == How::menu) {
+            output("xdotool mousemove 15 12 click 1");
+            // The open menu is a window of its own, named after the program.
+            ASSERT_FALSE(shownWindow(pid, "Trelvic2").empty()) << "no menu opened";
+            output(std::string("xdotool key --delay 100 ") + step.keys);
+            continue;
+        }
+        int x = step.x, y = step.y;
+        std::string window;
+        if (step.window) {
+            window = shownWindow(pid, step.window);
+            ASSERT_FALSE(window.empty()) << step.window << " never showed";
+        }
+        if (step.how == How::confirm) {
+            ASSERT_TRUE(typeUntil(window, "Return", [&] { return !showsWindow(pid, step.window); }))
+                << step.window << " did not take Return";
+            continue;
+        }
+        if (step.how == How::press) {
+            // The camera's pictures reach the program before Start.
+            const int shown = stand ? stand->camera().framesSent() : 0;
+            for (int i = 0; i < 500 && stand && stand->camera().framesSent() < shown + 5; ++i)
+                std::this_thread::sleep_for(20ms);
+            const std::size_t before = cutter.received().size();
+            ASSERT_TRUE(typeUntil(window, step.keys, [&] { return cutter.received().size() > before; }))
+                << step.window << " did not take " << step.keys;
+            continue;
+        }
+        if (step.window) {
+            const std::string shell = output("xdotool getwindowgeometry --shell " + window);
+            auto value = [&](const std::string& key) {
+                const auto at = shell.find(key + "=");
+                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+            };
+            x += value("X") + (step.fromMiddle ? value("WIDTH") / 2 : x < 0 ? value("WIDTH") : 0);
+            y += value("Y") + (y < 0 ? value("HEIGHT") : 0);
+        }
+        output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
+               + (step.how == How::type ? std::string(" key ") + step.keys : std::string(" click 1")));
+    }
+    // The job runs: more of it has reached the cutter's end of the line
+    // than any set-up sends, and the cutter takes no more.
+    bool running = false;
+    for (int i = 0; i < 6000 && !(running = cutter.received().size() + cutter.waitingInput() >= kJobUnderWay); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(running) << "the job never began; the cutter has " << cutter.received().substr(0, 400) << " and "
+                         << cutter.waitingInput() << " bytes waiting; shown: "
+                         << output("for w in $(xdotool search --onlyvisible --pid " + std::to_string(pid)
+                                   + " --name .); do xdotool getwindowname $w; done");
+    for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    ender.pid = -1;
+    expectQuitPathOn(pid, road.signals);
+    const std::string said = readFile(log);
+    for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                               "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
+        EXPECT_EQ(said.find(report), std::string::npos) << said;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, TerminationWhileAJobWaitsForTheCutter,
+    testing::Values(JobRoad{"CutDialogSigterm", {}, kCutDialogCut, {SIGTERM}},
+                    JobRoad{"CutDialogSigint", {}, kCutDialogCut, {SIGINT}},
+                    JobRoad{"CutDialogBurst", {}, kCutDialogCut, {SIGTERM, SIGINT, SIGTERM}},
+                    JobRoad{"CommandLineSigterm", {"-CUT"}, {}, {SIGTERM}},
+                    JobRoad{"CommandLineSigint", {"-CUT"}, {}, {SIGINT}},
+                    JobRoad{"InnerFirstSigterm", {}, kInnerFirst, {SIGTERM}},
+                    JobRoad{"InnerFirstBurst", {}, kInnerFirst, {SIGINT, SIGTERM}},
+                    JobRoad{"ThreeMarksSigterm", {}, kThreeMarks, {SIGTERM}, "PD"},
+                    JobRoad{"ThreeMarksSigint", {}, kThreeMarks, {SIGINT}, "PD"},
+                    JobRoad{"CameraRunSigterm", {}, kCameraRun, {SIGTERM}, "PD", true},
+                    JobRoad{"CameraRunSigint", {}, kCameraRun, {SIGINT}, "PD", true}),
+    [](const testing::TestParamInfo<JobRoad>& info) { return std::string(info.param.name); });
 
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's

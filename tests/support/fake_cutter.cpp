@@ -82,11 +82,18 @@ void FakeCutter::stallAfter(size_t count)
     m_faultAt = count;
 }
 
+void FakeCutter::stallOn(const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    m_stallText = text;
+}
+
 void FakeCutter::resume()
 {
     {
         std::lock_guard lock(m_mutex);
         m_stalled = false;
+        m_stallText.clear();
         if (m_fault == Fault::stall)
             m_fault = Fault::none;
     }
@@ -282,7 +289,14 @@ void FakeCutter::run()
                 endConnection(fd, Fault::close);
                 continue;
             }
+            const size_t before = m_received.size();
             handleInput(buf, static_cast<size_t>(got));
+            if (!m_stallText.empty()
+                && m_received.find(m_stallText, before >= m_stallText.size() ? before - m_stallText.size() + 1 : 0)
+                       != std::string::npos) {
+                m_stalled = true;
+                m_stallText.clear();
+            }
             if (m_fault != Fault::none && m_received.size() >= m_faultAt) {
                 Fault f = m_fault;
                 if (f == Fault::stall) {

@@ -48,6 +48,10 @@ public:
     // close: end the connection in order (TCP: close; pty: the cutter end goes away);
     // fail:  end it hard (TCP: reset; pty: hang up as close does).
     void stallAfter(size_t count);
+    // Stalls as stallAfter does, after the read that brought text (over all
+    // connections): a job's first pen-down, say, whatever the set-up sent
+    // before it.
+    void stallOn(const std::string& text);
     void resume();
     void closeAfter(size_t count);
     void failAfter(size_t count);
@@ -103,6 +107,7 @@ private:
     std::string m_outgoing;
     Fault m_fault = Fault::none;
     size_t m_faultAt = 0;
+    std::string m_stallText; // empty: none
     bool m_stalled = false;
     bool m_hostClosed = false;
     bool m_stop = false;
