@@ -56,7 +56,7 @@ const wxString kMountingFrameDistanceKey = wxS("MountingFrameDistance");
 
 dlg_tile::dlg_tile(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), lengths(*doc)
 {
     Create(parent, id, title, pos, size, style);
 }
@@ -144,25 +144,25 @@ void dlg_tile::loadSettings()
         store.get(kMountingFrameDistanceKey, &mountingFrameDistance);
     }
     const tvPoint tile = document->getSegmSize();
-    writeLength(*document, ID_TILE_X, tile.x);
-    writeLength(*document, ID_TILE_Y, tile.y);
+    lengths.show(ID_TILE_X, tile.x);
+    lengths.show(ID_TILE_Y, tile.y);
     // The y overlap after the x overlap, whose text event copies x into y.
-    writeLength(*document, ID_OVERLAP_X, overlap.x);
-    writeLength(*document, ID_OVERLAP_Y, overlap.y);
-    writeLength(*document, ID_MOUNTING_FRAME_DISTANCE, mountingFrameDistance);
-    writeLength(*document, ID_WEED_FRAME_DISTANCE, maxWeedFrameDistance);
+    lengths.show(ID_OVERLAP_X, overlap.x);
+    lengths.show(ID_OVERLAP_Y, overlap.y);
+    lengths.show(ID_MOUNTING_FRAME_DISTANCE, mountingFrameDistance);
+    lengths.show(ID_WEED_FRAME_DISTANCE, maxWeedFrameDistance);
     document->set(ID_MOUNTING_FRAME, wxAny(document->isUseMountingFrame()), WRITE_INDEX, false);
 }
 
 bool dlg_tile::saveSettings()
 {
-    const tvPoint tile(readLength(*document, ID_TILE_X), readLength(*document, ID_TILE_Y));
+    const tvPoint tile(lengths.read(ID_TILE_X), lengths.read(ID_TILE_Y));
     // A tile size of 0 or less would make every later cut refuse to start.
     if (!(tile.x > 0.0) || !(tile.y > 0.0)) {
         FindWindow(tile.x > 0.0 ? ID_TILE_Y : ID_TILE_X)->SetFocus();
         return false;
     }
-    const tvPoint typedOverlap(readLength(*document, ID_OVERLAP_X), readLength(*document, ID_OVERLAP_Y));
+    const tvPoint typedOverlap(lengths.read(ID_OVERLAP_X), lengths.read(ID_OVERLAP_Y));
     // An overlap as large as the tile leaves no tile: the grid and every
     // cut would be refused later, without a word.
     if (!(typedOverlap.x < tile.x) || !(typedOverlap.y < tile.y)) {
@@ -173,8 +173,8 @@ bool dlg_tile::saveSettings()
     document->setSegmSize(tile);
     overlap.x = typedOverlap.x;
     overlap.y = typedOverlap.y;
-    maxWeedFrameDistance = std::max(0.0, readLength(*document, ID_WEED_FRAME_DISTANCE));
-    mountingFrameDistance = std::max(0.0, readLength(*document, ID_MOUNTING_FRAME_DISTANCE));
+    maxWeedFrameDistance = std::max(0.0, lengths.read(ID_WEED_FRAME_DISTANCE));
+    mountingFrameDistance = std::max(0.0, lengths.read(ID_MOUNTING_FRAME_DISTANCE));
 
     const wxString path = document->getConfigPath();
     xml store;
