@@ -374,10 +374,10 @@ private:
     };
 
     wxString tr(long id) const;
-    // Control values by window id, lengths in millimetres. A number field
-    // the user has not changed since showInt or showLength filled it reads
-    // as the number given, not as its rounded or clamped text (0 for "not
-    // set" below a spin control's minimum stays 0).
+    // Control values by window id, lengths in millimetres. A field the user
+    // has not changed since showLength filled it reads as the length given,
+    // not as its rounded text; one showInt filled with 0 ("not set", below
+    // a spin control's minimum) reads 0.
     void showInt(int id, int value) const;
     void showLength(int id, double mm) const;
     void showFlag(int id, bool on) const;
