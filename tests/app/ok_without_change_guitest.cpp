@@ -9,6 +9,7 @@
 #include "tests/app/frame_fixture.h"
 
 #include "device/com.h"
+#include "device/driver_plugin_base_list.h"
 #include "dlg/dlg_calibcutter.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
@@ -197,6 +198,8 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
     doc.getImagePaths().front().getAttributes().setSpeed(17);
     doc.getImagePaths().back().getAttributes().setNumLaps(2);
     finishImportedDesign(doc);
+    if (row.plugin)
+        ASSERT_FALSE(doc.getDriverPlugins().empty()) << "the plug-in did not load: its pages are not there";
     // The file as the program itself writes it.
     gui->saveConfig();
 
