@@ -54,7 +54,7 @@ bool cGui::canCut()
         return false;
     }
     const tvPoint segment = document->getSegmSize();
-    if (!(segment.x > 1.0) || !(segment.y > 1.0)) {
+    if (!cTiles::isCuttableSegment(segment.x) || !cTiles::isCuttableSegment(segment.y)) {
         showMessage(TEXT_NO_TILE_FITS_SEGMENT);
         return false;
     }

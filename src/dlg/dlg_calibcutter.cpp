@@ -88,10 +88,10 @@ bool dlg_calibcutter::Create(wxWindow* parent, wxWindowID id, const wxString& ti
     GetSizer()->Fit(this);
     GetSizer()->SetSizeHints(this);
     Centre(wxBOTH);
-    writeLength(*document, ID_CUT_Y, cutSize.y);
-    writeLength(*document, ID_CUT_X, cutSize.x);
-    writeLength(*document, ID_MEASURED_Y, measuredSize.y);
-    writeLength(*document, ID_MEASURED_X, measuredSize.x);
+    lengths.show(ID_CUT_Y, cutSize.y);
+    lengths.show(ID_CUT_X, cutSize.x);
+    lengths.show(ID_MEASURED_Y, measuredSize.y);
+    lengths.show(ID_MEASURED_X, measuredSize.x);
     return true;
 }
 
@@ -137,10 +137,10 @@ void dlg_calibcutter::CreateControls()
 
 void dlg_calibcutter::readFields()
 {
-    cutSize.x = readLength(*document, ID_CUT_X);
-    cutSize.y = readLength(*document, ID_CUT_Y);
-    measuredSize.x = readLength(*document, ID_MEASURED_X);
-    measuredSize.y = readLength(*document, ID_MEASURED_Y);
+    cutSize.x = lengths.read(ID_CUT_X);
+    cutSize.y = lengths.read(ID_CUT_Y);
+    measuredSize.x = lengths.read(ID_MEASURED_X);
+    measuredSize.y = lengths.read(ID_MEASURED_Y);
 }
 
 void dlg_calibcutter::cutTestRectangle()

@@ -20,6 +20,7 @@
 // Lengths are millimetres inside; the fields show the display unit.
 // Main thread only; the test cut writes synchronously in the button handler.
 
+#include "dlg/dlg_values.h"
 #include "document/document_driver_owner.h"
 #include "model/point.h"
 
@@ -72,6 +73,9 @@ private:
     std::unique_ptr<cDriver> driver;
     tvPoint cutSize{500.0, 300.0};
     tvPoint measuredSize{500.0, 300.0};
+    // The four lengths as filled in: left alone they keep the stored ones,
+    // so that OK without a change computes the stored calibration again.
+    ShownLengths lengths{*document};
     double rollBack = 0.0;
     wxString plotterName;
     wxString manufacturer;

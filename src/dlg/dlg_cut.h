@@ -27,6 +27,7 @@
 #include "model/uint256.h"
 #include "dlg/dlg_cut_settings.h"
 #include "dlg/dlg_preview.h"
+#include "dlg/dlg_values.h"
 
 #include <wx/dialog.h>
 #include <wx/thread.h>
@@ -373,7 +374,10 @@ private:
     };
 
     wxString tr(long id) const;
-    // Control values by window id, lengths in millimetres.
+    // Control values by window id, lengths in millimetres. A field the user
+    // has not changed since showLength filled it reads as the length given,
+    // not as its rounded text; one showInt filled with 0 ("not set", below
+    // a spin control's minimum) reads 0.
     void showInt(int id, int value) const;
     void showLength(int id, double mm) const;
     void showFlag(int id, bool on) const;
@@ -381,6 +385,8 @@ private:
     void enableWindow(int id, bool on) const;
     int readInt(int id) const;
     double readLength(int id) const;
+    // readLength, but what the field shows when the kept value is not taken.
+    double readTakenLength(int id, bool (*taken)(double)) const;
     bool readFlag(int id) const;
     int readSelection(int id) const;
     wxString readText(int id) const;
@@ -406,6 +412,7 @@ private:
     int readPen() const;
     // Two lengths are the same as the display unit shows them.
     bool sameAsShown(double a, double b) const;
+    mutable ShownNumbers shownNumbers;
     double toUnit(double mm) const;
     // A length field over a millimetre range, shown in the display unit.
     wxWindow* lengthSpin(wxWindow* parent, int id, double minMm, double maxMm, double incrementMm);

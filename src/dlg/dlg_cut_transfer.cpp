@@ -73,12 +73,19 @@ void dlg_cut::showInt(int id, int value) const
 {
     wxASSERT(wxIsMainThread());
     document->set(id, wxAny(value), WRITE_WHOLE, false);
+    // 0 stands for "not set" (the cutter's own value) below every spin
+    // control's minimum and is kept while the field is left alone; any other
+    // number the field cannot show lies outside the cutter's range, and the
+    // field's own value is taken.
+    const long shown = anyToLong(document->get(id, READ_WHOLE, false));
+    shownNumbers.remember(id, value == 0 ? 0 : shown, shown);
 }
 
 void dlg_cut::showLength(int id, double mm) const
 {
     wxASSERT(wxIsMainThread());
     document->set(id, wxAny(mm), WRITE_LENGTH, true);
+    shownNumbers.remember(id, mm, anyToDouble(document->get(id, READ_REAL, true)));
 }
 
 void dlg_cut::showFlag(int id, bool on) const
@@ -102,13 +109,19 @@ void dlg_cut::enableWindow(int id, bool on) const
 int dlg_cut::readInt(int id) const
 {
     wxASSERT(wxIsMainThread());
-    return static_cast<int>(anyToLong(document->get(id, READ_WHOLE, false)));
+    return static_cast<int>(shownNumbers.kept(id, anyToLong(document->get(id, READ_WHOLE, false))));
 }
 
 double dlg_cut::readLength(int id) const
 {
     wxASSERT(wxIsMainThread());
-    return anyToDouble(document->get(id, READ_REAL, true));
+    return shownNumbers.kept(id, anyToDouble(document->get(id, READ_REAL, true)));
+}
+
+double dlg_cut::readTakenLength(int id, bool (*taken)(double)) const
+{
+    const double kept = readLength(id);
+    return taken(kept) ? kept : anyToDouble(document->get(id, READ_REAL, true));
 }
 
 bool dlg_cut::readFlag(int id) const
@@ -502,8 +515,9 @@ bool dlg_cut::applyControls(bool save)
     _cutSettings& s = settings;
     s.WeedFrameDistance = std::min(readLength(ID_WEED_DISTANCE), s.MaxWeedFrameDistance);
     // A refused spacing is not kept: the preview, the material used and a
-    // test cut go on with the spacing in effect.
-    const double spacing = readLength(ID_TILE_DISTANCE);
+    // test cut go on with the spacing in effect. A stored spacing the job
+    // would refuse gives way to what the field shows.
+    const double spacing = readTakenLength(ID_TILE_DISTANCE, isTakenSpacing);
     if (!isTakenSpacing(spacing)) {
         // OK and Apply say why nothing was cut or saved; the preview's
         // commits stay silent.
@@ -559,7 +573,7 @@ bool dlg_cut::applyControls(bool save)
     s.EndPosition = readSelection(ID_END_POSITION);
     s.ExtraTestFeed = readLength(ID_TEST_FEED);
     s.SwitchOpenPathsLap = readFlag(ID_SWITCH_OPEN_PATHS);
-    s.KnifeCompValue = readLength(ID_BLADE_OFFSET);
+    s.KnifeCompValue = readTakenLength(ID_BLADE_OFFSET, cCut::isCuttableBladeOffset);
     s.CutterPreset = readSelection(ID_CUTTER_PRESET) == 0 ? wxString() : readText(ID_CUTTER_PRESET);
     s.ToolPreset = readText(ID_TOOL_PRESET);
     s.SpoolerTarget = readText(ID_SPOOLER_TARGET);

@@ -74,12 +74,13 @@ bool dlg_cutinnerfirst::Create(wxWindow* parent, wxWindowID id, const wxString& 
 
 double dlg_cutinnerfirst::getFeedLength() const
 {
-    return readLength(*document, ID_FEED_LENGTH);
+    return shown.kept(ID_FEED_LENGTH, readLength(*document, ID_FEED_LENGTH));
 }
 
 void dlg_cutinnerfirst::setFeedLength(double mm)
 {
     writeLength(*document, ID_FEED_LENGTH, mm);
+    shown.remember(ID_FEED_LENGTH, mm, readLength(*document, ID_FEED_LENGTH));
 }
 
 } // namespace trv::dialogs

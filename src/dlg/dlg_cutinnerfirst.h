@@ -9,6 +9,8 @@
 //
 // Main thread only.
 
+#include "dlg/dlg_values.h"
+
 #include <wx/dialog.h>
 
 namespace trv {
@@ -31,13 +33,15 @@ public:
     bool Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
                 long style);
 
-    // The feed length in millimetres.
+    // The feed length in millimetres: the one set while the field still
+    // shows it unchanged.
     double getFeedLength() const;
     // Shows a length given in millimetres.
     void setFeedLength(double mm);
 
 private:
     cTrelvic* document = nullptr;
+    ShownNumbers shown;
 
     wxDECLARE_DYNAMIC_CLASS(dlg_cutinnerfirst);
 };

@@ -56,7 +56,7 @@ void dlg_metric::MetricTextCtrl::OnText(wxCommandEvent& event)
 
 dlg_metric::dlg_metric(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                        const wxSize& size, long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), lengths(*doc)
 {
     Create(parent, id, title, pos, size, style);
 }
@@ -126,8 +126,8 @@ void dlg_metric::initValues()
     const tvPoint selection = document->getSelectionSize();
     writeLength(*document, ID_MEASURED_WIDTH, selection.x);
     writeLength(*document, ID_MEASURED_HEIGHT, selection.y);
-    writeLength(*document, ID_NEW_WIDTH, selection.x);
-    writeLength(*document, ID_NEW_HEIGHT, selection.y);
+    lengths.show(ID_NEW_WIDTH, selection.x);
+    lengths.show(ID_NEW_HEIGHT, selection.y);
 }
 
 bool dlg_metric::onFieldChanged(int id)
@@ -236,6 +236,9 @@ void dlg_metric::updateFromFramePercent()
 
 bool dlg_metric::applyScale()
 {
+    // The measured size rounds in the fields; left alone it is no new size.
+    if (!lengths.isChanged(ID_NEW_WIDTH) && !lengths.isChanged(ID_NEW_HEIGHT))
+        return true;
     tvPoint measured = document->getSelectionSize();
     if (measured.x == 0.0)
         measured.x = 0.00001;

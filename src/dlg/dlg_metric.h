@@ -24,6 +24,7 @@
 // One dialog of this class at a time (the text fields reach their dialog
 // through the class-wide current dialog); main thread only.
 
+#include "dlg/dlg_values.h"
 #include "model/point.h"
 
 #include <cstdint>
@@ -100,6 +101,8 @@ private:
     cTrelvic* document;
     // abs(frame width / image width) when the values were filled in.
     double frameRatio = 0.0;
+    // The new sizes as filled in: OK with them left alone scales nothing.
+    ShownLengths lengths;
     // Frame range extents (signed, mm); only x is read.
     tvPoint frameSize;
     int percentSource = 0;

@@ -412,8 +412,8 @@ void dlg_plotter::putRecordIntoControls()
     selectText(choice(ID_STOPBITS), wxString::Format("%d", settings.stopbit));
     selectIndex(choice(ID_HANDSHAKE), settings.hardware);
     showModemLines(settings.rts, settings.cts, settings.dtr, settings.dsr);
-    writeLength(*document, ID_ROLL_BACK_X, settings.rollBackX);
-    writeLength(*document, ID_ROLL_BACK_Y, settings.rollBackY);
+    lengths.show(ID_ROLL_BACK_X, settings.rollBackX);
+    lengths.show(ID_ROLL_BACK_Y, settings.rollBackY);
     selectIndex(choice(ID_ROTATE), settings.rotate90);
     document->set(ID_USE_SPOOLING, wxAny(settings.useSpooling), WRITE_INDEX, false);
     document->set(ID_SHOW_FEED_DIALOG, wxAny(settings.showFeedDialog), WRITE_INDEX, false);
@@ -455,8 +455,8 @@ void dlg_plotter::selectModel()
         settings.laserXOffset = driver.getLaserXOffset();
         settings.laserYOffset = driver.getLaserYOffset();
         settings.laserRegmarkSize = driver.getLaserRegmarkSize();
-        writeLength(*document, ID_ROLL_BACK_X, driver.getForwardAfterCut());
-        writeLength(*document, ID_ROLL_BACK_Y, driver.getRewindAfterForward());
+        lengths.show(ID_ROLL_BACK_X, driver.getForwardAfterCut());
+        lengths.show(ID_ROLL_BACK_Y, driver.getRewindAfterForward());
         selectIndex(choice(ID_ROTATE), driver.isDriverRotate90() ? 1 : 0);
         selectText(choice(ID_BAUD), wxString::Format("%d", driver.getDefaultBaud()));
         showModemLines(driver.isDriverRTS(), driver.isDriverCTS(), driver.isDriverDTR(), driver.isDriverDSR());
@@ -515,8 +515,8 @@ bool dlg_plotter::applySettings(const wxString& presetName)
     settings.useSpooling = ticked(ID_USE_SPOOLING);
     settings.showFeedDialog = ticked(ID_SHOW_FEED_DIALOG);
     settings.optimizeData = ticked(ID_OPTIMIZE_DATA);
-    settings.rollBackX = readLength(*document, ID_ROLL_BACK_X);
-    settings.rollBackY = readLength(*document, ID_ROLL_BACK_Y);
+    settings.rollBackX = lengths.read(ID_ROLL_BACK_X);
+    settings.rollBackY = lengths.read(ID_ROLL_BACK_Y);
     if (wxChoice* c = choice(ID_PORT); selected(c))
         mapPortEntry(c->GetStringSelection(), portRecords(), settings);
     return saveConfig(presetName);

@@ -23,6 +23,7 @@
 // Main thread only. Choosing the spooler asks it for its cutters on the main
 // thread (bounded by the spooler client's time-outs).
 
+#include "dlg/dlg_values.h"
 #include "dlg/plotter_settings.h"
 
 #include <wx/dialog.h>
@@ -142,6 +143,9 @@ private:
     wxPoint dialogPosition;
     PlotterSettings settings;
     PlotterSettingsFiles files;
+    // The roll-back lengths as filled in: left alone, they keep the stored
+    // value the field rounds.
+    ShownLengths lengths{*document};
     bool modelChanged = false;
     bool initialised = false;
     wxString pluginName;

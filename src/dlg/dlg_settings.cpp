@@ -94,7 +94,7 @@ wxColour colourOf(const wxString& text, const wxColour& fallback)
 
 dlg_settings::dlg_settings(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                            const wxSize& size, long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), lengths(*doc)
 {
     Create(parent, id, title, pos, size, style);
 }
@@ -323,8 +323,8 @@ void dlg_settings::fillControls()
             field->setIncrement(document->convertToUnit(kLaserStep));
         }
     }
-    document->set(ID_LASER_X, wxAny(laserXOffset), WRITE_LENGTH, true);
-    document->set(ID_LASER_Y, wxAny(laserYOffset), WRITE_LENGTH, true);
+    lengths.show(ID_LASER_X, laserXOffset);
+    lengths.show(ID_LASER_Y, laserYOffset);
     document->set(ID_USE_ZOLP, wxAny(useZOLP), WRITE_INDEX, false);
     if (auto* start = dynamic_cast<wxColourPickerCtrl*>(FindWindow(ID_COLOUR_START)))
         start->SetColour(colourOf(colourStart, kDefaultStart));
@@ -345,8 +345,8 @@ void dlg_settings::readControls()
         squareMetricsType = area;
     openFolder = document->get(ID_OPEN_FOLDER, READ_TEXT, false).As<wxString>();
     saveFolder = document->get(ID_SAVE_FOLDER, READ_TEXT, false).As<wxString>();
-    laserXOffset = document->get(ID_LASER_X, READ_REAL, true).As<double>();
-    laserYOffset = document->get(ID_LASER_Y, READ_REAL, true).As<double>();
+    laserXOffset = lengths.read(ID_LASER_X);
+    laserYOffset = lengths.read(ID_LASER_Y);
     useZOLP = document->get(ID_USE_ZOLP, READ_SWITCH, false).As<bool>();
     const auto bit = [this](int id, std::uint64_t mask) {
         if (document->get(id, READ_SWITCH, false).As<bool>())

@@ -19,6 +19,7 @@
 //
 // Lengths are millimetres inside. Main thread only.
 
+#include "dlg/dlg_values.h"
 #include <wx/dialog.h>
 
 #include <cstdint>
@@ -113,6 +114,9 @@ private:
     int squareMetricsType = 0;
     double laserXOffset = 0.0; // mm
     double laserYOffset = 0.0; // mm
+    // The laser offsets as filled in: an offset the user leaves alone keeps
+    // its stored value (the spin controls round to their step).
+    ShownLengths lengths;
     bool useZOLP = false;
     std::uint64_t importFlag = 0;
     int unitAtOpen = 0;

@@ -46,7 +46,7 @@ constexpr int kUnusedColoursButton = 3810;
 
 dlg_signsize::dlg_signsize(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                            const wxSize& size, long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), lengths(*doc)
 {
     Create(parent, id, title, pos, size, style);
 }
@@ -120,16 +120,16 @@ void dlg_signsize::initValues()
     for (int id : {ID_COLOURS_LABEL, ID_COLOURS_WIDTH, ID_COLOURS_HEIGHT})
         document->show(id, false);
     document->show(ID_FRAME_SIZE, true);
-    writeLength(*document, ID_WIDTH, size.x);
-    writeLength(*document, ID_HEIGHT, size.y);
+    lengths.show(ID_WIDTH, size.x);
+    lengths.show(ID_HEIGHT, size.y);
     if (document->isPartialColors()) {
         for (int id : {ID_COLOURS_LABEL, ID_COLOURS_WIDTH, ID_COLOURS_HEIGHT})
             document->show(id, true);
         for (int id : {ID_DESIGN_LABEL, ID_WIDTH, ID_HEIGHT, ID_KEEP_PROPORTIONS, ID_FRAME_SIZE})
             document->show(id, false);
         const tvPoint colours = document->getUnscaledImageSize(true);
-        writeLength(*document, ID_COLOURS_WIDTH, colours.x);
-        writeLength(*document, ID_COLOURS_HEIGHT, colours.y);
+        lengths.show(ID_COLOURS_WIDTH, colours.x);
+        lengths.show(ID_COLOURS_HEIGHT, colours.y);
     }
     document->set(ID_KEEP_PROPORTIONS, wxAny(keepProportions), WRITE_INDEX, false);
     linkMarker = this;
@@ -189,7 +189,12 @@ bool dlg_signsize::applySize()
     const bool colours = document->isPartialColors();
     const int widthId = colours ? ID_COLOURS_WIDTH : ID_WIDTH;
     const int heightId = colours ? ID_COLOURS_HEIGHT : ID_HEIGHT;
-    const tvPoint wanted(readLength(*document, widthId), readLength(*document, heightId));
+    // Fields left as filled in: the size the fields round stays as it is.
+    if (!lengths.isChanged(widthId) && !lengths.isChanged(heightId)) {
+        document->setResizeProportionally(keepProportions);
+        return true;
+    }
+    const tvPoint wanted(lengths.read(widthId), lengths.read(heightId));
     // A size no cut can take (0, an empty field, beyond the largest length)
     // is told; the dialog stays open on that field.
     if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)) {

@@ -17,6 +17,7 @@
 //
 // Main thread only.
 
+#include "dlg/dlg_values.h"
 #include "model/point.h"
 
 #include <wx/dialog.h>
@@ -67,6 +68,8 @@ private:
     // suspended (before the first values are written, and while the link
     // writes a partner field).
     const dlg_signsize* linkMarker = nullptr;
+    // The sizes as filled in: OK with the fields left alone scales nothing.
+    ShownLengths lengths;
 
     wxDECLARE_CLASS(dlg_signsize);
     wxDECLARE_EVENT_TABLE();

@@ -4,6 +4,7 @@
 #include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/trelvic.h"
+#include "model/tiles.h"
 #include "model/xml.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/window_values.h"
@@ -56,7 +57,7 @@ const wxString kMountingFrameDistanceKey = wxS("MountingFrameDistance");
 
 dlg_tile::dlg_tile(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
                    const wxSize& size, long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), lengths(*doc)
 {
     Create(parent, id, title, pos, size, style);
 }
@@ -144,37 +145,56 @@ void dlg_tile::loadSettings()
         store.get(kMountingFrameDistanceKey, &mountingFrameDistance);
     }
     const tvPoint tile = document->getSegmSize();
-    writeLength(*document, ID_TILE_X, tile.x);
-    writeLength(*document, ID_TILE_Y, tile.y);
+    lengths.show(ID_TILE_X, tile.x);
+    lengths.show(ID_TILE_Y, tile.y);
     // The y overlap after the x overlap, whose text event copies x into y.
-    writeLength(*document, ID_OVERLAP_X, overlap.x);
-    writeLength(*document, ID_OVERLAP_Y, overlap.y);
-    writeLength(*document, ID_MOUNTING_FRAME_DISTANCE, mountingFrameDistance);
-    writeLength(*document, ID_WEED_FRAME_DISTANCE, maxWeedFrameDistance);
+    lengths.show(ID_OVERLAP_X, overlap.x);
+    lengths.show(ID_OVERLAP_Y, overlap.y);
+    lengths.show(ID_MOUNTING_FRAME_DISTANCE, mountingFrameDistance);
+    lengths.show(ID_WEED_FRAME_DISTANCE, maxWeedFrameDistance);
     document->set(ID_MOUNTING_FRAME, wxAny(document->isUseMountingFrame()), WRITE_INDEX, false);
 }
 
 bool dlg_tile::saveSettings()
 {
-    const tvPoint tile(readLength(*document, ID_TILE_X), readLength(*document, ID_TILE_Y));
-    // A tile size of 0 or less would make every later cut refuse to start.
-    if (!(tile.x > 0.0) || !(tile.y > 0.0)) {
-        FindWindow(tile.x > 0.0 ? ID_TILE_Y : ID_TILE_X)->SetFocus();
+    const tvPoint tile(lengths.read(ID_TILE_X), lengths.read(ID_TILE_Y));
+    // What the cut would refuse (a tile of 1 mm or less, an overlap that
+    // leaves no tile, a grid with no room once the overlaps and frames are
+    // taken off or with too many tiles) is refused here, where it is typed,
+    // with the words the cut would use.
+    if (!cTiles::isCuttableSegment(tile.x) || !cTiles::isCuttableSegment(tile.y)) {
+        FindWindow(cTiles::isCuttableSegment(tile.x) ? ID_TILE_Y : ID_TILE_X)->SetFocus();
+        document->notifyUser(document->_TR(cTiles::TEXT_SEGMENT_TOO_SMALL));
         return false;
     }
-    const tvPoint typedOverlap(readLength(*document, ID_OVERLAP_X), readLength(*document, ID_OVERLAP_Y));
-    // An overlap as large as the tile leaves no tile: the grid and every
-    // cut would be refused later, without a word.
+    const tvPoint typedOverlap(lengths.read(ID_OVERLAP_X), lengths.read(ID_OVERLAP_Y));
     if (!(typedOverlap.x < tile.x) || !(typedOverlap.y < tile.y)) {
         FindWindow(typedOverlap.x < tile.x ? ID_OVERLAP_Y : ID_OVERLAP_X)->SetFocus();
         document->notifyUser(document->_TR(kTextOverlapTooLarge));
         return false;
     }
+    const double weedDistance = std::max(0.0, lengths.read(ID_WEED_FRAME_DISTANCE));
+    const double mountingDistance = std::max(0.0, lengths.read(ID_MOUNTING_FRAME_DISTANCE));
+    {
+        cTiles::GridSettings grid;
+        grid.segment = tile;
+        grid.overlap = typedOverlap;
+        grid.weedFrameDistance = weedDistance;
+        grid.mountingFrameDistance = mountingDistance;
+        grid.useMountingFrame = document->isUseMountingFrame();
+        const GridRefusal refusal = cTiles::refusalFor(*document->getLayerHost(), grid);
+        if (refusal != GridRefusal::None) {
+            FindWindow(ID_TILE_X)->SetFocus();
+            document->notifyUser(document->_TR(refusal == GridRefusal::TooManyTiles ? cTiles::TEXT_TOO_MANY_TILES
+                                                                                    : cTiles::TEXT_SEGMENT_TOO_SMALL));
+            return false;
+        }
+    }
     document->setSegmSize(tile);
     overlap.x = typedOverlap.x;
     overlap.y = typedOverlap.y;
-    maxWeedFrameDistance = std::max(0.0, readLength(*document, ID_WEED_FRAME_DISTANCE));
-    mountingFrameDistance = std::max(0.0, readLength(*document, ID_MOUNTING_FRAME_DISTANCE));
+    maxWeedFrameDistance = weedDistance;
+    mountingFrameDistance = mountingDistance;
 
     const wxString path = document->getConfigPath();
     xml store;

@@ -17,6 +17,7 @@
 // Lengths are millimetres inside; the fields show the display unit.
 // Main thread only.
 
+#include "dlg/dlg_values.h"
 #include "model/point.h"
 
 #include <wx/dialog.h>
@@ -60,6 +61,8 @@ private:
     tvPoint overlap;
     double maxWeedFrameDistance = 0.0;  // mm
     double mountingFrameDistance = 0.0; // mm
+    // The lengths as filled in: a field left alone keeps its stored value.
+    ShownLengths lengths;
 
     wxDECLARE_CLASS(dlg_tile);
     wxDECLARE_EVENT_TABLE();

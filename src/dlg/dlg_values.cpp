@@ -39,4 +39,16 @@ void writePercent(const cTrelvic& doc, long id, double percent)
         doc.set(id, wxAny(percent), WRITE_PERCENT, false);
 }
 
+bool ShownNumbers::isChanged(long id, double now) const
+{
+    const auto it = shown.find(id);
+    return it == shown.end() || now != it->second.readBack;
+}
+
+void ShownLengths::show(long id, double mm)
+{
+    writeLength(doc, id, mm);
+    numbers.remember(id, mm, readLength(doc, id));
+}
+
 } // namespace trv::dialogs

@@ -9,6 +9,8 @@
 //
 // Main thread only.
 
+#include <map>
+
 namespace trv {
 
 class cTrelvic;
@@ -20,6 +22,42 @@ double readPercent(const cTrelvic& doc, long id);
 // A value that is not finite is not written: the field keeps its text.
 void writeLength(const cTrelvic& doc, long id, double mm);
 void writePercent(const cTrelvic& doc, long id, double percent);
+
+// The numbers a dialog put into its fields, each with what the field read
+// back right after it was filled. A field shows a length rounded to the
+// display unit's decimals, a spin control clamps to its range and step, so
+// reading a field back can give another number than the one stored: kept()
+// gives the stored number while the field still reads what it read when it
+// was filled, and what the field reads now once the user changed it.
+class ShownNumbers {
+public:
+    void remember(long id, double given, double readBack) { shown[id] = Shown{given, readBack}; }
+    // Whether a field that reads now differs from when it was filled (a
+    // field never filled counts as changed).
+    bool isChanged(long id, double now) const;
+    double kept(long id, double now) const { return isChanged(id, now) ? now : shown.at(id).given; }
+
+private:
+    struct Shown {
+        double given;
+        double readBack;
+    };
+    std::map<long, Shown> shown;
+};
+
+// ShownNumbers for the length fields of one dialog (readLength, writeLength).
+class ShownLengths {
+public:
+    explicit ShownLengths(const cTrelvic& doc) : doc(doc) {}
+    // Writes mm into the field and remembers it.
+    void show(long id, double mm);
+    double read(long id) const { return numbers.kept(id, readLength(doc, id)); }
+    bool isChanged(long id) const { return numbers.isChanged(id, readLength(doc, id)); }
+
+private:
+    const cTrelvic& doc;
+    ShownNumbers numbers;
+};
 
 } // namespace dialogs
 } // namespace trv

@@ -26,6 +26,7 @@
 // busy guard keeps the buttons and keys from starting a second operation
 // meanwhile.
 
+#include "dlg/dlg_values.h"
 #include "dlg/key_press_once.h"
 #include "model/path_marks.h"
 #include "model/point.h"
@@ -355,6 +356,9 @@ private:
     wxTimer* jogTimer = nullptr;
     psd::SymbolDetector* detector = nullptr;
     cGuiHelper* guiHelper = nullptr;
+    // The two distances as writeFields showed them: left alone, closing
+    // writes the stored values, not their rounded text.
+    ShownNumbers shownDistances;
     CameraPanel* cameraPanel = nullptr;
     wxAuiManager* auiManager = nullptr;
     wxString designFileName;

@@ -24,6 +24,7 @@
 #include <wx/xrc/xmlres.h>
 
 #include <climits>
+#include <utility>
 #include <cmath>
 #include <utility>
 
@@ -306,8 +307,12 @@ void dlg_zolp_vulcan::writeFields()
 {
     guiHelper->set(XRCID("ID_CAMERAOFFSETX"), cameraOffset.x, WRITE_LENGTH, true);
     guiHelper->set(XRCID("ID_CAMERAOFFSETY"), cameraOffset.y, WRITE_LENGTH, true);
-    guiHelper->set(XRCID("ID_COPIESDISTANCE"), copiesDistance, WRITE_LENGTH, true);
-    guiHelper->set(XRCID("ID_QRDISTANCE"), qrCodeDistance, WRITE_LENGTH, true);
+    for (const auto& [name, mm] : {std::pair{"ID_COPIESDISTANCE", copiesDistance},
+                                   std::pair{"ID_QRDISTANCE", qrCodeDistance}}) {
+        guiHelper->set(XRCID(name), mm, WRITE_LENGTH, true);
+        if (FindWindow(XRCID(name)))
+            shownDistances.remember(XRCID(name), mm, guiHelper->get(XRCID(name), READ_REAL, true).As<double>());
+    }
     auto box = [&](const char* name, bool on) {
         if (auto* b = control<wxCheckBox>(this, name))
             b->SetValue(on);
@@ -337,7 +342,7 @@ void dlg_zolp_vulcan::saveConfig()
         if (!FindWindow(XRCID(name)))
             return fallback;
         const double v = guiHelper->get(XRCID(name), READ_REAL, true).As<double>();
-        return std::isfinite(v) ? v : fallback;
+        return std::isfinite(v) ? shownDistances.kept(XRCID(name), v) : fallback;
     };
     store.set("ZOLP_Camera", choice("ID_CAMERA"));
     store.set("ZOLP_StreamCamera", streamAddress);

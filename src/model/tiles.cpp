@@ -133,6 +133,62 @@ void cTiles::refuseGrid(const tvRange& imageRange, GridRefusal why)
     }
 }
 
+cTiles::Layout cTiles::layoutFor(const tvPoint& s, const GridSettings& settings, bool viewUpward)
+{
+    const tvPoint segm = settings.segment;
+    const tvPoint ov = settings.overlap;
+    const double w = settings.weedFrameDistance;
+    const double m = settings.mountingFrameDistance;
+
+    // Steps along x and y: the segment less the weed-frame margins, then the
+    // overlaps (only on an axis that needs more than one tile), then the
+    // mounting frame. Viewed upward the media's axes are exchanged, the
+    // overlaps with them. Each axis needs its overlap when its own size
+    // exceeds its own step: viewed upward, a wide design of little height
+    // used to keep whole steps between overlaps, and every tile with an
+    // overlap on both sides was too large for the segment and never cut.
+    Layout layout;
+    double tx = (viewUpward ? segm.y : segm.x) - 2 * w;
+    double ty = (viewUpward ? segm.x : segm.y) - 2 * w;
+    if (s.x > tx)
+        tx -= 2 * (viewUpward ? ov.y : ov.x);
+    if (s.y > ty)
+        ty -= 2 * (viewUpward ? ov.x : ov.y);
+    if (settings.useMountingFrame) {
+        tx -= 2 * m;
+        ty -= 2 * m;
+    }
+
+    // A segment no larger than its margins has no meaningful grid, and a
+    // grid of kCapacity tiles or more cannot be held: one excluded tile
+    // stands for the design instead of whatever tile 0 held before.
+    if (!(tx > 0) || !(ty > 0)) {
+        layout.refusal = GridRefusal::SegmentTooSmall;
+        return layout;
+    }
+    // At least one tile per axis: a design narrower than 0.005 mm rounds to
+    // a size of 0 but still has to be cut.
+    layout.tx = tx;
+    layout.ty = ty;
+    layout.cols = std::max(1.0, std::ceil(s.x / tx));
+    layout.rows = std::max(1.0, std::ceil(s.y / ty));
+    if (!(layout.cols * layout.rows < kCapacity))
+        layout.refusal = GridRefusal::TooManyTiles;
+    return layout;
+}
+
+GridRefusal cTiles::refusalFor(LayerHost& host, const GridSettings& settings)
+{
+    const tvPoint s0 = host.getImageSize();
+    if ((s0.x > -kTolerance && s0.x < kTolerance) || (s0.y > -kTolerance && s0.y < kTolerance))
+        return GridRefusal::None; // no design: calculateTiles lays out nothing
+    if (!std::isfinite(s0.x) || !std::isfinite(s0.y))
+        return GridRefusal::TooManyTiles;
+    const tvPoint margin = host.getOutlineMargin();
+    const tvPoint s(tvRange::round(s0.x - 2 * margin.x, 2), tvRange::round(s0.y - 2 * margin.y, 2));
+    return layoutFor(s, settings, host.isViewUpward()).refusal;
+}
+
 void cTiles::calculateTiles()
 {
     weedFrameMargin = false;
@@ -163,49 +219,31 @@ void cTiles::calculateTiles()
 
     // Both distances come from config.xml at each call, as the dialogs that
     // change them write the file.
-    const double w = doc->getMaxWeedFrameDistance();
-    const double m = doc->getMountingFrameDistance();
-    const bool useMounting = doc->isUseMountingFrame();
-    const tvPoint segm = doc->getSegmSize();
-    const tvPoint ov = doc->getTileOverlap();
+    GridSettings settings;
+    settings.segment = doc->getSegmSize();
+    settings.overlap = doc->getTileOverlap();
+    settings.weedFrameDistance = doc->getMaxWeedFrameDistance();
+    settings.mountingFrameDistance = doc->getMountingFrameDistance();
+    settings.useMountingFrame = doc->isUseMountingFrame();
+    const tvPoint segm = settings.segment;
+    const tvPoint ov = settings.overlap;
+    const double w = settings.weedFrameDistance;
+    const double m = settings.mountingFrameDistance;
+    const bool useMounting = settings.useMountingFrame;
     const bool viewUpward = doc->isViewUpward();
 
     const tvPoint s(tvRange::round(s0.x - 2 * margin.x, 2), tvRange::round(s0.y - 2 * margin.y, 2));
+    weedFrameMargin = s.y > (viewUpward ? segm.x : segm.y) - 2 * w && s.y <= segm.y;
 
-    // Steps along x and y: the segment less the weed-frame margins, then the
-    // overlaps (only on an axis that needs more than one tile), then the
-    // mounting frame. Viewed upward the media's axes are exchanged, the
-    // overlaps with them. Each axis needs its overlap when its own size
-    // exceeds its own step: viewed upward, a wide design of little height
-    // used to keep whole steps between overlaps, and every tile with an
-    // overlap on both sides was too large for the segment and never cut.
-    double tx = (viewUpward ? segm.y : segm.x) - 2 * w;
-    double ty = (viewUpward ? segm.x : segm.y) - 2 * w;
-    weedFrameMargin = s.y > ty && s.y <= segm.y;
-    if (s.x > tx)
-        tx -= 2 * (viewUpward ? ov.y : ov.x);
-    if (s.y > ty)
-        ty -= 2 * (viewUpward ? ov.x : ov.y);
-    if (useMounting) {
-        tx -= 2 * m;
-        ty -= 2 * m;
-    }
-
-    // A segment no larger than its margins has no meaningful grid, and a
-    // grid of kCapacity tiles or more cannot be held: one excluded tile
-    // stands for the design instead of whatever tile 0 held before.
-    if (!(tx > 0) || !(ty > 0)) {
-        refuseGrid(ir, GridRefusal::SegmentTooSmall);
+    const Layout layout = layoutFor(s, settings, viewUpward);
+    if (layout.refusal != GridRefusal::None) {
+        refuseGrid(ir, layout.refusal);
         return;
     }
-    // At least one tile per axis: a design narrower than 0.005 mm rounds to
-    // a size of 0 but still has to be cut.
-    const double colsReal = std::max(1.0, std::ceil(s.x / tx));
-    const double rowsReal = std::max(1.0, std::ceil(s.y / ty));
-    if (!(colsReal * rowsReal < kCapacity)) {
-        refuseGrid(ir, GridRefusal::TooManyTiles);
-        return;
-    }
+    const double tx = layout.tx;
+    const double ty = layout.ty;
+    const double colsReal = layout.cols;
+    const double rowsReal = layout.rows;
     announcedRefusal = GridRefusal::None;
     const int cols = static_cast<int>(colsReal);
     const int rows = static_cast<int>(rowsReal);

@@ -53,6 +53,9 @@ public:
     // (takeRefusalNotice): TooManyTiles and SegmentTooSmall.
     static constexpr long TEXT_TOO_MANY_TILES = 551;
     static constexpr long TEXT_SEGMENT_TOO_SMALL = 552;
+    // A segment of kMinSegment mm or less takes no tile the cut would send.
+    static constexpr double kMinSegment = 1.0;
+    static bool isCuttableSegment(double mm) { return mm > kMinSegment; }
 
     // Hit codes of hitTest.
     enum HitCode {
@@ -145,6 +148,21 @@ public:
     // as it was. Free tiles and the saved copy are left alone. Clears every
     // state, then marks the tiles too large for the segment.
     void calculateTiles();
+
+    // The tile settings a grid is laid out with (mm; the two distances as
+    // config.xml holds them).
+    struct GridSettings {
+        tvPoint segment;
+        tvPoint overlap;
+        double weedFrameDistance = 0.0;
+        double mountingFrameDistance = 0.0;
+        bool useMountingFrame = false;
+    };
+    // Why calculateTiles would refuse a grid with these settings for host's
+    // design as it is now (GridRefusal::None: it lays one out). No grid
+    // changes; for the dialogs where the settings are typed, so that a grid
+    // no cut could take is refused there.
+    static GridRefusal refusalFor(LayerHost& host, const GridSettings& settings);
 
     // Makes the refused grid: one excluded tile over the whole (normalised)
     // range, isGridRefused true. For a layout this grid cannot hold.
@@ -314,6 +332,17 @@ public:
 
 private:
     friend class TileIndex;
+
+    // The grid's step along x and y for the outlines' size outlines and how
+    // many columns and rows it takes; refusal says why there is none.
+    struct Layout {
+        double tx = 0.0;
+        double ty = 0.0;
+        double cols = 0.0;
+        double rows = 0.0;
+        GridRefusal refusal = GridRefusal::None;
+    };
+    static Layout layoutFor(const tvPoint& outlines, const GridSettings& settings, bool viewUpward);
 
     // What decides tile r's border segments: whether the next tile of its
     // row overlaps it, the offset next row k and whether a tile from k on

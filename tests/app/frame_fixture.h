@@ -4,6 +4,7 @@
 // own numbers, a driver package, and a document started with its frame.
 
 #include "app/gui.h"
+#include "device/com.h"
 #include "tests/document/document_fixture.h"
 #include "tests/support/question_recorder.h"
 
@@ -14,6 +15,18 @@
 #include <vector>
 
 namespace trv::test {
+
+// Answers the plot-file question of a type-10 port with a fixed path (none:
+// the user cancelled).
+class FixedPlotFile : public Com::PlotFileChooser {
+public:
+    bool choosePlotFile(wxString& out) override
+    {
+        out = path;
+        return !path.empty();
+    }
+    wxString path;
+};
 
 class FrameTest : public DocumentTest {
 protected:

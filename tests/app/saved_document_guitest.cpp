@@ -28,17 +28,6 @@
 namespace trv::test {
 namespace {
 
-// Answers the plot-file question of a type-10 port with a fixed path.
-class FixedPlotFile : public Com::PlotFileChooser {
-public:
-    bool choosePlotFile(wxString& out) override
-    {
-        out = path;
-        return !path.empty();
-    }
-    wxString path;
-};
-
 class SavedDocument : public FrameTest {
 protected:
     void SetUp() override

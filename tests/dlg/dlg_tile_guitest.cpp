@@ -2,6 +2,7 @@
 // the overlap copy, the mounting-frame box, and what OK writes.
 
 #include "dlg/dlg_tile.h"
+#include "model/tiles.h"
 #include "tests/dlg/dialog_fixture.h"
 #include "tests/dlg/user_input.h"
 #include "widgets/spin_ctrl_double.h"
@@ -182,6 +183,60 @@ TEST_F(TileDialog, AnOverlapAsLargeAsTheTileIsRefusedAndSaid)
         }
     }
 }
+
+// A tile size the cut refuses used to be taken without a word, and every
+// later cut then said that no tile could be cut. Typed and clicked as a
+// user does, with a design of 20 m x 40 cm and the settings above (weed
+// frame 7.5 mm, overlap 10 / 12 mm, mounting frame of 4 mm on): OK keeps
+// the dialog open with the words the cut would use and changes nothing; a
+// size the cut takes is taken.
+struct GridCase {
+    const char* name;
+    const char* tileX;
+    const char* tileY;
+    long refusal; // text number; 0: taken
+};
+
+class TileDialogGrid : public TileDialog, public ::testing::WithParamInterface<GridCase> {};
+
+TEST_P(TileDialogGrid, ATileSizeTheCutRefusesIsRefusedWhereItIsTyped)
+{
+    const GridCase& c = GetParam();
+    cTrelvic& doc = startDocument(kTileKeys);
+    addRectangle(doc, 0, 0, 20000, 400);
+    finishImportedDesign(doc);
+    messages.clear();
+    bool stayed = false;
+    const int result = run(doc, [&](wxDialog& d) {
+        [&] {
+            ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_TILE_X), c.tileX));
+            ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_TILE_Y), c.tileY));
+            ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
+        }();
+        stayed = d.IsModal();
+        if (stayed)
+            click(d, wxID_CANCEL);
+    });
+    if (c.refusal) {
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(messages, std::vector<wxString>({doc._TR(c.refusal)}));
+        EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
+        EXPECT_EQ(configValue("MaxWeedFrameDistance"), "7.500000");
+    } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(doc.getSegmSize(), tvPoint(std::stod(c.tileX), std::stod(c.tileY)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedTileSizes, TileDialogGrid,
+    ::testing::Values(GridCase{"OneMillimetre", "1", "1000", cTiles::TEXT_SEGMENT_TOO_SMALL},
+                      GridCase{"NoRoomInsideTheFrames", "40", "1000", cTiles::TEXT_SEGMENT_TOO_SMALL},
+                      GridCase{"MoreTilesThanAGridHolds", "60", "1000", cTiles::TEXT_TOO_MANY_TILES},
+                      GridCase{"TakenByTheCut", "600", "1000", 0}),
+    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TileDialog, AConfigThatDoesNotLoadIsNotWrittenOver)
 {
