@@ -189,23 +189,28 @@ void cGui::cutInnerFirst(bool toPlotFile)
     if (!canCut())
         return;
     const FrameWatch frame(document);
-    dialogs::dlg_cutinnerfirst dialog(this, wxID_ANY, document->_TR(kTextCutInnerFirst), getDialogPosition(),
-                                      wxDefaultSize, kDialogStyle, document);
+    // The dialog goes before the job runs: a quit while a pass is sent
+    // deletes the frame, which would delete its children, this dialog too.
     const wxString configPath = document->getConfigPath();
+    double feed = 0.0;
     {
-        xml store;
-        if (wxFileExists(configPath) && store.open(configPath) && store.getXMLDocument()
-            && store.getXMLDocument()->GetRoot()) {
-            double feed = 0.0;
-            store.traverse(wxS("Config"));
-            store.get(wxS("InnerFirstFeedLength"), &feed);
-            dialog.setFeedLength(feed);
+        dialogs::dlg_cutinnerfirst dialog(this, wxID_ANY, document->_TR(kTextCutInnerFirst), getDialogPosition(),
+                                          wxDefaultSize, kDialogStyle, document);
+        {
+            xml store;
+            if (wxFileExists(configPath) && store.open(configPath) && store.getXMLDocument()
+                && store.getXMLDocument()->GetRoot()) {
+                double stored = 0.0;
+                store.traverse(wxS("Config"));
+                store.get(wxS("InnerFirstFeedLength"), &stored);
+                dialog.setFeedLength(stored);
+            }
+            store.close();
         }
-        store.close();
+        if (dialog.ShowModal() != wxID_OK || frame.closed())
+            return;
+        feed = dialog.getFeedLength();
     }
-    if (dialog.ShowModal() != wxID_OK || frame.closed())
-        return;
-    const double feed = dialog.getFeedLength();
     {
         xml store;
         if (wxFileExists(configPath) && store.open(configPath) && store.getXMLDocument()
