@@ -13,6 +13,7 @@
 #include "document/trelvic.h"
 #include "model/tiles.h"
 #include "platform/power.h"
+#include "platform/termination_signals.h"
 #include "widgets/progress.h"
 
 #include <wx/utils.h>
@@ -291,7 +292,10 @@ cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int
         if (!counted)
             progress.pulse();
         const bool aborted = progress.updateAndCheckAbort(counted ? clampToInt(value()) : -1);
-        if (aborted)
+        // The program told to end (SIGTERM, SIGINT) stops the job as Abort
+        // does: the quit closes a dialog that runs a job (the camera run)
+        // only once its job has returned.
+        if (aborted || platform::terminationFlag().load())
             return runEnd::aborted;
         if (m_driver->isError())
             return runEnd::portError;
