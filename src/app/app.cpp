@@ -797,7 +797,9 @@ void TrelvicApp::quitOnSignal()
         quitTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { quitOnSignal(); });
     }
     quitTimer->StartOnce(kQuitLookMs);
-    if (dialogsOpen || quitting)
+    // A job under way stops on the signal by itself; the frame, whose
+    // windows the job's road may still use, goes once it has returned.
+    if (dialogsOpen || quitting || cCut::isJobUnderWay())
         return;
     quitting = true;
     cGui* gui = document ? document->getGui() : nullptr;

@@ -405,6 +405,10 @@ public:
     // Whether a job cuts with a blade offset of mm: 0 to kMaxBladeOffset
     // (NaN is not). The rule every place that takes an offset asks.
     static bool isCuttableBladeOffset(double mm) { return mm >= 0 && mm <= kMaxBladeOffset; }
+    // True while a job's progress loop runs (any road). The quit on a
+    // termination signal waits for it: the job stops on the signal, and the
+    // windows of the road that runs it must outlive it. Main thread.
+    static bool isJobUnderWay();
     // Whether the run's blade offsets can be cut: the job's, and that of
     // every tool preset its paths name, lie between 0 and kMaxBladeOffset mm.
     // An offset far outside sends the head kilometres off the design. False

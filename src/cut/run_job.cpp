@@ -43,6 +43,10 @@ const char* const kJobCaption = "Trelvic";
 // dialog stays responsive and the worker keeps the processor.
 constexpr unsigned long kPollPauseMs = 10;
 
+// Progress loops running on the main thread (nested when a road's dialog
+// runs a job inside another's loop).
+int g_jobsUnderWay = 0;
+
 int clampToInt(std::int64_t value)
 {
     return static_cast<int>(std::clamp<std::int64_t>(value, 0, INT_MAX));
@@ -283,8 +287,17 @@ bool cCut::closeHeldPort()
     return true;
 }
 
+bool cCut::isJobUnderWay()
+{
+    return g_jobsUnderWay > 0;
+}
+
 cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int64_t()>& value)
 {
+    struct UnderWay {
+        UnderWay() { ++g_jobsUnderWay; }
+        ~UnderWay() { --g_jobsUnderWay; }
+    } underWay;
     Com& port = *m_driver->getCom();
     while (GetThread()) {
         // Moves not counted: the bar shows that the job goes on.
