@@ -11,7 +11,6 @@
 #include <thread>
 
 #include <fcntl.h>
-#include <linux/sockios.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -149,6 +148,11 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
         if (rc == 0) {
             int one = 1; // commands are small and must go out at once
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // Set before the first byte, as nothing may end the process in
+            // between: the system's close of a process that dies resets, and
+            // drops what it still holds for the peer. Only close() clears it.
+            linger resetOnClose{1, 0};
+            ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &resetOnClose, sizeof resetOnClose);
             m_fd = fd;
         } else {
             m_error = std::strerror(errno);
@@ -235,6 +239,14 @@ size_t TcpClient::bytesQueued() const
     return static_cast<size_t>(queued);
 }
 
+size_t TcpClient::bytesUnsent() const
+{
+    int unsent = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, SIOCOUTQNSD, &unsent) != 0 || unsent < 0)
+        return 0;
+    return static_cast<size_t>(unsent);
+}
+
 void TcpClient::abort()
 {
     if (m_fd < 0)
@@ -246,11 +258,21 @@ void TcpClient::abort()
     m_fd = -1;
 }
 
+bool TcpClient::isReset() const
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    return m_fd >= 0 && ::getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_CLOSE;
+}
+
 TcpClient::Ending TcpClient::close(bool graceful, int lingerMs)
 {
     if (m_fd < 0)
         return Ending::closed;
     const Ending ending = graceful ? endSending(lingerMs) : Ending::closed;
+    // The end in order: what the system still holds is delivered.
+    linger inOrder{0, 0};
+    ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &inOrder, sizeof inOrder);
     ::close(m_fd);
     m_fd = -1;
     return ending;
@@ -335,6 +357,62 @@ TcpClient::Ending TcpClient::endSending(int lingerMs, const std::atomic<bool>* c
             break;
     }
     return ending;
+}
+
+TcpClient::Ending TcpClient::deliver(int stallMs, const std::function<bool()>& stop)
+{
+    if (m_fd < 0)
+        return Ending::closed;
+    // Our end of stream counts one in the queue until it has left, and
+    // carries no data.
+    constexpr int endOfStream = 1;
+    if (::shutdown(m_fd, SHUT_WR) != 0 && !isReset()) {
+        m_error = std::strerror(errno);
+        return Ending::failed;
+    }
+    auto deadline = after(stallMs);
+    int pending = unacknowledged(m_fd);
+    bool peerEnded = false;
+    char buf[4096];
+    for (;;) {
+        const int left = unacknowledged(m_fd);
+        if (isReset()) {
+            // A reset after every byte was sent took the job whole; one that
+            // threw bytes away that never left did not.
+            int unsent = -1;
+            if (::ioctl(m_fd, SIOCOUTQNSD, &unsent) == 0 && unsent >= 0 && unsent <= endOfStream)
+                return Ending::readAll;
+            int error = 0;
+            socklen_t size = sizeof error;
+            ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size);
+            m_error = std::strerror(error != 0 ? error : ECONNRESET);
+            return Ending::failed;
+        }
+        if (left >= 0 && left <= endOfStream)
+            return Ending::readAll;
+        if (stop && stop()) {
+            m_error = "stopped";
+            return Ending::failed;
+        }
+        if (left >= 0 && pending > left)
+            deadline = after(stallMs);
+        pending = left;
+        if (Clock::now() >= deadline) {
+            m_error = "time-out while the peer took no data";
+            return Ending::timedOut;
+        }
+        // What the peer still sends is read and dropped (its end of stream
+        // once: the wait then looks at errors and hang-ups only).
+        pollfd p{m_fd, static_cast<short>(peerEnded ? 0 : POLLIN), 0};
+        const int ready = ::poll(&p, 1, std::min(msUntil(deadline), 200));
+        if (ready > 0 && (p.revents & POLLIN) && !peerEnded) {
+            const ssize_t r = ::recv(m_fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (r == 0)
+                peerEnded = true;
+        }
+        if (ready > 0 && peerEnded && (p.revents & (POLLERR | POLLHUP)) && !isReset())
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // nothing to wait on but the count
+    }
 }
 
 } // namespace trv::platform

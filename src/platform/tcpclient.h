@@ -3,11 +3,17 @@
 // thread: connecting, sending and receiving each wait at most as long as they are
 // told. Writes to a peer that has gone fail with an error and never raise SIGPIPE.
 //
+// Every end of a connection but close() is a reset: abort(), the destructor,
+// and the system's close of a process that dies (SIGKILL, a crash, a lost
+// display), so that a peer gets nothing beyond what had reached it unless
+// the owner ended the connection in order.
+//
 // Threads: one object is used by one thread at a time.
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace trv::platform {
@@ -40,6 +46,12 @@ public:
     // still holds for it. 0 when closed. Any thread, while the connection is
     // open.
     size_t bytesQueued() const;
+    // Of those, the bytes that have not even left for the peer yet (it
+    // keeps its window shut). Any thread, while the connection is open.
+    size_t bytesUnsent() const;
+    // The peer has reset the connection (or it broke): nothing sent from now
+    // on reaches it. Any thread, while the connection is open.
+    bool isReset() const;
     // Receives up to n bytes, waiting at most waitMs in all; returns early once n
     // bytes are there. Returns how many came (0 on time-out, end of stream, failure).
     size_t receive(void* buffer, size_t n, int waitMs);
@@ -57,7 +69,7 @@ public:
                   // queued here, or the connection broke (error() says how)
         timedOut, // it was still there after lingerMs
     };
-    // Ends the connection; what the system still holds for the peer is
+    // Ends the connection in order; what the system still holds for the peer is
     // delivered after the call. graceful: first end the sending side and read
     // and drop what the peer still sends until it closes, at most lingerMs
     // after the last byte sent reached the peer's system (while it drains,
@@ -76,6 +88,17 @@ public:
     // byte, else failed with error() "stopped", and the owner then aborts,
     // so that the rest is not delivered.
     Ending endSending(int lingerMs, const std::atomic<bool>* cancel = nullptr);
+    // Ends the sending side and waits until every byte sent has left this
+    // system for the peer's (its system acknowledged it): readAll then. A
+    // peer that resets once every byte had been sent gives readAll too, one
+    // that resets while bytes are still queued here failed (error() says
+    // how). A peer that takes nothing for stallMs (each acknowledged piece
+    // starts the wait again) gives timedOut, and a stop() that says true
+    // (asked every fifth of a second; may be empty) gives failed with
+    // error() "stopped", unless the peer has everything. The connection
+    // stays: the owner then calls close() after readAll, abort() otherwise,
+    // so that nothing reaches a peer given up on.
+    Ending deliver(int stallMs, const std::function<bool()>& stop = {});
     // Ends the connection at once for a stop or a failure: what the system
     // still holds for the peer is thrown away and the peer sees a reset, so
     // that it gets nothing beyond what had reached it already.
