@@ -754,20 +754,25 @@ void device::sendNextJob()
     // of delivered while the list already shows the job failed.
     if (dataBroken)
         m_cancelJob = true;
-    // What the cutter's system has acknowledged of the job, before a stop
-    // drops the rest.
-    const uint64_t taken = m_port->getBytesTaken();
+    // The close waits until every byte has left for the cutter (a network
+    // cutter's system has taken it); a cutter that resets meanwhile, or
+    // takes nothing for as long as a write may wait, fails the job.
     const bool portOk = m_port->close();
     m_port->setCancelFlag(nullptr);
+    // What the cutter's system had taken of the job when the port closed:
+    // the share of a job that failed or was stopped (what was written
+    // counts for nothing once the system threw the rest away).
+    const uint64_t taken = m_port->getBytesTaken();
+    const int share = record.dataSize == 0
+                          ? 0
+                          : static_cast<int>(std::min<uint64_t>(taken, record.dataSize) * 100 / record.dataSize);
     if (m_stopSending && !dataBroken && !portOk) {
-        const int progress = record.dataSize == 0
-                                 ? 0
-                                 : static_cast<int>(std::min<uint64_t>(taken, record.dataSize) * 100 / record.dataSize);
-        changeOwnJob(record.file, [&](job& j) { j.progress = progress; });
+        changeOwnJob(record.file, [&](job& j) { j.progress = share; });
         finish(record.file, false, kInterruptedText);
     } else if (dataBroken) {
         finish(record.file, false, kReadErrorText);
     } else if (!portOk) {
+        changeOwnJob(record.file, [&](job& j) { j.progress = share; });
         finish(record.file, false, m_port->getErrorText());
     } else {
         if (textJob) {

@@ -37,9 +37,10 @@ constexpr unsigned usbReadTimeoutMs = 1000;
 constexpr unsigned usbControlTimeoutMs = 1000;
 constexpr int usbMaxTransfers = 5;
 constexpr auto usbReadPause = std::chrono::milliseconds(50);
-constexpr int socketWriteTimeoutMs = 600000; // a cutter that takes no data for 10 minutes is gone
+// A cutter that takes no data for 10 minutes is gone: the time limit of a
+// job's writes and of the wait for its last bytes alike.
+constexpr int socketWriteTimeoutMs = 600000;
 constexpr int socketReadTimeoutMs = 1000;
-constexpr int socketDrainMs = 1000;
 
 Com::PlotFileChooser* g_defaultChooser = nullptr;
 
@@ -389,7 +390,13 @@ bool Com::close()
 
 bool Com::hasPendingOutput()
 {
-    if (m_errorFlag || isStopped() || m_deviceType != deviceTcp || !m_tcpSocket ||
+    if (!m_errorFlag && isCutterGone()) {
+        // Its system threw away what it held of the job: a failed write.
+        setError(textWrite);
+        return false;
+    }
+    // A reset once all had left: nothing more will be taken or lost.
+    if (m_errorFlag || isStopped() || m_deviceType != deviceTcp || !m_tcpSocket || m_tcpSocket->isReset() ||
         m_tcpSocket->bytesQueued() == 0) {
         m_pendingSince = {};
         return false;
@@ -406,12 +413,19 @@ bool Com::hasPendingOutput()
     return true;
 }
 
+bool Com::isCutterGone() const
+{
+    // A reset once every byte had left for it is the end of a cutter that
+    // read the whole job; bytes thrown away that never left are not.
+    return m_deviceType == deviceTcp && m_tcpSocket && m_tcpSocket->isReset() && m_tcpSocket->bytesUnsent() > 0;
+}
+
 std::uint64_t Com::getBytesTaken() const
 {
     if (m_deviceType == deviceTcp && !m_spoolHeld.load()) {
         const platform::TcpClient* socket = m_tcpSocket.get();
         if (!socket)
-            return 0;
+            return m_bytesTaken.load(std::memory_order_relaxed); // as the close left it
         // Sent first: bytes sent in between are still queued and count as not
         // taken, never the other way round.
         const std::uint64_t sent = socket->bytesSent();
@@ -462,20 +476,31 @@ void Com::releaseSocket(bool deliver)
     if (!m_tcpSocket)
         return;
     // Only a job that went well has its queue delivered: after a failure or a
-    // stop the cutter gets nothing beyond what had reached it.
-    // A cutter that resets the connection while bytes for it are still
-    // queued has not taken the end of the job: a failed write, not a
-    // finished job. One that resets once every byte has left for it has
-    // the job whole, however it ends.
-    // A stop while it drains drops the rest as well.
-    if (!deliver) {
-        m_tcpSocket->abort();
-    } else if (m_tcpSocket->endSending(socketDrainMs, m_cancel) == platform::TcpClient::Ending::failed) {
-        setError(textWrite);
-        m_tcpSocket->abort();
-    } else {
-        m_tcpSocket->close();
+    // stop the cutter gets nothing beyond what had reached it. A job is done
+    // only once every byte has left this system; the wait for that has the
+    // time limit of the job's writes, so a cutter that pauses for seconds and
+    // then resets has not taken the job. A reset while bytes for it are
+    // still queued, that limit, or a stop while it waits (the job's flag or
+    // the program's end) fail the job, and the rest is dropped. A cutter
+    // that resets once every byte has left for it has the job whole,
+    // however it ends.
+    bool inOrder = false;
+    if (deliver) {
+        const auto stop = [this] { return (m_cancel && m_cancel->load()) || platform::terminationFlag().load(); };
+        inOrder = m_tcpSocket->deliver(socketWriteTimeoutMs, stop) == platform::TcpClient::Ending::readAll;
+        if (!inOrder)
+            setError(textWrite);
     }
+    // What the cutter's system took, kept for the owner once the socket
+    // has gone; the count stays readable after a reset.
+    const std::uint64_t sent = m_tcpSocket->bytesSent();
+    const std::uint64_t queued = m_tcpSocket->bytesQueued();
+    if (!m_spoolHeld.load())
+        m_bytesTaken.store(sent > queued ? sent - queued : 0);
+    if (inOrder)
+        m_tcpSocket->close();
+    else
+        m_tcpSocket->abort();
     m_tcpSocket.reset();
 }
 

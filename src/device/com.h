@@ -142,7 +142,9 @@ public:
     // Of those, the bytes the cutter has taken: the serial line has sent them,
     // the USB device has accepted them, the TCP peer has acknowledged them (what
     // the system still holds for it does not count), the file holds them. The
-    // progress of a job. Any thread, while one thread writes.
+    // progress of a job. Any thread, while one thread writes. After close,
+    // what the cutter had taken when the connection ended (until the next
+    // open).
     std::uint64_t getBytesTaken() const;
     bool isFile() const { return m_deviceType == deviceFile; }
     bool isCOM() const { return m_deviceType == deviceSerial; }
@@ -160,8 +162,16 @@ public:
     // an error. False when anything failed since open; the error flag and text then
     // stay for the caller to see (the next open clears them). After a failure or a
     // stop nothing more is sent: what the port still holds for the cutter is
-    // dropped; otherwise all of it is delivered.
+    // dropped; otherwise all of it is delivered. A network cutter's close
+    // waits until every byte has left for the cutter, for as long as the
+    // cutter keeps taking data (a write's limit each time); one that resets
+    // or takes nothing for that long meanwhile makes it a failed write.
     bool close();
+    // A network cutter has reset its connection (or the connection broke)
+    // while bytes for it had not left this system yet: those are thrown away,
+    // and nothing written from now on reaches it. Any thread, while one
+    // thread writes.
+    bool isCutterGone() const;
     // Whether the system still holds output for a network cutter that has not
     // taken it yet; the owner waits on this once its writes have ended, so that
     // a stop still reaches what the cutter has not taken. A cutter that takes
