@@ -75,8 +75,13 @@ void cCut::tellRunMessage(long textId, const wxString& caption)
 
 void cCut::closeRunPort()
 {
-    if (!m_manualPortOpen)
+    if (!m_manualPortOpen) {
         m_driver->close();
+        // The close waits until the job's last bytes have left for the
+        // cutter: one that reset before has not taken the whole job.
+        if (m_driver->isError())
+            tellRunMessage(kTextPortError, kJobCaption);
+    }
     m_driver->getCom()->setCancelFlag(nullptr);
 }
 
@@ -310,7 +315,10 @@ cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int
         // only once its job has returned.
         if (aborted || platform::terminationFlag().load())
             return runEnd::aborted;
-        if (m_driver->isError())
+        // A network cutter that reset the connection: the worker learns of
+        // it at its next write, or never when it has written everything
+        // already and the system holds the rest.
+        if (m_driver->isError() || port.isCutterGone())
             return runEnd::portError;
         // A pause of a path with its own attributes waits for the operator.
         answerPendingPause();
