@@ -16,6 +16,11 @@ namespace trv::platform {
 
 namespace {
 
+// A log-out ends a session with SIGHUP as often as with SIGTERM: left to
+// the system, it ended the program at once, and its sockets delivered to
+// the cutter what they held.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 // The eventfd the handlers count on: made once, open until the process ends
 // (a handler may run at any moment after it is installed).
 std::atomic<int> g_countFd{-1};
@@ -44,14 +49,14 @@ int installHandlers()
         g_countFd.store(made);
         struct sigaction action {};
         action.sa_handler = &countSignal;
-        // Neither handler interrupts the other; a read or write under way
-        // in some thread goes on.
+        // No handler interrupts another; a read or write under way in some
+        // thread goes on.
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGTERM);
-        sigaddset(&action.sa_mask, SIGINT);
+        for (int signal : kSignals)
+            sigaddset(&action.sa_mask, signal);
         action.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &action, nullptr);
-        ::sigaction(SIGINT, &action, nullptr);
+        for (int signal : kSignals)
+            ::sigaction(signal, &action, nullptr);
         return made;
     }();
     return fd;
@@ -62,6 +67,16 @@ int installHandlers()
 const std::atomic<bool>& terminationFlag()
 {
     return g_terminating;
+}
+
+void markTermination()
+{
+    g_terminating.store(true);
+}
+
+bool installTerminationHandlers()
+{
+    return installHandlers() >= 0;
 }
 
 class TerminationSignals::Reader : public wxEventLoopSourceHandler {

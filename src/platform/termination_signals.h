@@ -1,6 +1,7 @@
 #pragma once
-// SIGTERM and SIGINT (a desktop's log-out, timeout(1), Ctrl+C in a terminal)
-// handed to the main loop.
+// SIGTERM, SIGINT and SIGHUP (a desktop's log-out, timeout(1), Ctrl+C in a
+// terminal, the end of the terminal or session the program runs in) handed
+// to the main loop.
 //
 // The handler only adds one to an eventfd, which any number of signals may
 // do at once from any thread. The loop watches the eventfd; one read takes
@@ -28,6 +29,15 @@ namespace trv::platform {
 // without a cancel flag of its own) gives up on it, so that the quit can
 // run. False while no handler was installed.
 const std::atomic<bool>& terminationFlag();
+
+// Sets the flag as a signal does: the program is ending by another road
+// (its display is gone). Any thread.
+void markTermination();
+
+// Installs the handlers without a loop to watch them (a program without
+// windows polls terminationFlag instead); once for the process, as the
+// watcher installs them. False when they cannot be.
+bool installTerminationHandlers();
 
 class TerminationSignals {
 public:

@@ -8,8 +8,8 @@
 // devices, queue folder, job lists), saves the job lists whenever a job has
 // finished, and serves the job server's requests on its main thread. Once
 // ready it prints "ready <port>" (the job server's port, 0 when it does not
-// listen) on a line of its own. SIGTERM or SIGINT end it as they end the
-// program: each device stops its running job and drops what its port holds
+// listen) on a line of its own. SIGTERM, SIGINT or SIGHUP end it as they end
+// the program (it installs the program's own handlers): each device stops its running job and drops what its port holds
 // for the cutter, the lists are saved with what each cutter got, and the
 // server's log lines still counted are written. Its log goes to standard
 // error, with the program's time stamps. The waits of the devices default to the
@@ -22,6 +22,8 @@
 // save (1, 2, ...); "ready" comes once the first of these saves is on disk.
 // For the test that kills the spooler in the middle of a save.
 #include "spooler/spooler_core.h"
+
+#include "platform/termination_signals.h"
 
 #include <wx/init.h>
 #include <wx/log.h>
@@ -39,11 +41,9 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-
-void onSignal(int)
+bool stopRequested()
 {
-    g_stop = 1;
+    return trv::platform::terminationFlag().load();
 }
 
 // The devices' thread events and the server's work, run on the main thread.
@@ -104,8 +104,8 @@ int main(int argc, char** argv)
     wxLog::SetTimestamp("%Y-%m-%d %H:%M:%S");
     delete wxLog::SetActiveTarget(new wxLogStderr);
     std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    if (!trv::platform::installTerminationHandlers())
+        return 1;
 
     spooler::deviceContext context;
     context.dataFolder = wxString::FromUTF8(argv[1]);
@@ -150,7 +150,7 @@ int main(int argc, char** argv)
                 record.status = "Done";
                 dev->appendJob(record);
             }
-            for (int64_t save = 1; !g_stop; ++save) {
+            for (int64_t save = 1; !stopRequested(); ++save) {
                 for (const spooler::job& record : dev->getJobs())
                     dev->updateJob(record.file, [save](spooler::job& r) { r.created = save; });
                 core.saveJobList();
@@ -164,7 +164,7 @@ int main(int argc, char** argv)
             std::fflush(stdout);
         }
 
-        while (!g_stop) {
+        while (!stopRequested()) {
             if (queue.run())
                 core.saveJobList();
             // Lines of the server's threads wait for the main thread.
