@@ -2,6 +2,7 @@
 
 #include "spooler/trelvic_spooler.h"
 
+#include "platform/display_loss.h"
 #include "platform/process.h"
 #include "platform/termination_signals.h"
 
@@ -57,6 +58,13 @@ bool SpoolerApp::OnInit()
             spooler->endOnSignal();
         else
             ExitMainLoop();
+    });
+    // The session's end may take the display before any signal comes: the
+    // toolkit then ended the program at once, and the lists never said what
+    // the cutters got.
+    trv::platform::onDisplayLoss([this] {
+        if (auto* spooler = dynamic_cast<TrelvicSpooler*>(GetTopWindow()))
+            spooler->stopOnDisplayLoss();
     });
     return true;
 }

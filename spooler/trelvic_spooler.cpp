@@ -1195,15 +1195,27 @@ void TrelvicSpooler::OnAbout(wxCommandEvent&)
     wxAboutBox(aboutInfo(), this);
 }
 
-void TrelvicSpooler::endOnSignal()
+void TrelvicSpooler::stopSendingAndSave()
 {
-    // First of all: a cutter that holds the job off gets nothing more; the
-    // lists say what each cutter got.
+    // A cutter that holds the job off gets nothing more; the lists say what
+    // each cutter got.
     if (!m_endingOnSignal) {
         m_endingOnSignal = true;
         m_core->stopSending();
         m_core->saveJobList();
     }
+}
+
+void TrelvicSpooler::stopOnDisplayLoss()
+{
+    stopSendingAndSave();
+    wxLog::FlushActive();
+}
+
+void TrelvicSpooler::endOnSignal()
+{
+    // First of all the jobs.
+    stopSendingAndSave();
     // Only the innermost loop can end; the window closes once no dialog
     // runs one of its own (looked at again a tenth of a second later).
     for (wxWindow* window : wxTopLevelWindows) {

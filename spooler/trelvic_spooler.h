@@ -91,6 +91,11 @@ public:
     // dialogs are answered "cancel" and the window closes, saving the
     // lists with what each cutter got. Main thread.
     void endOnSignal();
+    // The display is gone and the program ends as this returns: the same
+    // stop without a window (every device stops its job and drops what its
+    // port holds, the lists are saved with what each cutter got). Main
+    // thread, from within the toolkit's call that met the loss.
+    void stopOnDisplayLoss();
 
     // --- forwarded to the core ---
     void loadConfig();
@@ -222,6 +227,8 @@ private:
     // endOnSignal looks again while a dialog runs a loop of its own.
     wxTimer m_endTimer;
     bool m_endingOnSignal = false;
+    // Stops every job and saves the lists, once.
+    void stopSendingAndSave();
     bool m_dragReleased = false;
     // A drop on the tree runs (dropJob, with its message box).
     bool m_dropping = false;

@@ -20,6 +20,7 @@
 #include "import/design_readers_impl.h"
 #include "import/vec_transfer.h"
 #include "model/xml.h"
+#include "platform/display_loss.h"
 #include "platform/native_dialog.h"
 #include "platform/termination_signals.h"
 #include "platform/updater.h"
@@ -745,6 +746,12 @@ void TrelvicApp::installSignalHandlers()
     modalDialogs = std::make_unique<OpenModalDialogs>();
     modalDialogs->Register();
     terminationSignals = std::make_unique<platform::TerminationSignals>([this] { onTerminateSignal(); });
+    // The session's end may take the display before any signal comes. No
+    // window can be closed then: the program marks its end, so that a port
+    // without a job's own stop flag writes nothing more, and ends; the
+    // system resets a job's connection to its cutter as the process ends,
+    // so that nothing it still held reaches the cutter.
+    platform::onDisplayLoss({});
 }
 
 bool TrelvicApp::closeGrabbingWindows()
