@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -95,6 +96,78 @@ TEST(TcpClient, CancelEndsAWriteToACutterThatStoppedReading)
         cutter, [&] { sent = c.send(block.data(), block.size(), 600000, &cancel); }, [&] { cancel = true; }));
     EXPECT_FALSE(sent);
     EXPECT_FALSE(c.error().empty());
+}
+
+// The wait for the last bytes of a job, by what the cutter does meanwhile.
+struct DeliverCase {
+    const char* name;
+    size_t stallAfter; // the cutter stops reading after this many bytes (0: it reads all)
+    int stallMs;       // deliver's limit for a cutter that takes nothing
+    bool stop;         // the owner stops the wait
+    TcpClient::Ending expected;
+};
+
+void PrintTo(const DeliverCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TcpClientDeliver : public ::testing::TestWithParam<DeliverCase> {};
+
+TEST_P(TcpClientDeliver, EndsOnceEveryByteLeftOrNeverWill)
+{
+    const DeliverCase& c = GetParam();
+    FakeTcpCutter cutter;
+    if (c.stallAfter > 0)
+        cutter.stallAfter(c.stallAfter);
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    const std::string data(2u << 20, 'x');
+    client.send(data.data(), data.size(), 2000);
+    EXPECT_EQ(client.deliver(c.stallMs, [&] { return c.stop; }), c.expected) << client.error();
+    if (c.expected == TcpClient::Ending::readAll) {
+        client.close();
+        ASSERT_TRUE(cutter.waitForHostClose());
+        EXPECT_EQ(cutter.received().size(), data.size());
+    } else {
+        client.abort();
+        cutter.resume();
+        ASSERT_TRUE(cutter.waitForHostClose());
+        EXPECT_LT(cutter.received().size(), data.size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TcpClientDeliver,
+    ::testing::Values(DeliverCase{"TakesAll", 0, 5000, false, TcpClient::Ending::readAll},
+                      DeliverCase{"TakesNothingForTheLimit", 8192, 300, false, TcpClient::Ending::timedOut},
+                      DeliverCase{"Stopped", 8192, 60000, true, TcpClient::Ending::failed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A cutter that stops reading for seconds and then resets while bytes for
+// it are still queued has not taken them. A wait of a second for the rest
+// used to end in an orderly close, and the job counted as done.
+TEST(TcpClient, DeliverWaitsThroughAPauseAndFailsAtTheReset)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(8192);
+    TcpClient client;
+    ASSERT_TRUE(client.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
+    const std::string data(2u << 20, 'x');
+    client.send(data.data(), data.size(), 2000);
+    ASSERT_TRUE(cutter.waitForBytes(8192));
+    std::atomic<bool> ended{false};
+    TcpClient::Ending ending = TcpClient::Ending::closed;
+    std::thread waiting([&] {
+        ending = client.deliver(60000);
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the cutter's pause
+    EXPECT_FALSE(ended.load()) << "gave up on a cutter that only paused";
+    cutter.disconnect(true);
+    waiting.join();
+    EXPECT_EQ(ending, TcpClient::Ending::failed) << client.error();
+    client.abort();
 }
 
 // How the end of a connection counts, by what the cutter does once the data

@@ -41,6 +41,8 @@
 #include <set>
 #include <thread>
 
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -174,22 +176,29 @@ protected:
             _exit(127);
         }
         close(out[1]);
-        std::string line;
-        const auto end = Clock::now() + std::chrono::seconds(30);
-        while (line.find('\n') == std::string::npos && Clock::now() < end) {
-            pollfd p{out[0], POLLIN, 0};
-            if (::poll(&p, 1, 1000) <= 0)
-                continue;
-            char c[64];
-            const ssize_t n = read(out[0], c, sizeof c);
-            if (n <= 0)
-                break;
-            line.append(c, static_cast<size_t>(n));
-        }
+        const std::string line = firstLine(out[0]);
         close(out[0]);
         int port = 0;
         EXPECT_EQ(std::sscanf(line.c_str(), "ready %d", &port), 1) << line;
         return port;
+    }
+    // What a child writes to fd up to its first line end (at most 30 s);
+    // all that came when none did.
+    static std::string firstLine(int fd)
+    {
+        std::string line;
+        const auto end = Clock::now() + std::chrono::seconds(30);
+        while (line.find('\n') == std::string::npos && Clock::now() < end) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                continue;
+            char c[64];
+            const ssize_t n = read(fd, c, sizeof c);
+            if (n <= 0)
+                break;
+            line.append(c, static_cast<size_t>(n));
+        }
+        return line;
     }
     // SIGKILL, only ever to the runner this test started.
     void kill()
@@ -749,6 +758,7 @@ TEST_F(SpoolerProcessTest, AnUploadForACutterTheSpoolerHasNotIsRefusedInSight)
 struct EndCase {
     const char* name;
     int signal;
+    bool killed = false; // the runner has no chance to stop: the next start lists the job
 };
 
 void PrintTo(const EndCase& c, std::ostream* os)
@@ -765,7 +775,11 @@ class SpoolerEnds : public SpoolerProcessTest, public ::testing::WithParamInterf
 // after the stop, while the list said the sending was interrupted, and a
 // resend cut that part twice. The stop now drops what the port holds (the
 // cutter sees a reset), and the list says the job was interrupted, with the
-// share the cutter got.
+// share the cutter got. A log-out's SIGHUP ended the spooler at once, and
+// SIGKILL did as ever: the system then delivered what the socket held (1.3
+// MB beyond what the cutter held), while the list said "send". The SIGHUP
+// now takes the stop road, and the cutter's connection is reset by the
+// system whatever ends the spooler.
 TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
 {
     FakeTcpCutter cutter;
@@ -792,10 +806,18 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
     EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the stop";
     EXPECT_LT(had, data.size());
 
+    if (GetParam().killed) {
+        // The next start finds the job interrupted and sends nothing again.
+        start();
+        stop();
+        EXPECT_EQ(cutter.received().size(), had);
+    }
     const auto jobs = jobList();
     ASSERT_TRUE(jobs.count("1.job"));
     EXPECT_EQ(jobs.at("1.job").status, "Error: Sending was interrupted");
     EXPECT_EQ(jobs.at("1.job").folder, "failed");
+    if (GetParam().killed)
+        return;
     std::smatch progress;
     const std::string list = readFile(dataDir("joblist.xml"));
     ASSERT_TRUE(std::regex_search(list, progress, std::regex("<progress>(\\d+)</progress>"))) << list;
@@ -806,7 +828,192 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
-                         ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT}),
+                         ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT},
+                                           EndCase{"Hangup", SIGHUP}, EndCase{"Kill", SIGKILL, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A cutter takes the start of a job, stops reading for a few seconds (its
+// buffer full, the rest of the job held in the spooler's socket) and then
+// resets. The spooler waited a second for the rest to leave, closed the
+// connection in order and listed the job "Done", 100 %, while the cutter
+// had taken a fraction of it. The job now waits until every byte has left
+// (bounded by the job's own time limit, not by a second), and the reset
+// fails it with the share the cutter's system took.
+TEST_F(SpoolerProcessTest, ACutterThatPausesAndResetsFailsTheJobWithItsShare)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()));
+    // As large as a real drawing of the report: the spooler's writes all
+    // fit in the systems' buffers, so it is waiting for the rest to leave
+    // when the cutter resets.
+    const std::string data = jobData("paused", 317000);
+    makeArchive("1", "A", data, 100, true);
+    cutter.stallAfter(8192);
+    start();
+    ASSERT_TRUE(cutter.waitForBytes(8192));
+    // The cutter's pause: longer than any fixed wait for the rest.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const size_t had = cutter.received().size() + cutter.waitingInput();
+    ASSERT_LT(had, data.size()) << "the cutter's system holds the whole job: no bytes were queued";
+    cutter.disconnect(true);
+    ASSERT_TRUE(waitForList([](const auto& jobs) { return jobs.count("1.job") && jobs.at("1.job").folder != "current"; }))
+        << readFile(dataDir("joblist.xml"));
+    stop();
+    const auto jobs = jobList();
+    EXPECT_EQ(jobs.at("1.job").folder, "failed");
+    EXPECT_EQ(jobs.at("1.job").status, "Error: Can't write to port");
+    std::smatch progress;
+    const std::string list = readFile(dataDir("joblist.xml"));
+    ASSERT_TRUE(std::regex_search(list, progress, std::regex("<progress>(\\d+)</progress>"))) << list;
+    EXPECT_LE(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
+    EXPECT_GE(std::stoi(progress[1]), static_cast<int>(8192 * 100 / data.size())) << list;
+}
+
+// ------------------------------------------------------------------ the program's own end
+
+struct ProgramEndCase {
+    const char* name;
+    bool displayLost; // its display is killed (else it gets SIGHUP)
+};
+
+void PrintTo(const ProgramEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// The spooler program itself, on an X display of the test's own.
+class SpoolerProgramEnds : public SpoolerProcessTest, public ::testing::WithParamInterface<ProgramEndCase> {
+protected:
+    void SetUp() override
+    {
+        m_data = "home/.Trelvic_Spooler";
+        SpoolerProcessTest::SetUp();
+        fs::create_directories(dataDir("queue"));
+        if (!fs::exists(program()))
+            GTEST_SKIP() << "the program is not built";
+    }
+    void TearDown() override
+    {
+        end(m_program);
+        end(m_display);
+        SpoolerProcessTest::TearDown();
+    }
+    static fs::path program() { return trv::test::stageDir() / "bin" / "Trelvic_Spooler"; }
+    // SIGKILL and wait, only ever for a process this test started.
+    static void end(pid_t& pid)
+    {
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        pid = -1;
+    }
+    // Starts Xvfb on a free display; its name (":N"), empty on failure.
+    std::string startDisplay()
+    {
+        int number[2];
+        if (pipe(number) != 0)
+            return {};
+        m_display = fork();
+        if (m_display == 0) {
+            const std::string fd = std::to_string(number[1]);
+            close(number[0]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(number[1]);
+        const std::string line = firstLine(number[0]);
+        close(number[0]);
+        return line.find('\n') == std::string::npos ? std::string() : ":" + line.substr(0, line.find('\n'));
+    }
+    // Starts the program on display with HOME in the test's folder; its
+    // output goes to runnerLog().
+    void startProgram(const std::string& display)
+    {
+        const std::string home = path("home").string();
+        const std::string log = runnerLog().string();
+        const std::string image = program().string();
+        std::vector<std::string> env{"HOME=" + home, "DISPLAY=" + display};
+        for (char** e = environ; *e; ++e)
+            if (std::string(*e).rfind("HOME=", 0) != 0 && std::string(*e).rfind("DISPLAY=", 0) != 0 &&
+                std::string(*e).rfind("WAYLAND_DISPLAY=", 0) != 0)
+                env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        m_program = fork();
+        if (m_program == 0) {
+            const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+            if (out >= 0) {
+                dup2(out, STDOUT_FILENO);
+                dup2(out, STDERR_FILENO);
+            }
+            char* argv[] = {const_cast<char*>(image.c_str()), nullptr};
+            execve(argv[0], argv, envp.data());
+            _exit(127);
+        }
+    }
+    // The program's wait status once it has ended (at most limit); -1 when
+    // it still runs.
+    int endedWithin(std::chrono::seconds limit)
+    {
+        int status = 0;
+        for (const auto end = Clock::now() + limit; Clock::now() < end;
+             std::this_thread::sleep_for(std::chrono::milliseconds(10)))
+            if (waitpid(m_program, &status, WNOHANG) == m_program) {
+                m_program = -1;
+                return status;
+            }
+        return -1;
+    }
+
+    pid_t m_display = -1;
+    pid_t m_program = -1;
+};
+
+// The spooler program sends a job to a cutter that holds it off when the
+// session ends: by SIGHUP, or by the end of its display. Either ended the
+// program at once, without its stop: the system then delivered the 1.3 MB
+// its socket held beyond what the cutter held, with an orderly end (the
+// whole job, as far as the cutter could tell), while the list still said
+// "send", 0 %. Both now take the stop road: the port drops what it holds
+// (the cutter sees a reset), and the list says the job was interrupted.
+TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
+{
+    FakeTcpCutter cutter;
+    writeConfig(tcpDevice("A", cutter.port()), "<buffersize>65536</buffersize>\n");
+    const std::string data = jobData("session", 8u << 20);
+    makeArchive("1", "A", data, 100, true);
+    cutter.stallAfter(1u << 20);
+    const std::string display = startDisplay();
+    ASSERT_FALSE(display.empty()) << "no display";
+    startProgram(display);
+    ASSERT_TRUE(cutter.waitForBytes(1u << 20, std::chrono::seconds(60))) << readFile(runnerLog());
+    const auto until = Clock::now() + std::chrono::seconds(30);
+    while ((cutter.waitingInput() == 0 || !trv::test::childHandlesSignal(m_program, SIGHUP)) && Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GT(cutter.waitingInput(), 0u);
+
+    if (GetParam().displayLost)
+        end(m_display);
+    else
+        ::kill(m_program, SIGHUP);
+    ASSERT_NE(endedWithin(std::chrono::seconds(60)), -1) << "the program did not end";
+    const size_t had = cutter.received().size() + cutter.waitingInput();
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the end";
+    EXPECT_LT(had, data.size());
+    const auto jobs = jobList();
+    ASSERT_TRUE(jobs.count("1.job")) << readFile(runnerLog());
+    EXPECT_EQ(jobs.at("1.job").status, "Error: Sending was interrupted");
+    EXPECT_EQ(jobs.at("1.job").folder, "failed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, SpoolerProgramEnds,
+                         ::testing::Values(ProgramEndCase{"Hangup", false}, ProgramEndCase{"DisplayLost", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Refusals of one sender within a few seconds are logged as one line and
