@@ -917,15 +917,22 @@ protected:
     // The first such dialog window; empty when there is none.
     static std::string dialogWindow(pid_t pid)
     {
+        const std::vector<std::string> windows = dialogWindows(pid);
+        return windows.empty() ? std::string() : windows.front();
+    }
+    // All of them.
+    static std::vector<std::string> dialogWindows(pid_t pid)
+    {
         const std::string script =
             "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
             " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
             " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
             " && xwininfo -id $w | grep -q IsViewable && echo $w; done 2>/dev/null";
         std::istringstream found(output(script));
-        std::string window;
-        found >> window;
-        return window;
+        std::vector<std::string> windows;
+        for (std::string window; found >> window;)
+            windows.push_back(window);
+        return windows;
     }
 
     // A shown window of the process whose title begins with title, now;
@@ -1590,6 +1597,13 @@ TEST_P(TerminationWhileAJobWaitsForTheCutter, EndsCleanly)
         std::this_thread::sleep_for(10ms);
     ender.pid = -1;
     expectQuitPathOn(pid, road.signals);
+    // The cutter gets nothing beyond what its own system held at the end
+    // (a SIGHUP used to end the program at once, and the system delivered
+    // megabytes more).
+    const std::size_t had = cutter.received().size() + cutter.waitingInput();
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the end";
     const std::string said = readFile(log);
     for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
                                "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
@@ -1603,6 +1617,8 @@ INSTANTIATE_TEST_SUITE_P(
                     JobRoad{"CutDialogBurst", {}, kCutDialogCut, {SIGTERM, SIGINT, SIGTERM}},
                     JobRoad{"CommandLineSigterm", {"-CUT"}, {}, {SIGTERM}},
                     JobRoad{"CommandLineSigint", {"-CUT"}, {}, {SIGINT}},
+                    JobRoad{"CommandLineSighup", {"-CUT"}, {}, {SIGHUP}},
+                    JobRoad{"CutDialogSighup", {}, kCutDialogCut, {SIGHUP}},
                     JobRoad{"InnerFirstSigterm", {}, kInnerFirst, {SIGTERM}},
                     JobRoad{"InnerFirstBurst", {}, kInnerFirst, {SIGINT, SIGTERM}},
                     JobRoad{"ThreeMarksSigterm", {}, kThreeMarks, {SIGTERM}, "PD"},
@@ -1610,6 +1626,96 @@ INSTANTIATE_TEST_SUITE_P(
                     JobRoad{"CameraRunSigterm", {}, kCameraRun, {SIGTERM}, "PD", true},
                     JobRoad{"CameraRunSigint", {}, kCameraRun, {SIGINT}, "PD", true}),
     [](const testing::TestParamInfo<JobRoad>& info) { return std::string(info.param.name); });
+
+// A direct cut from the command line to a network cutter on loopback.
+class DirectCut : public Program {
+protected:
+    void writeSettings(std::uint16_t port) const
+    {
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><XPos>0</XPos><YPos>0</YPos><XSize>1200</XSize>"
+                                       "<YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                       + std::to_string(port)
+                                       + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                         "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"));
+    }
+    // Starts the program cutting a zigzag of that many points to cutter.
+    pid_t startCut(const FakeTcpCutter& cutter, int points)
+    {
+        writeSettings(cutter.port());
+        return spawn({"-FILE", writeZigzag(points), "-CUT"});
+    }
+    // A closed zigzag of that many points inside 300 x 300 mm; its path.
+    std::string writeZigzag(int points) const
+    {
+        const std::filesystem::path design = dir() / "zigzag.svg";
+        std::ofstream svg(design);
+        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"320mm\" height=\"320mm\" "
+               "viewBox=\"0 0 320 320\"><polygon fill=\"none\" stroke=\"#000\" points=\"";
+        for (int i = 0; i < points; ++i)
+            svg << (i % 2 ? 290 : 20) << ',' << 20 + i * (280.0 / points) << ' ';
+        svg << "\"/></svg>\n";
+        return design.string();
+    }
+};
+
+// Killed (SIGKILL, or a crash) during a direct cut to a cutter that holds
+// the job off: the system closed the connection in order and delivered
+// what it held, 3.9 MB beyond what the cutter held. The connection is set
+// to reset on any end but the job's own, before its first byte.
+TEST_F(DirectCut, KilledTheCutterGetsNothingMore)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(1);
+    const pid_t pid = startCut(cutter, 200000);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    bool running = false;
+    for (int i = 0; i < 6000 && !(running = cutter.received().size() + cutter.waitingInput() >= 16384); ++i)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(running) << "the job never began";
+    kill(pid, SIGKILL);
+    ender.pid = -1;
+    waitFor(pid, 30s);
+    const std::size_t had = cutter.received().size() + cutter.waitingInput();
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose());
+    EXPECT_EQ(cutter.received().size(), had) << "bytes reached the cutter after the program died";
+}
+
+// A direct cut to a cutter that takes 8 KB, stops reading for a few
+// seconds and resets: the program's writes had all gone into the system,
+// and its progress window went on counting (1:42 later, an estimate of 52
+// minutes) for a cutter that was gone. The job ends at once with the
+// port's message.
+TEST_F(DirectCut, ACutterThatPausesAndResetsEndsTheJobAtOnce)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(8192);
+    const pid_t pid = startCut(cutter, 24000);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(cutter.waitForBytes(8192, 60s));
+    std::vector<std::string> progress;
+    for (int i = 0; i < 500 && progress.empty(); ++i) {
+        progress = dialogWindows(pid);
+        if (progress.empty())
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_EQ(progress.size(), 1u) << "no progress window";
+    std::this_thread::sleep_for(3s); // the cutter's pause
+    cutter.disconnect(true);
+    // The progress window goes and the message comes.
+    bool told = false;
+    for (int i = 0; i < 100 && !told; ++i) {
+        const std::vector<std::string> shown = dialogWindows(pid);
+        told = shown.size() == 1 && shown.front() != progress.front();
+        if (!told)
+            std::this_thread::sleep_for(100ms);
+    }
+    EXPECT_TRUE(told) << "the job went on after the cutter reset";
+}
 
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's
