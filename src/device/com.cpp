@@ -41,6 +41,9 @@ constexpr auto usbReadPause = std::chrono::milliseconds(50);
 // job's writes and of the wait for its last bytes alike.
 constexpr int socketWriteTimeoutMs = 600000;
 constexpr int socketReadTimeoutMs = 1000;
+// Once a job has left, how long the cutter may take to end the connection
+// itself (many keep it open).
+constexpr int socketCloseWaitMs = 1000;
 
 Com::PlotFileChooser* g_defaultChooser = nullptr;
 
@@ -487,7 +490,8 @@ void Com::releaseSocket(bool deliver)
     bool inOrder = false;
     if (deliver) {
         const auto stop = [this] { return (m_cancel && m_cancel->load()) || platform::terminationFlag().load(); };
-        inOrder = m_tcpSocket->deliver(socketWriteTimeoutMs, stop) == platform::TcpClient::Ending::readAll;
+        inOrder = m_tcpSocket->deliver(socketWriteTimeoutMs, socketCloseWaitMs, stop) ==
+                  platform::TcpClient::Ending::readAll;
         if (!inOrder)
             setError(textWrite);
     }

@@ -359,7 +359,7 @@ TcpClient::Ending TcpClient::endSending(int lingerMs, const std::atomic<bool>* c
     return ending;
 }
 
-TcpClient::Ending TcpClient::deliver(int stallMs, const std::function<bool()>& stop)
+TcpClient::Ending TcpClient::deliver(int stallMs, int closeMs, const std::function<bool()>& stop)
 {
     if (m_fd < 0)
         return Ending::closed;
@@ -373,6 +373,7 @@ TcpClient::Ending TcpClient::deliver(int stallMs, const std::function<bool()>& s
     auto deadline = after(stallMs);
     int pending = unacknowledged(m_fd);
     bool peerEnded = false;
+    bool allLeft = false;
     char buf[4096];
     for (;;) {
         const int left = unacknowledged(m_fd);
@@ -388,18 +389,26 @@ TcpClient::Ending TcpClient::deliver(int stallMs, const std::function<bool()>& s
             m_error = std::strerror(error != 0 ? error : ECONNRESET);
             return Ending::failed;
         }
-        if (left >= 0 && left <= endOfStream)
-            return Ending::readAll;
-        if (stop && stop()) {
-            m_error = "stopped";
-            return Ending::failed;
+        if (!allLeft && left >= 0 && left <= endOfStream) {
+            // Everything has left; the peer may still end the connection
+            // itself a moment later.
+            allLeft = true;
+            deadline = after(closeMs);
         }
-        if (left >= 0 && pending > left)
-            deadline = after(stallMs);
-        pending = left;
-        if (Clock::now() >= deadline) {
-            m_error = "time-out while the peer took no data";
-            return Ending::timedOut;
+        if (allLeft && (peerEnded || Clock::now() >= deadline || (stop && stop())))
+            return Ending::readAll;
+        if (!allLeft) {
+            if (stop && stop()) {
+                m_error = "stopped";
+                return Ending::failed;
+            }
+            if (left >= 0 && pending > left)
+                deadline = after(stallMs);
+            pending = left;
+            if (Clock::now() >= deadline) {
+                m_error = "time-out while the peer took no data";
+                return Ending::timedOut;
+            }
         }
         // What the peer still sends is read and dropped (its end of stream
         // once: the wait then looks at errors and hang-ups only).

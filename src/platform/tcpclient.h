@@ -89,16 +89,18 @@ public:
     // so that the rest is not delivered.
     Ending endSending(int lingerMs, const std::atomic<bool>* cancel = nullptr);
     // Ends the sending side and waits until every byte sent has left this
-    // system for the peer's (its system acknowledged it): readAll then. A
-    // peer that resets once every byte had been sent gives readAll too, one
-    // that resets while bytes are still queued here failed (error() says
-    // how). A peer that takes nothing for stallMs (each acknowledged piece
-    // starts the wait again) gives timedOut, and a stop() that says true
-    // (asked every fifth of a second; may be empty) gives failed with
-    // error() "stopped", unless the peer has everything. The connection
-    // stays: the owner then calls close() after readAll, abort() otherwise,
-    // so that nothing reaches a peer given up on.
-    Ending deliver(int stallMs, const std::function<bool()>& stop = {});
+    // system for the peer's (its system acknowledged it): readAll then,
+    // after the peer has ended the connection too or closeMs more have
+    // passed (what it sends meanwhile is dropped). A peer that resets once
+    // every byte had been sent gives readAll too, one that resets while
+    // bytes are still queued here failed (error() says how). A peer that
+    // takes nothing for stallMs (each acknowledged piece starts the wait
+    // again) gives timedOut, and a stop() that says true (asked every fifth
+    // of a second; may be empty) gives failed with error() "stopped",
+    // unless the peer has everything. The connection stays: the owner then
+    // calls close() after readAll, abort() otherwise, so that nothing
+    // reaches a peer given up on.
+    Ending deliver(int stallMs, int closeMs, const std::function<bool()>& stop = {});
     // Ends the connection at once for a stop or a failure: what the system
     // still holds for the peer is thrown away and the peer sees a reset, so
     // that it gets nothing beyond what had reached it already.

@@ -124,7 +124,7 @@ TEST_P(TcpClientDeliver, EndsOnceEveryByteLeftOrNeverWill)
     ASSERT_TRUE(client.connect("127.0.0.1", std::to_string(cutter.port()), 5000));
     const std::string data(2u << 20, 'x');
     client.send(data.data(), data.size(), 2000);
-    EXPECT_EQ(client.deliver(c.stallMs, [&] { return c.stop; }), c.expected) << client.error();
+    EXPECT_EQ(client.deliver(c.stallMs, 1000, [&] { return c.stop; }), c.expected) << client.error();
     if (c.expected == TcpClient::Ending::readAll) {
         client.close();
         ASSERT_TRUE(cutter.waitForHostClose());
@@ -159,7 +159,7 @@ TEST(TcpClient, DeliverWaitsThroughAPauseAndFailsAtTheReset)
     std::atomic<bool> ended{false};
     TcpClient::Ending ending = TcpClient::Ending::closed;
     std::thread waiting([&] {
-        ending = client.deliver(60000);
+        ending = client.deliver(60000, 1000);
         ended = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the cutter's pause
