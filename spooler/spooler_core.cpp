@@ -341,14 +341,19 @@ void cSpoolerCore::loadDevices()
     // the one every reader of the settings takes.
     std::vector<wxString> names;
     std::vector<std::pair<wxString, int>> repeated;
+    // Names that show alike are one name: two devices whose names differ in
+    // trailing blanks alone would be taken for each other.
     for (const wxString& name : getConfig().getDeviceNames()) {
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
+        const auto same = [&](const wxString& other) { return sameDeviceName(other, name); };
+        const auto first = std::find_if(names.begin(), names.end(), same);
+        if (first == names.end()) {
             names.push_back(name);
             continue;
         }
-        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == name; });
+        const wxString shown = *first;
+        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == shown; });
         if (seen == repeated.end())
-            repeated.emplace_back(name, 2);
+            repeated.emplace_back(shown, 2);
         else
             ++seen->second;
     }
@@ -410,7 +415,7 @@ void cSpoolerCore::releaseDevices()
 device* cSpoolerCore::findDevice(const wxString& name) const
 {
     for (device* dev : m_devices)
-        if (dev->getName() == name)
+        if (sameDeviceName(dev->getName(), name))
             return dev;
     return nullptr;
 }

@@ -130,6 +130,7 @@ public:
     const std::vector<strandedJob>& getStranded() const { return m_stranded; }
 
     const std::vector<device*>& getDevices() const { return m_devices; }
+    // The device of that name (as shown, see sameDeviceName).
     device* findDevice(const wxString& name) const;
     bool anySending() const;
     const spoolerSettings& getSettings() const { return m_settings; }
