@@ -420,6 +420,29 @@ device* cSpoolerCore::findDevice(const wxString& name) const
     return nullptr;
 }
 
+device* cSpoolerCore::heirOf(const wxString& name) const
+{
+    wxString now = name;
+    // Each step follows one rename; a name renamed back ends where a device has it.
+    for (std::size_t step = 0; step <= m_renamedTo.size(); ++step) {
+        if (device* dev = findDevice(now))
+            return dev;
+        const auto next = m_renamedTo.find(shownDeviceName(now));
+        if (next == m_renamedTo.end())
+            return nullptr;
+        now = next->second;
+    }
+    return nullptr;
+}
+
+bool cSpoolerCore::offerToHeir(const wxString& file, bool readOk, const trv::cJobArchive::Content& content)
+{
+    if (!readOk || findDevice(content.job.destination))
+        return false;
+    device* heir = heirOf(content.job.destination);
+    return heir && heir->adoptArchive(file) == device::offer::queued;
+}
+
 bool cSpoolerCore::anySending() const
 {
     for (device* dev : m_devices)
@@ -454,7 +477,9 @@ bool cSpoolerCore::offerArchive(const wxString& file)
         wxLogNull quiet;
         wxString error;
         readOk = trv::cJobArchive::read(file, content, error);
-        taken = offerToDevices(m_devices, file, readOk, content, true);
+        // Acknowledged for a name that a rename has moved meanwhile: it goes
+        // with the device, as the listed jobs do.
+        taken = offerToDevices(m_devices, file, readOk, content, true) || offerToHeir(file, readOk, content);
     }
     if (!taken) {
         // Its sender was told it is stored (the devices changed since its
@@ -521,7 +546,8 @@ void cSpoolerCore::reloadQueue()
             unqueuedFile u;
             u.file = file;
             u.readOk = trv::cJobArchive::read(file, u.content, u.error);
-            if (!offerToDevices(m_devices, file, u.readOk, u.content, false))
+            if (!offerToDevices(m_devices, file, u.readOk, u.content, false)
+                && !offerToHeir(file, u.readOk, u.content))
                 left.push_back(std::move(u));
         }
         for (device* dev : m_devices)
@@ -842,6 +868,9 @@ void cSpoolerCore::renameDevice(const wxString& from, const wxString& to)
 {
     if (from.empty() || to.empty() || from == to)
         return;
+    // Uploads for the old name acknowledged before the devices load again
+    // are offered after: they follow the device too.
+    m_renamedTo[shownDeviceName(from)] = to;
     if (const uint64_t save = handOverJobList(from, to))
         m_listWriter->wait(save);
 }
