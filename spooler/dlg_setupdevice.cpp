@@ -229,11 +229,13 @@ void dlg_setupdevice::OnChoice(wxCommandEvent& event)
 void dlg_setupdevice::OnButton(wxCommandEvent& event)
 {
     if (event.GetId() == ID_OK) {
-        if (!applyControls()) {
+        const wxString refusal = applyControls();
+        if (!refusal.empty()) {
             // Stored, the other device's element would take this one's port
-            // and its jobs would go to this cutter.
+            // and its jobs would go to this cutter; a name that shows as
+            // nothing could not be told from another in the window.
             m_deviceName = m_givenName;
-            wxMessageBox(kNameTakenText, "Trelvic Spooler", wxOK | wxCENTRE, this);
+            wxMessageBox(refusal, "Trelvic Spooler", wxOK | wxCENTRE, this);
             auto* name = static_cast<wxTextCtrl*>(FindWindow(ID_NAME));
             name->SetFocus();
             name->SelectAll();
@@ -245,11 +247,13 @@ void dlg_setupdevice::OnButton(wxCommandEvent& event)
     }
 }
 
-bool dlg_setupdevice::applyControls()
+wxString dlg_setupdevice::applyControls()
 {
     m_deviceName = static_cast<wxTextCtrl*>(FindWindow(ID_NAME))->GetValue();
     if (m_deviceName.empty())
-        return true;
+        return wxString();
+    if (shownDeviceName(m_deviceName).empty())
+        return kBlankNameText;
     deviceSettings& s = m_settings;
     // A choice without a selection (a stored value none of its entries
     // shows) keeps the stored value.
@@ -296,7 +300,7 @@ bool dlg_setupdevice::applyControls()
             }
         }
     }
-    return saveDevice() != saveResult::nameTaken;
+    return saveDevice() == saveResult::nameTaken ? wxString(kNameTakenText) : wxString();
 }
 
 saveResult dlg_setupdevice::saveDevice()

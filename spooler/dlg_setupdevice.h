@@ -5,8 +5,9 @@
 // spooler's config.xml. Picking "TCP/IP" asks for the network cutter's
 // address and port at once. ShowModal gives 1 after OK (the element then
 // written, unless the name was left empty) and 0 after Cancel. OK with the
-// name of another device says so and keeps the dialog open: two devices
-// never share a name.
+// name of another device (as the window shows it, trailing blanks aside) or
+// with blanks alone says so and keeps the dialog open: two devices can
+// never be taken for each other.
 //
 // Main thread only.
 
@@ -65,9 +66,13 @@ public:
                 const wxSize& size = wxDefaultSize, long style = wxDEFAULT_DIALOG_STYLE);
 
     // The name in the name field when OK was pressed (empty or not); the
-    // name the dialog was given until then.
+    // name the dialog was given until then. Names are compared as the
+    // window shows them (sameDeviceName): one that shows as another
+    // device's is taken, and one of blanks alone names nothing.
     static constexpr const char* kNameTakenText =
         "Error: Another device already has this name. Please choose a name of its own.";
+    static constexpr const char* kBlankNameText =
+        "Error: A device name of blanks alone cannot be told from another. Please type a name.";
     const wxString& getDeviceName() const { return m_deviceName; }
     const deviceSettings& getSettings() const { return m_settings; }
 
@@ -77,8 +82,10 @@ private:
     void loadDevice();
     void fillPortList();
     void updateSerialControls();
-    // False when the name belongs to another device (nothing stored).
-    bool applyControls();
+    // Why the name cannot be stored (nothing stored then): it shows as
+    // another device's, or as nothing. Empty when it was stored, or when the
+    // field was left empty.
+    wxString applyControls();
     saveResult saveDevice();
     void OnChoice(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);

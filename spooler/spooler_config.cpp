@@ -22,13 +22,18 @@ const wxString kRoot = "config";
 const wxString kDevice = "device";
 const wxString kName = "name";
 
-// The first device element of that name among the root's children.
+wxString nameOf(const wxXmlNode* element)
+{
+    return trv::xml::decodeHTML(element->GetAttribute(kName, wxString()));
+}
+
+// The first device element of that name (as shown) among the root's children.
 wxXmlNode* findDevice(trv::xml& store, const wxString& name)
 {
     wxXmlDocument* doc = store.getXMLDocument();
     wxXmlNode* root = doc ? doc->GetRoot() : nullptr;
     for (wxXmlNode* n = root ? root->GetChildren() : nullptr; n; n = n->GetNext())
-        if (isElement(n, kDevice) && trv::xml::decodeHTML(n->GetAttribute(kName, wxString())) == name)
+        if (isElement(n, kDevice) && sameDeviceName(nameOf(n), name))
             return n;
     return nullptr;
 }
@@ -79,6 +84,16 @@ saveResult rewrite(const wxString& path, whenUnreadable unreadable, const std::f
 }
 
 } // namespace
+
+wxString shownDeviceName(const wxString& name)
+{
+    return wxString(name).Strip(wxString::trailing);
+}
+
+bool sameDeviceName(const wxString& a, const wxString& b)
+{
+    return shownDeviceName(a) == shownDeviceName(b);
+}
 
 wxString getDataFolder()
 {
@@ -143,7 +158,12 @@ bool cSpoolerConfig::readSpooler(spoolerSettings& out) const
 bool cSpoolerConfig::readDevice(const wxString& name, deviceSettings& out) const
 {
     trv::xml store;
-    if (!openConfig(store, m_path) || !findDevice(store, name) || !store.traverse(kDevice, kName, name))
+    if (!openConfig(store, m_path))
+        return false;
+    // The element under the name it has in the file (the first of that
+    // exact name is the first of its shown name too).
+    const wxXmlNode* element = findDevice(store, name);
+    if (!element || !store.traverse(kDevice, kName, nameOf(element)))
         return false;
     store.get("PortName", out.portName);
     store.get("TcpIp", out.tcpIp);
@@ -192,11 +212,14 @@ saveResult cSpoolerConfig::saveDevice(const wxString& name, const deviceSettings
     const saveResult result = rewrite(m_path, whenUnreadable::startAfresh, [&](trv::xml& store) {
         // Asked of the document being changed, so that no other save can
         // come in between.
-        if (name != previous && findDevice(store, name)) {
+        const wxXmlNode* same = findDevice(store, name);
+        if (same && !sameDeviceName(name, previous)) {
             taken = true;
             return false;
         }
-        if (!store.traverse(kDevice, kName, name))
+        // The device's own element keeps its name as the file has it: a name
+        // typed with other trailing blanks is the same name.
+        if (!store.traverse(kDevice, kName, same ? nameOf(same) : name))
             return false;
         store.set("PortName", s.portName);
         store.set("DeviceType", s.deviceType);

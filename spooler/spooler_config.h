@@ -36,6 +36,15 @@ wxString getDataFolder();
 // getDataFolder() + "config.xml".
 wxString getConfigPath();
 
+// A device name as the window shows it: without trailing blanks, which no
+// one can see. Two names that show alike are one device's: the settings
+// never hold two devices of one shown name (the first element runs, see
+// cSpoolerConfig::getDeviceNames), and every look-up of a device by name
+// compares shown names, so that no command acts on a device it was not
+// meant for. A name that shows as nothing (empty, or blanks) is no name.
+wxString shownDeviceName(const wxString& name);
+bool sameDeviceName(const wxString& a, const wxString& b);
+
 // The spooler's own keys. Defaults as a fresh spooler has them.
 struct spoolerSettings {
     wxString listenPort = "3500"; // job server port, as text (the window reads it so)
@@ -100,35 +109,37 @@ public:
     // Reads the spooler keys into out; false when the file cannot be read
     // (out untouched) or its root is not "config".
     bool readSpooler(spoolerSettings& out) const;
-    // Reads the first device element named `name` (exact) into out; false when
-    // there is none (out untouched).
+    // Reads the first device element of that name (as shown) into out;
+    // false when there is none (out untouched).
     bool readDevice(const wxString& name, deviceSettings& out) const;
     // The names of every device element in document order (repeats kept:
     // the spooler runs the first device of a name and tells of the others).
     std::vector<wxString> getDeviceNames() const;
 
-    // Writes the 19 keys of the device setup dialog into the device element
-    // named `name` (appended at the end of "config" when there is none); keys
-    // it does not write (UseSpooling, Rotate90, …) stay as they were.
+    // Writes the 19 keys of the device setup dialog into the first device
+    // element of that name (as shown; it keeps the name it has there), or
+    // into one appended at the end of "config" when there is none; keys it
+    // does not write (UseSpooling, Rotate90, …) stay as they were.
     // previous: the name the device had (empty for a new device). Two devices
-    // never share a name: when name differs from previous and an element of
-    // that name exists, nothing is written (nameTaken); writing into it
-    // would hand that cutter's port, and its jobs, to the other device.
+    // never share a name: when name shows otherwise than previous and an
+    // element of that shown name exists, nothing is written (nameTaken);
+    // writing into it would hand that cutter's port, and its jobs, to the
+    // other device.
     saveResult saveDevice(const wxString& name, const deviceSettings& settings, const wxString& previous) const;
     // The same for the device of that name itself.
     saveResult saveDevice(const wxString& name, const deviceSettings& settings) const
     {
         return saveDevice(name, settings, name);
     }
-    // Whether a device element has the name (exact).
+    // Whether a device element has the name (as shown).
     bool hasDevice(const wxString& name) const;
     // Writes listenport, buffersize, daysuntildelete and barcodefolder.
     saveResult saveSpooler(const spoolerSettings& settings) const;
     // Writes xpos, ypos, xsize, ysize; only into a file that can be read.
     saveResult saveGeometry(long xpos, long ypos, long xsize, long ysize) const;
-    // Removes every device element named `name` (a hand-edited file may
-    // hold more than one); only from a file that can be read. notWritten
-    // when there is no such element.
+    // Removes every device element of that name (as shown; a hand-edited
+    // file may hold more than one); only from a file that can be read.
+    // notWritten when there is no such element.
     saveResult removeDevice(const wxString& name) const;
 
     // The name config.xml.bak of the file kept aside.

@@ -341,14 +341,19 @@ void cSpoolerCore::loadDevices()
     // the one every reader of the settings takes.
     std::vector<wxString> names;
     std::vector<std::pair<wxString, int>> repeated;
+    // Names that show alike are one name: two devices whose names differ in
+    // trailing blanks alone would be taken for each other.
     for (const wxString& name : getConfig().getDeviceNames()) {
-        if (std::find(names.begin(), names.end(), name) == names.end()) {
+        const auto same = [&](const wxString& other) { return sameDeviceName(other, name); };
+        const auto first = std::find_if(names.begin(), names.end(), same);
+        if (first == names.end()) {
             names.push_back(name);
             continue;
         }
-        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == name; });
+        const wxString shown = *first;
+        auto seen = std::find_if(repeated.begin(), repeated.end(), [&](const auto& r) { return r.first == shown; });
         if (seen == repeated.end())
-            repeated.emplace_back(name, 2);
+            repeated.emplace_back(shown, 2);
         else
             ++seen->second;
     }
@@ -410,9 +415,32 @@ void cSpoolerCore::releaseDevices()
 device* cSpoolerCore::findDevice(const wxString& name) const
 {
     for (device* dev : m_devices)
-        if (dev->getName() == name)
+        if (sameDeviceName(dev->getName(), name))
             return dev;
     return nullptr;
+}
+
+device* cSpoolerCore::heirOf(const wxString& name) const
+{
+    wxString now = name;
+    // Each step follows one rename; a name renamed back ends where a device has it.
+    for (std::size_t step = 0; step <= m_renamedTo.size(); ++step) {
+        if (device* dev = findDevice(now))
+            return dev;
+        const auto next = m_renamedTo.find(shownDeviceName(now));
+        if (next == m_renamedTo.end())
+            return nullptr;
+        now = next->second;
+    }
+    return nullptr;
+}
+
+bool cSpoolerCore::offerToHeir(const wxString& file, bool readOk, const trv::cJobArchive::Content& content)
+{
+    if (!readOk || findDevice(content.job.destination))
+        return false;
+    device* heir = heirOf(content.job.destination);
+    return heir && heir->adoptArchive(file) == device::offer::queued;
 }
 
 bool cSpoolerCore::anySending() const
@@ -449,7 +477,9 @@ bool cSpoolerCore::offerArchive(const wxString& file)
         wxLogNull quiet;
         wxString error;
         readOk = trv::cJobArchive::read(file, content, error);
-        taken = offerToDevices(m_devices, file, readOk, content, true);
+        // Acknowledged for a name that a rename has moved meanwhile: it goes
+        // with the device, as the listed jobs do.
+        taken = offerToDevices(m_devices, file, readOk, content, true) || offerToHeir(file, readOk, content);
     }
     if (!taken) {
         // Its sender was told it is stored (the devices changed since its
@@ -516,7 +546,8 @@ void cSpoolerCore::reloadQueue()
             unqueuedFile u;
             u.file = file;
             u.readOk = trv::cJobArchive::read(file, u.content, u.error);
-            if (!offerToDevices(m_devices, file, u.readOk, u.content, false))
+            if (!offerToDevices(m_devices, file, u.readOk, u.content, false)
+                && !offerToHeir(file, u.readOk, u.content))
                 left.push_back(std::move(u));
         }
         for (device* dev : m_devices)
@@ -837,6 +868,9 @@ void cSpoolerCore::renameDevice(const wxString& from, const wxString& to)
 {
     if (from.empty() || to.empty() || from == to)
         return;
+    // Uploads for the old name acknowledged before the devices load again
+    // are offered after: they follow the device too.
+    m_renamedTo[shownDeviceName(from)] = to;
     if (const uint64_t save = handOverJobList(from, to))
         m_listWriter->wait(save);
 }

@@ -130,7 +130,12 @@ public:
     const std::vector<strandedJob>& getStranded() const { return m_stranded; }
 
     const std::vector<device*>& getDevices() const { return m_devices; }
+    // The device of that name (as shown, see sameDeviceName).
     device* findDevice(const wxString& name) const;
+    // The device a job for `name` goes to: the device of that name, else the
+    // one it became by the renames of this run (renameDevice); null when
+    // there is none.
+    device* heirOf(const wxString& name) const;
     bool anySending() const;
     const spoolerSettings& getSettings() const { return m_settings; }
     const wxString& getDataFolder() const { return m_context.dataFolder; }
@@ -140,6 +145,9 @@ public:
 
 private:
     void applyJournal();
+    // Queues a read archive whose destination no device has with the device
+    // that name was renamed to (heirOf); true when it took it.
+    bool offerToHeir(const wxString& file, bool readOk, const trv::cJobArchive::Content& content);
     // A file of the queue folder that no device took when it was offered.
     struct unqueuedFile {
         wxString file;
@@ -222,6 +230,8 @@ private:
     // The queue folder could not be listed at the last reloadQueue: no job
     // list is written, so that it keeps the states of the jobs not seen.
     bool m_queueUnreadable = false;
+    // The renames of this run: a shown name, and the name it became.
+    std::map<wxString, wxString> m_renamedTo;
     // What loadDevices and reloadQueue have to tell the operator, until told.
     std::vector<wxString> m_toTell;
 };

@@ -63,11 +63,13 @@ const folderItem kFolders[] = {
     {"failed", "Failed", 3},
 };
 
-// The name a device item stands for: its label cut before the first "@",
-// without trailing blanks.
+// The name a device item stands for: its label before the " @ " that joins
+// the port to it (a name may hold an "@" of its own). Compared as shown
+// (sameDeviceName): trailing blanks do not count.
 wxString deviceNameOf(const wxString& label)
 {
-    return label.BeforeFirst('@').Strip(wxString::trailing);
+    const size_t joint = label.rfind(" @ ");
+    return joint == wxString::npos ? label : label.substr(0, joint);
 }
 
 // Job archive paths dropped on the device tree.
@@ -506,7 +508,7 @@ void TrelvicSpooler::refreshTree()
     for (const device* dev : m_core->getDevices()) {
         wxTreeItemIdValue cookie;
         wxTreeItemId item = m_tree->GetFirstChild(root, cookie);
-        while (item.IsOk() && deviceNameOf(m_tree->GetItemText(item)) != dev->getName())
+        while (item.IsOk() && !sameDeviceName(deviceNameOf(m_tree->GetItemText(item)), dev->getName()))
             item = m_tree->GetNextChild(root, cookie);
         if (!item.IsOk())
             continue;
@@ -670,10 +672,7 @@ void TrelvicSpooler::OnTreeSelChanged(wxTreeEvent& event)
     m_selectedStranded = strandedCutterOf(m_selectedItem);
     selectJobRow(-1);
     const auto selectNamed = [&](const wxString& label) {
-        // With equal names the last device wins.
-        for (device* dev : m_core->getDevices())
-            if (dev->getName() == deviceNameOf(label))
-                m_selectedDevice = dev;
+        m_selectedDevice = m_core->findDevice(deviceNameOf(label));
     };
     const wxString label = m_selectedItem.IsOk() ? m_tree->GetItemText(m_selectedItem) : wxString();
     const wxTreeItemId parent = m_selectedItem.IsOk() ? m_tree->GetItemParent(m_selectedItem) : wxTreeItemId();
@@ -1004,7 +1003,7 @@ void TrelvicSpooler::configureSelectedDevice()
         // Renamed: the dialog wrote an element under the new name. Left
         // empty: it wrote nothing, and the old element stays.
         const wxString newName = dialog.getDeviceName();
-        if (!newName.empty() && newName != oldName) {
+        if (!newName.empty() && !sameDeviceName(newName, oldName)) {
             // Its jobs go with it, whatever their archives name.
             m_core->renameDevice(oldName, newName);
             m_core->getConfig().removeDevice(oldName);

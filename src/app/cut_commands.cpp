@@ -298,10 +298,18 @@ void cGui::cutInnerFirst(bool toPlotFile)
         // told the user why and stopped the port.
         bool sent = job->cutWithProgress();
         // The message promises the inner objects are cut: only after a pass
-        // that ended well does the second one follow.
+        // that ended well, and only once it has reached the cutter (a
+        // spooled pass is sent first). A port that sends the job only whole
+        // as it closes (the spooler) takes both passes as one job: nothing
+        // is cut before it is handed over, and no pause is asked.
         if (sent) {
             driver->moveTo(job->getEndPosition() + feed, 0.0);
-            document->notifyUser(document->_TR(kTextInnerObjectsCut));
+            const cCut::heldOutput output = job->sendHeldOutput();
+            sent = output != cCut::heldOutput::failed;
+            if (output == cCut::heldOutput::reached)
+                document->notifyUser(document->_TR(kTextInnerObjectsCut));
+        }
+        if (sent) {
             // Pass 2 cuts where pass 1 began: the job's first page, not the
             // last page pass 1 fed to.
             job->moveToFirstPageOrigin();

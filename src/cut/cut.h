@@ -908,8 +908,9 @@ public:
 protected:
     // Packs the finished spool file with the design's preview, size, name
     // and job information and uploads it to the spooler program; tells the
-    // user where the job was kept when the upload failed. Main thread.
-    void handOverToSpooler();
+    // user where the job was kept when the upload failed. False when the
+    // upload failed (the user told). Main thread.
+    bool handOverToSpooler();
     // Material the last measuring run found (mm): its end position less one
     // tile distance.
     double getMeasuredLength() const { return m_measuredLength; }
@@ -951,28 +952,43 @@ private:
 
     // === Running a cutting job (run_job.cpp) ================================
 public:
-    // Sends the design to the cutter: counts the moves (a job that cuts no
-    // path is refused with a message), opens the port, runs
-    // doCut on the worker thread behind a progress dialog with Abort, then
-    // the end moves or the cut-status dialog, closes the port and hands a
-    // spooler job over. Main thread; returns when the job has ended.
+    // The one road of a real cut, which both calls below take: the job
+    // checks it may start, runs doCut on the worker thread behind a
+    // progress dialog with Abort (the windows stay alive, every job can be
+    // stopped), sends the end of the job, and ends the port. Whose port it
+    // is, its state says: a closed port the job opens, counting the moves
+    // first (a job that cuts no path is refused with a message), and ends
+    // here (finishPort: a spooled job sent under its own window, the port
+    // closed, a spooler port's job handed over); a port the caller opened
+    // (a registration run, inner-first, a prologue written first) stays
+    // open for the caller's commands, who ends it with closeHeldPort the
+    // same way. False when the job did not reach the cutter whole: the user
+    // told why, once, and a stopped or failed port closed. Main thread;
+    // returns when the job has ended.
+    //
+    // startCutting is the main frame's cut (the cut dialog, the command
+    // line): it ends with pen 1 and the end moves, or the cut-status dialog
+    // when ShowFeedDialog is on and a factory is set, and the
+    // WaitUntilFinished message before the port closes.
     void startCutting();
-    // The cut of a road that has its own way to the cutter (a registration
-    // run, a cut that opens the port itself, a cut into a port its caller
-    // holds open): doCut's real run on the worker behind the progress window
-    // with Abort, as startCutting runs it, so that every job can be stopped
-    // and the windows stay alive while it is sent. A job that opens its own
-    // port is counted first (refused with a message when it cuts nothing),
-    // ends with doCut's end moves, sends a spooled job under the same window
-    // and closes the port; a held port stays open for the caller. False when
-    // the job did not reach the cutter whole: the user told why, once, and a
-    // stopped or failed port closed. Main thread.
+    // Every other road's cut: it ends with the cut routine's own end moves.
     bool cutWithProgress();
-    // Ends the output of a port the caller held open for cutWithProgress and
-    // closes it; a job the port spooled goes to the cutter first, under a
-    // progress window with Abort. False, the user told why, when it did not
-    // reach the cutter whole. Main thread.
+    // Ends a port the caller held open for cutWithProgress, as the road ends
+    // its own: a job the port spooled goes to the cutter first, under a
+    // progress window with Abort, the port closes, and a spooler port's job
+    // is handed over. False, the user told why, when it did not reach the
+    // cutter (or the spooler) whole. Main thread.
     bool closeHeldPort();
+    // What a port the caller holds has of the job so far, on its way to the
+    // cutter in the middle of the job (inner-first tells the operator the
+    // inner objects are cut): a spooled part is sent now under a progress
+    // window with Abort, and the rest spools anew.
+    enum class heldOutput {
+        reached, // at the cutter, or on its way with nothing held back
+        atClose, // a job only whole (the spooler's, a printer's): it goes when the port closes
+        failed,  // the user told why, the port stopped and closed
+    };
+    heldOutput sendHeldOutput();
     // What startCutting asks before the port opens (a cutter that can cut,
     // the steps, the blade offsets, a path to cut), for a caller that writes
     // into the port before the job: false, the user told why, when the job
@@ -1001,20 +1017,35 @@ private:
     // The window the progress dialogs of a run belong to: the main frame,
     // when there is one.
     wxWindow* progressParent() const;
+    // The road of startCutting and cutWithProgress; operatorsEnd: the main
+    // frame's end of the job (see startCutting).
+    bool runCut(bool operatorsEnd);
     // Runs doCut on the worker behind a progress dialog with Abort (of
     // `maximum` moves; 0: not counted, the bar pulses) into the open port,
     // and waits for its end. False when it did not finish (the port stopped
     // and closed, the user told). parentGone: the dialog went with its
     // parent meanwhile (the quit path). Main thread.
     bool cutOnWorker(wxWindow* frame, std::int64_t maximum, bool& parentGone);
+    // Runs task on the worker behind a progress dialog with Abort (range
+    // steps; value: the progress, asked at every turn) and waits until it
+    // and the cutter are done (watchWorker); the one end of every run on
+    // the worker. False when it did not finish, the worker failed or the
+    // port did (the worker released, the port stopped and closed, the user
+    // told). parentGone (may be null) as for cutOnWorker. Main thread.
+    bool runOnWorker(wxWindow* frame, int range, std::function<void()> task,
+                     const std::function<std::int64_t()>& value, bool* parentGone);
+    // The end of a port the job ran into, the same on every road: a spooled
+    // job is sent (sendSpooledJob), the WaitUntilFinished message when
+    // waitMessage, the port closes, and a spooler port's job is handed
+    // over. False (the user told) when the job did not reach the cutter or
+    // the spooler whole. Main thread.
+    bool finishPort(wxWindow* frame, bool waitMessage);
     // The last head move of a job, as moveTo (counted, previewed or sent):
     // back to the cutter's origin, over every page the job fed, or on to
     // the end position.
     void moveToJobEnd();
     // Translated text textId through tellUser. Main thread.
     void tellRunMessage(long textId, const wxString& caption);
-    // Closes the driver unless the caller opens and closes the port.
-    void closeRunPort();
     // How a run on the worker ended under its progress dialog.
     enum class runEnd { finished, aborted, portError };
     // Polls the running worker behind progress until it has ended and the
@@ -1026,9 +1057,11 @@ private:
     // With "Use spooling" the job's output waits in the port's spool file
     // once its end moves are in: it is sent by the worker behind a progress
     // dialog of its own, which Abort and a termination signal stop as they
-    // stop the cut itself. False (the user told, the port closed) when it
-    // did not reach the cutter whole. Main thread.
-    bool sendSpooledJob(wxWindow* frame, int range);
+    // stop the cut itself. whole: the job with its end command; else the
+    // part written so far, and the port spools the rest anew. False (the
+    // user told, the port closed) when it did not reach the cutter whole.
+    // Main thread.
+    bool sendSpooledJob(wxWindow* frame, bool whole);
     // The one end of a run that did not finish: stops the job, closes the
     // port (which then drops what it still holds for the cutter) and only
     // then shows text textId. Main thread, the worker ended.

@@ -896,10 +896,13 @@ void cCut::doCut()
             m_driver->pageFeed();
             if (m_useEndPosition)
                 m_driver->sendAfterCutCmd();
-            if (!m_manualPortOpen)
+            // A port the caller holds is the caller's to end; the spooler's
+            // job is whole only once its port has closed.
+            if (!m_manualPortOpen) {
                 m_driver->close();
-            if (m_driver->getCom()->getDeviceType() == Com::deviceSpooler)
-                handOverToSpooler();
+                if (m_driver->getCom()->getDeviceType() == Com::deviceSpooler)
+                    handOverToSpooler();
+            }
         }
         if (!m_preview && m_doc)
             m_doc->setHeadPosition(tvPoint(0, 0));
@@ -931,12 +934,12 @@ void cCut::endPaths(const std::vector<tvList<cPath>::iterator>& order)
 
 // --- the spooler ---------------------------------------------------------------------
 
-void cCut::handOverToSpooler()
+bool cCut::handOverToSpooler()
 {
     const wxString spoolFile = m_driver->getCom()->getSpoolerName();
     // A failed or previewed run leaves no spool file: there is no job.
     if (spoolFile.empty() || !wxFileName::FileExists(spoolFile))
-        return;
+        return true;
 
     spooler client;
     client.setUserDataDir(m_owner->getUserDataDir());
@@ -969,7 +972,7 @@ void cCut::handOverToSpooler()
     client.setManufacturer(m_manufacturer);
     client.sendJob();
     if (!client.isError())
-        return;
+        return true;
     wxString message = m_doc ? m_doc->_TR(client.getUserTextId() ? client.getUserTextId() : spooler::kSendFailedText)
                              : wxString();
     message.Replace("%s", m_spoolerTarget); // the cutter a refusal names
@@ -980,6 +983,7 @@ void cCut::handOverToSpooler()
         message += "\n\n" + kept;
     }
     tellUser(message);
+    return false;
 }
 
 } // namespace trv

@@ -73,18 +73,6 @@ void cCut::tellRunMessage(long textId, const wxString& caption)
     tellUser(m_doc ? m_doc->_TR(textId) : wxString(), caption);
 }
 
-void cCut::closeRunPort()
-{
-    if (!m_manualPortOpen) {
-        m_driver->close();
-        // The close waits until the job's last bytes have left for the
-        // cutter: one that reset before has not taken the whole job.
-        if (m_driver->isError())
-            tellRunMessage(kTextPortError, kJobCaption);
-    }
-    m_driver->getCom()->setCancelFlag(nullptr);
-}
-
 void cCut::stopRun(long textId, const wxString& caption)
 {
     // The port is closed before the message shows: with the job stopped the
@@ -110,122 +98,35 @@ bool cCut::mayStartJob(std::int64_t& moves)
 
 void cCut::startCutting()
 {
-    // Held until this function returns, whichever way.
-    platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
-
-    // The worker's run cannot tell the user why a job cannot be cut: that
-    // is asked here, before anything reaches the cutter.
-    std::int64_t maximum = 0;
-    if (!mayStartJob(maximum))
-        return;
-
-    if (!m_manualPortOpen)
-        m_driver->open();
-    m_driver->setCuttingTimeout();
-    if (m_driver->isError()) {
-        // The port is released at once, so that the user can fix the cable
-        // or the setup and try again without restarting.
-        stopRun(kTextPortError, wxString());
-        return;
-    }
-
-    wxWindow* frame = progressParent();
-    bool parentGone = false;
-    if (!cutOnWorker(frame, maximum, parentGone))
-        return;
-
-    if (m_showFeedDialog && m_statusDialog && !parentGone)
-        m_statusDialog->showCutStatus(*m_driver, m_doc, m_maxWidthUsed, m_endPosition);
-    else
-        sendEndMoves();
-    if (m_driver->isError()) {
-        // The end of the job did not reach the cutter: not a finished job
-        // (closing the port clears the flag, so it is asked before).
-        stopRun(kTextPortError, kJobCaption);
-        return;
-    }
-
-    // A spooled job reaches the cutter now, whole, before the wait for it.
-    if (m_driver->getCom()->hasSpoolToSend() && !sendSpooledJob(frame, clampToInt(maximum)))
-        return;
-
-    if (m_waitUntilFinished)
-        tellRunMessage(kTextWaitUntilFinished, wxString());
-
-    closeRunPort();
-    if (m_driver->getCom()->isTrelvicSpooler())
-        handOverToSpooler();
-}
-
-wxWindow* cCut::progressParent() const
-{
-    return m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
-}
-
-bool cCut::cutOnWorker(wxWindow* frame, std::int64_t maximum, bool& parentGone)
-{
-    // A stop ends even a write that waits for a cutter that takes no data.
-    m_driver->getCom()->setCancelFlag(&m_cancel);
-
-    cProgress progress(frame);
-    progress.startWithAbort(wxString(), wxString(), clampToInt(maximum));
-
-    resetStepsDone();
-    if (!startWorker([this] { doCut(); })) {
-        progress.end();
-        stopRun(kTextNoWorker, kJobCaption);
-        return false;
-    }
-
-    // The cancel flag is the worker's own now (its run starts by clearing
-    // it): clearing it here could hide a port error it has already met.
-    Com& port = *m_driver->getCom();
-    const runEnd end = watchWorker(progress, [&] { return movesTaken(getStepsDone(), port); });
-    if (end != runEnd::finished) {
-        progress.end();
-        stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
-        m_worker = false;
-        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
-        return false;
-    }
-
-    // A box that went with its parent meanwhile (the quit path took the
-    // frame down while the last bytes went out) leaves no window to show
-    // the cut status over: the job ends as without that dialog.
-    parentGone = frame && !progress.getDialog();
-    releaseThread();
-    progress.end();
-    // From here on the job runs on the main thread again: messages of the
-    // hand-over to the spooler must reach the user.
-    m_worker = false;
-
-    // The worker may have ended on a port error between two polls, or on a
-    // failure of its own: neither is a finished job.
-    if (std::exception_ptr failure = takeWorkerFailure()) {
-        stopRun(kTextWorkerFailed, kJobCaption);
-        return false;
-    }
-    if (m_driver->isError()) {
-        stopRun(kTextPortError, kJobCaption);
-        return false;
-    }
-    return true;
+    runCut(true);
 }
 
 bool cCut::cutWithProgress()
 {
+    return runCut(false);
+}
+
+bool cCut::runCut(bool operatorsEnd)
+{
+    // Held until this function returns, whichever way.
     platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
-    // The port is the job's own unless a registration run or the caller
-    // holds it open.
-    const bool ownPort = m_registration.isNormal() && !m_manualPortOpen;
+
+    // Whose port it is, the port says: one the caller opened (a
+    // registration run, inner-first, a prologue written first) is the
+    // caller's, who goes on with it and ends it with closeHeldPort; a closed
+    // one the job opens and ends here. Both ends are the same (finishPort).
+    const bool held = m_driver->isOpen();
+
+    // The worker's run cannot tell the user why a job cannot be cut: that
+    // is asked here, before anything reaches the cutter.
     std::int64_t maximum = 0;
-    if (ownPort) {
+    if (!held && m_registration.isNormal()) {
         if (!mayStartJob(maximum))
             return false;
     } else {
-        // The worker's run cannot tell why a job must not start. No count
-        // here: a registration run has asked before its first move, and a
-        // counting pass would reset the origin the run keeps in the driver.
+        // No count: a caller that opened the port has asked before it wrote
+        // into it, a registration run before its first move, and a counting
+        // pass would reset the origin the run keeps in the driver.
         wxString refusal;
         if (!checkBeforeSending(refusal)) {
             if (!refusal.empty())
@@ -233,16 +134,20 @@ bool cCut::cutWithProgress()
             m_cancel.store(true);
             return false;
         }
+        // The caller's count, when nothing ran since, shows the progress.
+        if (m_registration.isNormal() && m_counted)
+            maximum = m_stepCount;
     }
     // Measured here: the worker's run uses what the main thread measured.
     takeOutlineMargin();
 
-    if (ownPort)
+    if (!held)
         m_driver->open();
     m_driver->setCuttingTimeout();
     if (m_driver->isError()) {
-        // Also a port the registration run holds open: a failed one must
-        // not deliver its queue while the message is up.
+        // The port is released at once, so that the user can fix the cable
+        // or the setup and try again without restarting; a held one too: a
+        // failed one must not deliver its queue while the message is up.
         stopRun(kTextPortError, wxString());
         return false;
     }
@@ -253,43 +158,130 @@ bool cCut::cutWithProgress()
         return false;
 
     if (m_registration.isNormal()) {
-        sendEndMoves(false);
+        if (operatorsEnd && !held && m_showFeedDialog && m_statusDialog && !parentGone)
+            m_statusDialog->showCutStatus(*m_driver, m_doc, m_maxWidthUsed, m_endPosition);
+        else
+            sendEndMoves(operatorsEnd);
         if (m_driver->isError()) {
+            // The end of the job did not reach the cutter: not a finished job
+            // (closing the port clears the flag, so it is asked before).
             stopRun(kTextPortError, kJobCaption);
             return false;
         }
     }
-    if (!ownPort) {
+    if (held) {
         // The port goes on with the caller's commands: a stop flag of a job
         // that ended would drop them.
         m_driver->getCom()->setCancelFlag(nullptr);
         return true;
     }
-    if (m_driver->getCom()->hasSpoolToSend() && !sendSpooledJob(frame, clampToInt(maximum)))
+    return finishPort(frame, operatorsEnd && m_waitUntilFinished);
+}
+
+wxWindow* cCut::progressParent() const
+{
+    return m_doc && m_doc->getGui() ? wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID) : nullptr;
+}
+
+bool cCut::cutOnWorker(wxWindow* frame, std::int64_t maximum, bool& parentGone)
+{
+    // A stop ends even a write that waits for a cutter that takes no data.
+    // The cancel flag is the worker's own once it runs (its run starts by
+    // clearing it): clearing it here could hide a port error it has met.
+    Com& port = *m_driver->getCom();
+    port.setCancelFlag(&m_cancel);
+    resetStepsDone();
+    return runOnWorker(
+        frame, clampToInt(maximum), [this] { doCut(); }, [&] { return movesTaken(getStepsDone(), port); },
+        &parentGone);
+}
+
+bool cCut::runOnWorker(wxWindow* frame, int range, std::function<void()> task,
+                       const std::function<std::int64_t()>& value, bool* parentGone)
+{
+    cProgress progress(frame);
+    progress.startWithAbort(wxString(), wxString(), range);
+    if (!startWorker(std::move(task))) {
+        progress.end();
+        stopRun(kTextNoWorker, kJobCaption);
         return false;
-    closeRunPort();
-    if (m_driver->getCom()->isTrelvicSpooler())
-        handOverToSpooler();
+    }
+    const runEnd end = watchWorker(progress, value);
+    // A box that went with its parent meanwhile (the quit path took the
+    // frame down while the last bytes went out) leaves no window to show
+    // the cut status over: the job ends as without that dialog.
+    if (parentGone)
+        *parentGone = frame && !progress.getDialog();
+    progress.end();
+    if (end != runEnd::finished) {
+        stopWorker(); // the cut routine sees the request (and a waiting write the flag) and returns
+        m_worker = false;
+        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
+        return false;
+    }
+    releaseThread();
+    // From here on the job runs on the main thread again: messages of the
+    // hand-over to the spooler must reach the user.
+    m_worker = false;
+
+    // The worker may have ended on a port error between two polls, or on a
+    // failure of its own: neither is a finished run.
+    if (takeWorkerFailure()) {
+        stopRun(kTextWorkerFailed, kJobCaption);
+        return false;
+    }
+    if (m_driver->isError()) {
+        stopRun(kTextPortError, kJobCaption);
+        return false;
+    }
     return true;
+}
+
+bool cCut::finishPort(wxWindow* frame, bool waitMessage)
+{
+    Com& port = *m_driver->getCom();
+    // A spooled job reaches the cutter now, whole, before the wait for it.
+    if (m_driver->isOpen() && port.hasSpoolToSend() && !sendSpooledJob(frame, true))
+        return false;
+    if (waitMessage)
+        tellRunMessage(kTextWaitUntilFinished, wxString());
+    // Without the job's flag the program's end stops what the close still
+    // delivers.
+    port.setCancelFlag(nullptr);
+    m_driver->close();
+    if (m_driver->isError()) {
+        // The end did not reach the cutter whole: no finished job, and none
+        // for the spooler (the close removed its file).
+        tellRunMessage(kTextPortError, kJobCaption);
+        return false;
+    }
+    return !port.isTrelvicSpooler() || handOverToSpooler();
 }
 
 bool cCut::closeHeldPort()
 {
+    if (!m_driver->isOpen())
+        return !m_driver->isError();
+    return finishPort(progressParent(), false);
+}
+
+cCut::heldOutput cCut::sendHeldOutput()
+{
     Com& port = *m_driver->getCom();
-    if (m_driver->isOpen() && port.hasSpoolToSend()) {
-        m_driver->getCom()->setCancelFlag(&m_cancel);
-        m_cancel.store(false);
-        if (!sendSpooledJob(progressParent(), kSpoolProgressRange))
-            return false;
-        port.setCancelFlag(nullptr);
+    // The spooler's job and a printer's are made of the whole output, handed
+    // over when the port closes: nothing of it reaches a cutter before.
+    if (port.isTrelvicSpooler() || port.isPrinter())
+        return heldOutput::atClose;
+    if (m_driver->isOpen() && !m_driver->isError() && port.hasSpoolToSend()) {
+        if (!sendSpooledJob(progressParent(), false))
+            return heldOutput::failed;
+        port.setCancelFlag(nullptr); // the caller writes on
     }
-    const bool failed = m_driver->isError();
-    m_driver->close();
-    if (failed) {
-        tellRunMessage(kTextPortError, kJobCaption);
-        return false;
+    if (m_driver->isError()) {
+        stopRun(kTextPortError, kJobCaption);
+        return heldOutput::failed;
     }
-    return true;
+    return heldOutput::reached;
 }
 
 bool cCut::isJobUnderWay()
@@ -333,39 +325,32 @@ cCut::runEnd cCut::watchWorker(cProgress& progress, const std::function<std::int
     return runEnd::finished;
 }
 
-bool cCut::sendSpooledJob(wxWindow* frame, int range)
+bool cCut::sendSpooledJob(wxWindow* frame, bool whole)
 {
     Com& port = *m_driver->getCom();
-    // The whole job into the spool file, its end command too (a file: no
-    // wait for the cutter here); every byte of it is counted then.
-    m_driver->endOutput();
+    // A stop ends even a write that waits for a cutter that takes no data.
+    port.setCancelFlag(&m_cancel);
+    m_cancel.store(false);
+    // The whole job into the spool file, its end command too, or what the
+    // driver holds of a part (a file: no wait for the cutter here); every
+    // byte of it is counted then.
+    if (whole)
+        m_driver->endOutput();
+    else
+        m_driver->flushOutput();
     const std::uint64_t total = port.startSpoolSend();
-    cProgress progress(frame);
-    progress.startWithAbort(wxString(), wxString(), range);
-    if (!startWorker([&port] { port.dumpSpoolerToPort(); })) {
-        progress.end();
-        stopRun(kTextNoWorker, kJobCaption);
+    const int range = kSpoolProgressRange;
+    if (!runOnWorker(
+            frame, range, [&port] { port.dumpSpoolerToPort(); },
+            [&] {
+                const std::uint64_t taken = std::min(port.getBytesTaken(), total);
+                return total == 0 ? std::int64_t(range)
+                                  : static_cast<std::int64_t>(static_cast<long double>(range) * taken / total);
+            },
+            nullptr))
         return false;
-    }
-    const runEnd end = watchWorker(progress, [&] {
-        const std::uint64_t taken = std::min(port.getBytesTaken(), total);
-        return total == 0 ? std::int64_t(range)
-                          : static_cast<std::int64_t>(static_cast<long double>(range) * taken / total);
-    });
-    progress.end();
-    if (end != runEnd::finished) {
-        stopWorker(); // a write that waits for the cutter ends on the flag
-        m_worker = false;
-        stopRun(end == runEnd::aborted ? kTextCancelled : kTextPortError, kJobCaption);
-        return false;
-    }
-    releaseThread();
-    m_worker = false;
-    if (takeWorkerFailure()) {
-        stopRun(kTextWorkerFailed, kJobCaption);
-        return false;
-    }
-    if (m_driver->isError()) {
+    // The rest of the job waits in a spool file of its own.
+    if (!whole && !port.spoolNextPart()) {
         stopRun(kTextPortError, kJobCaption);
         return false;
     }

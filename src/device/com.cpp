@@ -518,6 +518,20 @@ std::uint64_t Com::startSpoolSend()
     return size;
 }
 
+bool Com::spoolNextPart()
+{
+    if (!m_spoolingFlag || m_spoolFile || m_errorFlag || m_deviceType == deviceSpooler
+        || m_deviceType == devicePrinter)
+        return !m_errorFlag;
+    m_bytesWritten.store(0);
+    m_bytesTaken.store(0);
+    if (!openSpoolFile()) {
+        setError(textWrite);
+        return false;
+    }
+    return true;
+}
+
 bool Com::hasSpoolToSend() const
 {
     return m_spoolFile && m_spoolHeld.load();

@@ -225,6 +225,13 @@ public:
     // startSpoolSend does, unless that ran. False without a spool file or
     // when sending failed or was stopped.
     bool dumpSpoolerToPort();
+    // After dumpSpoolerToPort sent the part of a job written so far, on a
+    // connection that is still open: the writes that follow wait in a new
+    // spool file (the next part), for the next dumpSpoolerToPort or close;
+    // the byte counts start again from 0. Nothing to do without the spooling
+    // flag or with a spool file still open. False (error flag) when no spool
+    // file can be made. The writing thread only.
+    bool spoolNextPart();
     // Sends the file's bytes unchanged; false when it cannot be read or sent.
     bool writeFile(const wxString& path);
 

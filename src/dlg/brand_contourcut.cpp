@@ -122,7 +122,8 @@ bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
     cDriver* driver = job.getDriver();
     driver->open();
     driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
-    return job.cutWithProgress();
+    // The port is this road's (it wrote the prologue): it ends it.
+    return job.cutWithProgress() && job.closeHeldPort();
 }
 
 } // namespace trv::dialogs

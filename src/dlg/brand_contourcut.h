@@ -51,7 +51,7 @@ void addBrandPanes(wxAuiManager& aui, wxWindow* panel, wxWindow* help);
 
 // Sets the job up as an ordinary cut, writes prologue raw on the job's
 // driver (opening its port and sending the definition's start command
-// first) and runs the job in this thread; the job closes the port. A job
+// first), runs the job and ends the port (closeHeldPort). A job
 // that would cut nothing is refused first, with the reason told, and
 // nothing is sent. True when the job reached the cutter: not after a
 // refusal, a failed port or a stop.

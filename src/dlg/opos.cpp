@@ -400,7 +400,9 @@ void OPOS::saveBarcodePlotFile()
         return; // the save dialog was cancelled: nothing written
     const std::string block = markerBlock(true);
     driver->sendCommand(wxString::FromAscii(block.c_str(), block.size()));
-    job.cutWithProgress();
+    // The port is this road's (it wrote the block): it ends it.
+    if (job.cutWithProgress())
+        job.closeHeldPort();
 }
 
 void OPOS::cutOnce(cCut& job, const wxString& afterCut)

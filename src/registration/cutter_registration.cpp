@@ -38,13 +38,6 @@ constexpr double kBand = 0.5; // mm: the mark rows along the bottom and top edge
 constexpr int kPicture = 441;
 constexpr int kPictureHeader = 13;
 
-// The job with the spooler hand-over within reach.
-class cMarksJob : public cCut {
-public:
-    using cCut::cCut;
-    using cCut::handOverToSpooler;
-};
-
 double round2(double v)
 {
     return tvRange::round(v, 2);
@@ -106,7 +99,7 @@ cCutterRegistration::cCutterRegistration(cTrelvic* doc, const Member& m) : docum
         cancelled = true;
         return;
     }
-    job = std::make_unique<cMarksJob>(document);
+    job = std::make_unique<cCut>(document);
     driver = job->getDriver();
 }
 
@@ -553,8 +546,7 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
     }
     if (sent) {
         driver->pageFeed();
-        if (job->closeHeldPort() && driver->getCom()->isTrelvicSpooler())
-            static_cast<cMarksJob*>(job.get())->handOverToSpooler();
+        job->closeHeldPort(); // a spooler port's job goes to the spooler there
     }
     progress.SetValue(0);
     progress.Reset();

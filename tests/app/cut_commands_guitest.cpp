@@ -23,6 +23,7 @@
 #include "tests/dlg/dialog_fixture.h"
 #include "tests/document/design_shapes.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/fake_spooler.h"
 #include "tests/support/zip_builder.h"
 
 #include <wx/spinctrl.h>
@@ -30,8 +31,11 @@
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <climits>
 #include <functional>
+#include <map>
+#include <ostream>
 #include <regex>
 #include <tuple>
 
@@ -506,6 +510,95 @@ TEST_F(CutCommands, InnerObjectsFirstCutsTwoPassesAndKeepsEachPathsActiveBit)
     for (const cPath& p : doc->getImagePaths())
         EXPECT_EQ(p.getStatus() & PathActive, activeBefore[i++]) << "path " << i;
 }
+
+// Inner-first to each kind of port, through the real dialog. To a device of
+// the spooler program the job went nowhere, and nobody was told; with "Use
+// spooling" text 501 said the inner objects were cut while the cutter had
+// not a byte of them. The first pass reaches the cutter before text 501
+// says so; the spooler gets both passes as one job, and no pause is asked
+// for a cut that has not happened yet.
+struct InnerFirstPort {
+    const char* name;
+    bool spooling; // "Use spooling"
+    bool spooler;  // a device of the spooler program
+};
+
+void PrintTo(const InnerFirstPort& c, std::ostream* os) { *os << c.name; }
+
+class InnerFirstPorts : public CutCommands, public ::testing::WithParamInterface<InnerFirstPort> {};
+
+TEST_P(InnerFirstPorts, TheInnerObjectsAreSaidCutOnlyOnceTheCutterHasThem)
+{
+    const InnerFirstPort& c = GetParam();
+    FakeTcpCutter cutter;
+    FakeSpooler spooler;
+    writeCutterConfig(c.spooler ? "<DeviceType>5</DeviceType><SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>"
+                                      + spooler.portText() + "</SpoolerPort><SpoolerTarget>Cutter</SpoolerTarget>"
+                                : tcpPort(cutter) + (c.spooling ? "<UseSpooling>1</UseSpooling>" : ""),
+                      "<InnerFirstFeedLength>30</InnerFirstFeedLength>");
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    // What the cutter has read when the operator reads text 501, once what
+    // is on its way has come (bounded).
+    std::string atTheMessage;
+    doc->setMessageSink([&](const wxString& text) {
+        messages.push_back(text);
+        if (text != "E501")
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        std::string seen = cutter.received();
+        for (int still = 0; still < 20 && std::chrono::steady_clock::now() < until; wxMilliSleep(10)) {
+            const std::string now = cutter.received();
+            still = now == seen && !now.empty() ? still + 1 : 0;
+            seen = now;
+        }
+        atTheMessage = seen;
+    });
+
+    DialogAnswer answer(wxID_OK);
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_INNER_FIRST);
+    gui->ProcessWindowEvent(cut);
+    EXPECT_EQ(answer.shown, 1);
+
+    std::string stream;
+    if (c.spooler) {
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_TRUE(spooler.waitForRequests(1));
+        wxMilliSleep(100);
+        const std::vector<FakeSpooler::Request> requests = spooler.requests();
+        ASSERT_EQ(requests.size(), 1u) << "both passes are one job";
+        std::map<std::string, std::string> entries = zipEntries(requests[0].bytes);
+        stream = entries["job.plt"];
+        EXPECT_EQ(cutter.connections(), 0);
+    } else {
+        ASSERT_EQ(messages, std::vector<wxString>{"E501"});
+        // The inner square (15 to 25 mm, 40 units a millimetre), and
+        // nothing of the outer one yet.
+        const auto inner = cutPoints(atTheMessage);
+        ASSERT_FALSE(inner.empty()) << "the cutter had nothing of the first pass: \"" << atTheMessage << "\"";
+        for (const auto& [x, y] : inner)
+            EXPECT_TRUE(x >= 500 && x <= 1100 && y >= 500 && y <= 1100) << atTheMessage;
+        ASSERT_TRUE(cutter.waitForHostClose());
+        stream = cutter.received();
+    }
+    // Both passes went: the inner square first, then the outer one.
+    const auto points = cutPoints(stream);
+    ASSERT_FALSE(points.empty()) << stream;
+    const auto [fx, fy] = points.front();
+    EXPECT_TRUE(fx >= 500 && fx <= 1100 && fy >= 500 && fy <= 1100) << stream;
+    long minX = fx, maxX = fx;
+    for (const auto& [x, y] : points) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+    }
+    EXPECT_GE(maxX - minX, 39 * 40) << "the outer square was cut in the second pass\n" << stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, InnerFirstPorts,
+                         ::testing::Values(InnerFirstPort{"Direct", false, false},
+                                           InnerFirstPort{"UseSpooling", true, false},
+                                           InnerFirstPort{"SpoolerDevice", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Objects inside another of another colour are inner objects of the cut,
 // which takes every active colour in one run. Each colour's own inner

@@ -19,6 +19,8 @@
 #include "tests/document/document_fixture.h"
 #include "tests/support/abort_hands.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/fake_spooler.h"
+#include "tests/support/zip_builder.h"
 
 #include <wx/button.h>
 #include <wx/generic/msgdlgg.h>
@@ -29,6 +31,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -606,10 +609,15 @@ void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 class CutWithProgress : public RunJobTest, public ::testing::WithParamInterface<HeldCase> {
 protected:
     // The job set up as its road sets it up, its port opened where the
-    // caller holds it.
-    cCut& prepare(const std::vector<cPath>& paths, std::uint16_t port)
+    // caller holds it; with a spooler, to its device "Cutter".
+    cCut& prepare(const std::vector<cPath>& paths, std::uint16_t port, const FakeSpooler* spooler = nullptr)
     {
-        cCut& j = makeJob(paths, port);
+        cCut& j = makeJob(paths, port,
+                          spooler ? "<SpoolerIP>127.0.0.1</SpoolerIP><SpoolerPort>" + spooler->portText()
+                                        + "</SpoolerPort><SpoolerTarget>Cutter</SpoolerTarget>"
+                                  : std::string());
+        if (spooler)
+            j.getDriver()->getCom()->setDeviceType(Com::deviceSpooler);
         j.getDriver()->getCom()->setSpooling(GetParam().spooling);
         switch (GetParam().kind) {
         case PortKind::own:
@@ -694,6 +702,51 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldCase{"CallersPort", PortKind::manual, false},
                       HeldCase{"CallersPortSpooled", PortKind::manual, true}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The same roads to a device of the spooler program: the job goes over
+// once, whole, when its port closes, whoever closes it. A cut into a port
+// its caller held (inner-first, the registration runs) used to go to
+// nobody: its close never handed the job over, and no one was told.
+class CutWithProgressToTheSpooler : public CutWithProgress {};
+
+TEST_P(CutWithProgressToTheSpooler, HandsTheJobOverOnceWhenThePortCloses)
+{
+    const std::vector<cPath> paths = manySquares(30);
+    std::string direct;
+    {
+        FakeTcpCutter cutter;
+        cCut& j = prepare(paths, cutter.port());
+        j.doCut();
+        if (GetParam().kind != PortKind::own)
+            j.getDriver()->close();
+        ASSERT_TRUE(cutter.waitForHostClose());
+        direct = cutter.received();
+        job.reset();
+    }
+    ASSERT_NE(direct.find("PD"), std::string::npos) << direct;
+    FakeSpooler spooler;
+    cCut& j = prepare(paths, 0, &spooler);
+    EXPECT_TRUE(j.cutWithProgress());
+    if (GetParam().kind != PortKind::own) {
+        EXPECT_EQ(spooler.connections(), 0) << "handed over while the caller still writes";
+        EXPECT_TRUE(j.closeHeldPort());
+    }
+    ASSERT_TRUE(spooler.waitForRequests(1));
+    const std::vector<FakeSpooler::Request> requests = spooler.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const std::map<std::string, std::string> entries = zipEntries(requests[0].bytes);
+    ASSERT_EQ(entries.count("job.plt"), 1u);
+    EXPECT_EQ(entries.at("job.plt"), direct);
+    EXPECT_NE(entries.at("job.xml").find("destination=\"Cutter\""), std::string::npos) << entries.at("job.xml");
+    EXPECT_TRUE(question.told.empty()) << question.told.front().message;
+    EXPECT_FALSE(j.getDriver()->isOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, CutWithProgressToTheSpooler,
+                         ::testing::Values(HeldCase{"OwnPort", PortKind::own, false},
+                                           HeldCase{"RegistrationRun", PortKind::registration, false},
+                                           HeldCase{"CallersPort", PortKind::manual, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter that drops the connection in the middle of the job: text 33 with
 // the caption "Trelvic", and the port is closed.

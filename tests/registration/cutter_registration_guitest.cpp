@@ -21,6 +21,7 @@
 #include "tests/support/abort_hands.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/fake_spooler.h"
+#include "tests/support/zip_builder.h"
 
 #include <wx/bitmap.h>
 #include <wx/frame.h>
@@ -28,7 +29,6 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
-#include <wx/zipstrm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -113,22 +113,6 @@ private:
     wxLog* old;
     wxLogLevel oldLevel;
 };
-
-// The entries of a zip archive held in memory, by name.
-std::map<std::string, std::string> zipEntries(const std::string& archive)
-{
-    std::map<std::string, std::string> out;
-    wxMemoryInputStream in(archive.data(), archive.size());
-    wxZipInputStream zip(in);
-    for (std::unique_ptr<wxZipEntry> e(zip.GetNextEntry()); e; e.reset(zip.GetNextEntry())) {
-        std::string bytes;
-        char buffer[4096];
-        while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
-            bytes.append(buffer, zip.LastRead());
-        out[e->GetInternalName().utf8_string()] = bytes;
-    }
-    return out;
-}
 
 // Answers the plot-file question of a type-10 port with one file.
 class PlotFileAnswer : public Com::PlotFileChooser {

@@ -473,6 +473,55 @@ TEST_F(JobServerTest, AStoredUploadNoCutterTakesIsLogged)
     EXPECT_EQ(m_core->getStranded()[0].cutter, "A");
 }
 
+// Uploads acknowledged in the moment of a rename were offered once the
+// devices had loaded under the new name: no cutter took them, and they
+// stayed under the old name as "not set up", never to be cut. They go with
+// the device, as its listed jobs do. Round after round (bounded), uploads
+// are acknowledged for the device's name, and the device is renamed before
+// the server's offers run on the main thread.
+TEST_F(JobServerTest, UploadsAcknowledgedAsTheirDeviceIsRenamedGoWithIt)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const std::string server = "<listenport>0</listenport><listenaddress>127.0.0.1</listenaddress>\n";
+    writeConfig(server, tcpDevice("A", 1));
+    startCore();
+    wxString name = "A";
+    size_t acknowledged = 0;
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        ArchiveSpec spec;
+        spec.destination = name.utf8_string();
+        spec.status = "On hold"; // kept in its list, so that the test can count it
+        const std::string bytes = archiveBytes(spec);
+        for (int i = 0; i < 3; ++i) {
+            Client client(port());
+            client.send(bytes);
+            client.endSending();
+            EXPECT_EQ(client.receiveAll(), "");
+            ASSERT_FALSE(client.wasReset());
+            ++acknowledged;
+        }
+        const wxString renamed = wxString::Format("Renamed %d", round);
+        writeConfig(server, tcpDevice(renamed.utf8_string(), 1));
+        m_core->renameDevice(name, renamed);
+        m_core->loadDevices();
+        m_core->reloadQueue();
+        // One stored after the devices loaded again: the server's offer alone finds it.
+        spec.name = "late";
+        EXPECT_TRUE(m_core->offerArchive(makeArchive(wxString::Format("late-%d.job", round).utf8_string(), spec)));
+        ++acknowledged;
+        name = renamed;
+        const auto settled = [&] {
+            std::lock_guard lock(m_mutex);
+            return m_work.empty();
+        };
+        ASSERT_TRUE(pump([&] { return settled() && m_core->findDevice(name)->countJobs("current") == long(acknowledged); }))
+            << m_core->findDevice(name)->countJobs("current") << " of " << acknowledged;
+        EXPECT_TRUE(m_core->getStranded().empty());
+        EXPECT_EQ(queuedFiles(), acknowledged);
+    }
+}
+
 // Refusals of one sender are counted together only when they have the same
 // reason: a main program's job for a cutter the spooler lacks, refused right
 // after some other upload of its machine that was no job archive, was

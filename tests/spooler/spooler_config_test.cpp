@@ -4,6 +4,7 @@
 
 #include "tests/support/test_env.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -268,7 +269,10 @@ TEST_P(DeviceNames, AreNeverShared)
     EXPECT_EQ(read.tcpPort, "9200");
     EXPECT_TRUE(config().hasDevice("B"));
     ASSERT_TRUE(config().readDevice("B", read));
-    EXPECT_EQ(read.tcpPort, wxString(c.saved) == "B" ? "9200" : "9102");
+    EXPECT_EQ(read.tcpPort, spooler::sameDeviceName(c.saved, "B") ? "9200" : "9102");
+    // A device keeps one element, under the name it had.
+    const std::vector<wxString> names = config().getDeviceNames();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [&](const wxString& n) { return n == "A" || n == "B"; }), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -278,8 +282,14 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"NewDeviceOfItsOwnName", "", "C", saveResult::saved},
                       NameCase{"RenamedToAFreeName", "A", "C", saveResult::saved},
                       NameCase{"KeepsItsOwnName", "B", "B", saveResult::saved},
-                      // Names are compared exactly, as every reader does.
-                      NameCase{"OtherCaseIsAnotherName", "A", "b", saveResult::saved}),
+                      NameCase{"OtherCaseIsAnotherName", "A", "b", saveResult::saved},
+                      // Names are compared as the window shows them: trailing
+                      // blanks used to make a second "B", and the window then
+                      // acted on the other one.
+                      NameCase{"NewDeviceNamedLikeAnotherButForATrailingBlank", "", "B ", saveResult::nameTaken},
+                      NameCase{"RenamedToAnothersNameButForATrailingTab", "A", "B\t", saveResult::nameTaken},
+                      NameCase{"KeepsItsOwnNameTypedWithATrailingBlank", "B", "B  ", saveResult::saved},
+                      NameCase{"LeadingBlanksShow", "A", " B", saveResult::saved}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.name); });
 
 // A device saved by the setup dialog is listed and read back by the device

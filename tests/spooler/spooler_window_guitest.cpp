@@ -844,7 +844,13 @@ TEST_F(SpoolerWindowTest, TheTreeShowsOneDevicePerNameAndJobsForCuttersItLacks)
 // (a box, answered here), Cancel is clicked. The boxes' texts come back.
 class SpoolerRenameTest : public SpoolerWindowTest {
 protected:
-    std::vector<wxString> renameByHand(const wxString& device, const wxString& typed, bool refused);
+    std::vector<wxString> renameByHand(const wxString& device, const wxString& typed, bool refused)
+    {
+        return nameByHand(spooler::ID_CONFIGURE_DEVICE, device, typed, refused);
+    }
+    // The same through commandId; device: the item clicked first (none when
+    // empty, for "Add new machine").
+    std::vector<wxString> nameByHand(int commandId, const wxString& device, const wxString& typed, bool refused);
     // The tree item of the device of that name.
     wxTreeItemId itemOf(const wxString& device)
     {
@@ -927,20 +933,23 @@ TEST_F(SpoolerRenameTest, ADeviceRenamedByHandKeepsItsFinishedJobsAndNoTwoShareA
     EXPECT_TRUE(m_told.empty());
 }
 
-std::vector<wxString> SpoolerRenameTest::renameByHand(const wxString& device, const wxString& typed, bool refused)
+std::vector<wxString> SpoolerRenameTest::nameByHand(int commandId, const wxString& device, const wxString& typed,
+                                                    bool refused)
 {
     std::vector<wxString> boxes;
     wxTreeCtrl* tree = m_window->getTree();
-    const wxTreeItemId item = itemOf(device);
-    EXPECT_TRUE(item.IsOk()) << device;
     wxUIActionSimulator hands;
-    wxRect r;
-    EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
-    hands.MouseMove(tree->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
-    settle(5);
-    hands.MouseClick();
-    settle(10);
-    EXPECT_EQ(tree->GetSelection(), item);
+    if (!device.empty()) {
+        const wxTreeItemId item = itemOf(device);
+        EXPECT_TRUE(item.IsOk()) << device;
+        wxRect r;
+        EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+        hands.MouseMove(tree->ClientToScreen(r.GetPosition() + wxPoint(r.width / 2, r.height / 2)));
+        settle(5);
+        hands.MouseClick();
+        settle(10);
+        EXPECT_EQ(tree->GetSelection(), item);
+    }
 
     DialogScript script;
     script.answer = [&](wxDialog& d) {
@@ -1001,10 +1010,79 @@ std::vector<wxString> SpoolerRenameTest::renameByHand(const wxString& device, co
         }
     });
     hand.Start(40);
-    command(spooler::ID_CONFIGURE_DEVICE);
+    command(commandId);
     hand.Stop();
     EXPECT_EQ(step, refused ? 4 : 3);
     return boxes;
+}
+
+// A name that differed from another device's by trailing blanks alone was
+// taken, and the window, whose tree shows names without them, then acted on
+// the other device: "Remove device" deleted its settings. Typed by the
+// operator's hands, through "Configure device" and "Add new machine", such
+// a name is refused where it is typed, and so is a name of blanks; the
+// settings stay as they were.
+TEST_F(SpoolerRenameTest, ANameThatShowsAsAnothersOrAsNothingIsRefusedWhereItIsTyped)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    const int dead = trv::test::refusedPort();
+    writeConfig(kServer, tcpDevice("A", dead) + tcpDevice("B", dead));
+    open();
+    m_window->Show();
+    m_window->Raise();
+    settle(20);
+    const std::string config = readFile(configPath());
+    const struct {
+        int command;
+        const char* device; // clicked first
+        const char* typed;
+        const char* told;
+    } cases[] = {
+        {spooler::ID_CONFIGURE_DEVICE, "A", "B ", spooler::dlg_setupdevice::kNameTakenText},
+        {spooler::ID_ADD_MACHINE, "", "A  ", spooler::dlg_setupdevice::kNameTakenText},
+        {spooler::ID_ADD_MACHINE, "", "   ", spooler::dlg_setupdevice::kBlankNameText},
+        {spooler::ID_CONFIGURE_DEVICE, "B", " ", spooler::dlg_setupdevice::kBlankNameText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " typed \"" + c.typed + "\"");
+        EXPECT_EQ(nameByHand(c.command, c.device, c.typed, true), std::vector<wxString>{c.told});
+        EXPECT_EQ(readFile(configPath()), config);
+        EXPECT_EQ(labels(m_window->getTree()->GetRootItem()),
+                  (std::vector<wxString>{"A @ 127.0.0.1", "B @ 127.0.0.1"}));
+    }
+    // The device's own name with a blank more is its name: nothing renamed.
+    EXPECT_TRUE(nameByHand(spooler::ID_CONFIGURE_DEVICE, "B", "B ", false).empty());
+    EXPECT_EQ(spooler::cSpoolerConfig(configPath().string()).getDeviceNames(), (std::vector<wxString>{"A", "B"}));
+    EXPECT_TRUE(m_told.empty());
+}
+
+// Settings written elsewhere with "B" and "B " ran two devices that the
+// tree showed alike, and a command on either acted on "B". One device runs
+// per name as shown, the operator is told of the other element, and the
+// commands act on that device: "Remove device" takes its elements, never A's.
+TEST_F(SpoolerWindowTest, SettingsWithNamesThatShowAlikeRunOneDeviceAndActOnItAlone)
+{
+    m_context.timing.passInterval = std::chrono::hours(1);
+    FakeTcpCutter a, b, bBlank;
+    writeConfig(kServer, tcpDevice("A", a.port()) + tcpDevice("B", b.port()) + tcpDevice("B ", bBlank.port()));
+    open();
+    wxTreeCtrl* tree = m_window->getTree();
+    EXPECT_EQ(labels(tree->GetRootItem()), (std::vector<wxString>{"A @ 127.0.0.1", "B @ 127.0.0.1"}));
+    EXPECT_EQ(m_told, std::vector<wxString>{wxString(spooler::cSpoolerCore::kRepeatedDeviceText) + "\"B\" (2 times)"});
+    ASSERT_EQ(m_window->getCore().getDevices().size(), 2u);
+    tree->SelectItem(child(tree->GetRootItem(), 1));
+    ASSERT_NE(m_window->getSelectedDevice(), nullptr);
+    EXPECT_EQ(m_window->getSelectedDevice()->getName(), "B");
+    {
+        MessageAnswers yes(wxID_YES);
+        command(spooler::ID_REMOVE_DEVICE);
+    }
+    const spooler::cSpoolerConfig settings(dataFolder() + "config.xml");
+    EXPECT_EQ(settings.getDeviceNames(), std::vector<wxString>{"A"});
+    spooler::deviceSettings kept;
+    ASSERT_TRUE(settings.readDevice("A", kept));
+    EXPECT_EQ(kept.tcpPort, wxString::Format("%u", static_cast<unsigned>(a.port())));
+    EXPECT_EQ(labels(tree->GetRootItem()), std::vector<wxString>{"A @ 127.0.0.1"});
 }
 
 // The window program's log: refused peers, uploads that cannot be stored and

@@ -1,7 +1,10 @@
 #include "tests/support/zip_builder.h"
 
+#include <wx/mstream.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
+
+#include <memory>
 
 namespace trv::test {
 
@@ -28,6 +31,21 @@ bool ZipBuilder::write(const std::filesystem::path& file) const
         zip.Write(bytes.data(), bytes.size());
     }
     return zip.Close() && out.Close();
+}
+
+std::map<std::string, std::string> zipEntries(const std::string& archive)
+{
+    std::map<std::string, std::string> out;
+    wxMemoryInputStream in(archive.data(), archive.size());
+    wxZipInputStream zip(in);
+    for (std::unique_ptr<wxZipEntry> e(zip.GetNextEntry()); e; e.reset(zip.GetNextEntry())) {
+        std::string bytes;
+        char buffer[4096];
+        while (zip.Read(buffer, sizeof buffer).LastRead() > 0)
+            bytes.append(buffer, zip.LastRead());
+        out[e->GetInternalName().utf8_string()] = bytes;
+    }
+    return out;
 }
 
 } // namespace trv::test

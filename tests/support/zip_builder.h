@@ -1,7 +1,9 @@
 #pragma once
-// Builds small zip packages for tests (fixture res.pkg / drivers.pkg and the like).
+// Builds small zip packages for tests (fixture res.pkg / drivers.pkg and the like)
+// and reads the entries of one back.
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,5 +20,9 @@ public:
 private:
     std::vector<std::pair<std::string, std::string>> m_entries;
 };
+
+// The entries of a zip archive held in memory (a job archive as a spooler
+// received it), by name; empty for bytes that are no zip.
+std::map<std::string, std::string> zipEntries(const std::string& archive);
 
 } // namespace trv::test
