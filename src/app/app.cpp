@@ -278,6 +278,8 @@ bool TrelvicApp::OnInit()
     gui->restorePlacement();
     if (commandLine.import)
         document->importDesign(false, false);
+    else if (!commandLine.file.empty())
+        openCommandLineFile();
     else
         document->openFile(startDesign, false);
 
@@ -482,7 +484,7 @@ void TrelvicApp::parseCommandLine(const wxString& commandString)
 {
     std::vector<wxString> args;
     for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
+        args.push_back(argumentAsFileName(argv[i]));
     commandLine.parse(args, commandString);
 }
 
@@ -533,16 +535,24 @@ wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
     return folder + wxS("tv.ai");
 }
 
+bool TrelvicApp::openCommandLineFile()
+{
+    // The readers tell why a file that exists did not open; a name that
+    // names no file is told here (a script that cuts it learns why nothing
+    // was cut).
+    if (document->openFile(commandLine.file, false))
+        return true;
+    if (commandLine.file.empty() || !wxFileName::FileExists(commandLine.file))
+        document->notifyUser(document->_TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + commandLine.file);
+    return false;
+}
+
 bool TrelvicApp::runSketchExport()
 {
     // A file that does not open is no design to hand over: the drawing
-    // program would start on an empty one. The readers tell why a file that
-    // exists did not open; a missing file is told here.
-    if (!document->openFile(commandLine.file, false)) {
-        if (commandLine.file.empty() || !wxFileName::FileExists(commandLine.file))
-            document->notifyUser(document->_TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + commandLine.file);
+    // program would start on an empty one.
+    if (!openCommandLineFile())
         return false;
-    }
     wxString error;
     const bool written = writeSketchExchange(*document, &error);
     if (!written)
