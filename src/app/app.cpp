@@ -5,6 +5,7 @@
 #include "app/gui.h"
 #include "app/message_box_question.h"
 #include "app/object_manager.h"
+#include "app/program_arguments.h"
 #include "app/sketch.h"
 #include "cut/cut.h"
 #include "device/com.h"
@@ -154,6 +155,22 @@ protected:
     }
 };
 
+namespace {
+
+// Opens the file the command line names. The readers tell why a file that
+// exists did not open; a name that names no file is told here (a script
+// that cuts it learns why nothing was cut). False when nothing was opened.
+bool openCommandLineFile(cTrelvic& document, const wxString& file)
+{
+    if (document.openFile(file, false))
+        return true;
+    if (file.empty() || !wxFileName::FileExists(file))
+        document.notifyUser(document._TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + file);
+    return false;
+}
+
+} // namespace
+
 TrelvicApp::TrelvicApp()
 {
     wxHandleFatalExceptions(true);
@@ -279,7 +296,7 @@ bool TrelvicApp::OnInit()
     if (commandLine.import)
         document->importDesign(false, false);
     else if (!commandLine.file.empty())
-        openCommandLineFile();
+        openCommandLineFile(*document, commandLine.file);
     else
         document->openFile(startDesign, false);
 
@@ -535,23 +552,11 @@ wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
     return folder + wxS("tv.ai");
 }
 
-bool TrelvicApp::openCommandLineFile()
-{
-    // The readers tell why a file that exists did not open; a name that
-    // names no file is told here (a script that cuts it learns why nothing
-    // was cut).
-    if (document->openFile(commandLine.file, false))
-        return true;
-    if (commandLine.file.empty() || !wxFileName::FileExists(commandLine.file))
-        document->notifyUser(document->_TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + commandLine.file);
-    return false;
-}
-
 bool TrelvicApp::runSketchExport()
 {
     // A file that does not open is no design to hand over: the drawing
     // program would start on an empty one.
-    if (!openCommandLineFile())
+    if (!openCommandLineFile(*document, commandLine.file))
         return false;
     wxString error;
     const bool written = writeSketchExchange(*document, &error);

@@ -154,9 +154,6 @@ private:
     void onFirstStartPaint(wxPaintEvent& event);
     void runPendingStart();
     void removeLogTarget();
-    // Opens the file the command line names; a name that names no file is
-    // told (the readers tell the rest). False when nothing was opened.
-    bool openCommandLineFile();
     // The hand-over of the -TSK switch; true when the drawing program got
     // the design (the exchange file written whole and the program started).
     bool runSketchExport();

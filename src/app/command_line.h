@@ -15,7 +15,6 @@
 
 #include <wx/string.h>
 
-#include <string>
 #include <vector>
 
 namespace trv {
@@ -63,20 +62,6 @@ public:
 private:
     void reset();
 };
-
-// The process arguments as the toolkit should see them, whatever the C
-// locale: the bytes of each argument decoded as UTF-8, bytes that are no
-// UTF-8 kept in private-use characters, so that no byte is lost or
-// changed before the file-name conversion is known (the toolkit's own
-// decoding reads a C locale's arguments as Latin-1, and a UTF-8 file name
-// then names a file that does not exist). For main, before the toolkit
-// starts; argv[argc] is null.
-std::vector<std::wstring> argumentsFromBytes(int argc, char** argv);
-
-// One argument of argumentsFromBytes as the toolkit's file-name conversion
-// reads its bytes: the text whose file-name bytes are the argument's own.
-// Call once the toolkit is initialised (it chooses that conversion).
-wxString argumentAsFileName(const wxString& argument);
 
 // One command string, split. A field that is missing, empty or not a number
 // keeps the value shown here.

@@ -2,12 +2,10 @@
 // the toolkit build matches the one the program was compiled against, then
 // creates the one trv::TrelvicApp.
 //
-// The arguments reach the toolkit already decoded (argumentsFromBytes): its
-// own decoding follows the C library's character set, and under the C
-// locale (scripts, cron jobs, services) that turned a UTF-8 file name into
-// one that names no file.
+// The arguments reach the toolkit already decoded (program_arguments.h), so
+// that a file name keeps its bytes under any locale.
 #include "app/app.h"
-#include "app/command_line.h"
+#include "app/program_arguments.h"
 
 #include <wx/init.h>
 
