@@ -134,14 +134,15 @@ TEST_F(FileCommands, OldFormatSizeLineIsTheSizeThePanelShows)
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     cTrelvic& doc = *gui->getDocument();
-    // A 20 mm square (56.693 points) and the size line.
+    // A 20 mm square (56.693 points, in the old format's Illustrator
+    // operators) and the size line.
     writeFile(path("Schild.tv"), "%!PS-Adobe-3.0\n% bildsize:120,80\n"
-                                 "newpath 0 0 moveto 56.693 0 lineto 56.693 56.693 lineto 0 56.693 lineto closepath fill\n");
+                                 "0 0 m 56.693 0 l 56.693 56.693 l 0 56.693 l h f\n");
     DialogScript script;
     script.filePath = wxString::FromUTF8(path("Schild.tv").string());
 
     EXPECT_TRUE(command(gui, ID_OPEN));
-    ASSERT_TRUE(doc.hasPaths());
+    ASSERT_TRUE(doc.hasPaths()) << (messages.empty() ? wxString() : messages.front());
     const tvPoint cut = doc.getUnscaledImageSize(true);
     EXPECT_NEAR(std::max(cut.x, cut.y), 120.0, 0.01);
     EXPECT_NEAR(std::min(cut.x, cut.y), 80.0, 0.01);
@@ -150,7 +151,7 @@ TEST_F(FileCommands, OldFormatSizeLineIsTheSizeThePanelShows)
         return field ? field->GetValue() : wxString("no field");
     };
     EXPECT_EQ((std::set<wxString>{shown(ID_DESIGN_SIZE_X), shown(ID_DESIGN_SIZE_Y)}),
-              (std::set<wxString>{"120.00 mm", "80.00 mm"}));
+              (std::set<wxString>{"12.000 cm", "8.000 cm"})); // the frame's settings show centimetres
 }
 
 TEST_F(FileCommands, CancelledOpenKeepsTheDesign)

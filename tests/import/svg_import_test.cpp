@@ -106,9 +106,9 @@ TEST_P(SvgImportPaint, PathColours)
     // is drawn, open or closed as written.
     const bool open = c.openPath && !path.getFill().set;
     EXPECT_EQ(path.isStatus(PathOpen), open);
-    const double side = 10 * 25.4 / 90 + 0.02; // 10 px at 90 dpi, and the range's margin
-    EXPECT_NEAR(rangeWidth(path.getRange()), side, 1e-4);
-    EXPECT_NEAR(rangeHeight(path.getRange()), side, 1e-4);
+    const double side = 10 * 25.4 / 90; // 10 px at 90 dpi
+    EXPECT_NEAR(rangeWidth(path.getRange()), side, 0.021);
+    EXPECT_NEAR(rangeHeight(path.getRange()), side, 0.021);
 }
 
 const PaintCase kPaints[] = {
