@@ -1342,11 +1342,14 @@ void Reader::arcTo(double* cpx, double* cpy, const double* args, bool relative)
         *cpy = y2;
     };
 
-    // Only an arc that ends where it starts is no arc (SVG's own rule, as
-    // rsvg draws): any other gap, however small, is the rest of a turn.
+    // An arc that ends where it starts is no arc (SVG's rule). rsvg takes
+    // end points within about 2e-9 of their size as the same (a gap of 1e-7
+    // at 90 is no arc, 1e-6 is one; 0.001 at 90,000 is one): any wider gap,
+    // however small, is the rest of a turn.
     const double dx = x1 - x2;
     const double dy = y1 - y2;
-    if ((dx == 0.0 && dy == 0.0) || rx < 1e-6 || ry < 1e-6) {
+    const double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
+    if (std::hypot(dx, dy) <= 2e-9 * size || (dx == 0.0 && dy == 0.0) || rx < 1e-6 || ry < 1e-6) {
         straight(); // nothing to turn around
         return;
     }

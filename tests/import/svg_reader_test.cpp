@@ -290,17 +290,19 @@ INSTANTIATE_TEST_SUITE_P(
                       NearFullArcCase{"gap_1e_6_sweep_1", 50, 1e-6, 1, false},
                       NearFullArcCase{"gap_1e_6_sweep_0", 50, 1e-6, 0, false},
                       NearFullArcCase{"gap_1e_6_relative", 50, 1e-6, 1, true},
-                      NearFullArcCase{"small_gap_1e_9", 0.5, 1e-9, 1, false},
+                      NearFullArcCase{"small_gap_1e_8", 0.5, 1e-8, 1, false},
                       NearFullArcCase{"view_100000_gap_0_001_sweep_1", 50000, 0.001, 1, false},
                       NearFullArcCase{"view_100000_gap_0_001_sweep_0", 50000, 0.001, 0, false},
                       NearFullArcCase{"view_100000_gap_0_001_relative", 50000, 0.001, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // An arc that ends where it starts is no arc (SVG's rule): a segment of no
-// length, whatever its flags.
+// length, whatever its flags. So is one whose end rsvg cannot tell from its
+// start (it draws nothing for these).
 TEST(SvgArcs, EndOnTheStartIsNoArc)
 {
-    for (const char* d : {"M 10 0 A 5 5 0 1 1 10 0", "M 10 0 a 5 5 0 1 0 0 0"}) {
+    for (const char* d : {"M 10 0 A 5 5 0 1 1 10 0", "M 10 0 a 5 5 0 1 0 0 0", "M 90 50 a 40 40 0 1 0 0 1e-7",
+                          "M 0.9 0.5 a 0.4 0.4 0 1 0 0 1e-9", "M 90000 50000 a 40000 40000 0 1 0 0 1e-6"}) {
         const auto image = readSvg(std::string("<svg><path d=\"") + d + "\"/></svg>");
         ASSERT_EQ(image->shapes.size(), 1u) << d;
         const svgPath& p = image->shapes[0].paths[0];
