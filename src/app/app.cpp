@@ -5,6 +5,7 @@
 #include "app/gui.h"
 #include "app/message_box_question.h"
 #include "app/object_manager.h"
+#include "app/program_arguments.h"
 #include "app/sketch.h"
 #include "cut/cut.h"
 #include "device/com.h"
@@ -155,6 +156,22 @@ protected:
     }
 };
 
+namespace {
+
+// Opens the file the command line names. The readers tell why a file that
+// exists did not open; a name that names no file is told here (a script
+// that cuts it learns why nothing was cut). False when nothing was opened.
+bool openCommandLineFile(cTrelvic& document, const wxString& file)
+{
+    if (document.openFile(file, false))
+        return true;
+    if (file.empty() || !wxFileName::FileExists(file))
+        document.notifyUser(document._TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + file);
+    return false;
+}
+
+} // namespace
+
 TrelvicApp::TrelvicApp()
 {
     wxHandleFatalExceptions(true);
@@ -279,6 +296,8 @@ bool TrelvicApp::OnInit()
     gui->restorePlacement();
     if (commandLine.import)
         document->importDesign(false, false);
+    else if (!commandLine.file.empty())
+        openCommandLineFile(*document, commandLine.file);
     else
         document->openFile(startDesign, false);
 
@@ -483,7 +502,7 @@ void TrelvicApp::parseCommandLine(const wxString& commandString)
 {
     std::vector<wxString> args;
     for (int i = 0; i < argc; ++i)
-        args.push_back(argv[i]);
+        args.push_back(argumentAsFileName(argv[i]));
     commandLine.parse(args, commandString);
 }
 
@@ -537,13 +556,9 @@ wxString TrelvicApp::startDesignPath(unsigned long startDesignNumber)
 bool TrelvicApp::runSketchExport()
 {
     // A file that does not open is no design to hand over: the drawing
-    // program would start on an empty one. The readers tell why a file that
-    // exists did not open; a missing file is told here.
-    if (!document->openFile(commandLine.file, false)) {
-        if (commandLine.file.empty() || !wxFileName::FileExists(commandLine.file))
-            document->notifyUser(document->_TR(cTrelvic::TEXT_OPEN_FAILED) + wxS("\n") + commandLine.file);
+    // program would start on an empty one.
+    if (!openCommandLineFile(*document, commandLine.file))
         return false;
-    }
     wxString error;
     const bool written = writeSketchExchange(*document, &error);
     if (!written)

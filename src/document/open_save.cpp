@@ -138,6 +138,13 @@ bool cTrelvic::openFile(const wxString& path, bool showProgress)
         if (ok) {
             applySizeLine(path);
             updateImageRange(true);
+            // finishImport showed the size as read; the side panel shows
+            // the size that is cut.
+            if (frameAlive()) {
+                frameLink->refreshSizePanel();
+                frameLink->refreshTilePanel();
+                frameLink->refreshLayout();
+            }
         }
     } else if (endsWithAny(lower, {".dmpl", ".plt", ".hpgl", ".dmp"})) {
         ok = readers->readPlotFile(*this, path, 40.0) && finishImport(false);

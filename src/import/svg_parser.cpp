@@ -172,6 +172,14 @@ int cSVGParser::importBytes(std::string bytes, const wxString& name)
 void cSVGParser::convert(svgImage& image)
 {
     for (svgShape& shape : image.shapes) {
+        // A shape without paint draws nothing: it gives no path, so that it
+        // neither widens the design nor stands in the drawing uncut.
+        const bool stroked = shape.stroke.kind != svgPaintNone;
+        const bool filled = shape.fill.kind != svgPaintNone && !stroked; // the stroke is the colour kept
+        if (!stroked && !filled) {
+            std::vector<svgPath>().swap(shape.paths);
+            continue;
+        }
         for (const svgPath& sp : shape.paths) {
             const std::size_t n = sp.pointCount();
             if (n < 1)
@@ -181,17 +189,27 @@ void cSVGParser::convert(svgImage& image)
             if (!std::all_of(sp.pts.begin(), sp.pts.end(), [](float v) { return std::isfinite(v); }))
                 continue;
             cPath path;
-            path.getNodes().reserve(1 + (n - 1) / 3);
+            path.getNodes().reserve(2 + (n - 1) / 3);
             const float* p = sp.pts.data();
             path.moveTo(p[0], p[1]);
             for (std::size_t i = 1; i + 2 < n; i += 3) {
                 const float* c = p + i * 2;
                 path.curveTo(c[0], c[1], c[2], c[3], c[4], c[5]);
             }
+            // The fill paints the area the sub-path encloses with a straight
+            // line back to its start, closed or not (SVG fills as PostScript
+            // does). That outline is what is cut: left open, the path lost
+            // its fill to the open-path rule and was neither drawn nor cut.
+            const float* last = p + (n - 1) * 2;
+            if (filled && (last[0] != p[0] || last[1] != p[1])) {
+                const double dx = static_cast<double>(p[0]) - last[0];
+                const double dy = static_cast<double>(p[1]) - last[1];
+                path.curveTo(last[0] + dx / 3.0, last[1] + dy / 3.0, p[0] - dx / 3.0, p[1] - dy / 3.0, p[0], p[1]);
+            }
 
-            if (shape.fill.kind != svgPaintNone)
+            if (filled) {
                 path.setFill(paintColor(shape.fill));
-            if (shape.stroke.kind != svgPaintNone) {
+            } else {
                 path.setFill(CMYK_color(0, 0, 0, 0, false, false));
                 path.setStroke(paintColor(shape.stroke));
             }

@@ -8,7 +8,10 @@
 // which stays where it was. Every segment is a curve node (straight ones
 // too, with their control points at one third and two thirds). A path's
 // colour is its SVG fill, or its stroke when it has one (the fill is then
-// dropped), with red, green and blue in c, m and y and 0 in k. The caller
+// dropped), with red, green and blue in c, m and y and 0 in k. A filled
+// path is closed as its fill is drawn: an open one gets a straight segment
+// back to its start. A shape with neither fill nor stroke draws nothing and
+// gives no path. The caller
 // (the document's import) moves the paths into the document and runs its
 // finishing steps; this class touches no document.
 //

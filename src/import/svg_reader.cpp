@@ -15,6 +15,7 @@ namespace {
 // The reader's constants are single-precision, like its points.
 constexpr float kPi = 3.1415927f;
 constexpr float kKappa90 = 0.5522848f; // control-point distance of a quarter circle, × radius
+constexpr double kTwoThirds = 0.6666667; // a quadratic's control point to a cubic's
 constexpr int kAttributeLevels = 128;
 constexpr int kMaxAttributes = 127;    // per element; further ones are ignored
 constexpr std::size_t kMaxNumberLength = 63;
@@ -50,7 +51,8 @@ std::string_view trim(std::string_view s)
 // Reads a number of the path-data syntax at s: optional sign, digits, an
 // optional "." with digits, an optional exponent. *end points after it (s
 // when there is none). Values that are not finite as a float read as 0.
-float readNumber(const char* s, const char** end)
+// In double, as written: path data keeps what a float cannot tell apart.
+double readNumberExact(const char* s, const char** end)
 {
     const char* p = s;
     if (*p == '+' || *p == '-')
@@ -71,7 +73,7 @@ float readNumber(const char* s, const char** end)
     }
     if (!any) {
         *end = s;
-        return 0.0f;
+        return 0.0;
     }
     if (*p == 'e' || *p == 'E') {
         const char* q = p + 1;
@@ -90,9 +92,13 @@ float readNumber(const char* s, const char** end)
     double value = 0.0;
     const auto result = std::from_chars(first, last, value, std::chars_format::general);
     if (result.ec != std::errc())
-        return 0.0f;
-    const float f = static_cast<float>(value);
-    return std::isfinite(f) ? f : 0.0f;
+        return 0.0;
+    return std::isfinite(static_cast<float>(value)) ? value : 0.0;
+}
+
+float readNumber(const char* s, const char** end)
+{
+    return static_cast<float>(readNumberExact(s, end));
 }
 
 bool isNumberStart(char c)
@@ -436,11 +442,13 @@ private:
 
     // outlines
     void resetPath() { m_pts.clear(); }
-    bool addPoint(float x, float y);
-    void moveTo(float x, float y);
-    void lineTo(float x, float y);
-    void cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y);
-    void arcTo(float* cpx, float* cpy, const float* args, bool relative);
+    // Coordinates arrive in double (path data is read so) and are kept as
+    // floats once they are points of the sub-path.
+    bool addPoint(double x, double y);
+    void moveTo(double x, double y);
+    void lineTo(double x, double y);
+    void cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y);
+    void arcTo(double* cpx, double* cpy, const double* args, bool relative);
     void addPath(bool closed);
     void addShape();
     void finishShape(bool closed);
@@ -1246,7 +1254,7 @@ void Reader::parseTransform(Xform& xform, const char* s)
 
 // --- outlines -------------------------------------------------------------------
 
-bool Reader::addPoint(float x, float y)
+bool Reader::addPoint(double x, double y)
 {
     // The points of one element count against the limit as they are made,
     // so that one huge path cannot take the memory before it is refused.
@@ -1256,34 +1264,34 @@ bool Reader::addPoint(float x, float y)
         stop("The drawing has more points than can be imported; the rest was left out.");
         return false;
     }
-    m_pts.push_back(x);
-    m_pts.push_back(y);
+    m_pts.push_back(static_cast<float>(x));
+    m_pts.push_back(static_cast<float>(y));
     return true;
 }
 
-void Reader::moveTo(float x, float y)
+void Reader::moveTo(double x, double y)
 {
     if (!m_pts.empty()) {
-        m_pts[m_pts.size() - 2] = x;
-        m_pts[m_pts.size() - 1] = y;
+        m_pts[m_pts.size() - 2] = static_cast<float>(x);
+        m_pts[m_pts.size() - 1] = static_cast<float>(y);
     } else {
         addPoint(x, y);
     }
 }
 
-void Reader::lineTo(float x, float y)
+void Reader::lineTo(double x, double y)
 {
     if (m_pts.empty())
         return;
-    const float px = m_pts[m_pts.size() - 2];
-    const float py = m_pts[m_pts.size() - 1];
-    const float dx = x - px, dy = y - py;
-    addPoint(px + dx / 3.0f, py + dy / 3.0f);
-    addPoint(x - dx / 3.0f, y - dy / 3.0f);
+    const double px = m_pts[m_pts.size() - 2];
+    const double py = m_pts[m_pts.size() - 1];
+    const double dx = x - px, dy = y - py;
+    addPoint(px + dx / 3.0, py + dy / 3.0);
+    addPoint(x - dx / 3.0, y - dy / 3.0);
     addPoint(x, y);
 }
 
-void Reader::cubicTo(float c1x, float c1y, float c2x, float c2y, float x, float y)
+void Reader::cubicTo(double c1x, double c1y, double c2x, double c2y, double x, double y)
 {
     if (m_pts.empty())
         return;
@@ -1313,33 +1321,35 @@ void Reader::addPath(bool closed)
     m_elementPaths.push_back(std::move(path));
 }
 
-void Reader::arcTo(float* cpx, float* cpy, const float* args, bool relative)
+void Reader::arcTo(double* cpx, double* cpy, const double* args, bool relative)
 {
-    // The conversion runs in double: with float, an arc whose end lies a
-    // hair from its start (a circle drawn as one arc) rounded its sweep to
-    // nothing and was lost.
+    // The end points and the conversion are in double: in float, an arc
+    // whose end lies a hair from its start (a circle drawn as one arc, or a
+    // gap of 0.001 in a view box of 100,000) had its end on its start, or
+    // its sweep rounded to nothing, and was lost.
     constexpr double kTwoPi = 6.283185307179586;
-    double rx = std::fabs(static_cast<double>(args[0]));
-    double ry = std::fabs(static_cast<double>(args[1]));
-    const double rotx = static_cast<double>(args[2]) / 180.0 * (kTwoPi / 2.0);
-    const bool fa = std::fabs(args[3]) > 1e-6f;
-    const bool fs = std::fabs(args[4]) > 1e-6f;
+    double rx = std::fabs(args[0]);
+    double ry = std::fabs(args[1]);
+    const double rotx = args[2] / 180.0 * (kTwoPi / 2.0);
+    const bool fa = std::fabs(args[3]) > 1e-6;
+    const bool fs = std::fabs(args[4]) > 1e-6;
     const double x1 = *cpx, y1 = *cpy;
-    float x2f = args[5], y2f = args[6];
-    if (relative) {
-        x2f += *cpx;
-        y2f += *cpy;
-    }
-    const double x2 = x2f, y2 = y2f;
+    const double x2 = relative ? x1 + args[5] : args[5];
+    const double y2 = relative ? y1 + args[6] : args[6];
     const auto straight = [&]() {
-        lineTo(x2f, y2f);
-        *cpx = x2f;
-        *cpy = y2f;
+        lineTo(x2, y2);
+        *cpx = x2;
+        *cpy = y2;
     };
 
+    // An arc that ends where it starts is no arc (SVG's rule). rsvg takes
+    // end points within about 2e-9 of their size as the same (a gap of 1e-7
+    // at 90 is no arc, 1e-6 is one; 0.001 at 90,000 is one): any wider gap,
+    // however small, is the rest of a turn.
     const double dx = x1 - x2;
     const double dy = y1 - y2;
-    if (std::sqrt(dx * dx + dy * dy) < 1e-6 || rx < 1e-6 || ry < 1e-6) {
+    const double size = std::max({std::fabs(x1), std::fabs(y1), std::fabs(x2), std::fabs(y2)});
+    if (std::hypot(dx, dy) <= 2e-9 * size || (dx == 0.0 && dy == 0.0) || rx < 1e-6 || ry < 1e-6) {
         straight(); // nothing to turn around
         return;
     }
@@ -1424,18 +1434,19 @@ void Reader::arcTo(float* cpx, float* cpy, const float* args, bool relative)
         ptanx = tanx;
         ptany = tany;
     }
-    *cpx = x2f;
-    *cpy = y2f;
+    *cpx = x2;
+    *cpy = y2;
 }
 
 void Reader::parsePathData(const char* s)
 {
     char cmd = 0;
-    float args[10];
+    double args[10];
     int nargs = 0;
     int rargs = 0;
-    float cpx = 0, cpy = 0;         // current point
-    float ctrlx = 0, ctrly = 0;     // last control point, for S and T
+    double cpx = 0, cpy = 0;        // current point
+    double ctrlx = 0, ctrly = 0;    // last control point, for S and T
+    double startx = 0, starty = 0;  // where the sub-path began
     char previous = 0;              // the command of the previous segment
 
     m_elementPaths.clear();
@@ -1466,14 +1477,14 @@ void Reader::parsePathData(const char* s)
         if (!*s)
             break;
         if (isNumberStart(*s)) {
-            float v = 0;
+            double v = 0;
             const char* end = s;
             if ((cmd == 'a' || cmd == 'A') && (nargs == 3 || nargs == 4) && (*s == '0' || *s == '1')) {
                 // Arc flags are single digits and may be written together.
-                v = static_cast<float>(*s - '0');
+                v = *s - '0';
                 end = s + 1;
             } else {
-                v = readNumber(s, &end);
+                v = readNumberExact(s, &end);
                 if (end == s) {
                     ++s; // a lone sign or point
                     continue;
@@ -1487,7 +1498,7 @@ void Reader::parsePathData(const char* s)
             if (nargs < rargs)
                 continue;
             const bool rel = cmd >= 'a';
-            const float ox = rel ? cpx : 0.0f, oy = rel ? cpy : 0.0f;
+            const double ox = rel ? cpx : 0.0, oy = rel ? cpy : 0.0;
             switch (cmd) {
             case 'm':
             case 'M':
@@ -1497,6 +1508,8 @@ void Reader::parsePathData(const char* s)
                 }
                 cpx = ox + args[0];
                 cpy = oy + args[1];
+                startx = cpx;
+                starty = cpy;
                 moveTo(cpx, cpy);
                 // Further pairs after a move are lines.
                 cmd = rel ? 'l' : 'L';
@@ -1528,7 +1541,7 @@ void Reader::parsePathData(const char* s)
                 break;
             case 's':
             case 'S': {
-                float c1x = cpx, c1y = cpy;
+                double c1x = cpx, c1y = cpy;
                 if (previous == 'c' || previous == 'C' || previous == 's' || previous == 'S') {
                     c1x = 2 * cpx - ctrlx;
                     c1y = 2 * cpy - ctrly;
@@ -1542,10 +1555,10 @@ void Reader::parsePathData(const char* s)
             }
             case 'q':
             case 'Q': {
-                const float qx = ox + args[0], qy = oy + args[1];
-                const float x = ox + args[2], y = oy + args[3];
-                cubicTo(cpx + 0.6666667f * (qx - cpx), cpy + 0.6666667f * (qy - cpy),
-                        x + 0.6666667f * (qx - x), y + 0.6666667f * (qy - y), x, y);
+                const double qx = ox + args[0], qy = oy + args[1];
+                const double x = ox + args[2], y = oy + args[3];
+                cubicTo(cpx + kTwoThirds * (qx - cpx), cpy + kTwoThirds * (qy - cpy),
+                        x + kTwoThirds * (qx - x), y + kTwoThirds * (qy - y), x, y);
                 ctrlx = qx;
                 ctrly = qy;
                 cpx = x;
@@ -1554,14 +1567,14 @@ void Reader::parsePathData(const char* s)
             }
             case 't':
             case 'T': {
-                float qx = cpx, qy = cpy;
+                double qx = cpx, qy = cpy;
                 if (previous == 'q' || previous == 'Q' || previous == 't' || previous == 'T') {
                     qx = 2 * cpx - ctrlx;
                     qy = 2 * cpy - ctrly;
                 }
-                const float x = ox + args[0], y = oy + args[1];
-                cubicTo(cpx + 0.6666667f * (qx - cpx), cpy + 0.6666667f * (qy - cpy),
-                        x + 0.6666667f * (qx - x), y + 0.6666667f * (qy - y), x, y);
+                const double x = ox + args[0], y = oy + args[1];
+                cubicTo(cpx + kTwoThirds * (qx - cpx), cpy + kTwoThirds * (qy - cpy),
+                        x + kTwoThirds * (qx - x), y + kTwoThirds * (qy - y), x, y);
                 ctrlx = qx;
                 ctrly = qy;
                 cpx = x;
@@ -1588,8 +1601,8 @@ void Reader::parsePathData(const char* s)
             }
             if (cmd == 'z' || cmd == 'Z') {
                 if (!m_pts.empty()) {
-                    cpx = m_pts[0];
-                    cpy = m_pts[1];
+                    cpx = startx;
+                    cpy = starty;
                     addPath(true);
                 }
                 // A new sub-path starts where the closed one began.

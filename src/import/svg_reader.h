@@ -12,7 +12,9 @@
 // valid result.
 //
 // Coordinates: the result's points are in the requested unit with y
-// pointing down, as in SVG. Points and lengths are single-precision floats.
+// pointing down, as in SVG. Points and lengths are single-precision floats;
+// path data is read and its segments made in double, so that an arc whose
+// end lies closer to its start than a float can tell is still drawn.
 //
 // Bounds: the work of one parse is limited (see Limits); past a limit the
 // reader keeps what it has, stops adding shapes and says so in the image's

@@ -506,6 +506,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, StartupSize,
                                            SizeCase{"NoSizes", 0, {}, 40, 20}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A file named on the command line that is not there is told: a script
+// that cuts it learns why nothing was cut. (It was passed over in silence.)
+TEST_F(Startup, CommandLineFileThatIsNotThereIsTold)
+{
+    writeConfig(configWith("<FirstTime>0</FirstTime>"));
+    const std::string missing = (dir() / "Schild Größe.svg").string();
+    ASSERT_TRUE(start({"-FILE", missing, "-CUT"}));
+    cTrelvic* doc = app->getDocument();
+    EXPECT_FALSE(doc->hasPaths());
+    const wxString expected = doc->_TR(cTrelvic::TEXT_OPEN_FAILED) + "\n" + wxString::FromUTF8(missing);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), expected), 1) << (messages.empty() ? wxString() : messages[0]);
+}
+
 // A stored frame size no frame can have opens the default 1080 x 640 frame
 // with its work area. ("1e300" reads as 1: the frame opened at GTK's
 // smallest, 997 x 310, with no work area to be seen.)

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -41,14 +42,20 @@ protected:
 
     // Starts the program with HOME in the test folder. Everything the child
     // needs is made before the fork: the test process has threads.
-    void run(std::vector<std::string> args)
+    // locale: NAME=value entries that replace the test's own locale
+    // settings (LANG, LANGUAGE, LC_*); empty keeps them.
+    void run(std::vector<std::string> args, const std::vector<std::string>& locale = {})
     {
         const std::string program = (stageDir() / "bin" / "Trelvic2").string();
         args.insert(args.begin(), program);
         std::vector<std::string> env{"HOME=" + (dir() / "home").string()};
+        const auto isLocale = [](const std::string& e) {
+            return e.rfind("LANG=", 0) == 0 || e.rfind("LANGUAGE=", 0) == 0 || e.rfind("LC_", 0) == 0;
+        };
         for (char** e = environ; *e; ++e)
-            if (std::string(*e).rfind("HOME=", 0) != 0)
+            if (std::string(*e).rfind("HOME=", 0) != 0 && (locale.empty() || !isLocale(*e)))
                 env.emplace_back(*e);
+        env.insert(env.end(), locale.begin(), locale.end());
         std::vector<char*> argv, envp;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -91,9 +98,10 @@ protected:
                       + keys + "</Config>\n");
     }
     // A 40 x 20 mm rectangle.
-    std::string writeDesign()
+    std::string writeDesign(const std::string& name = "design.svg")
     {
-        const std::filesystem::path design = dir() / "design.svg";
+        const std::filesystem::path design = dir() / name;
+        std::filesystem::create_directories(design.parent_path());
         writeFile(design,
                   "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40mm\" height=\"20mm\" viewBox=\"0 0 40 20\">"
                   "<rect x=\"0\" y=\"0\" width=\"40\" height=\"20\" fill=\"#ff0000\"/></svg>\n");
@@ -148,6 +156,34 @@ TEST_F(CutSwitch, CutsTheNamedFileToTheConfiguredCutterAndKeepsRunning)
     EXPECT_EQ(cutter.connections(), 1);
     endsOnSigtermOnly();
 }
+
+// The name's bytes are the file's name on disk, whatever the locale: with
+// the C locale that scripts, cron jobs and services get, a name in UTF-8
+// was read as Latin-1 and named no file, and the program opened nothing,
+// cut nothing and said nothing.
+struct LocaleCase {
+    const char* name;
+    std::vector<std::string> locale;
+};
+
+class CutSwitchLocale : public CutSwitch, public ::testing::WithParamInterface<LocaleCase> {};
+
+TEST_P(CutSwitchLocale, NonAsciiFileNameIsOpenedAndCut)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port());
+
+    run({"-FILE", writeDesign("Aufträge/Schild Größe.svg"), "-CUT"}, GetParam().locale);
+    ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
+    EXPECT_NE(cutter.received().find("PD"), std::string::npos) << cutter.received();
+    endsOnSigtermOnly();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, CutSwitchLocale,
+    ::testing::Values(LocaleCase{"LcAllC", {"LC_ALL=C"}}, LocaleCase{"LangC", {"LANG=C"}},
+                      LocaleCase{"Posix", {"LC_ALL=POSIX"}}, LocaleCase{"GermanUtf8", {"LC_ALL=de_DE.UTF-8"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Regression: a lap count of 2^31 - 1 in the settings kept the cut going
 // without end, and the program did not end on SIGTERM. It is cut a hundred

@@ -126,6 +126,34 @@ TEST_P(OpenCommand, OpensTheFileChosenInTheOpenDialog)
 INSTANTIATE_TEST_SUITE_P(Formats, OpenCommand, ::testing::ValuesIn(kFormats),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An old-format design whose size line resizes it: the side panel shows the
+// size that is cut. The size line was applied after the panel's last
+// refresh: cut at 120 x 80 mm, shown at 20.00 x 20.00 mm.
+TEST_F(FileCommands, OldFormatSizeLineIsTheSizeThePanelShows)
+{
+    cGui* gui = start();
+    ASSERT_NE(gui, nullptr);
+    cTrelvic& doc = *gui->getDocument();
+    // A 20 mm square (56.693 points, in the old format's Illustrator
+    // operators) and the size line.
+    writeFile(path("Schild.tv"), "%!PS-Adobe-3.0\n% bildsize:120,80\n"
+                                 "0 0 m 56.693 0 l 56.693 56.693 l 0 56.693 l h f\n");
+    DialogScript script;
+    script.filePath = wxString::FromUTF8(path("Schild.tv").string());
+
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    ASSERT_TRUE(doc.hasPaths()) << (messages.empty() ? wxString() : messages.front());
+    const tvPoint cut = doc.getUnscaledImageSize(true);
+    EXPECT_NEAR(std::max(cut.x, cut.y), 120.0, 0.01);
+    EXPECT_NEAR(std::min(cut.x, cut.y), 80.0, 0.01);
+    const auto shown = [gui](long id) {
+        auto* field = dynamic_cast<wxTextCtrl*>(wxWindow::FindWindowById(id, gui));
+        return field ? field->GetValue() : wxString("no field");
+    };
+    EXPECT_EQ((std::set<wxString>{shown(ID_DESIGN_SIZE_X), shown(ID_DESIGN_SIZE_Y)}),
+              (std::set<wxString>{"12.000 cm", "8.000 cm"})); // the frame's settings show centimetres
+}
+
 TEST_F(FileCommands, CancelledOpenKeepsTheDesign)
 {
     cGui* gui = start();

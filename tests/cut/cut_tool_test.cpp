@@ -717,5 +717,44 @@ INSTANTIATE_TEST_SUITE_P(
         return n;
     });
 
+// SVG drawings, cut at rsvg's size: rsvg's own EPS of the file (at the
+// reader's 90 dpi) measured by Ghostscript, as the PostScript road cuts the
+// same drawing. Open paths with a fill, written each way drawing programs
+// write them, next to a 20 mm square: the open path lost its fill to the
+// open-path rule and was neither shown nor cut (a 20 mm cut), while the
+// design kept its size. The clip-art's flag and green are such paths.
+class CutToolSvg : public CutTool, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutToolSvg, EveryShapeIsCutAtRsvgsSize)
+{
+    if (std::system("command -v gs >/dev/null 2>&1 && command -v rsvg-convert >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "Ghostscript or rsvg-convert is not installed";
+    const fs::path svg = fixture(std::string("import/svg/open_fill/") + GetParam());
+    const fs::path eps = path("rsvg.eps");
+    ASSERT_EQ(std::system(("rsvg-convert --dpi-x 90 --dpi-y 90 -f eps -o '" + eps.string() + "' '" + svg.string() + "'")
+                              .c_str()),
+              0);
+    double box[4];
+    ASSERT_TRUE(ghostscriptBox(eps, box));
+    const std::string out = path("out.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), svg.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Extent e = cutExtent(readFile(out));
+    const double unitsPerPoint = 40 * 25.4 / 72;
+    const double rsvgSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
+    const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
+    // Strokes of at most 0.05 mm: rsvg's box holds half of one on each side.
+    EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(rsvgSides[0], rsvgSides[1]), 8) << GetParam();
+    EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(rsvgSides[0], rsvgSides[1]), 8) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
+                         ::testing::Values("fill_alone.svg", "fill_in_style.svg", "fill_and_stroke_attributes.svg",
+                                           "fill_and_stroke_in_style.svg", "inkscape_resaved.svg", "golf_flag.svg"),
+                         [](const auto& info) {
+                             std::string n = info.param;
+                             return n.substr(0, n.find('.'));
+                         });
+
 } // namespace
 } // namespace trv::test

@@ -71,7 +71,10 @@ struct PaintCase {
     const char* name;
     const char* attributes;
     const char* fill;   // "-" when the fill is not set
-    const char* stroke; // "-" when the stroke is not set
+    const char* stroke; // "-" when the stroke is not set; both "-": no path at all
+    // The element's outline: a 10 x 10 rectangle, or an open path of two
+    // sides of it (which a fill paints closed, back to its start).
+    bool openPath = false;
 };
 
 std::ostream& operator<<(std::ostream& os, const PaintCase& c)
@@ -84,15 +87,28 @@ class SvgImportPaint : public ::testing::TestWithParam<PaintCase> {};
 TEST_P(SvgImportPaint, PathColours)
 {
     const PaintCase& c = GetParam();
+    const std::string element = c.openPath ? "<path d=\"M 0 0 L 10 0 L 10 10\" " : "<rect width=\"10\" height=\"10\" ";
     cSVGParser p;
     ASSERT_EQ(p.importBytes(std::string("<svg><defs><linearGradient id=\"g\"><stop offset=\"0\" "
                                         "stop-color=\"#102030\"/></linearGradient><linearGradient id=\"empty\"/>"
-                                        "</defs><rect width=\"10\" height=\"10\" ")
-                            + c.attributes + "/></svg>"),
+                                        "</defs>")
+                            + element + c.attributes + "/></svg>"),
               1);
+    const bool painted = std::string(c.fill) != "-" || std::string(c.stroke) != "-";
+    // A shape without paint draws nothing: no path, nothing for the design's size.
+    ASSERT_EQ(p.getPaths().size(), painted ? 1u : 0u);
+    if (!painted)
+        return;
     const cPath& path = only(p);
     EXPECT_EQ(path.getFill().set ? rgbText(path.getFill()) : std::string("-"), c.fill);
     EXPECT_EQ(path.getStroke().set ? rgbText(path.getStroke()) : std::string("-"), c.stroke);
+    // A filled path is the area it paints, closed; a stroke is cut where it
+    // is drawn, open or closed as written.
+    const bool open = c.openPath && !path.getFill().set;
+    EXPECT_EQ(path.isStatus(PathOpen), open);
+    const double side = 10 * 25.4 / 90; // 10 px at 90 dpi
+    EXPECT_NEAR(rangeWidth(path.getRange()), side, 0.021);
+    EXPECT_NEAR(rangeHeight(path.getRange()), side, 0.021);
 }
 
 const PaintCase kPaints[] = {
@@ -101,6 +117,17 @@ const PaintCase kPaints[] = {
     {"no_paint", "fill=\"none\"", "-", "-"},
     {"gradient_fill_takes_its_first_stop", "fill=\"url(#g)\"", "16,32,48", "-"},
     {"gradient_without_stops_is_no_fill", "fill=\"url(#empty)\"", "-", "-"},
+    // Open paths with a fill: left open, they lost the fill to the open-path
+    // rule and were neither drawn nor cut, yet widened the design.
+    {"open_fill_alone", "fill=\"red\"", "255,0,0", "-", true},
+    {"open_default_black_fill", "", "0,0,0", "-", true},
+    {"open_fill_then_stroke", "fill=\"red\" stroke=\"blue\"", "255,0,0", "-", true},
+    {"open_fill_and_stroke_in_style", "style=\"fill:#ff0000;fill-opacity:1;stroke:#0000ff;stroke-width:0.26\"",
+     "255,0,0", "-", true},
+    {"open_gradient_fill", "fill=\"url(#g)\"", "16,32,48", "-", true},
+    {"open_stroke_then_fill", "stroke=\"blue\" fill=\"red\"", "-", "0,0,255", true},
+    {"open_stroke_alone", "fill=\"none\" stroke=\"blue\"", "-", "0,0,255", true},
+    {"open_no_paint", "fill=\"none\" stroke=\"none\"", "-", "-", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Paints, SvgImportPaint, ::testing::ValuesIn(kPaints),
@@ -655,6 +682,9 @@ const SvgRefusal kSvgRefusals[] = {
     // All shapes degenerate: an empty drawing would replace the design.
     {"only_a_point", "<svg><line x1=\"3\" y1=\"3\" x2=\"3\" y2=\"3\" stroke=\"red\"/></svg>", importText::kNoShapes},
     {"damaged_gzip", std::string("\x1f\x8b\x08\x00garbage that does not inflate", 34), importText::kNoShapes},
+    // Shapes no colour takes draw nothing.
+    {"only_unpainted", "<svg><rect width=\"9\" height=\"9\" fill=\"none\"/><path d=\"M0 0 L5 5\" fill=\"none\"/></svg>",
+     importText::kNoShapes},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SvgRefused, ::testing::ValuesIn(kSvgRefusals),

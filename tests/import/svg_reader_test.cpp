@@ -6,6 +6,7 @@
 #include "tests/support/test_env.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace trv::test {
@@ -230,45 +231,85 @@ INSTANTIATE_TEST_SUITE_P(Sweeps, SvgArc, ::testing::ValuesIn(kArcs),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A circle drawn as one arc whose end lies a hair from its start, with the
-// large-arc flag: the whole circle, four pieces, each sweep direction. The
-// float conversion rounded the sweep to nothing and the circle was lost.
+// large-arc flag: the whole circle, four pieces, each sweep direction, at
+// several scales and with a relative end. The float conversion rounded the
+// sweep to nothing and the circle was lost; so did end points read as
+// floats, on which a gap of 1e-6, or of 0.001 in a view box of 100,000,
+// put the end on the start (rsvg draws each).
 struct NearFullArcCase {
     const char* name;
-    double gap;  // distance of the end from the start, along the circle
-    int sweep;   // the sweep flag
+    double radius;
+    double gap;    // distance of the end from the start, along the circle
+    int sweep;     // the sweep flag
+    bool relative; // the end written relative to the start (a)
 };
+
+std::ostream& operator<<(std::ostream& os, const NearFullArcCase& c)
+{
+    return os << c.name;
+}
 
 class SvgNearFullArc : public ::testing::TestWithParam<NearFullArcCase> {};
 
 TEST_P(SvgNearFullArc, StaysACircle)
 {
     const NearFullArcCase& c = GetParam();
-    const double r = 50;
+    const double r = c.radius;
+    const double centre = 2 * r;
     const double a = c.gap / r * (c.sweep ? -1 : 1);
-    const std::string d = "M 150 100 A 50 50 0 1 " + std::to_string(c.sweep) + " " + std::to_string(100 + r * std::cos(a))
-                          + " " + std::to_string(100 + r * std::sin(a));
-    const auto image = readSvg("<svg><path fill=\"none\" stroke=\"black\" d=\"" + d + "\"/></svg>");
-    ASSERT_EQ(image->shapes.size(), 1u);
+    char d[256];
+    if (c.relative)
+        std::snprintf(d, sizeof d, "M %.17g %.17g a %.17g %.17g 0 1 %d %.17g %.17g", centre + r, centre, r, r,
+                      c.sweep, r * std::cos(a) - r, r * std::sin(a));
+    else
+        std::snprintf(d, sizeof d, "M %.17g %.17g A %.17g %.17g 0 1 %d %.17g %.17g", centre + r, centre, r, r,
+                      c.sweep, centre + r * std::cos(a), centre + r * std::sin(a));
+    const auto image = readSvg(std::string("<svg><path fill=\"none\" stroke=\"black\" d=\"") + d + "\"/></svg>");
+    ASSERT_EQ(image->shapes.size(), 1u) << d;
     const svgPath& p = image->shapes[0].paths[0];
-    EXPECT_EQ(segments(p), 4u);
-    EXPECT_NEAR(p.bounds[0], 50, 0.05);
-    EXPECT_NEAR(p.bounds[1], 50, 0.05);
-    EXPECT_NEAR(p.bounds[2], 150, 0.05);
-    EXPECT_NEAR(p.bounds[3], 150, 0.05);
+    EXPECT_EQ(segments(p), 4u) << d;
+    const double tolerance = r * 1e-3;
+    EXPECT_NEAR(p.bounds[0], centre - r, tolerance);
+    EXPECT_NEAR(p.bounds[1], centre - r, tolerance);
+    EXPECT_NEAR(p.bounds[2], centre + r, tolerance);
+    EXPECT_NEAR(p.bounds[3], centre + r, tolerance);
     // Every piece's middle lies on the circle.
     for (std::size_t i = 0; i + 7 < p.pts.size(); i += 6) {
         const float* q = &p.pts[i];
-        const double mx = (q[0] + 3 * q[2] + 3 * q[4] + q[6]) / 8, my = (q[1] + 3 * q[3] + 3 * q[5] + q[7]) / 8;
-        EXPECT_NEAR(std::hypot(mx - 100, my - 100), r, 0.05) << "piece " << i / 6;
+        const double mx = (q[0] + 3.0 * q[2] + 3.0 * q[4] + q[6]) / 8, my = (q[1] + 3.0 * q[3] + 3.0 * q[5] + q[7]) / 8;
+        EXPECT_NEAR(std::hypot(mx - centre, my - centre), r, tolerance) << "piece " << i / 6;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Gaps, SvgNearFullArc,
-                         ::testing::Values(NearFullArcCase{"gap_0_001_sweep_1", 0.001, 1},
-                                           NearFullArcCase{"gap_0_001_sweep_0", 0.001, 0},
-                                           NearFullArcCase{"gap_0_01_sweep_1", 0.01, 1},
-                                           NearFullArcCase{"gap_0_01_sweep_0", 0.01, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Gaps, SvgNearFullArc,
+    ::testing::Values(NearFullArcCase{"gap_0_001_sweep_1", 50, 0.001, 1, false},
+                      NearFullArcCase{"gap_0_001_sweep_0", 50, 0.001, 0, false},
+                      NearFullArcCase{"gap_0_01_sweep_1", 50, 0.01, 1, false},
+                      NearFullArcCase{"gap_0_01_sweep_0", 50, 0.01, 0, false},
+                      NearFullArcCase{"gap_1e_6_sweep_1", 50, 1e-6, 1, false},
+                      NearFullArcCase{"gap_1e_6_sweep_0", 50, 1e-6, 0, false},
+                      NearFullArcCase{"gap_1e_6_relative", 50, 1e-6, 1, true},
+                      NearFullArcCase{"small_gap_1e_8", 0.5, 1e-8, 1, false},
+                      NearFullArcCase{"view_100000_gap_0_001_sweep_1", 50000, 0.001, 1, false},
+                      NearFullArcCase{"view_100000_gap_0_001_sweep_0", 50000, 0.001, 0, false},
+                      NearFullArcCase{"view_100000_gap_0_001_relative", 50000, 0.001, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An arc that ends where it starts is no arc (SVG's rule): a segment of no
+// length, whatever its flags. So is one whose end rsvg cannot tell from its
+// start (it draws nothing for these).
+TEST(SvgArcs, EndOnTheStartIsNoArc)
+{
+    for (const char* d : {"M 10 0 A 5 5 0 1 1 10 0", "M 10 0 a 5 5 0 1 0 0 0", "M 90 50 a 40 40 0 1 0 0 1e-7",
+                          "M 0.9 0.5 a 0.4 0.4 0 1 0 0 1e-9", "M 90000 50000 a 40000 40000 0 1 0 0 1e-6"}) {
+        const auto image = readSvg(std::string("<svg><path d=\"") + d + "\"/></svg>");
+        ASSERT_EQ(image->shapes.size(), 1u) << d;
+        const svgPath& p = image->shapes[0].paths[0];
+        EXPECT_EQ(segments(p), 1u) << d;
+        EXPECT_EQ(p.bounds[0], p.bounds[2]) << d;
+    }
+}
 
 TEST(SvgArcs, ZeroRadiusIsAStraightSegment)
 {
