@@ -375,10 +375,8 @@ bool cCut::checkTilesToCut(wxString& message)
         excluded = excluded || (states[i] & TileExcluded) != 0;
     }
     long text = kTextNoTileSwitchedOn;
-    if (m_tileSet->getGridRefusal() == GridRefusal::TooManyTiles)
-        text = cTiles::TEXT_TOO_MANY_TILES;
-    else if (m_tileSet->getGridRefusal() == GridRefusal::SegmentTooSmall)
-        text = cTiles::TEXT_SEGMENT_TOO_SMALL;
+    if (m_tileSet->isGridRefused())
+        text = cTiles::refusalText(m_tileSet->getGridRefusal());
     else if (excluded)
         text = kTextNoTileFits;
     const tvPoint segment = m_doc ? m_doc->getSegmSize() : tvPoint();

@@ -152,6 +152,12 @@ cTiles::Layout cTiles::layoutFor(const tvPoint& s, const GridSettings& settings,
     // got two tiles without the overlap in the step, and the first, with
     // its overlap and frames, was larger than the segment and never cut.
     Layout layout;
+    if (!isUsableOverlap(ov)) {
+        // Taken off a step, a negative overlap makes tiles larger than the
+        // segment: the whole design would be one tile that is never cut.
+        layout.refusal = GridRefusal::NegativeOverlap;
+        return layout;
+    }
     const double frames = 2 * w + (settings.useMountingFrame ? 2 * m : 0.0);
     double tx = (viewUpward ? segm.y : segm.x) - frames;
     double ty = (viewUpward ? segm.x : segm.y) - frames;
@@ -178,8 +184,21 @@ cTiles::Layout cTiles::layoutFor(const tvPoint& s, const GridSettings& settings,
     return layout;
 }
 
+long cTiles::refusalText(GridRefusal why)
+{
+    switch (why) {
+    case GridRefusal::TooManyTiles: return TEXT_TOO_MANY_TILES;
+    case GridRefusal::SegmentTooSmall: return TEXT_SEGMENT_TOO_SMALL;
+    case GridRefusal::NegativeOverlap: return TEXT_NEGATIVE_OVERLAP;
+    case GridRefusal::None: break;
+    }
+    return 0;
+}
+
 GridRefusal cTiles::refusalFor(LayerHost& host, const GridSettings& settings)
 {
+    if (!isUsableOverlap(settings.overlap))
+        return GridRefusal::NegativeOverlap;
     const tvPoint s0 = host.getImageSize();
     if ((s0.x > -kTolerance && s0.x < kTolerance) || (s0.y > -kTolerance && s0.y < kTolerance))
         return GridRefusal::None; // no design: calculateTiles lays out nothing

@@ -257,6 +257,32 @@ TEST_P(TilesAllFit, NoTileOfALaidOutGridIsExcluded)
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TilesAllFit, ::testing::Range(1u, 49u));
 
+// A negative overlap taken off a step made tiles larger than the segment:
+// the whole design became one tile that could not be cut. It is refused,
+// with or without a design to lay out.
+TEST_F(Tiles, NegativeOverlapIsRefused)
+{
+    host.overlap = tvPoint(-20, -20);
+    layOut(1000, 300);
+    EXPECT_EQ(tiles.getGridRefusal(), trv::GridRefusal::NegativeOverlap);
+    ASSERT_EQ(tiles.getTileCount(), 1);
+    EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);
+    EXPECT_EQ(cTiles::refusalText(tiles.getGridRefusal()), cTiles::TEXT_NEGATIVE_OVERLAP);
+
+    cTiles::GridSettings settings;
+    settings.segment = tvPoint(500, 600);
+    settings.overlap = tvPoint(10, -0.5);
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    host.range = tvRange();
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    settings.overlap = tvPoint(NAN, 10);
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    // An overlap larger than the tile leaves a design in one tile alone.
+    settings.overlap = tvPoint(600, 600);
+    host.range = tvRange(tvPoint(0, 0), tvPoint(100, 100));
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::None);
+}
+
 TEST_F(Tiles, ImageBelowTheToleranceLeavesTheGridAsItWas)
 {
     layOut(1000, 300);
