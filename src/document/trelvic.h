@@ -145,6 +145,9 @@ public:
     wxString getConfigPath() const;
     // Reads the document's keys; on a first start of the configuration (no
     // config.xml) takes the defaults from res.pkg and chooses the language.
+    // A tile overlap no cut can take (negative, not a number) is replaced
+    // by the packaged default and the user is told (once the translations
+    // are loaded).
     void loadConfig();
     // Writes the document's keys (and FirstTime = 0), leaving the keys of
     // other owners as they are. Does nothing during a first start's init, or
@@ -356,6 +359,16 @@ private:
     bool designIncomplete = false;
     std::atomic<unsigned> designGeneration{0}; // clearDocument may run on the importer's worker
     bool languageRefusalTold = false; // a bad Language setting was told once
+    bool framelessViewUpward = false;   // setViewFlagsWithoutFrame
+    bool framelessRotate90 = false;
+    // A tile overlap of config.xml that was replaced: the stored value and
+    // the one used, to be told once the translations are loaded.
+    struct ReplacedOverlap {
+        double stored = 0.0;
+        double used = 0.0;
+    };
+    std::vector<ReplacedOverlap> replacedOverlaps;
+    void tellReplacedOverlap();
     long openNotice = 0;
     wxString recentPath;
     tvPoint rotationCentre{0.0, 0.0};
