@@ -240,10 +240,19 @@ public:
     void setHeadPosition(const tvPoint& position) { headPosition = position; }
     // --- end of cut commands
     // The main frame's state as the cutting job reads it; without a live
-    // frame: no frame, view flags and free-tile mode off, no preview.
+    // frame: no frame, the view flags given below (off unless set),
+    // free-tile mode off, no preview.
     bool hasLiveFrame() const { return frameAlive(); }
     bool isFrameViewUpward() const { return frameViewUpward(); }
     bool isFrameRotate90() const { return frameRotate90(); }
+    // The view flags of a document without a main frame (a cut without
+    // windows that cuts as the frame would with these flags): the tile grid,
+    // the output orientation and the job read them as the frame's.
+    void setViewFlagsWithoutFrame(bool viewUpward, bool rotate90)
+    {
+        framelessViewUpward = viewUpward;
+        framelessRotate90 = rotate90;
+    }
     bool isFrameFreeTiles() const;
     std::vector<unsigned char> renderJobPreviewPng(int width, int height) const;
     void setFileName(const wxString& path) { fileName = path; }
@@ -971,8 +980,7 @@ public:
     // The document and layer rotation are then 0 and the image range is
     // recomputed without tiles. A second call before the restore does nothing,
     // and so does Sketch mode. A document without a main frame (the engine
-    // used without windows) turns its paths and leaves its tiles, as the view
-    // flags are off there.
+    // used without windows) takes the flags of setViewFlagsWithoutFrame.
     void rotatePathsForOutput();
     // The same with the view flags a caller without a main frame cuts with
     // (the tiles turn when both are on).
