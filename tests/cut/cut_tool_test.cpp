@@ -586,6 +586,87 @@ TEST_F(CutTool, LapCountBeyondAHundredCutsAHundredLaps)
     EXPECT_EQ(streams[2], streams[1]);
 }
 
+// --- cut by colour -------------------------------------------------------------------------------
+
+// `squares` squares of 10 mm, 15 mm apart in rows of 20, each stroked in a
+// colour of its own.
+std::string colourSquares(int squares)
+{
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"" << (squares / 20 + 1) * 15
+        << "mm\" viewBox=\"0 0 300 " << (squares / 20 + 1) * 15 << "\">\n";
+    for (int i = 0; i < squares; ++i)
+        svg << "<rect x=\"" << i % 20 * 15 << "\" y=\"" << i / 20 * 15
+            << "\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"rgb(" << i % 256 << "," << i / 256 * 60 + 1
+            << ",50)\"/>\n";
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+// The pieces the stream cuts (each run of cuts after a pen-up) that are
+// squares of 10 mm (40 units per mm).
+int squaresCut(const std::string& stream)
+{
+    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
+    int squares = 0;
+    Extent piece;
+    bool cutting = false;
+    const auto close = [&] {
+        if (cutting && std::abs(piece.width() - 400) <= 2 && std::abs(piece.height() - 400) <= 2)
+            ++squares;
+        cutting = false;
+        piece = Extent();
+    };
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
+        const long a = std::stol((*it)[2].str());
+        const long b = std::stol((*it)[3].str());
+        if ((*it)[1] == "PU") {
+            close();
+        } else {
+            cutting = true;
+        }
+        piece.minA = std::min(piece.minA, a);
+        piece.maxA = std::max(piece.maxA, a);
+        piece.minB = std::min(piece.minB, b);
+        piece.maxB = std::max(piece.maxB, b);
+    }
+    close();
+    return squares;
+}
+
+// Cut by colour cuts every colour: its table of colours held 256, and a
+// design of 257 or 300 colours lost its last square or 44 of them while the
+// job ended as if complete (the plain cut sent them all). A design of more
+// colours than a run holds tiles is refused before anything is sent.
+TEST_F(CutTool, CutByColourCutsEveryColour)
+{
+    writeFile(settings() / "config.xml", withKey(readFile(settings() / "config.xml"), "PathOverlap", "0"));
+    const std::string out = path("colours.plt").string();
+    for (const int colours : {3, 256, 257, 300}) {
+        SCOPED_TRACE(colours);
+        const fs::path design = path("colours" + std::to_string(colours) + ".svg");
+        writeFile(design, colourSquares(colours));
+        for (const bool byColour : {false, true}) {
+            std::vector<std::string> args = {"--plot-file", out, settings().string(), design.string()};
+            if (byColour)
+                args.insert(args.begin(), "--by-colour");
+            const ToolRun r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(squaresCut(readFile(out)), colours) << (byColour ? "by colour" : "plain");
+        }
+    }
+    fs::remove(out);
+    writeFile(path("colours1024.svg"), colourSquares(1024));
+    const ToolRun r = run({"--by-colour", "--plot-file", out, settings().string(), path("colours1024.svg").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("at most 1023 colours"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // Plainly cut, the same design is sent whole.
+    const ToolRun plain = run({"--plot-file", out, settings().string(), path("colours1024.svg").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(squaresCut(readFile(out)), 1024);
+}
+
 // --- inner objects first -------------------------------------------------------------------------
 
 // The squares of nested_squares.svg in the order the stream cuts them: "A"
@@ -685,7 +766,7 @@ TEST_F(CutTool, HelpNamesEveryOption)
 {
     const ToolRun r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90"})
+    for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90", "--by-colour"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
