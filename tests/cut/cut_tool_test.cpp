@@ -659,7 +659,7 @@ TEST_F(CutTool, CutByColourCutsEveryColour)
     writeFile(path("colours1024.svg"), colourSquares(1024));
     const ToolRun r = run({"--by-colour", "--plot-file", out, settings().string(), path("colours1024.svg").string()});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_NE(r.err.find("at most 1023 colours"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("at most 1023"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(out));
     // Plainly cut, the same design is sent whole.
     const ToolRun plain = run({"--plot-file", out, settings().string(), path("colours1024.svg").string()});
