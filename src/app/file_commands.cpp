@@ -259,8 +259,7 @@ void cGui::tellRefusedTileGrid()
     const GridRefusal refusal = tiles->takeRefusalNotice();
     if (refusal == GridRefusal::None)
         return;
-    document->notifyUser(document->_TR(refusal == GridRefusal::TooManyTiles ? cTiles::TEXT_TOO_MANY_TILES
-                                                                             : cTiles::TEXT_SEGMENT_TOO_SMALL));
+    document->notifyUser(document->_TR(cTiles::refusalText(refusal)));
 }
 
 } // namespace trv

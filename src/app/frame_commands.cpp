@@ -55,7 +55,8 @@ bool cGui::canCut()
     }
     const tvPoint segment = document->getSegmSize();
     if (!cTiles::isCuttableSegment(segment.x) || !cTiles::isCuttableSegment(segment.y)) {
-        showMessage(TEXT_NO_TILE_FITS_SEGMENT);
+        // The words the tiling dialog uses when such a size is typed.
+        showMessage(cTiles::TEXT_SEGMENT_TOO_SMALL);
         return false;
     }
     if (!tiles || !tiles->getTileStates())
@@ -63,9 +64,7 @@ bool cGui::canCut()
     // A grid the tile engine refused stands for the design as one excluded
     // tile: the user learns why nothing is cut (the notice came once).
     if (tiles->isGridRefused()) {
-        document->notifyUser(document->_TR(tiles->getGridRefusal() == GridRefusal::SegmentTooSmall
-                                               ? cTiles::TEXT_SEGMENT_TOO_SMALL
-                                               : cTiles::TEXT_TOO_MANY_TILES));
+        document->notifyUser(document->_TR(cTiles::refusalText(tiles->getGridRefusal())));
         return false;
     }
     // Something is left to cut when a usable tile is not switched off; a

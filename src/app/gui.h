@@ -419,7 +419,6 @@ public:
     static constexpr long TEXT_PORT_FAILED = 33;
     static constexpr long TEXT_NO_MEDIA_SIZE = 1000;
     static constexpr long TEXT_NO_WEB_ADDRESS = 1204;
-    static constexpr long TEXT_NO_TILE_FITS_SEGMENT = 1192;
     static constexpr long TEXT_NO_TILE_SWITCHED_ON = 1193;
     static constexpr long TEXT_NO_FREE_TILE = 1205;
 

@@ -807,8 +807,8 @@ public:
     bool isPausePending() const;
 
 protected:
-    // For colour tile number `tile` (0..255), the position of its colour in
-    // the document's colour list.
+    // For colour tile number `tile` (0 up to the tile grid's capacity), the
+    // position of its colour in the document's colour list.
     void setColorIndex(std::int64_t tile, int colorIndex);
     // The object of the object tile being cut, measured as objectRangeOf
     // measures it: the tile cuts only the paths lying wholly inside it.
@@ -838,7 +838,10 @@ private:
     // when it has none.
     bool getTileColor(int tile, CMYK_color& color);
 
-    int m_colorIndices[256] = {};
+    // Per colour tile, the position of its colour in the colour list: as
+    // many as the grid holds tiles (a document may hold more than 256
+    // colours; the 256th and later share an id bit, not a tile).
+    std::vector<int> m_colorIndices;
     tvRange m_currentObjectRange;
     const driverPluginBaseList* m_cutterPlugins = nullptr;
     // The hand-over of pauses to the main thread (owned; held by pointer so
@@ -861,6 +864,9 @@ public:
     void collectPaths();
     // One tile per active colour that has paths, into the tile set's arrays.
     void createColorTiles();
+    // The number of tiles createColorTiles makes: the active colours of
+    // the colour list that some active path has (fill or stroke).
+    std::size_t countColorTiles() const;
     // Job paths of an active colour that are selected.
     std::int64_t countMarkedPaths() const;
     // Whether a run of these paths cuts object tiles: some paths of an

@@ -24,6 +24,8 @@
 #include <wx/filename.h>
 
 #include <algorithm>
+#include <array>
+#include <set>
 #include <vector>
 
 namespace trv {
@@ -34,6 +36,7 @@ constexpr long kTextPortError = 33;
 constexpr long kTextJobKept = 645;
 constexpr long kTextNoTileFits = 1192;       // every tile larger than the segment
 constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
+constexpr long kTextTooManyColours = 1233;   // cut by colour with more colours than tiles
 constexpr long kTextNothingToCut = 1201;     // no tile takes a path
 
 constexpr double kTolerance = 0.001;
@@ -79,9 +82,32 @@ void cCut::collectPaths()
     }
 }
 
+std::size_t cCut::countColorTiles() const
+{
+    if (!m_doc)
+        return 0;
+    // The colours the active paths have, found once: a design of many
+    // colours and paths is not walked once per colour.
+    std::set<std::array<std::int64_t, 6>> used;
+    const auto key = [](const CMYK_color& c) {
+        return std::array<std::int64_t, 6>{c.set, c.contour, c.c, c.m, c.y, c.k};
+    };
+    for (const cPath& p : m_doc->getImagePaths()) {
+        if (!p.isStatus(PathActive))
+            continue;
+        used.insert(key(p.getFill()));
+        used.insert(key(p.getStroke()));
+    }
+    std::size_t n = 0;
+    for (const _color& color : m_doc->getColorList())
+        if (color.isActive() && used.count(key(color.getCMYK())))
+            ++n;
+    return n;
+}
+
 void cCut::createColorTiles()
 {
-    std::fill(std::begin(m_colorIndices), std::end(m_colorIndices), 0);
+    m_colorIndices.assign(cTiles::kCapacity - 1, 0);
     if (!m_doc || !m_tileSet || !m_tileRanges || !m_tileStates)
         return;
     long count = 0;
@@ -89,9 +115,9 @@ void cCut::createColorTiles()
     std::size_t item = 0;
     m_specialOutlines.clear();
     for (auto color = m_doc->getColorList().begin(); color != m_doc->getColorList().end(); ++color, ++c) {
-        // One tile per colour: no more than there are colour indices, and the
-        // grid's own limit.
-        if (count >= static_cast<long>(std::size(m_colorIndices)) || count >= cTiles::kCapacity - 1)
+        // One tile per colour, up to the grid's own limit (a run with more
+        // colours is refused before anything is sent: checkTilesToCut).
+        if (count >= cTiles::kCapacity - 1)
             break;
         if (!color->isActive())
             continue;
@@ -358,6 +384,18 @@ bool cCut::checkTilesToCut(wxString& message)
     message.clear();
     // Free tiles, colour tiles and object tiles are cut as they are drawn.
     const bool freeTileRun = (m_doc && m_doc->isFrameFreeTiles()) || !m_registration.isNormal();
+    if (m_cutByColor && m_tileSet) {
+        // One tile per colour: the colours past the grid's capacity would
+        // be left uncut while the job ended as if complete.
+        const std::size_t colours = countColorTiles();
+        if (colours > static_cast<std::size_t>(cTiles::kCapacity - 1)) {
+            wxLogWarning("The cut by colour was refused before the port opened: %zu active colours with paths, at "
+                         "most %d at once.",
+                         colours, cTiles::kCapacity - 1);
+            message = m_doc ? m_doc->_TR(kTextTooManyColours) : wxString();
+            return false;
+        }
+    }
     if (!m_tileSet || freeTileRun || m_cutByColor || m_tilePreview)
         return true;
     if (cutsObjectTiles(!m_paths.empty() || !m_doc ? m_paths : m_doc->getImagePaths()))
@@ -375,10 +413,8 @@ bool cCut::checkTilesToCut(wxString& message)
         excluded = excluded || (states[i] & TileExcluded) != 0;
     }
     long text = kTextNoTileSwitchedOn;
-    if (m_tileSet->getGridRefusal() == GridRefusal::TooManyTiles)
-        text = cTiles::TEXT_TOO_MANY_TILES;
-    else if (m_tileSet->getGridRefusal() == GridRefusal::SegmentTooSmall)
-        text = cTiles::TEXT_SEGMENT_TOO_SMALL;
+    if (m_tileSet->isGridRefused())
+        text = cTiles::refusalText(m_tileSet->getGridRefusal());
     else if (excluded)
         text = kTextNoTileFits;
     const tvPoint segment = m_doc ? m_doc->getSegmSize() : tvPoint();

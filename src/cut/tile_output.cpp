@@ -17,6 +17,7 @@
 #include "model/color.h"
 #include "model/weedlines.h"
 #include "model/number_text.h"
+#include "model/tiles.h"
 #include "model/xml.h"
 
 #include <wx/filename.h>
@@ -364,7 +365,7 @@ bool cCut::getTileColor(int tile, CMYK_color& color)
     if (!m_doc || tile < 0 || static_cast<std::size_t>(tile) >= m_tiles.size())
         return false;
     const std::int64_t number = std::next(m_tiles.begin(), tile)->getTile();
-    if (number < 0 || number >= static_cast<std::int64_t>(std::size(m_colorIndices)))
+    if (number < 0 || number >= static_cast<std::int64_t>(m_colorIndices.size()))
         return false;
     const int index = m_colorIndices[number];
     tvList<_color>& colors = m_doc->getColorList();
@@ -376,8 +377,11 @@ bool cCut::getTileColor(int tile, CMYK_color& color)
 
 void cCut::setColorIndex(std::int64_t tile, int colorIndex)
 {
-    if (tile >= 0 && tile < static_cast<std::int64_t>(std::size(m_colorIndices)))
-        m_colorIndices[tile] = colorIndex;
+    if (tile < 0 || tile >= cTiles::kCapacity)
+        return;
+    if (tile >= static_cast<std::int64_t>(m_colorIndices.size()))
+        m_colorIndices.resize(static_cast<std::size_t>(tile) + 1, 0);
+    m_colorIndices[static_cast<std::size_t>(tile)] = colorIndex;
 }
 
 // --- attributes and tool presets -------------------------------------------------------

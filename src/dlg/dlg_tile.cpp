@@ -40,7 +40,6 @@ constexpr long kTextWeedFrameDistance = 138;
 constexpr long kTextMountingFrame = 139;
 constexpr long kTextMountingFrameDistance = 141;
 constexpr long kTextHelpPage = 380;
-constexpr long kTextOverlapTooLarge = 1198;
 // Buttons that keep their grid cells but are never shown.
 constexpr int kUnusedWeedButtonA = 3515;
 constexpr int kUnusedWeedButtonB = 3516;
@@ -158,21 +157,17 @@ void dlg_tile::loadSettings()
 bool dlg_tile::saveSettings()
 {
     const tvPoint tile(lengths.read(ID_TILE_X), lengths.read(ID_TILE_Y));
-    // What the cut would refuse (a tile of 1 mm or less, an overlap that
-    // leaves no tile, a grid with no room once the overlaps and frames are
-    // taken off or with too many tiles) is refused here, where it is typed,
-    // with the words the cut would use.
+    // What the cut would refuse (a tile of 1 mm or less, a negative
+    // overlap, a grid with no room once the overlaps and frames are taken
+    // off or with too many tiles) is refused here, where it is typed, with
+    // the words the main frame and the cut use; what the cut takes is taken
+    // (a design in one tile has no overlap, however large it is set).
     if (!cTiles::isCuttableSegment(tile.x) || !cTiles::isCuttableSegment(tile.y)) {
         FindWindow(cTiles::isCuttableSegment(tile.x) ? ID_TILE_Y : ID_TILE_X)->SetFocus();
         document->notifyUser(document->_TR(cTiles::TEXT_SEGMENT_TOO_SMALL));
         return false;
     }
     const tvPoint typedOverlap(lengths.read(ID_OVERLAP_X), lengths.read(ID_OVERLAP_Y));
-    if (!(typedOverlap.x < tile.x) || !(typedOverlap.y < tile.y)) {
-        FindWindow(typedOverlap.x < tile.x ? ID_OVERLAP_Y : ID_OVERLAP_X)->SetFocus();
-        document->notifyUser(document->_TR(kTextOverlapTooLarge));
-        return false;
-    }
     const double weedDistance = std::max(0.0, lengths.read(ID_WEED_FRAME_DISTANCE));
     const double mountingDistance = std::max(0.0, lengths.read(ID_MOUNTING_FRAME_DISTANCE));
     {
@@ -184,9 +179,11 @@ bool dlg_tile::saveSettings()
         grid.useMountingFrame = document->isUseMountingFrame();
         const GridRefusal refusal = cTiles::refusalFor(*document->getLayerHost(), grid);
         if (refusal != GridRefusal::None) {
-            FindWindow(ID_TILE_X)->SetFocus();
-            document->notifyUser(document->_TR(refusal == GridRefusal::TooManyTiles ? cTiles::TEXT_TOO_MANY_TILES
-                                                                                    : cTiles::TEXT_SEGMENT_TOO_SMALL));
+            int field = ID_TILE_X;
+            if (refusal == GridRefusal::NegativeOverlap)
+                field = typedOverlap.x >= 0.0 ? ID_OVERLAP_Y : ID_OVERLAP_X;
+            FindWindow(field)->SetFocus();
+            document->notifyUser(document->_TR(cTiles::refusalText(refusal)));
             return false;
         }
     }

@@ -10,9 +10,10 @@
 // not load is not written over) and ends with 1; cancel and the close box
 // end with 0. The mounting-frame box changes the document at once, so a
 // later cancel keeps the new state. Typing the x overlap copies it into the
-// y overlap. OK with a tile size that reads 0 or less keeps the dialog open
-// with the focus on that field: such a tile size would make every later cut
-// refuse to start.
+// y overlap. OK with values the cut would refuse (a tile size of 1 mm or
+// less, a negative overlap, a grid the tile engine refuses for the design
+// as it is: cTiles::refusalFor) keeps the dialog open with the focus on the
+// field and says why, in the words the main frame's check before a cut uses.
 //
 // Lengths are millimetres inside; the fields show the display unit.
 // Main thread only.
@@ -50,8 +51,8 @@ public:
 private:
     void CreateControls();
     void loadSettings();
-    // Takes the values back; false (and the focus on the field) when a tile
-    // size reads 0 or less.
+    // Takes the values back; false (the focus on the field, the reason told)
+    // for values the cut would refuse.
     bool saveSettings();
     void OnCommand(wxCommandEvent& event);
     void OnText(wxCommandEvent& event);

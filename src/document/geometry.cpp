@@ -96,12 +96,12 @@ tvPoint cTrelvic::LayerHostLink::toDocumentPoint(const tvPoint& p) { return doc.
 
 bool cTrelvic::frameViewUpward() const
 {
-    return frameAlive() && frameLink->isViewUpward();
+    return frameAlive() ? frameLink->isViewUpward() : framelessViewUpward;
 }
 
 bool cTrelvic::frameRotate90() const
 {
-    return frameAlive() && frameLink->isRotate90();
+    return frameAlive() ? frameLink->isRotate90() : framelessRotate90;
 }
 
 bool cTrelvic::isFrameFreeTiles() const

@@ -35,6 +35,7 @@ namespace {
 
 // A Language setting that is no language name; English is used.
 constexpr long kTextLanguageRefused = 1054;
+constexpr long kTextOverlapReplaced = 1232;
 
 const wxString kRecentKeys[5] = {wxS("RecFile1"), wxS("RecFile2"), wxS("RecFile3"), wxS("RecFile4"),
                                  wxS("RecFile5")};
@@ -177,6 +178,7 @@ bool cTrelvic::init(bool isFirstStart)
     }
 
     loadTranslations();
+    tellReplacedOverlap();
 
     if (!sketchMode) {
         if (frameFactory) {
@@ -360,8 +362,16 @@ void cTrelvic::loadConfig()
     keepUsable(rollSize.y, wxS("RollSizeY"), isUsableLength);
     keepUsable(scaleFactor.x, wxS("ScaleFactorX"), usablePercent);
     keepUsable(scaleFactor.y, wxS("ScaleFactorY"), usablePercent);
-    keepUsable(tileOverlap.x, wxS("TileOverlapX"), usableOverlap);
-    keepUsable(tileOverlap.y, wxS("TileOverlapY"), usableOverlap);
+    // A stored overlap the grid would refuse is not used without a word:
+    // the dialog that took a negative one then made the whole design one
+    // tile that was never cut.
+    replacedOverlaps.clear();
+    for (double* overlap : {&tileOverlap.x, &tileOverlap.y}) {
+        const double stored = *overlap;
+        keepUsable(*overlap, overlap == &tileOverlap.x ? wxS("TileOverlapX") : wxS("TileOverlapY"), usableOverlap);
+        if (!usableOverlap(stored))
+            replacedOverlaps.push_back({stored, *overlap});
+    }
 
     metricsType = normalizeMetricsType(metricsType);
     decimals = metricsDecimals(metricsType);
@@ -379,6 +389,26 @@ void cTrelvic::loadConfig()
         store.closeArchive();
     }
     store.close();
+    // At start-up the translations come after the settings: init tells.
+    if (!translations.empty())
+        tellReplacedOverlap();
+}
+
+void cTrelvic::tellReplacedOverlap()
+{
+    if (replacedOverlaps.empty())
+        return;
+    // Both axes mostly hold the same value (the dialog copies the x overlap
+    // into y): one message, about the first.
+    const ReplacedOverlap first = replacedOverlaps.front();
+    replacedOverlaps.clear();
+    const auto length = [this](double mm) {
+        return wxString::Format("%.*f %s", decimals, convertToUnit(mm), getUnitString());
+    };
+    wxString text = _TR(kTextOverlapReplaced);
+    text.Replace(wxS("%s"), length(first.stored), false);
+    text.Replace(wxS("%s"), length(first.used), false);
+    showMessage(text);
 }
 
 wxString cTrelvic::chooseLanguage() const

@@ -145,6 +145,9 @@ public:
     wxString getConfigPath() const;
     // Reads the document's keys; on a first start of the configuration (no
     // config.xml) takes the defaults from res.pkg and chooses the language.
+    // A tile overlap no cut can take (negative, not a number) is replaced
+    // by the packaged default and the user is told (once the translations
+    // are loaded).
     void loadConfig();
     // Writes the document's keys (and FirstTime = 0), leaving the keys of
     // other owners as they are. Does nothing during a first start's init, or
@@ -237,10 +240,19 @@ public:
     void setHeadPosition(const tvPoint& position) { headPosition = position; }
     // --- end of cut commands
     // The main frame's state as the cutting job reads it; without a live
-    // frame: no frame, view flags and free-tile mode off, no preview.
+    // frame: no frame, the view flags given below (off unless set),
+    // free-tile mode off, no preview.
     bool hasLiveFrame() const { return frameAlive(); }
     bool isFrameViewUpward() const { return frameViewUpward(); }
     bool isFrameRotate90() const { return frameRotate90(); }
+    // The view flags of a document without a main frame (a cut without
+    // windows that cuts as the frame would with these flags): the tile grid,
+    // the output orientation and the job read them as the frame's.
+    void setViewFlagsWithoutFrame(bool viewUpward, bool rotate90)
+    {
+        framelessViewUpward = viewUpward;
+        framelessRotate90 = rotate90;
+    }
     bool isFrameFreeTiles() const;
     std::vector<unsigned char> renderJobPreviewPng(int width, int height) const;
     void setFileName(const wxString& path) { fileName = path; }
@@ -356,6 +368,16 @@ private:
     bool designIncomplete = false;
     std::atomic<unsigned> designGeneration{0}; // clearDocument may run on the importer's worker
     bool languageRefusalTold = false; // a bad Language setting was told once
+    bool framelessViewUpward = false;   // setViewFlagsWithoutFrame
+    bool framelessRotate90 = false;
+    // A tile overlap of config.xml that was replaced: the stored value and
+    // the one used, to be told once the translations are loaded.
+    struct ReplacedOverlap {
+        double stored = 0.0;
+        double used = 0.0;
+    };
+    std::vector<ReplacedOverlap> replacedOverlaps;
+    void tellReplacedOverlap();
     long openNotice = 0;
     wxString recentPath;
     tvPoint rotationCentre{0.0, 0.0};
@@ -958,8 +980,7 @@ public:
     // The document and layer rotation are then 0 and the image range is
     // recomputed without tiles. A second call before the restore does nothing,
     // and so does Sketch mode. A document without a main frame (the engine
-    // used without windows) turns its paths and leaves its tiles, as the view
-    // flags are off there.
+    // used without windows) takes the flags of setViewFlagsWithoutFrame.
     void rotatePathsForOutput();
     // The same with the view flags a caller without a main frame cuts with
     // (the tiles turn when both are on).

@@ -140,24 +140,31 @@ cTiles::Layout cTiles::layoutFor(const tvPoint& s, const GridSettings& settings,
     const double w = settings.weedFrameDistance;
     const double m = settings.mountingFrameDistance;
 
-    // Steps along x and y: the segment less the weed-frame margins, then the
-    // overlaps (only on an axis that needs more than one tile), then the
-    // mounting frame. Viewed upward the media's axes are exchanged, the
+    // Steps along x and y: the segment less the weed-frame margins and the
+    // mounting frame, then the overlaps, only on an axis that needs more
+    // than one tile. Viewed upward the media's axes are exchanged, the
     // overlaps with them. Each axis needs its overlap when its own size
     // exceeds its own step: viewed upward, a wide design of little height
     // used to keep whole steps between overlaps, and every tile with an
     // overlap on both sides was too large for the segment and never cut.
+    // The overlap is decided on the step the frames leave: decided before
+    // the mounting frame was taken off, a design exactly one segment long
+    // got two tiles without the overlap in the step, and the first, with
+    // its overlap and frames, was larger than the segment and never cut.
     Layout layout;
-    double tx = (viewUpward ? segm.y : segm.x) - 2 * w;
-    double ty = (viewUpward ? segm.x : segm.y) - 2 * w;
+    if (!isUsableOverlap(ov)) {
+        // Taken off a step, a negative overlap makes tiles larger than the
+        // segment: the whole design would be one tile that is never cut.
+        layout.refusal = GridRefusal::NegativeOverlap;
+        return layout;
+    }
+    const double frames = 2 * w + (settings.useMountingFrame ? 2 * m : 0.0);
+    double tx = (viewUpward ? segm.y : segm.x) - frames;
+    double ty = (viewUpward ? segm.x : segm.y) - frames;
     if (s.x > tx)
         tx -= 2 * (viewUpward ? ov.y : ov.x);
     if (s.y > ty)
         ty -= 2 * (viewUpward ? ov.x : ov.y);
-    if (settings.useMountingFrame) {
-        tx -= 2 * m;
-        ty -= 2 * m;
-    }
 
     // A segment no larger than its margins has no meaningful grid, and a
     // grid of kCapacity tiles or more cannot be held: one excluded tile
@@ -177,8 +184,21 @@ cTiles::Layout cTiles::layoutFor(const tvPoint& s, const GridSettings& settings,
     return layout;
 }
 
+long cTiles::refusalText(GridRefusal why)
+{
+    switch (why) {
+    case GridRefusal::TooManyTiles: return TEXT_TOO_MANY_TILES;
+    case GridRefusal::SegmentTooSmall: return TEXT_SEGMENT_TOO_SMALL;
+    case GridRefusal::NegativeOverlap: return TEXT_NEGATIVE_OVERLAP;
+    case GridRefusal::None: break;
+    }
+    return 0;
+}
+
 GridRefusal cTiles::refusalFor(LayerHost& host, const GridSettings& settings)
 {
+    if (!isUsableOverlap(settings.overlap))
+        return GridRefusal::NegativeOverlap;
     const tvPoint s0 = host.getImageSize();
     if ((s0.x > -kTolerance && s0.x < kTolerance) || (s0.y > -kTolerance && s0.y < kTolerance))
         return GridRefusal::None; // no design: calculateTiles lays out nothing

@@ -40,6 +40,7 @@ enum class GridRefusal {
     None,
     TooManyTiles,     // more than 1023 tiles would be needed
     SegmentTooSmall,  // the overlaps and frame margins leave no room in a segment
+    NegativeOverlap,  // a tile overlap below 0 (or not a number)
 };
 
 class TileIndex;
@@ -53,6 +54,11 @@ public:
     // (takeRefusalNotice): TooManyTiles and SegmentTooSmall.
     static constexpr long TEXT_TOO_MANY_TILES = 551;
     static constexpr long TEXT_SEGMENT_TOO_SMALL = 552;
+    static constexpr long TEXT_NEGATIVE_OVERLAP = 1231;
+    // The text number that tells a refusal, wherever it is told (the
+    // tiling dialog, the notice after a recomputation, the frame's check
+    // before a cut, the cut itself); 0 for GridRefusal::None.
+    static long refusalText(GridRefusal why);
     // A segment of kMinSegment mm or less takes no tile the cut would send.
     static constexpr double kMinSegment = 1.0;
     static bool isCuttableSegment(double mm) { return mm > kMinSegment; }
@@ -161,7 +167,8 @@ public:
     // Why calculateTiles would refuse a grid with these settings for host's
     // design as it is now (GridRefusal::None: it lays one out). No grid
     // changes; for the dialogs where the settings are typed, so that a grid
-    // no cut could take is refused there.
+    // no cut could take is refused there. A negative overlap is refused
+    // with or without a design.
     static GridRefusal refusalFor(LayerHost& host, const GridSettings& settings);
 
     // Makes the refused grid: one excluded tile over the whole (normalised)
@@ -343,6 +350,8 @@ private:
         GridRefusal refusal = GridRefusal::None;
     };
     static Layout layoutFor(const tvPoint& outlines, const GridSettings& settings, bool viewUpward);
+    // An overlap of 0 or more on both axes (NaN is none).
+    static bool isUsableOverlap(const tvPoint& ov) { return ov.x >= 0.0 && ov.y >= 0.0; }
 
     // What decides tile r's border segments: whether the next tile of its
     // row overlaps it, the offset next row k and whether a tile from k on

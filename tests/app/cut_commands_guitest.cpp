@@ -413,7 +413,7 @@ class CutRefusal : public CutCommands, public ::testing::WithParamInterface<Refu
 // These refusals used to be silent: the command did nothing without a word.
 TEST_P(CutRefusal, EveryCutCommandRefusesAndSaysWhyOnce)
 {
-    addEnglishTexts(1205);
+    addEnglishTexts(1231);
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
@@ -437,10 +437,18 @@ TEST_P(CutRefusal, EveryCutCommandRefusesAndSaysWhyOnce)
 INSTANTIATE_TEST_SUITE_P(
     Cases, CutRefusal,
     ::testing::Values(
+        // The words of the tiling dialog, where such a size or overlap is
+        // typed.
         Refusal{"TileWidthOfOneMillimetre",
-                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(1.0, d.getSegmSize().y)); }, "E1192"},
+                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(1.0, d.getSegmSize().y)); }, "E552"},
         Refusal{"TileHeightOfOneMillimetre",
-                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(d.getSegmSize().x, 1.0)); }, "E1192"},
+                [](cGui&, cTrelvic& d) { d.setSegmSize(tvPoint(d.getSegmSize().x, 1.0)); }, "E552"},
+        Refusal{"NegativeOverlap",
+                [](cGui&, cTrelvic& d) {
+                    d.setTileOverlap(tvPoint(-20, -20));
+                    d.updateImageRange(true);
+                },
+                "E1231"},
         Refusal{"FreeTilesWantedButNoneDrawn", [](cGui& g, cTrelvic&) { g.setFreeTiles(true); }, "E1205"},
         Refusal{"EveryTileSwitchedOff",
                 [](cGui&, cTrelvic& d) {
@@ -1036,7 +1044,7 @@ TEST_F(CutCommands, RegistrationCutsAreRefusedByThePreCutCheck)
         messages.clear();
         wxCommandEvent event(wxEVT_MENU, id);
         gui->ProcessWindowEvent(event);
-        EXPECT_EQ(messages, std::vector<wxString>{"E1192"}) << id;
+        EXPECT_EQ(messages, std::vector<wxString>{"E552"}) << id;
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();

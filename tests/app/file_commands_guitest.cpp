@@ -981,12 +981,14 @@ struct RefusalRow {
 const RefusalRow kRefusals[] = {
     {"TooManyTiles", GridRefusal::TooManyTiles, "E551"},
     {"SegmentTooSmall", GridRefusal::SegmentTooSmall, "E552"},
+    {"NegativeOverlap", GridRefusal::NegativeOverlap, "E1231"},
 };
 
 class TileRefusal : public FileCommands, public ::testing::WithParamInterface<RefusalRow> {};
 
 TEST_P(TileRefusal, IsToldOncePerRefusal)
 {
+    addEnglishTexts(1231);
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     cTrelvic& doc = *gui->getDocument();

@@ -211,17 +211,26 @@ TEST_F(CutTool, EveryTurnOfATiledDesignCutsAllOfIt)
 
 // --- Tiles against a hand computation ----------------------------------------------------
 
-// A rectangle W x 100 mm on a 500 x 500 mm segment with no weed-frame
-// margin, cut with every combination of View Upward, Rotate90 and sort
-// axis. By hand: the grid's steps are 500 mm, less both overlaps once the
-// width needs more than one tile; each tile cuts the design within its
-// borders widened by the overlap on every side inside the design, so the
-// design's left and right edges close every tile that reaches them.
+// A rectangle L x 100 mm (or 100 x L mm, standing) on a segment of 500 mm
+// along the roll (SegmSizeX) and 400 mm across it (SegmSizeY), with no
+// weed-frame margin, cut with every combination of View Upward, Rotate90
+// and sort axis. By hand, the program's grid: as drawn, a design's x runs
+// along the roll and its y across; viewed upward the media is turned under
+// the design, so its x runs across the roll (steps of 400 mm) and its y
+// along it (500 mm). Along the long side the step is the segment less both
+// mounting frames, less both overlaps too once the side exceeds that. Each
+// tile cuts the design within its borders widened by the overlap on every
+// side inside the design, so the design's ends close every tile that
+// reaches them; with a mounting frame of d mm a frame d mm outside that
+// range is cut around each tile as well.
 struct TileCutCase {
     const char* name;
-    double width;   // mm
+    double length;  // of the long side, mm
+    bool standing;  // the long side runs along y
     double overlap; // mm, both axes
-    std::vector<double> borders; // the tile borders inside the design (mm)
+    double mounting; // mounting-frame distance, mm; 0: no mounting frame
+    std::vector<double> borders;       // tile borders inside the long side, as drawn (mm)
+    std::vector<double> upwardBorders; // the same viewed upward
 };
 
 struct TileCutParam {
@@ -322,16 +331,20 @@ TEST_P(TileCut, EveryTileIsCutAsComputedByHand)
     std::string config = readFile(settings() / "config.xml");
     const std::string overlap = std::to_string(p.size.overlap);
     for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
-             {"SegmSizeX", "500"}, {"SegmSizeY", "500"}, {"TileOverlapX", overlap}, {"TileOverlapY", overlap},
-             {"MaxWeedFrameDistance", "0"}, {"PathOverlap", "0"}, {"SortXY", p.sortX ? "1" : "0"}})
+             {"SegmSizeX", "500"}, {"SegmSizeY", "400"}, {"TileOverlapX", overlap}, {"TileOverlapY", overlap},
+             {"MaxWeedFrameDistance", "0"}, {"PathOverlap", "0"}, {"SortXY", p.sortX ? "1" : "0"},
+             {"UseMountingFrame", p.size.mounting > 0 ? "1" : "0"},
+             {"MountingFrameDistance", std::to_string(p.size.mounting)}})
         setKey(config, key, value);
     writeFile(settings() / "config.xml", config);
-    std::ostringstream width;
-    width << p.size.width;
+    std::ostringstream length;
+    length << p.size.length;
+    const std::string w = p.size.standing ? "100" : length.str();
+    const std::string h = p.size.standing ? length.str() : "100";
     const fs::path design = path("rectangle.svg");
-    writeFile(design, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + width.str() + "mm\" height=\"100mm\" "
-                      "viewBox=\"0 0 " + width.str() + " 100\"><rect x=\"0\" y=\"0\" width=\"" + width.str()
-                      + "\" height=\"100\" fill=\"none\" stroke=\"black\"/></svg>");
+    writeFile(design, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "mm\" height=\"" + h + "mm\" "
+                      "viewBox=\"0 0 " + w + " " + h + "\"><rect x=\"0\" y=\"0\" width=\"" + w + "\" height=\"" + h
+                      + "\" fill=\"none\" stroke=\"black\"/></svg>");
     const std::string out = path("tiles.plt").string();
     std::vector<std::string> args = {"--rotate90", p.rotate90 ? "1" : "0", "--plot-file", out,
                                      settings().string(), design.string()};
@@ -342,18 +355,23 @@ TEST_P(TileCut, EveryTileIsCutAsComputedByHand)
     const std::string stream = readFile(out);
 
     // Per tile: {length, height} in either order (the turns exchange the
-    // axes), and the cut length: both long sides plus the design's ends.
+    // axes), and the cut length: both long sides plus the design's ends,
+    // and the mounting frame around them.
     constexpr double unit = 40, height = 100 * unit;
+    const double frame = 2 * p.size.mounting * unit;
+    const double end = p.size.length;
+    const std::vector<double>& inner = p.upward ? p.size.upwardBorders : p.size.borders;
     std::vector<double> borders = {0};
-    borders.insert(borders.end(), p.size.borders.begin(), p.size.borders.end());
-    borders.push_back(p.size.width);
+    borders.insert(borders.end(), inner.begin(), inner.end());
+    borders.push_back(end);
     std::vector<std::array<double, 3>> expected;
     for (std::size_t i = 0; i + 1 < borders.size(); ++i) {
         const double lo = i == 0 ? 0 : std::max(0.0, borders[i] - p.size.overlap);
-        const double hi = i + 2 == borders.size() ? p.size.width : std::min(p.size.width, borders[i + 1] + p.size.overlap);
-        const int ends = (lo == 0 ? 1 : 0) + (hi == p.size.width ? 1 : 0);
+        const double hi = i + 2 == borders.size() ? end : std::min(end, borders[i + 1] + p.size.overlap);
+        const int ends = (lo == 0 ? 1 : 0) + (hi == end ? 1 : 0);
         const double l = (hi - lo) * unit;
-        expected.push_back({std::min(l, height), std::max(l, height), 2 * l + ends * height});
+        const double around = frame > 0 ? 2 * (l + frame) + 2 * (height + frame) : 0;
+        expected.push_back({std::min(l, height) + frame, std::max(l, height) + frame, 2 * l + ends * height + around});
     }
     // The job starts at the cutter's origin: no media is lost before it.
     const std::vector<Stroke> cuts = strokes(stream);
@@ -371,21 +389,35 @@ TEST_P(TileCut, EveryTileIsCutAsComputedByHand)
     std::sort(expected.begin(), expected.end());
     std::sort(actual.begin(), actual.end());
     ASSERT_EQ(actual.size(), expected.size()) << "tiles apart on the media\n" << stream;
+    // A mounting frame runs around the tile's range, which at the design's
+    // ends is the image range: 0.01 mm outside the outlines on each side,
+    // a unit more of frame along each side.
+    const double lengthTolerance = frame > 0 ? 6 : 2;
     for (std::size_t i = 0; i < expected.size(); ++i)
         for (int k = 0; k < 3; ++k)
-            EXPECT_NEAR(actual[i][k], expected[i][k], 2) << "tile " << i << ", " << (k == 2 ? "cut length" : "extent")
-                                                         << "\n" << stream;
+            EXPECT_NEAR(actual[i][k], expected[i][k], k == 2 ? lengthTolerance : 2)
+                << "tile " << i << ", " << (k == 2 ? "cut length" : "extent") << "\n" << stream;
 }
 
 const TileCutCase kTileCuts[] = {
-    {"OneTile", 160, 10, {}},
-    {"OneWholeSegment", 500, 0, {}},
-    {"OneWholeSegmentWithOverlap", 500, 10, {}},
-    {"TwoWholeSteps", 1000, 0, {500}},
-    {"JustPastTwoSteps", 1000.5, 0, {500, 1000}},
-    {"TwoWholeStepsWithOverlap", 960, 10, {480}},
-    {"JustPastTwoStepsWithOverlap", 960.5, 10, {480, 960}},
-    {"ThreeWholeStepsWithOverlap", 1440, 10, {480, 960}},
+    // name, long side, standing, overlap, mounting frame, borders as drawn, viewed upward
+    {"OneTile", 160, false, 10, 0, {}, {}},
+    {"OneWholeSegment", 500, false, 0, 0, {}, {400}},
+    {"OneWholeSegmentWithOverlap", 500, false, 10, 0, {}, {380}},
+    {"TwoWholeSteps", 1000, false, 0, 0, {500}, {400, 800}},
+    {"JustPastTwoSteps", 1000.5, false, 0, 0, {500, 1000}, {400, 800}},
+    {"TwoWholeStepsWithOverlap", 960, false, 10, 0, {480}, {380, 760}},
+    {"JustPastTwoStepsWithOverlap", 960.5, false, 10, 0, {480, 960}, {380, 760}},
+    {"ThreeWholeStepsWithOverlap", 1440, false, 10, 0, {480, 960}, {380, 760, 1140}},
+    {"StandingOneWholeSegment", 400, true, 10, 0, {}, {}},
+    {"StandingTwoWholeStepsWithOverlap", 760, true, 10, 0, {380}, {480}},
+    // The mounting frame (5 mm) takes its room before the overlap is decided.
+    {"OneSegmentWithMountingFrame", 500, false, 10, 5, {470}, {370}},
+    {"TwoSegmentsWithMountingFrame", 1000, false, 10, 5, {470, 940}, {370, 740}},
+    {"WithinTheMountingFrames", 490, false, 10, 5, {}, {370}},
+    {"StandingOneSegmentWithMountingFrame", 400, true, 10, 5, {370}, {}},
+    {"StandingTwoSegmentsWithMountingFrame", 800, true, 10, 5, {370, 740}, {470}},
+    {"StandingSixHundredWithMountingFrame", 600, true, 10, 5, {370}, {470}},
 };
 
 std::vector<TileCutParam> tileCutParams()
@@ -554,6 +586,87 @@ TEST_F(CutTool, LapCountBeyondAHundredCutsAHundredLaps)
     EXPECT_EQ(streams[2], streams[1]);
 }
 
+// --- cut by colour -------------------------------------------------------------------------------
+
+// `squares` squares of 10 mm, 15 mm apart in rows of 20, each stroked in a
+// colour of its own.
+std::string colourSquares(int squares)
+{
+    std::ostringstream svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"300mm\" height=\"" << (squares / 20 + 1) * 15
+        << "mm\" viewBox=\"0 0 300 " << (squares / 20 + 1) * 15 << "\">\n";
+    for (int i = 0; i < squares; ++i)
+        svg << "<rect x=\"" << i % 20 * 15 << "\" y=\"" << i / 20 * 15
+            << "\" width=\"10\" height=\"10\" fill=\"none\" stroke=\"rgb(" << i % 256 << "," << i / 256 * 60 + 1
+            << ",50)\"/>\n";
+    svg << "</svg>\n";
+    return svg.str();
+}
+
+// The pieces the stream cuts (each run of cuts after a pen-up) that are
+// squares of 10 mm (40 units per mm).
+int squaresCut(const std::string& stream)
+{
+    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
+    int squares = 0;
+    Extent piece;
+    bool cutting = false;
+    const auto close = [&] {
+        if (cutting && std::abs(piece.width() - 400) <= 2 && std::abs(piece.height() - 400) <= 2)
+            ++squares;
+        cutting = false;
+        piece = Extent();
+    };
+    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
+        const long a = std::stol((*it)[2].str());
+        const long b = std::stol((*it)[3].str());
+        if ((*it)[1] == "PU") {
+            close();
+        } else {
+            cutting = true;
+        }
+        piece.minA = std::min(piece.minA, a);
+        piece.maxA = std::max(piece.maxA, a);
+        piece.minB = std::min(piece.minB, b);
+        piece.maxB = std::max(piece.maxB, b);
+    }
+    close();
+    return squares;
+}
+
+// Cut by colour cuts every colour: its table of colours held 256, and a
+// design of 257 or 300 colours lost its last square or 44 of them while the
+// job ended as if complete (the plain cut sent them all). A design of more
+// colours than a run holds tiles is refused before anything is sent.
+TEST_F(CutTool, CutByColourCutsEveryColour)
+{
+    writeFile(settings() / "config.xml", withKey(readFile(settings() / "config.xml"), "PathOverlap", "0"));
+    const std::string out = path("colours.plt").string();
+    for (const int colours : {3, 256, 257, 300}) {
+        SCOPED_TRACE(colours);
+        const fs::path design = path("colours" + std::to_string(colours) + ".svg");
+        writeFile(design, colourSquares(colours));
+        for (const bool byColour : {false, true}) {
+            std::vector<std::string> args = {"--plot-file", out, settings().string(), design.string()};
+            if (byColour)
+                args.insert(args.begin(), "--by-colour");
+            const ToolRun r = run(args);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(squaresCut(readFile(out)), colours) << (byColour ? "by colour" : "plain");
+        }
+    }
+    fs::remove(out);
+    writeFile(path("colours1024.svg"), colourSquares(1024));
+    const ToolRun r = run({"--by-colour", "--plot-file", out, settings().string(), path("colours1024.svg").string()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("at most 1023"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    // Plainly cut, the same design is sent whole.
+    const ToolRun plain = run({"--plot-file", out, settings().string(), path("colours1024.svg").string()});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(squaresCut(readFile(out)), 1024);
+}
+
 // --- inner objects first -------------------------------------------------------------------------
 
 // The squares of nested_squares.svg in the order the stream cuts them: "A"
@@ -653,7 +766,7 @@ TEST_F(CutTool, HelpNamesEveryOption)
 {
     const ToolRun r = run({"--help"});
     EXPECT_EQ(r.status, 0);
-    for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90"})
+    for (const char* option : {"--plot-file", "--tcp", "--view-upward", "--rotate90", "--by-colour"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 

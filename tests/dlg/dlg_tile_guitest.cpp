@@ -138,51 +138,75 @@ TEST_F(TileDialog, OkWithATileSizeOfZeroOrLessStaysOpen)
     }
 }
 
-// Typed in and clicked as a user does. An overlap as large as the tile or
-// larger used to be taken, after which "Create tiles" and the cut did
-// nothing, without a word. Now OK keeps the dialog open with the focus on
-// that overlap and says why; one just smaller is taken.
-TEST_F(TileDialog, AnOverlapAsLargeAsTheTileIsRefusedAndSaid)
+// Typed in and clicked as a user does, with texts that tell the refusals
+// apart. A negative overlap (-20 mm) used to be taken and saved: the whole
+// design became one tile that was never cut, and the cut said to switch on
+// tiles, which could not be done. It is refused where it is typed, with the
+// focus on it and the words the main frame's check before a cut uses. The
+// dialog's own rule refused an overlap as large as the tile even where the
+// cut takes it (a design in one tile has no overlap): now it refuses what
+// the tile grid refuses, nothing else.
+struct OverlapCase {
+    const char* name;
+    double designWidth; // mm (x 400 mm); 0: no design
+    const char* x;
+    const char* y;
+    long refusal; // text number; 0: taken
+    int focusOn;
+};
+void PrintTo(const OverlapCase& c, std::ostream* os) { *os << c.name; }
+
+class TileDialogOverlap : public TileDialog, public ::testing::WithParamInterface<OverlapCase> {};
+
+TEST_P(TileDialogOverlap, IsRefusedWhereItIsTypedOnlyWhenTheCutRefusesIt)
 {
-    struct Case {
-        const char* name;
-        const char* x;
-        const char* y;
-        int refusedAt; // 0: taken
-    };
-    for (const Case& c : {Case{"x as large as the tile", "600", "5", dlg_tile::ID_OVERLAP_X},
-                          Case{"y larger than the tile", "5", "1200", dlg_tile::ID_OVERLAP_Y},
-                          Case{"just smaller", "599.9", "999.9", 0}}) {
-        SCOPED_TRACE(c.name);
-        cTrelvic& doc = startDocument(kTileKeys);
-        messages.clear();
-        bool stayed = false;
-        int focused = 0;
-        const int result = run(doc, [&](wxDialog& d) {
-            [&] {
-                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_X), c.x));
-                ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_Y), c.y));
-                ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
-            }();
-            stayed = d.IsModal();
-            focused = wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0;
-            if (stayed)
-                click(d, wxID_CANCEL);
-        });
-        if (c.refusedAt) {
-            EXPECT_TRUE(stayed);
-            EXPECT_EQ(result, 0);
-            EXPECT_EQ(focused, c.refusedAt);
-            EXPECT_EQ(messages, std::vector<wxString>({doc._TR(1198)}));
-            EXPECT_EQ(doc.getTileOverlap(), tvPoint(10, 12));
-            EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
-        } else {
-            EXPECT_EQ(result, 1);
-            EXPECT_TRUE(messages.empty());
-            EXPECT_EQ(doc.getTileOverlap(), tvPoint(599.9, 999.9));
-        }
+    const OverlapCase& c = GetParam();
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1231));
+    cTrelvic& doc = startDocument(kTileKeys);
+    if (c.designWidth > 0) {
+        addRectangle(doc, 0, 0, c.designWidth, 400);
+        finishImportedDesign(doc);
+    }
+    messages.clear();
+    bool stayed = false;
+    int focused = 0;
+    const int result = run(doc, [&](wxDialog& d) {
+        [&] {
+            ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_X), c.x));
+            ASSERT_TRUE(trv::test::typeInto(*text(d, dlg_tile::ID_OVERLAP_Y), c.y));
+            ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
+        }();
+        stayed = d.IsModal();
+        focused = wxWindow::FindFocus() ? wxWindow::FindFocus()->GetId() : 0;
+        if (stayed)
+            click(d, wxID_CANCEL);
+    });
+    if (c.refusal) {
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(focused, c.focusOn);
+        EXPECT_EQ(messages, std::vector<wxString>({wxString::Format("E%ld", c.refusal)}));
+        EXPECT_EQ(doc.getTileOverlap(), tvPoint(10, 12));
+        EXPECT_EQ(doc.getSegmSize(), tvPoint(600, 1000));
+        EXPECT_EQ(configValue("MaxWeedFrameDistance"), "7.500000");
+    } else {
+        EXPECT_EQ(result, 1);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(doc.getTileOverlap(), tvPoint(std::stod(c.x), std::stod(c.y)));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TypedOverlaps, TileDialogOverlap,
+    ::testing::Values(
+        OverlapCase{"NegativeWithoutADesign", 0, "-20", "-20", cTiles::TEXT_NEGATIVE_OVERLAP, dlg_tile::ID_OVERLAP_X},
+        OverlapCase{"NegativeAlongY", 2000, "5", "-0.5", cTiles::TEXT_NEGATIVE_OVERLAP, dlg_tile::ID_OVERLAP_Y},
+        OverlapCase{"AsLargeAsTheTileOnADesignOfManyTiles", 2000, "600", "5", cTiles::TEXT_SEGMENT_TOO_SMALL,
+                    dlg_tile::ID_TILE_X},
+        OverlapCase{"AsLargeAsTheTileOnADesignInOneTile", 300, "600", "1200", 0, 0},
+        OverlapCase{"ZeroOnADesignOfManyTiles", 2000, "0", "0", 0, 0},
+        OverlapCase{"LargeButLeavingRoomForTiles", 2000, "280", "5", 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A tile size the cut refuses used to be taken without a word, and every
 // later cut then said that no tile could be cut. Typed and clicked as a

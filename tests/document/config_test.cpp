@@ -303,6 +303,33 @@ TEST_F(Config, PluginNameWithoutManufacturerNeedsNoDriver)
     EXPECT_EQ(lookups, 0);
 }
 
+// A negative tile overlap in config.xml (the tiling dialog used to save
+// -20 mm) was replaced by the packaged default without a word. It still is
+// replaced, and the user is told what was stored and what is used, once:
+// the next start reads the value this one saved.
+TEST_F(Config, NegativeTileOverlapIsReplacedAndTold)
+{
+    package.add("languages/English.xml",
+                languageFile("English", "en_GB en_US", "E", 1231, "<t id=\"1232\">stored %s, used %s</t>"));
+    writePackage();
+    writeConfig("<Config><FirstTime>0</FirstTime><Language>English</Language><MetricsType>0</MetricsType>"
+                "<TileOverlapX>-20</TileOverlapX><TileOverlapY>-20</TileOverlapY></Config>");
+    {
+        cTrelvic& first = makeDoc();
+        ASSERT_TRUE(first.init(false));
+        EXPECT_EQ(first.getTileOverlap(), tvPoint(10, 12)) << "the packaged defaults";
+        EXPECT_EQ(messages, std::vector<wxString>{"stored -20.00 mm, used 10.00 mm"});
+        first.loadConfig(); // read again (the preferences' OK): told again, the file is unchanged
+        EXPECT_EQ(messages.size(), 2u);
+        first.shutdown();
+    }
+    messages.clear();
+    cTrelvic& second = makeDoc();
+    ASSERT_TRUE(second.init(false));
+    EXPECT_EQ(second.getTileOverlap(), tvPoint(10, 12));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+}
+
 // --- Unusable config.xml -------------------------------------------------------
 
 TEST_F(Config, MalformedFileIsKeptAsideAndFreshDefaultsAreWrittenAndSavedAgain)

@@ -159,6 +159,130 @@ TEST_F(Tiles, MountingFrameTakesItsMarginFromBothSteps)
     expectRange(tile(2), 880, 0, 1000, 300);
 }
 
+// A design exactly one segment long (500 mm on a 500 mm segment without
+// weed-frame margin, overlap 10 mm, mounting frame 5 mm): the overlap was
+// decided on the step before the mounting frame was taken off, so the first
+// tile, 490 mm with its overlap and both frames, needed 510 mm and was never
+// cut, without a word. By hand: the frames leave 490 mm, less than the
+// design, so the overlaps come off as well: steps of 470 mm. Along both
+// axes, in both views (the segment is square).
+struct OneSegmentCase {
+    const char* name;
+    double width, height;
+    bool upward;
+    std::vector<double> xBorders, yBorders; // inner borders
+};
+void PrintTo(const OneSegmentCase& c, std::ostream* os) { *os << c.name; }
+
+class TilesWithMountingFrame : public Tiles, public ::testing::WithParamInterface<OneSegmentCase> {};
+
+TEST_P(TilesWithMountingFrame, EveryTileOfADesignOneOrTwoSegmentsLongFits)
+{
+    const auto& c = GetParam();
+    host.segm = tvPoint(500, 500);
+    host.weedFrame = 0;
+    host.overlap = tvPoint(10, 10);
+    host.useMounting = true;
+    host.mounting = 5;
+    host.viewUpward = c.upward;
+    layOut(c.width, c.height);
+    ASSERT_FALSE(tiles.isGridRefused());
+    std::vector<double> xs = {0}, ys = {0};
+    xs.insert(xs.end(), c.xBorders.begin(), c.xBorders.end());
+    ys.insert(ys.end(), c.yBorders.begin(), c.yBorders.end());
+    xs.push_back(c.width);
+    ys.push_back(c.height);
+    const std::size_t cols = xs.size() - 1;
+    ASSERT_EQ(tiles.getTileCount(), static_cast<long>(cols * (ys.size() - 1)));
+    for (int i = 0; i < tiles.getTileCount(); ++i) {
+        SCOPED_TRACE("tile " + std::to_string(i));
+        const std::size_t r = i / cols, col = i % cols;
+        expectRange(tile(i), xs[col], ys[r], xs[col + 1], ys[r + 1]);
+        EXPECT_EQ(tiles.getTileStates()[i] & trv::TileExcluded, 0);
+        // Its size with an overlap on each side inside the design and both
+        // frames fits the segment.
+        const auto cut = [](double lo, double hi, double end) {
+            return hi - lo + (lo > 0 ? 10 : 0) + (hi < end ? 10 : 0) + 2 * 5;
+        };
+        EXPECT_LE(cut(xs[col], xs[col + 1], c.width), 500 + 1e-9);
+        EXPECT_LE(cut(ys[r], ys[r + 1], c.height), 500 + 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TilesWithMountingFrame,
+    ::testing::Values(OneSegmentCase{"OneSegmentWide", 500, 100, false, {470}, {}},
+                      OneSegmentCase{"OneSegmentHigh", 100, 500, false, {}, {470}},
+                      OneSegmentCase{"OneSegmentWideUpward", 500, 100, true, {470}, {}},
+                      OneSegmentCase{"OneSegmentHighUpward", 100, 500, true, {}, {470}},
+                      OneSegmentCase{"WithinTheFrames", 490, 100, false, {}, {}},
+                      OneSegmentCase{"TwoSegmentsWide", 1000, 100, false, {470, 940}, {}},
+                      OneSegmentCase{"TwoSegmentsHighUpward", 100, 1000, true, {}, {470, 940}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Over any image and settings, a grid that is laid out has no tile the cut
+// would leave out as too large: with weed frame, mounting frame and
+// overlaps, in both views, at sizes a whole number of segments long.
+class TilesAllFit : public Tiles, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(TilesAllFit, NoTileOfALaidOutGridIsExcluded)
+{
+    std::mt19937 rng(GetParam());
+    std::uniform_real_distribution<double> segm(300.0, 1500.0);
+    std::uniform_int_distribution<int> whole(1, 4);
+    host.segm = tvPoint(std::round(segm(rng)), std::round(segm(rng)));
+    const double ov = std::uniform_int_distribution<int>(0, 20)(rng);
+    host.overlap = tvPoint(ov, ov);
+    host.weedFrame = std::uniform_int_distribution<int>(0, 10)(rng);
+    host.useMounting = GetParam() % 3 != 0;
+    host.mounting = std::uniform_int_distribution<int>(0, 15)(rng);
+    host.viewUpward = GetParam() % 2 == 1;
+    // Along each axis a whole number of segments, of steps less the
+    // margins, or anything.
+    const auto size = [&](double segment) {
+        switch (GetParam() % 4) {
+        case 0: return whole(rng) * segment;
+        case 1: return whole(rng) * (segment - 2 * host.weedFrame);
+        default: return std::uniform_real_distribution<double>(1.0, 5000.0)(rng);
+        }
+    };
+    const double w = size(host.viewUpward ? host.segm.y : host.segm.x);
+    const double h = size(host.viewUpward ? host.segm.x : host.segm.y);
+    layOut(w, h);
+    ASSERT_FALSE(tiles.isGridRefused()) << w << " x " << h;
+    for (int i = 0; i < tiles.getTileCount(); ++i)
+        EXPECT_EQ(tiles.getTileStates()[i] & trv::TileExcluded, 0)
+            << "tile " << i << " of " << tiles.getTileCount() << ", design " << w << " x " << h;
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, TilesAllFit, ::testing::Range(1u, 49u));
+
+// A negative overlap taken off a step made tiles larger than the segment:
+// the whole design became one tile that could not be cut. It is refused,
+// with or without a design to lay out.
+TEST_F(Tiles, NegativeOverlapIsRefused)
+{
+    host.overlap = tvPoint(-20, -20);
+    layOut(1000, 300);
+    EXPECT_EQ(tiles.getGridRefusal(), trv::GridRefusal::NegativeOverlap);
+    ASSERT_EQ(tiles.getTileCount(), 1);
+    EXPECT_EQ(tiles.getTileStates()[0], trv::TileExcluded);
+    EXPECT_EQ(cTiles::refusalText(tiles.getGridRefusal()), cTiles::TEXT_NEGATIVE_OVERLAP);
+
+    cTiles::GridSettings settings;
+    settings.segment = tvPoint(500, 600);
+    settings.overlap = tvPoint(10, -0.5);
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    host.range = tvRange();
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    settings.overlap = tvPoint(NAN, 10);
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::NegativeOverlap);
+    // An overlap larger than the tile leaves a design in one tile alone.
+    settings.overlap = tvPoint(600, 600);
+    host.range = tvRange(tvPoint(0, 0), tvPoint(100, 100));
+    EXPECT_EQ(cTiles::refusalFor(host, settings), trv::GridRefusal::None);
+}
+
 TEST_F(Tiles, ImageBelowTheToleranceLeavesTheGridAsItWas)
 {
     layOut(1000, 300);

@@ -10,8 +10,12 @@
 //                    SVG/SVGZ, PLT/HPGL/DMPL, .vec
 //   --plot-file FILE write the stream to FILE (port type 10)
 //   --tcp HOST:PORT  send the stream over TCP (port type 6)
-//   --view-upward    cut as the main frame's View Upward shows the design
+//   --view-upward    cut as the main frame cuts in View Upward (default:
+//                    config.xml's ViewUpward): the tile grid, the turn and
+//                    the job all take it, as they take the frame's
 //   --rotate90 0|1   the Rotate90 flag (default: config.xml's)
+//   --by-colour      Cut by colour: one colour after the other, as the Cut
+//                    menu's command does
 //
 // Exit status: 0 when the cut was sent, 1 when the design, the settings or
 // the port failed (the reason is on stderr), 2 on a usage error.
@@ -70,9 +74,11 @@ const char* const kUsage =
     "Options:\n"
     "  --plot-file FILE  write the stream to FILE instead (port type 10)\n"
     "  --tcp HOST:PORT   send the stream over TCP instead (port type 6)\n"
-    "  --view-upward     cut the design turned, as View Upward shows it\n"
+    "  --view-upward     cut as the program does in View Upward: tiles laid out on the\n"
+    "                    turned media, the design turned (default: config.xml's)\n"
     "  --rotate90 0|1    the Rotate90 setting for this cut (default: config.xml's);\n"
     "                    it turns the job and orders the cutter's coordinates\n"
+    "  --by-colour       cut by colour: each active colour in turn, as Cut by colour\n"
     "  --help            this text\n"
     "\n"
     "The settings folder is not changed. Exit status: 0 sent, 1 failed, 2 usage.\n";
@@ -100,6 +106,7 @@ struct Options {
     std::string tcpPort;
     bool viewUpward = false;
     std::optional<bool> rotate90;
+    bool byColour = false;
     bool help = false;
 };
 
@@ -145,6 +152,8 @@ std::optional<Options> parseArguments(int argc, char** argv)
             o.tcpPort = port;
         } else if (a == "--view-upward") {
             o.viewUpward = true;
+        } else if (a == "--by-colour") {
+            o.byColour = true;
         } else if (a == "--rotate90") {
             const auto v = value("0 or 1");
             if (!v)
@@ -327,6 +336,27 @@ std::string portName(trv::Com& com)
     }
 }
 
+// The view flags as the main frame reads them from config.xml (View Upward
+// off and Rotate90 on when a key is missing).
+struct ViewKeys {
+    bool viewUpward = false;
+    bool rotate90 = true;
+};
+
+ViewKeys readViewKeys(const fs::path& config)
+{
+    ViewKeys keys;
+    trv::xml store;
+    if (store.open(fromPath(config))) {
+        store.getRoot();
+        if (store.traverse("Config")) {
+            store.get("ViewUpward", &keys.viewUpward);
+            store.get("Rotate90", &keys.rotate90);
+        }
+    }
+    return keys;
+}
+
 // Sets Rotate90 in the private config.xml, so that the driver orders its
 // coordinates as the job is turned (in the program both read that key).
 bool writeRotate90(const fs::path& config, bool on)
@@ -409,15 +439,26 @@ int runCut(const Options& o)
         fail("the settings in " + o.settings.string() + " cannot be used");
         return 1;
     }
+    // Without a main frame the document takes the view flags from here: the
+    // tile grid is laid out on the media as the frame's View Upward lays it
+    // out (the axes exchanged), from the opening on.
+    const ViewKeys keys = readViewKeys(userData.dir() / "config.xml");
+    const bool viewUpward = o.viewUpward || keys.viewUpward;
+    const bool rotate90 = o.rotate90.value_or(keys.rotate90);
+    doc.setViewFlagsWithoutFrame(viewUpward, rotate90);
     if (!doc.openFile(fromPath(o.design), false)) {
         fail("design " + o.design.string() + " was not opened (nothing to cut, or not a design)");
         return 1;
     }
 
-    // The job reads the view flags from config.xml; the options override
-    // them.
     std::unique_ptr<trv::cOutputRotation> rotation;
+    // As the main frame's cut by colour: nothing selected, so that no
+    // selection makes object tiles of the colours.
+    if (o.byColour)
+        doc.selectAll(false);
     trv::cCut job(&doc);
+    if (o.byColour)
+        job.setCutByColor(true);
     if (job.getManufacturer().empty())
         fail("warning: config.xml names no cutter (Manufacturer); plain HP-GL defaults are used");
     trv::Com& com = *job.getDriver()->getCom();
@@ -439,9 +480,9 @@ int runCut(const Options& o)
 
     // As the main frame's direct cut: image scale, one copy, then the origin
     // (the head position) as the last setting.
-    const ToolViewFlags flags(o.viewUpward || job.isViewUpward(), o.rotate90.value_or(job.isRotate90()));
+    const ToolViewFlags flags(viewUpward, rotate90);
     job.setViewFlags(&flags);
-    rotation = std::make_unique<trv::cOutputRotation>(doc, flags.isViewUpward(), flags.isRotate90());
+    rotation = std::make_unique<trv::cOutputRotation>(doc);
     job.setImageScale(doc.getImageScale());
     job.setNumCopies(1);
     const trv::tvPoint head = doc.getHeadPosition();
