@@ -550,7 +550,7 @@ bool TrelvicApp::runSketchExport()
     // An argument vector: the file name is never read by a shell.
     const bool started = startProgram(sketchArguments(written ? sketchExchangePath(*document) : wxString()));
     if (!started)
-        wxLogError("Cannot start %s.", kSketchProgram);
+        document->notifyUser(sketchNotStartedText(*document));
     return written && started;
 }
 

@@ -1029,9 +1029,11 @@ TEST_F(Program, QuitSwitchEndsWithoutSettings)
 }
 
 // -TSK ends with the hand-over's own status: 0 when the drawing program got
-// the design; 1 when the file did not open, said in a box, and the drawing
-// program is not started on an empty design. Every run used to end with
-// 255, and a missing file started the drawing program on an empty one.
+// the design; 1 when the file did not open, or the drawing program could
+// not be started, each said in a box, and the drawing program is not
+// started on an empty design. Every run used to end with 255, a missing
+// file started the drawing program on an empty one, and a drawing program
+// that is not installed passed for started: nothing shown, status 0.
 TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
 {
     const std::filesystem::path bin = dir() / "bin";
@@ -1044,7 +1046,6 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
                                   "viewBox=\"0 0 40 20\"><rect width=\"40\" height=\"20\"/></svg>\n");
     // The program finds the drawing program on the PATH it inherits.
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     struct RestorePath {
         std::string path;
         ~RestorePath() { setenv("PATH", path.c_str(), 1); }
@@ -1053,12 +1054,17 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
     const struct {
         const char* name;
         std::string file;
+        bool installed; // the drawing program lies on the PATH
         int exitStatus;
-    } cases[] = {{"a design", (dir() / "sign.svg").string(), 0}, {"a missing file", (dir() / "gone.svg").string(), 1}};
+        bool written; // the exchange file is there afterwards
+    } cases[] = {{"a design", (dir() / "sign.svg").string(), true, 0, true},
+                 {"a missing file", (dir() / "gone.svg").string(), true, 1, false},
+                 {"no drawing program", (dir() / "sign.svg").string(), false, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(record);
         std::filesystem::remove(exchange);
+        setenv("PATH", (c.installed ? bin.string() + ":" + oldPath : oldPath).c_str(), 1);
         Ender ender{spawn({"-TSK", "-FILE", c.file})};
         ASSERT_GT(ender.pid, 0);
         int status = 0;
@@ -1091,12 +1097,12 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
         ender.pid = -1;
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
+        EXPECT_EQ(std::filesystem::exists(exchange), c.written);
         if (c.exitStatus == 0) {
             for (int i = 0; i < 400 && !std::filesystem::exists(record); ++i)
                 std::this_thread::sleep_for(25ms);
             EXPECT_EQ(readFile(record), exchange.string() + "\n");
         } else {
-            EXPECT_FALSE(std::filesystem::exists(exchange));
             EXPECT_FALSE(std::filesystem::exists(record)) << "the drawing program was started";
         }
     }
