@@ -745,6 +745,8 @@ void TrelvicApp::installSignalHandlers()
     modalDialogs = std::make_unique<OpenModalDialogs>();
     modalDialogs->Register();
     terminationSignals = std::make_unique<platform::TerminationSignals>([this] { onTerminateSignal(); });
+    // A wait on a cutter ends with the signal, not with the cutter's limit.
+    cWorkerWait::setQuitFlag(&platform::terminationFlag());
 }
 
 bool TrelvicApp::closeGrabbingWindows()

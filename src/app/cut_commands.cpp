@@ -17,6 +17,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "dlg/centercut.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_contourcut.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
@@ -279,13 +280,16 @@ void cGui::cutInnerFirst(bool toPlotFile)
         activate(innerOnly(true));
         std::int64_t moves = 0;
         bool started = job->mayStartJob(moves);
-        if (started) {
+        // Cancel of the wait for a network cutter ends the command untold.
+        if (started && dialogs::connectCutter(this, document, *driver)) {
             driver->open();
             started = !driver->isError();
             if (!started) {
                 driver->close(); // the error text stays for the message
                 reportPortError(document, driver);
             }
+        } else {
+            started = false;
         }
         if (!started) {
             job.reset();

@@ -6,6 +6,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
@@ -119,6 +120,9 @@ void dlg_cut::testFeed()
     wxASSERT(wxIsMainThread());
     settings.ExtraTestFeed = readLength(ID_TEST_FEED);
     const double length = readLength(ID_JOB_LENGTH);
+    // Cancel of the wait for a network cutter ends the test untold.
+    if (!connectCutter(this, document, *driver))
+        return;
     driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
     if (driver->isError() && !driver->isRefused()) // a refusal is told by the driver
         document->notifyUser(document->_TR(kTextPortError));
@@ -145,6 +149,10 @@ void dlg_cut::testCut()
         testCutY = 0;
         testCutX += step;
     }
+    // Cancel of the wait for a network cutter ends the test untold; its
+    // place is kept for the next one.
+    if (!connectCutter(this, document, *driver))
+        return;
     driver->setSoftwareForceSpeed(s.UseSoftwareForceSpeed);
     driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
                     testCutX, testCutY);

@@ -17,6 +17,7 @@
 #include "tests/support/camera_head_stand.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
+#include "tests/support/unreachable_ports.h"
 #include "tests/support/zip_builder.h"
 
 #include <wx/checklst.h>
@@ -1616,6 +1617,130 @@ INSTANTIATE_TEST_SUITE_P(
                     JobRoad{"CameraRunSigterm", {}, kCameraRun, {SIGTERM}, "PD", true},
                     JobRoad{"CameraRunSigint", {}, kCameraRun, {SIGINT}, "PD", true}),
     [](const testing::TestParamInfo<JobRoad>& info) { return std::string(info.param.name); });
+
+// Connections to the loopback port that wait for the peer's answer (a
+// SYN sent, none come back), from /proc/net/tcp.
+int pendingConnects(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    int pending = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (state == "02" && colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            ++pending;
+    }
+    return pending;
+}
+
+// A command that connects to a network cutter waits on the main thread
+// no more: SIGTERM while it waits for a cutter that takes no connection
+// used to take effect only once the connection's limit (15 s) had passed
+// (head move 15.7 s, laser calibration about 9 s, test cut 5.8 to 8.2 s).
+// Now the wait stands behind the wait window, which the signal ends at
+// once, and the program goes through its quit path. Each command as a user
+// gives it, on a shown frame; the signal goes once the program's connect
+// waits for the cutter behind the window.
+TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
+{
+    FullPort full;
+    // Where the user gives the command: keys typed with the pointer at x, y
+    // of the display (the frame stands at its corner), a click there, the
+    // menu bar's keys, Return into the window whose title begins with
+    // window, or a click at twelfths of its width and at y from its
+    // bottom.
+    enum class Do { type, click, menu, confirm, clickIn };
+    struct Step {
+        Do what;
+        int x = 0, y = 0;
+        const char* keys = nullptr;
+        const char* window = nullptr;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } roads[] = {
+        {"head move by an arrow key in head mode", {{Do::type, 600, 450, "ctrl+0 Right"}}},
+        {"head position mode and its jog button", {{Do::click, 376, 160}, {Do::click, 310, 215}}},
+        // The Cut menu's fifth entry, then its instructions answered.
+        {"laser offset calibration",
+         {{Do::menu, 0, 0, "Right Right Down Down Down Down Down Return"},
+          {Do::confirm, 0, 0, nullptr, "Laser offset calibration"}}},
+        // The Cut menu's third entry.
+        {"centre cut", {{Do::menu, 0, 0, "Right Right Down Down Down Return"}}},
+        // The cut key, then the third of the six buttons along the dialog's foot.
+        {"test cut", {{Do::type, 600, 450, "i"}, {Do::clickIn, 5, -26, nullptr, "Cut design\n"}}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::filesystem::remove_all(home());
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                       "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                       + std::to_string(full.number())
+                                       + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                         "<ShowFeedDialog>0</ShowFeedDialog>"));
+        const std::string log = (dir() / "program.log").string();
+        const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()}, {},
+                                log);
+        ASSERT_GT(pid, 0);
+        Ender ender{pid};
+        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+        const int before = pendingConnects(full.number());
+        for (const Step& step : road.steps) {
+            if (step.what == Do::menu) {
+                output("xdotool mousemove 15 12 click 1");
+                ASSERT_FALSE(shownWindow(pid, "Trelvic2").empty()) << "no menu opened";
+                output(std::string("xdotool key --delay 100 ") + step.keys);
+                continue;
+            }
+            if (step.what == Do::confirm || step.what == Do::clickIn) {
+                const std::string window = shownWindow(pid, step.window);
+                ASSERT_FALSE(window.empty()) << step.window << " never showed";
+                if (step.what == Do::confirm) {
+                    for (int i = 0; i < 20 && showsWindow(pid, step.window); ++i) {
+                        output("xdotool windowfocus --sync " + window + " key Return");
+                        std::this_thread::sleep_for(300ms);
+                    }
+                    ASSERT_FALSE(showsWindow(pid, step.window)) << step.window << " did not take Return";
+                    continue;
+                }
+                const std::string shell = output("xdotool getwindowgeometry --shell " + window);
+                auto value = [&](const std::string& key) {
+                    const auto at = shell.find(key + "=");
+                    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+                };
+                const int x = value("X") + value("WIDTH") * step.x / 12;
+                const int y = value("Y") + value("HEIGHT") + step.y;
+                output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+                continue;
+            }
+            output("xdotool mousemove " + std::to_string(step.x) + " " + std::to_string(step.y)
+                   + (step.what == Do::type ? std::string(" key ") + step.keys : std::string(" click 1")));
+        }
+        // The program's connect waits for the cutter, behind the wait window.
+        bool waiting = false;
+        for (int i = 0; i < 500 && !(waiting = pendingConnects(full.number()) > before); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(waiting) << "the program never connected";
+        ASSERT_TRUE(showsDialog(pid)) << "no wait window while the program waits for the cutter";
+        ender.pid = -1;
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(expectQuitPathOn(pid, SIGTERM));
+        // Not a measure of speed: the old road ended only after the
+        // connection's own limit of 15 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 12s) << "the quit waited for the cutter";
+        const std::string said = readFile(log);
+        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                                   ": assert \""})
+            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    }
+}
 
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's
