@@ -137,6 +137,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
 
     int result = wxID_CANCEL;
     int copies = 1;
+    tvPoint origin = head;
     {
         auto* dialog = new dialogs::dlg_cut(this, wxID_ANY, document->_TR(cutByColor ? kTextCutByColour : kTextCutDesign),
                                             getDialogPosition(), wxDefaultSize, kDialogStyle, document, cutByColor);
@@ -147,6 +148,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
                 return; // the dialog went with the frame
         }
         copies = dialog->getNumCopies();
+        origin = dialog->getJobOrigin(head);
         // Deleted now, not at idle time: its preview worker reads the
         // design, which the job is about to cut.
         delete dialog;
@@ -159,7 +161,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
                 job.setCutByColor(true);
             job.setImageScale(document->getImageScale());
             job.setNumCopies(copies);
-            job.setOrigin(head.x, head.y);
+            job.setOrigin(origin.x, origin.y);
             dialogs::CutStatusDialogFactory statusDialog(this, getDialogPosition());
             job.setCutStatusDialog(&statusDialog);
             job.startCutting();

@@ -12,6 +12,7 @@
 #include "model/tiles.h"
 #include "widgets/window_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trv::dialogs {
@@ -165,6 +166,36 @@ void dlg_cut::testCut()
     }
     testCutY += driver->hasForce() ? step * 3 : step;
     testCutMade = true;
+    testCutsFedPast = false;
+}
+
+void dlg_cut::feedPastTestCuts(double spacing)
+{
+    wxASSERT(wxIsMainThread());
+    testCutsFedPast = false;
+    // Cancel of the wait for a network cutter feeds nothing: the job then
+    // begins past the test cuts by itself.
+    if (!connectCutter(this, document, *driver))
+        return;
+    driver->open();
+    driver->moveTo(kTestCutSize + spacing + testCutX, 0);
+    // Most definitions have no page feed: the cutter's origin stays where
+    // the test cuts are.
+    const bool feeds = !driver->getCommand(cDriver::cmdPageFeed).empty();
+    driver->pageFeed();
+    const bool failed = driver->isError();
+    driver->close();
+    testCutsFedPast = feeds && !failed && !driver->isError();
+}
+
+tvPoint dlg_cut::getJobOrigin(const tvPoint& head) const
+{
+    if (!testCutMade || testCutsFedPast)
+        return head;
+    // Along the media past the last column of test cuts, as far as the
+    // confirmation's head move goes.
+    const double clear = testCutX + kTestCutSize + settings.TileDistance;
+    return tvPoint(std::max(head.x, clear), head.y);
 }
 
 } // namespace trv::dialogs

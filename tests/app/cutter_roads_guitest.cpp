@@ -451,6 +451,108 @@ TEST_F(CutterRoads, ThePluginPagesSendIsRefusedWithoutMoveCommands)
     EXPECT_EQ(cutter.connections(), 0);
 }
 
+// --- The job after test cuts ---------------------------------------------------------------------
+
+// The pen-down points of an HP-GL stream, in cutter units (first and
+// second coordinate as sent).
+std::vector<std::pair<long, long>> penDownPoints(const std::string& stream)
+{
+    std::vector<std::pair<long, long>> points;
+    std::size_t at = 0;
+    while ((at = stream.find("PD", at)) != std::string::npos) {
+        at += 2;
+        const std::size_t end = stream.find(';', at);
+        std::vector<long> numbers;
+        std::string number;
+        for (char ch : stream.substr(at, end == std::string::npos ? std::string::npos : end - at)) {
+            if (ch == '-' || (ch >= '0' && ch <= '9')) {
+                number += ch;
+            } else if (!number.empty()) {
+                numbers.push_back(std::stol(number));
+                number.clear();
+            }
+        }
+        if (!number.empty())
+            numbers.push_back(std::stol(number));
+        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+            points.emplace_back(numbers[i], numbers[i + 1]);
+    }
+    return points;
+}
+
+struct FeedCase {
+    const char* name;
+    std::string cutter;  // config.xml keys of a shipped definition
+    const char* feed;    // its page-feed command; empty: none
+};
+
+void PrintTo(const FeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JobAfterTestCuts : public CutterRoads, public ::testing::WithParamInterface<FeedCase> {};
+
+// Cut after test cuts on a cutter whose definition has no page feed (13 of
+// the 16 shipped ones) cut the sign over the test squares: the head move
+// past them and the page feed re-origin only a cutter that has one. The job
+// now begins past the test cuts there; a cutter with a page feed gets it
+// and keeps the job at its new origin.
+TEST_P(JobAfterTestCuts, LandsClearOfTheTestSquares)
+{
+    const FeedCase& c = GetParam();
+    writeCutter(c.cutter);
+    ASSERT_TRUE(startWithDesign());
+    std::string testCuts;
+    script.act = [&](wxDialog& d) {
+        press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+        ASSERT_TRUE(cutter.waitForHostClose());
+        testCuts = cutter.received();
+        press(d, wxID_OK);
+    };
+    run(ID_CUT_DESIGN);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    ASSERT_TRUE(boxes().empty()) << boxes().front();
+    const std::string after = cutter.received().substr(testCuts.size());
+    const auto squares = penDownPoints(testCuts);
+    const auto job = penDownPoints(after);
+    ASSERT_FALSE(squares.empty()) << testCuts;
+    ASSERT_FALSE(job.empty()) << after;
+
+    // Along the media is the axis on which the three squares side by side
+    // take the least room.
+    auto extent = [](const std::vector<std::pair<long, long>>& points, bool second) {
+        long low = LONG_MAX, high = LONG_MIN;
+        for (const auto& p : points) {
+            low = std::min(low, second ? p.second : p.first);
+            high = std::max(high, second ? p.second : p.first);
+        }
+        return std::make_pair(low, high);
+    };
+    const bool alongSecond = extent(squares, true).second - extent(squares, true).first
+                             < extent(squares, false).second - extent(squares, false).first;
+    const long squaresEnd = extent(squares, alongSecond).second;
+    const long jobStart = extent(job, alongSecond).first;
+    if (*c.feed == 0) {
+        EXPECT_GT(jobStart, squaresEnd) << "the job cuts over the test squares\n" << testCuts << "\n" << after;
+    } else {
+        // The feed goes out before the job, which begins at the new origin.
+        const std::size_t feed = after.find(c.feed);
+        ASSERT_NE(feed, std::string::npos) << after;
+        EXPECT_LT(feed, after.find("PD")) << after;
+        EXPECT_LT(jobStart, squaresEnd) << "the job was moved past the test cuts a second time\n" << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, JobAfterTestCuts,
+    ::testing::Values(FeedCase{"GenericHpglWithoutPageFeed", kGeneric, ""},
+                      FeedCase{"GenericHpgl2WithPageFeed",
+                               "<Manufacturer>Generic HP-GL/2</Manufacturer>"
+                               "<PlotterName>HP-GL/2 cutter 630 mm</PlotterName>",
+                               "PG"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // --- A network cutter that cannot be reached ---------------------------------------------------
 
 // Every command that talks to the cutter connected on the main thread: with
