@@ -764,6 +764,17 @@ bool TrelvicApp::closeGrabbingWindows()
     return !grabbing.empty();
 }
 
+bool TrelvicApp::closeForeignDialogs() const
+{
+    std::vector<void*> own;
+    for (wxWindow* window : wxTopLevelWindows)
+        own.push_back(window->GetHandle());
+    if (modalDialogs)
+        for (wxDialog* dialog : modalDialogs->open)
+            own.push_back(dialog->GetHandle());
+    return platform::closeForeignDialogs(own) > 0;
+}
+
 void TrelvicApp::onTerminateSignal()
 {
     // Once a quit is under way it looks again on its own until the program
@@ -784,8 +795,11 @@ void TrelvicApp::quitOnSignal()
     // frame closes once none is left, and until the program has ended the
     // quit goes on looking, so that a dialog the code after one of them
     // opens is ended too, as is the message of a cut the closing frame
-    // stopped.
+    // stopped. A box GTK shows on its own over a dialog (the file chooser's
+    // error box) runs its loop above the dialog's: it is answered first.
     bool dialogsOpen = closeGrabbingWindows();
+    if (!dialogsOpen)
+        dialogsOpen = closeForeignDialogs();
     if (!dialogsOpen && modalDialogs && !modalDialogs->open.empty()) {
         wxDialog* dialog = modalDialogs->open.back();
         if (dialog->IsModal())

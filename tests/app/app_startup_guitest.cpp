@@ -918,15 +918,23 @@ protected:
     // The first such dialog window; empty when there is none.
     static std::string dialogWindow(pid_t pid)
     {
+        const std::vector<std::string> all = dialogWindows(pid);
+        return all.empty() ? std::string() : all.front();
+    }
+
+    // Every such dialog window.
+    static std::vector<std::string> dialogWindows(pid_t pid)
+    {
         const std::string script =
             "for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
             " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
             " | grep -q '= " + std::to_string(pid) + " .*_NET_WM_WINDOW_TYPE_DIALOG'"
             " && xwininfo -id $w | grep -q IsViewable && echo $w; done 2>/dev/null";
         std::istringstream found(output(script));
-        std::string window;
-        found >> window;
-        return window;
+        std::vector<std::string> windows;
+        for (std::string window; found >> window;)
+            windows.push_back(window);
+        return windows;
     }
 
     // A shown window of the process whose title begins with title, now;
@@ -1145,6 +1153,46 @@ TEST_F(Program, TerminationWhileAMessageBoxIsOpenStillQuitsAndSaves)
         }
         expectQuitPathOn(pid, signal);
     }
+}
+
+// GTK's file chooser shows boxes of its own over the Open dialog (here:
+// the path typed into its location field lies in a folder that does not
+// exist). Such a box runs GTK's modal loop above the dialog's, which the
+// toolkit cannot end: SIGTERM ended the program only once someone had
+// answered the box. The quit answers it now and goes through the quit
+// path.
+TEST_F(Program, TerminationWhileTheOpenDialogsOwnErrorBoxIsUpQuitsAndSaves)
+{
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize>"));
+    const pid_t pid = spawn({});
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+    const std::string frame = shownWindow(pid, "Trelvic");
+    std::string chooser;
+    for (int i = 0; i < 10 && chooser.empty(); ++i) {
+        output("xdotool key --window " + frame + " ctrl+o");
+        for (int j = 0; j < 100 && (chooser = dialogWindow(pid)).empty(); ++j)
+            std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_FALSE(chooser.empty()) << "the Open dialog never showed";
+    std::string box;
+    for (int i = 0; i < 10 && box.empty(); ++i) {
+        output("xdotool windowfocus --sync " + chooser
+               + " key ctrl+l key ctrl+a type --delay 20 /no-such-folder/design.svg");
+        output("xdotool windowfocus --sync " + chooser + " key Return");
+        for (int j = 0; j < 100 && box.empty(); ++j) {
+            for (const std::string& window : dialogWindows(pid))
+                if (window != chooser)
+                    box = window;
+            if (box.empty())
+                std::this_thread::sleep_for(50ms);
+        }
+    }
+    ASSERT_FALSE(box.empty()) << "the file chooser showed no box of its own";
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
 }
 
 // The cut dialog's Help opens the help viewer, which holds the input in an
