@@ -267,7 +267,12 @@ protected:
             script.act = [](wxDialog& d) {
                 press(d, dialogs::dlg_gcc::ID_CUT);
                 press(d, dialogs::dlg_gcc::ID_CANCEL);
-            
+            };
+            run(ID_GCC_CONTOUR_CUT);
+            break;
+        }
+    }
+
     FakeTcpCutter cutter;
     std::vector<std::string> boxOwners; // of each message box, in order
     cMessageBoxQuestion question;
@@ -278,7 +283,6 @@ protected:
 };
 
 // --- The roads -----------------------------------------------------------------------------------
-
 
 struct RoadCase {
     const char* name;
@@ -295,11 +299,6 @@ void PrintTo(const RoadCase& c, std::ostream* os)
 }
 
 class NoCutterRoad : public CutterRoads, public ::testing::WithParamInterface<RoadCase> {};
-            run(ID_GCC_CONTOUR_CUT);
-            break;
-        }
-    }
-};
 
 TEST_P(NoCutterRoad, SendsNothingAndSaysWhy)
 {
