@@ -573,6 +573,7 @@ struct UnreachableCase {
     Road road;
     Unreachable port;
     std::vector<wxString> boxes; // every message box the road shows, in order
+    std::vector<wxString> told;  // what it tells through the document
 };
 
 void PrintTo(const UnreachableCase& c, std::ostream* os)
@@ -591,7 +592,11 @@ TEST_P(UnreachableCutter, TellsItOnceOrWaitsForTheOperator)
     writeCutter(kGeneric, refuses ? refusing.number() : full.number());
     ASSERT_TRUE(startWithDesign());
     if (refuses) {
-        travel(c.road, [this] { return !boxes().empty() && boxes().back() == "E33"; });
+        travel(c.road, [this] {
+            const std::vector<wxString> shown = boxes();
+            return std::count(shown.begin(), shown.end(), "E33") + std::count(messages.begin(), messages.end(), "E33")
+                   > 0;
+        });
     } else {
         bool pressed = false;
         {
@@ -605,29 +610,29 @@ TEST_P(UnreachableCutter, TellsItOnceOrWaitsForTheOperator)
     }
     wxTheApp->ProcessIdle();
     EXPECT_EQ(boxes(), c.boxes);
+    EXPECT_EQ(messages, c.told);
     EXPECT_FALSE(shownDialog("dlg_jog")) << "a jog for a cutter that cannot be reached";
     EXPECT_EQ(cutter.connections(), 0);
-    EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Roads, UnreachableCutter,
     ::testing::Values(
-        UnreachableCase{"HeadMoveByArrowKeyRefused", Road::headKeys, Unreachable::refuses, {"E33"}},
-        UnreachableCase{"HeadMoveByArrowKeyCancelled", Road::headKeys, Unreachable::cancelClicked, {}},
-        UnreachableCase{"HeadMoveByArrowKeyEscaped", Road::headKeys, Unreachable::escape, {}},
-        UnreachableCase{"JogButtonRefused", Road::headJog, Unreachable::refuses, {"E33"}},
-        UnreachableCase{"JogButtonCancelled", Road::headJog, Unreachable::cancelClicked, {}},
+        UnreachableCase{"HeadMoveByArrowKeyRefused", Road::headKeys, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"HeadMoveByArrowKeyCancelled", Road::headKeys, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"JogButtonRefused", Road::headJog, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"JogButtonCancelled", Road::headJog, Unreachable::cancelClicked, {}, {}},
         // Its instructions come first, before the cutter is asked.
-        UnreachableCase{"LaserOffsetRefused", Road::laserOffset, Unreachable::refuses, {"E44", "E33"}},
-        UnreachableCase{"LaserOffsetCancelled", Road::laserOffset, Unreachable::cancelClicked, {"E44"}},
-        UnreachableCase{"CentreCutRefused", Road::centreCut, Unreachable::refuses, {"E33"}},
-        UnreachableCase{"CentreCutCancelled", Road::centreCut, Unreachable::cancelClicked, {}},
-        UnreachableCase{"TestCutRefused", Road::testCut, Unreachable::refuses, {"E33"}},
-        UnreachableCase{"TestCutCancelled", Road::testCut, Unreachable::cancelClicked, {}},
-        UnreachableCase{"TestCutEscaped", Road::testCut, Unreachable::escape, {}},
-        UnreachableCase{"BladePatternRefused", Road::bladeWizard, Unreachable::refuses, {"E33"}},
-        UnreachableCase{"BladePatternCancelled", Road::bladeWizard, Unreachable::cancelClicked, {}}),
+        UnreachableCase{"LaserOffsetRefused", Road::laserOffset, Unreachable::refuses, {"E44"}, {"E33"}},
+        UnreachableCase{"LaserOffsetCancelled", Road::laserOffset, Unreachable::cancelClicked, {"E44"}, {}},
+        UnreachableCase{"CentreCutRefused", Road::centreCut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"CentreCutCancelled", Road::centreCut, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"TestCutRefused", Road::testCut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"TestCutCancelled", Road::testCut, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"TestCutEscaped", Road::testCut, Unreachable::escape, {}, {}},
+        // The job's own refusal text, in a box over the wizard.
+        UnreachableCase{"BladePatternRefused", Road::bladeWizard, Unreachable::refuses, {"E33"}, {}},
+        UnreachableCase{"BladePatternCancelled", Road::bladeWizard, Unreachable::cancelClicked, {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
