@@ -951,6 +951,27 @@ protected:
     }
     static bool showsWindow(pid_t pid, const std::string& title) { return !windowShownNow(pid, title).empty(); }
 
+    // Where a window stands on the display and its size; all 0 for no window.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Geometry geometryOf(const std::string& window)
+    {
+        Geometry g;
+        if (window.empty())
+            return g;
+        const std::string shell = output("xdotool getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& key) {
+            const auto at = shell.find(key + "=");
+            return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+        };
+        g.x = value("X");
+        g.y = value("Y");
+        g.width = value("WIDTH");
+        g.height = value("HEIGHT");
+        return g;
+    }
+
     // The same, waited for up to ten seconds; empty when none came.
     static std::string shownWindow(pid_t pid, const std::string& title)
     {
@@ -1169,25 +1190,29 @@ TEST_F(Program, TerminationWhileTheOpenDialogsOwnErrorBoxIsUpQuitsAndSaves)
     ASSERT_GT(pid, 0);
     Ender ender{pid};
     ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
-    const std::string frame = shownWindow(pid, "Trelvic");
+    // Keys go to the window under the pointer (no window manager): Ctrl+O
+    // over the frame, which stands at the display's corner.
     std::string chooser;
-    for (int i = 0; i < 10 && chooser.empty(); ++i) {
-        output("xdotool key --window " + frame + " ctrl+o");
-        for (int j = 0; j < 100 && (chooser = dialogWindow(pid)).empty(); ++j)
-            std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 5 && chooser.empty(); ++i) {
+        output("xdotool mousemove 600 450 key ctrl+o");
+        for (int j = 0; j < 20 && (chooser = dialogWindow(pid)).empty(); ++j)
+            std::this_thread::sleep_for(100ms);
     }
     ASSERT_FALSE(chooser.empty()) << "the Open dialog never showed";
+    // A path in a folder that does not exist, typed into its location
+    // field over the dialog's middle.
+    const Geometry g = geometryOf(chooser);
+    const std::string middle = std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2);
     std::string box;
-    for (int i = 0; i < 10 && box.empty(); ++i) {
-        output("xdotool windowfocus --sync " + chooser
-               + " key ctrl+l key ctrl+a type --delay 20 /no-such-folder/design.svg");
-        output("xdotool windowfocus --sync " + chooser + " key Return");
-        for (int j = 0; j < 100 && box.empty(); ++j) {
+    for (int i = 0; i < 5 && box.empty(); ++i) {
+        output("xdotool mousemove " + middle + " key ctrl+l key ctrl+a type --delay 20 /no-such-folder/design.svg");
+        output("xdotool key Return");
+        for (int j = 0; j < 20 && box.empty(); ++j) {
             for (const std::string& window : dialogWindows(pid))
                 if (window != chooser)
                     box = window;
             if (box.empty())
-                std::this_thread::sleep_for(50ms);
+                std::this_thread::sleep_for(100ms);
         }
     }
     ASSERT_FALSE(box.empty()) << "the file chooser showed no box of its own";
@@ -1215,13 +1240,9 @@ TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
     const std::string cutDialog = shownWindow(pid, "Cut design\n");
     ASSERT_FALSE(cutDialog.empty()) << "the cut dialog never showed";
     // Help is the fourth of the six buttons along the dialog's foot.
-    const std::string shell = output("xdotool getwindowgeometry --shell " + cutDialog);
-    auto value = [&](const std::string& key) {
-        const auto at = shell.find(key + "=");
-        return at == std::string::npos ? -1 : std::stoi(shell.substr(at + key.size() + 1));
-    };
-    const int x = value("X") + value("WIDTH") * 7 / 12;
-    const int y = value("Y") + value("HEIGHT") - 26;
+    const Geometry g = geometryOf(cutDialog);
+    const int x = g.x + g.width * 7 / 12;
+    const int y = g.y + g.height - 26;
     output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     ASSERT_FALSE(shownWindow(pid, "Help").empty()) << "the help viewer never showed";
     ender.pid = -1;
@@ -1382,17 +1403,13 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
         std::string dialog;
         for (std::size_t k = 0; k < road.clicks.size(); ++k) {
             const Click& c = road.clicks[k];
-            std::string shell;
+            Geometry g;
             if (c.window) {
                 const std::string window = shownWindow(pid, c.window);
                 ASSERT_FALSE(window.empty()) << c.window << " never showed";
-                shell = output("xdotool getwindowgeometry --shell " + window);
+                g = geometryOf(window);
             }
-            auto value = [&](const std::string& key) {
-                const auto at = shell.find(key + "=");
-                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-            };
-            const std::string at = std::to_string(value("X") + c.x) + " " + std::to_string(value("Y") + c.y);
+            const std::string at = std::to_string(g.x + c.x) + " " + std::to_string(g.y + c.y);
             // The last click opens the dialog; a click the window took
             // while it still laid itself out is given again.
             const bool last = k + 1 == road.clicks.size();
@@ -1621,13 +1638,9 @@ TEST_P(TerminationWhileAJobWaitsForTheCutter, EndsCleanly)
             continue;
         }
         if (step.window) {
-            const std::string shell = output("xdotool getwindowgeometry --shell " + window);
-            auto value = [&](const std::string& key) {
-                const auto at = shell.find(key + "=");
-                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-            };
-            x += value("X") + (step.fromMiddle ? value("WIDTH") / 2 : x < 0 ? value("WIDTH") : 0);
-            y += value("Y") + (y < 0 ? value("HEIGHT") : 0);
+            const Geometry g = geometryOf(window);
+            x += g.x + (step.fromMiddle ? g.width / 2 : x < 0 ? g.width : 0);
+            y += g.y + (y < 0 ? g.height : 0);
         }
         output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
                + (step.how == How::type ? std::string(" key ") + step.keys : std::string(" click 1")));
@@ -1758,13 +1771,9 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
                     ASSERT_FALSE(showsWindow(pid, step.window)) << step.window << " did not take Return";
                     continue;
                 }
-                const std::string shell = output("xdotool getwindowgeometry --shell " + window);
-                auto value = [&](const std::string& key) {
-                    const auto at = shell.find(key + "=");
-                    return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-                };
-                const int x = value("X") + value("WIDTH") * step.x / 12;
-                const int y = value("Y") + value("HEIGHT") + step.y;
+                const Geometry g = geometryOf(window);
+                const int x = g.x + g.width * step.x / 12;
+                const int y = g.y + g.height + step.y;
                 output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
                 continue;
             }
