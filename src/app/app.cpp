@@ -566,7 +566,7 @@ bool TrelvicApp::runSketchExport()
     // An argument vector: the file name is never read by a shell.
     const bool started = startProgram(sketchArguments(written ? sketchExchangePath(*document) : wxString()));
     if (!started)
-        wxLogError("Cannot start %s.", kSketchProgram);
+        document->notifyUser(sketchNotStartedText(*document));
     return written && started;
 }
 
@@ -767,6 +767,8 @@ void TrelvicApp::installSignalHandlers()
     // system resets a job's connection to its cutter as the process ends,
     // so that nothing it still held reaches the cutter.
     platform::onDisplayLoss({});
+    // A wait on a cutter ends with the signal, not with the cutter's limit.
+    cWorkerWait::setQuitFlag(&platform::terminationFlag());
 }
 
 bool TrelvicApp::closeGrabbingWindows()
@@ -782,6 +784,17 @@ bool TrelvicApp::closeGrabbingWindows()
     }
 #endif
     return !grabbing.empty();
+}
+
+bool TrelvicApp::closeForeignDialogs() const
+{
+    std::vector<void*> own;
+    for (wxWindow* window : wxTopLevelWindows)
+        own.push_back(window->GetHandle());
+    if (modalDialogs)
+        for (wxDialog* dialog : modalDialogs->open)
+            own.push_back(dialog->GetHandle());
+    return platform::closeForeignDialogs(own) > 0;
 }
 
 void TrelvicApp::onTerminateSignal()
@@ -804,8 +817,11 @@ void TrelvicApp::quitOnSignal()
     // frame closes once none is left, and until the program has ended the
     // quit goes on looking, so that a dialog the code after one of them
     // opens is ended too, as is the message of a cut the closing frame
-    // stopped.
+    // stopped. A box GTK shows on its own over a dialog (the file chooser's
+    // error box) runs its loop above the dialog's: it is answered first.
     bool dialogsOpen = closeGrabbingWindows();
+    if (!dialogsOpen)
+        dialogsOpen = closeForeignDialogs();
     if (!dialogsOpen && modalDialogs && !modalDialogs->open.empty()) {
         wxDialog* dialog = modalDialogs->open.back();
         if (dialog->IsModal())

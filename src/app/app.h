@@ -167,6 +167,9 @@ private:
     // Closes the top-level windows that hold the input in an event loop of
     // their own (GTK's grab); false when there was none.
     static bool closeGrabbingWindows();
+    // Answers the modal boxes GTK shows on its own over the toolkit's
+    // dialogs; false when there was none.
+    bool closeForeignDialogs() const;
 
     wxString serviceName;
     cTrelvic* document = nullptr;

@@ -17,6 +17,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "dlg/centercut.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_contourcut.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
@@ -136,6 +137,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
 
     int result = wxID_CANCEL;
     int copies = 1;
+    tvPoint origin = head;
     {
         auto* dialog = new dialogs::dlg_cut(this, wxID_ANY, document->_TR(cutByColor ? kTextCutByColour : kTextCutDesign),
                                             getDialogPosition(), wxDefaultSize, kDialogStyle, document, cutByColor);
@@ -146,6 +148,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
                 return; // the dialog went with the frame
         }
         copies = dialog->getNumCopies();
+        origin = dialog->getJobOrigin(head);
         // Deleted now, not at idle time: its preview worker reads the
         // design, which the job is about to cut.
         delete dialog;
@@ -158,7 +161,7 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
                 job.setCutByColor(true);
             job.setImageScale(document->getImageScale());
             job.setNumCopies(copies);
-            job.setOrigin(head.x, head.y);
+            job.setOrigin(origin.x, origin.y);
             dialogs::CutStatusDialogFactory statusDialog(this, getDialogPosition());
             job.setCutStatusDialog(&statusDialog);
             job.startCutting();
@@ -279,13 +282,16 @@ void cGui::cutInnerFirst(bool toPlotFile)
         activate(innerOnly(true));
         std::int64_t moves = 0;
         bool started = job->mayStartJob(moves);
-        if (started) {
+        // Cancel of the wait for a network cutter ends the command untold.
+        if (started && dialogs::connectCutter(this, document, *driver)) {
             driver->open();
             started = !driver->isError();
             if (!started) {
                 driver->close(); // the error text stays for the message
                 reportPortError(document, driver);
             }
+        } else {
+            started = false;
         }
         if (!started) {
             job.reset();

@@ -8,6 +8,7 @@
 #include "app/color_toolbar.h"
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/lengths.h"
 #include "document/trelvic.h"
@@ -102,6 +103,9 @@ void cGui::OnTileButton(wxCommandEvent&)
     saveConfig();
     cCut job(document);
     cDriver* driver = job.getDriver();
+    // Cancel leaves the head position as it was, untold.
+    if (!dialogs::connectCutter(this, document, *driver))
+        return;
     driver->open();
     // A port that did not open would take back a position the head never
     // reached: the head position stays.

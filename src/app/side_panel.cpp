@@ -12,6 +12,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/user_question.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
@@ -733,6 +734,9 @@ void cGui::moveCutterHead()
     cDocumentDriverOwner owner(document);
     cDriver driver(&owner);
     driver.loadDriver(manufacturer, plotterName);
+    // Cancel: the tile size stays as it was, and nothing is told.
+    if (!dialogs::connectCutter(this, document, driver))
+        return;
     driver.open();
     if (!driver.isError()) {
         driver.initialise();
@@ -817,6 +821,9 @@ void cGui::calibrateLaserOffset()
             showMessage(TEXT_PORT_FAILED);
     };
 
+    // Cancel keeps the old offsets and tells nothing; nothing was sent.
+    if (!dialogs::connectCutter(this, document, driver))
+        return;
     driver.open();
     if (driver.isError())
         return stop(true);
@@ -836,6 +843,9 @@ void cGui::calibrateLaserOffset()
     wxMilliSleep(calibrationPause);
     wxMessageBox(document->_TR(kTextCrossCut), wxString(), wxOK, this);
 
+    // Cancel: nothing more reaches the cutter, the old offsets stay.
+    if (!dialogs::connectCutter(this, document, driver))
+        return;
     driver.open();
     if (driver.isError())
         return stop(true);

@@ -5,26 +5,33 @@
 #include "document/trelvic.h"
 #include "import/vec_transfer.h"
 #include "model/color.h"
+#include "platform/process.h"
 
 #include <wx/filename.h>
-#include <wx/utils.h>
+#include <wx/log.h>
 
 #include <string>
 
 namespace trv {
 
+namespace {
+// "The drawing program %s could not be started ..."
+constexpr long kTextSketchNotStarted = 1243;
+} // namespace
+
 bool startProgram(const std::vector<wxString>& arguments)
 {
-    if (arguments.empty())
-        return false;
     std::vector<std::string> utf8;
     for (const wxString& a : arguments)
         utf8.push_back(a.utf8_string());
-    std::vector<const char*> argv;
-    for (const std::string& a : utf8)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
-    return wxExecute(argv.data(), wxEXEC_ASYNC) > 0;
+    // The toolkit's asynchronous start answers with the child's id even
+    // when the program cannot be executed: a missing program passed for a
+    // started one.
+    std::string error;
+    if (platform::startProgram(utf8, &error))
+        return true;
+    wxLogError("Cannot start %s: %s", arguments.empty() ? wxString() : arguments.front(), wxString::FromUTF8(error));
+    return false;
 }
 
 wxString sketchExchangePath(const cTrelvic& doc)
@@ -55,6 +62,13 @@ std::vector<wxString> sketchArguments(const wxString& file)
     if (!file.empty())
         args.push_back(file);
     return args;
+}
+
+wxString sketchNotStartedText(const cTrelvic& doc)
+{
+    wxString text = doc._TR(kTextSketchNotStarted);
+    text.Replace(wxS("%s"), wxString::FromUTF8(TrelvicApp::kSketchProgram));
+    return text;
 }
 
 } // namespace trv

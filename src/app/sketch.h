@@ -17,7 +17,8 @@ class cTrelvic;
 // Starts a program asynchronously with the arguments (the program first);
 // false when it could not be started. Tests replace it to record the calls.
 using ProgramStarter = std::function<bool(const std::vector<wxString>& arguments)>;
-// The toolkit's asynchronous start of the argument array.
+// Starts the argument array without waiting for the program; false (and
+// the reason in the log) when the system could not start it.
 bool startProgram(const std::vector<wxString>& arguments);
 
 // <user data folder>/Import/trelsketch.vec.
@@ -28,5 +29,8 @@ bool writeSketchExchange(cTrelvic& doc, wxString* error = nullptr);
 // The drawing program's arguments: the program, then the file when one is
 // given.
 std::vector<wxString> sketchArguments(const wxString& file);
+// What the operator is told when the drawing program could not be started:
+// the document's text with the program's name.
+wxString sketchNotStartedText(const cTrelvic& doc);
 
 } // namespace trv

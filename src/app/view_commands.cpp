@@ -236,14 +236,16 @@ void cGui::rebuildObjectManager()
 
 void cGui::OnStartSketch(wxCommandEvent&)
 {
-    programStarter(sketchArguments(wxString()));
+    if (!programStarter(sketchArguments(wxString())))
+        document->notifyUser(sketchNotStartedText(*document));
 }
 
 void cGui::OnSendToSketch(wxCommandEvent&)
 {
     // The program gets the file only when it was written whole.
     const bool written = writeSketchExchange(*document);
-    programStarter(sketchArguments(written ? sketchExchangePath(*document) : wxString()));
+    if (!programStarter(sketchArguments(written ? sketchExchangePath(*document) : wxString())))
+        document->notifyUser(sketchNotStartedText(*document));
 }
 
 } // namespace trv

@@ -146,6 +146,10 @@ bool Com::open()
     m_bytesTaken.store(0);
     m_pendingSince = {};
 
+    if (m_deviceType != deviceTcp) {
+        m_hasPrepared = false;
+        m_prepared.reset();
+    }
     if (m_deviceType == deviceFile) {
         openPlotFile();
         return !m_errorFlag;
@@ -155,6 +159,8 @@ bool Com::open()
     if (m_spoolingFlag || m_deviceType == devicePrinter || m_deviceType == deviceSpooler) {
         if (!openSpoolFile()) {
             setError(textOpen);
+            m_hasPrepared = false;
+            m_prepared.reset();
             return false;
         }
     }
@@ -164,9 +170,17 @@ bool Com::open()
         openUsb();
     if (m_deviceType == deviceTcp)
         openTcp();
+    m_hasPrepared = false;
+    m_prepared.reset();
     if (m_errorFlag)
         discardSpoolFile();
     return !m_errorFlag;
+}
+
+void Com::prepareConnection(std::unique_ptr<platform::TcpClient> client)
+{
+    m_hasPrepared = true;
+    m_prepared = std::move(client);
 }
 
 bool Com::openSpoolFile()
@@ -331,10 +345,21 @@ void Com::openUsb()
 
 void Com::openTcp()
 {
+    if (m_hasPrepared) {
+        m_hasPrepared = false;
+        std::unique_ptr<platform::TcpClient> prepared = std::move(m_prepared);
+        if (!prepared || !prepared->isConnected()) {
+            setError(textOpen);
+            return;
+        }
+        m_tcpSocket = std::move(prepared);
+        return;
+    }
     auto socket = std::make_unique<platform::TcpClient>();
-    // The limit covers the whole attempt: a wrong address never hangs the program.
+    // The limit covers the whole attempt: a wrong address never hangs the
+    // program, and a stop ends the wait at once.
     if (!socket->connect(std::string(m_tcpIP.utf8_str()), std::string(m_tcpPort.utf8_str()),
-                         std::max(0, m_connectTimeoutMs))) {
+                         std::max(0, m_connectTimeoutMs), stopFlag())) {
         setError(textOpen);
         return;
     }

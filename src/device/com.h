@@ -101,8 +101,19 @@ public:
     int getUsbInterface() const { return m_usbInterface; }
     void setTcpIP(const wxString& host) { m_tcpIP = host; }
     void setTcpPort(const wxString& port) { m_tcpPort = port; }
-    // Overall limit of a TCP open in milliseconds (15 s by default).
+    const wxString& getTcpIP() const { return m_tcpIP; }
+    const wxString& getTcpPort() const { return m_tcpPort; }
+    // Overall limit of a TCP open in milliseconds (15 s by default). The
+    // cancel flag (or the program's end) stops the open's wait at once.
     void setConnectTimeout(int ms) { m_connectTimeoutMs = ms; }
+    int getConnectTimeout() const { return m_connectTimeoutMs; }
+    // A network cutter's connection made ahead of the next open, on another
+    // thread, so that the wait for it can stand behind a window with Cancel:
+    // the next open of a TCP port takes it instead of connecting. A client
+    // that is not connected (or null) makes that open fail at once as its
+    // own connect would have. Only the next open takes it; an open of
+    // another kind drops it.
+    void prepareConnection(std::unique_ptr<platform::TcpClient> client);
     void setSpooling(bool v) { m_spoolingFlag = v; }
     // A flag that, once set, stops the output: a write that waits for the
     // cutter to take data ends (within a tenth of a second) as a failed write,
@@ -291,6 +302,9 @@ private:
     wxString m_tcpIP;
     wxString m_tcpPort = "9100";
     int m_connectTimeoutMs = 15000;
+    // The connection of prepareConnection, for the next open only.
+    bool m_hasPrepared = false;
+    std::unique_ptr<platform::TcpClient> m_prepared;
     const std::atomic<bool>* m_cancel = nullptr;
     std::atomic<std::uint64_t> m_bytesWritten{0};
     std::atomic<std::uint64_t> m_bytesTaken{0}; // all transports but TCP, which asks its socket

@@ -2,6 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "document/config_file.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
@@ -120,6 +121,9 @@ bool runMarkedCut(cTrelvic& doc, cCut& job, const std::string& prologue)
     if (!job.mayStartJob(moves))
         return false;
     cDriver* driver = job.getDriver();
+    // Cancel of the wait for a network cutter ends the run untold.
+    if (!connectCutter(wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID), &doc, *driver))
+        return false;
     driver->open();
     driver->sendCommand(wxString::FromAscii(prologue.c_str(), prologue.size()));
     // The port is this road's (it wrote the prologue): it ends it.

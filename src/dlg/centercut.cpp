@@ -2,6 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_driver_owner.h"
 #include "document/document_frame.h"
@@ -15,6 +16,8 @@ namespace trv {
 
 namespace {
 constexpr long kTextCentreCut = 145;
+// "The cutter cannot be reached ..."
+constexpr long kTextPortError = 33;
 // While the run lasts, the roll and the tile are large enough for any
 // design wherever its centre is put.
 constexpr double kRunSize = 50000.0;
@@ -67,10 +70,19 @@ void centercut::run()
             return;
     }
 
+    // Whether the cutter answers at all, before the operator starts jogging:
+    // a cutter that cannot be reached is told once, and no jog follows.
+    // Cancel of the wait for a network cutter ends the run untold.
+    if (!dialogs::connectCutter(frame ? frame->getWindow() : nullptr, document, *driver))
+        return;
     driver->open();
-    if (driver->isRefused())
-        return; // no cutter to jog: the driver has told the user, no job follows
     driver->initialise();
+    if (driver->isError()) {
+        driver->close();
+        if (!driver->isRefused()) // a refusal has been told by the driver
+            document->notifyUser(document->_TR(kTextPortError));
+        return;
+    }
 
     int result = 0;
     tvPoint jogged;

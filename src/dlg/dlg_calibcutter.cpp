@@ -2,6 +2,7 @@
 
 #include "device/com.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/trelvic.h"
@@ -145,6 +146,9 @@ void dlg_calibcutter::readFields()
 
 void dlg_calibcutter::cutTestRectangle()
 {
+    // Cancel of the wait for a network cutter ends the test untold.
+    if (!connectCutter(this, document, *driver))
+        return;
     wxBusyCursor busy;
     driver->open();
     driver->setCuttingTimeout();

@@ -3,6 +3,7 @@
 #include "cut/cut.h"
 #include "cut/start_check.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_frame.h"
 #include "document/path_zones.h"
@@ -81,6 +82,14 @@ dlg_contourcut::dlg_contourcut(cTrelvic* doc) : document(doc)
         return;
     }
     // Whether the cutter answers at all, before the operator starts jogging.
+    // Cancel of the wait for a network cutter ends the run untold.
+    DocumentFrame* frame = document->getFrame();
+    if (!connectCutter(frame ? frame->getWindow() : nullptr, document, *driver)) {
+        cutJob.reset();
+        driver = nullptr;
+        cancelled = true;
+        return;
+    }
     driver->open();
     driver->initialise();
     driver->moveTo(0.0, 0.0);
@@ -212,6 +221,10 @@ void dlg_contourcut::run()
     if (cancelled)
         return;
     platform::PowerBlocker awake(wxS("Trelvic is sending data to machine."));
+    // Cancel of the wait for a network cutter ends the run untold.
+    DocumentFrame* frame = document->getFrame();
+    if (!connectCutter(frame ? frame->getWindow() : nullptr, document, *driver))
+        return;
     driver->open();
     cutJob->loadConfig();
     const tvRange image = document->getImageRange();

@@ -2,6 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "device/driver_plugin_base_list.h"
 #include "document/document_canvas.h"
 #include "document/document_driver_owner.h"
@@ -594,6 +595,8 @@ void dlg_cut::OnSlider(wxCommandEvent& event)
     if (event.GetId() == ID_PLUGIN_SLIDER) {
         forMatchingPlugins([this](driverPluginBase& plugin) {
             plugin.setTool(settings.Pen - 1);
+            if (!connectCutter(this, document, *driver))
+                return;
             driver->open();
             driver->sendCommand(plugin.getAttributesParameters(0));
             driver->close();

@@ -180,6 +180,13 @@ public:
     bool isError() const { return error; }
     int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
+    // Where the job the dialog was confirmed for begins (mm), given the head
+    // position: the head position itself, unless test cuts were made and no
+    // page feed made the place past them the cutter's origin (a cutter
+    // without a page-feed command, a feed that failed or was cancelled);
+    // the job then begins along the media past the test cuts, so that it
+    // never cuts over them.
+    tvPoint getJobOrigin(const tvPoint& head) const;
     // For tests: the state in which Create fills the controls (the number
     // handlers ignore their events) and back.
     void setControlsReady(bool ready) { controlsReady = ready; }
@@ -321,6 +328,9 @@ public:
     // when the job sends them; a spacing the cut refuses is refused as Cut
     // and Apply refuse it.
     void testCut();
+    // After test cuts, on confirmation: the head goes past them and the
+    // page feed makes that place the cutter's origin (testCutsFedPast).
+    void feedPastTestCuts(double spacing);
     bool isTestCutMade() const { return testCutMade; }
     tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }
 
@@ -484,6 +494,9 @@ private:
     double testCutY = 0;
     double jobLength = 0;
     bool testCutMade = false;
+    // The last commit's page feed made the place past the test cuts the
+    // cutter's origin.
+    bool testCutsFedPast = false;
     bool startupDone = false;
     long selectedColorRow = -1;
     double usedWidth = 0;

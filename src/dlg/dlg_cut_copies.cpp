@@ -6,11 +6,13 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
+#include "dlg/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "widgets/window_values.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace trv::dialogs {
@@ -119,6 +121,9 @@ void dlg_cut::testFeed()
     wxASSERT(wxIsMainThread());
     settings.ExtraTestFeed = readLength(ID_TEST_FEED);
     const double length = readLength(ID_JOB_LENGTH);
+    // Cancel of the wait for a network cutter ends the test untold.
+    if (!connectCutter(this, document, *driver))
+        return;
     driver->testFeed(length + settings.ExtraTestFeed + kTestFeedMargin);
     if (driver->isError() && !driver->isRefused()) // a refusal is told by the driver
         document->notifyUser(document->_TR(kTextPortError));
@@ -145,6 +150,10 @@ void dlg_cut::testCut()
         testCutY = 0;
         testCutX += step;
     }
+    // Cancel of the wait for a network cutter ends the test untold; its
+    // place is kept for the next one.
+    if (!connectCutter(this, document, *driver))
+        return;
     driver->setSoftwareForceSpeed(s.UseSoftwareForceSpeed);
     driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
                     testCutX, testCutY);
@@ -157,6 +166,36 @@ void dlg_cut::testCut()
     }
     testCutY += driver->hasForce() ? step * 3 : step;
     testCutMade = true;
+    testCutsFedPast = false;
+}
+
+void dlg_cut::feedPastTestCuts(double spacing)
+{
+    wxASSERT(wxIsMainThread());
+    testCutsFedPast = false;
+    // Cancel of the wait for a network cutter feeds nothing: the job then
+    // begins past the test cuts by itself.
+    if (!connectCutter(this, document, *driver))
+        return;
+    driver->open();
+    driver->moveTo(kTestCutSize + spacing + testCutX, 0);
+    // Most definitions have no page feed: the cutter's origin stays where
+    // the test cuts are.
+    const bool feeds = !driver->getCommand(cDriver::cmdPageFeed).empty();
+    driver->pageFeed();
+    const bool failed = driver->isError();
+    driver->close();
+    testCutsFedPast = feeds && !failed && !driver->isError();
+}
+
+tvPoint dlg_cut::getJobOrigin(const tvPoint& head) const
+{
+    if (!testCutMade || testCutsFedPast)
+        return head;
+    // Along the media past the last column of test cuts, as far as the
+    // confirmation's head move goes.
+    const double clear = testCutX + kTestCutSize + settings.TileDistance;
+    return tvPoint(std::max(head.x, clear), head.y);
 }
 
 } // namespace trv::dialogs

@@ -599,12 +599,8 @@ bool dlg_cut::applyControls(bool save)
     }
     if (save) {
         saveConfig();
-        if (testCutMade) {
-            driver->open();
-            driver->moveTo(kTestCutSize + s.TileDistance + testCutX, 0);
-            driver->pageFeed();
-            driver->close();
-        }
+        if (testCutMade)
+            feedPastTestCuts(s.TileDistance);
     }
     savePluginAttributes(save);
     return true;

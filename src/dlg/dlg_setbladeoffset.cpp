@@ -2,6 +2,7 @@
 
 #include "cut/cut.h"
 #include "dlg/brand_contourcut.h"
+#include "dlg/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/cmyk_color.h"
 #include "model/number_text.h"
@@ -319,6 +320,9 @@ void WizardPage3::cutTestPattern(double offset)
     job.setPathOverlap(offset + kOverCutBeyondOffset);
     job.setWeedFrame(false);
     job.setOrigin(1.0, 1.0);
+    // Cancel of the wait for a network cutter ends the test untold.
+    if (!connectCutter(wizard, wizard->getDocument(), *job.getDriver()))
+        return;
     job.cutWithProgress();
 }
 

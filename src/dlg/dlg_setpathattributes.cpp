@@ -2,6 +2,7 @@
 
 #include "device/driver.h"
 #include "device/driver_plugin_base_list.h"
+#include "dlg/cutter_connect.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"
@@ -649,6 +650,8 @@ void dlg_setpathattributes::OnSliderChanged(wxCommandEvent& event)
     ControlSearchFirst own(this);
     for (driverPluginBase* plugin : panelPlugins()) {
         plugin->setTool(toolIndex());
+        if (!connectCutter(this, document, *driver))
+            return;
         driver->open();
         driver->sendCommand(plugin->getAttributesParameters(0));
         driver->close();

@@ -11,6 +11,7 @@
 #include "cut/cut_registration.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
+#include "dlg/cutter_connect.h"
 #include "dlg/inline_help.h"
 #include "document/document_frame.h"
 #include "document/selection.h"
@@ -97,6 +98,11 @@ dlg_zolp_vulcan::dlg_zolp_vulcan(wxWindow* parent, wxWindowID id, const wxString
     cutJob->setZOLP(RegistrationMode::camera(this));
     driver = cutJob->getDriver();
 
+    // Cancel of the wait for a network cutter ends the dialog untold.
+    if (!connectCutter(parent, document, *driver)) {
+        cancelled = true;
+        return;
+    }
     if (!startPort()) {
         driver->close();
         if (!driver->isRefused()) // a refusal has been told by the driver

@@ -5,6 +5,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "dlg/brand_contourcut.h"
+#include "dlg/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "registration/opos_jobs.h"
@@ -413,13 +414,18 @@ void OPOS::cutOnce(cCut& job, const wxString& afterCut)
     job.getDriver()->resetY();
 }
 
-void OPOS::sendMarkerBlock(cCut& job)
+bool OPOS::sendMarkerBlock(cCut& job)
 {
     cDriver* driver = job.getDriver();
+    // Cancel of the wait for a network cutter sends nothing, and no job
+    // follows.
+    if (!connectCutter(this, document, *driver))
+        return false;
     driver->open();
     const std::string block = markerBlock(false);
     driver->sendCommand(wxString::FromAscii(block.c_str(), block.size()));
     driver->close();
+    return true;
 }
 
 void OPOS::runBarcodeJobs()
@@ -446,7 +452,8 @@ void OPOS::runBarcodeJobs()
     std::int64_t moves = 0;
     if (!job->mayStartJob(moves))
         return;
-    sendMarkerBlock(*job);
+    if (!sendMarkerBlock(*job))
+        return;
     if (roll)
         runner.rollLoop(std::move(job));
     else

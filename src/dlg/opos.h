@@ -97,7 +97,9 @@ private:
     // The marker set-up block of the current settings and marks.
     std::string markerBlock(bool forPlotFile) const;
     // The prelude: the marker set-up block on a connection of its own.
-    void sendMarkerBlock(cCut& job);
+    // False when the operator ended the wait for a network cutter: nothing
+    // was sent and no job follows.
+    bool sendMarkerBlock(cCut& job);
     // One OPOS cut with afterCut on job; the driver's origins reset after.
     void cutOnce(cCut& job, const wxString& afterCut);
 

@@ -7,12 +7,21 @@
 //
 // Main thread only.
 
+#include <vector>
+
 namespace trv::platform {
 
 // Answers the native dialog behind widget (the toolkit window's handle) as if
 // its window had been closed: its modal loop ends and the box reports
 // "cancelled". False, doing nothing, when widget is no native dialog.
 bool closeNativeDialog(void* widget);
+
+// Answers, as closeNativeDialog does, every modal dialog shown that is not
+// one of own (the toolkit's windows' handles): the boxes GTK shows on its
+// own over a dialog of the toolkit (the file chooser's error and question
+// boxes) run a modal loop above the toolkit's, which holds every end of
+// the toolkit's dialog until the box is answered. The number answered.
+int closeForeignDialogs(const std::vector<void*>& own);
 
 // Gives the native top-level window behind widget an input group of its
 // own. On GTK a modal dialog holds the input of every window of its group

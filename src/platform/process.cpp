@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -109,6 +112,48 @@ ProgramResult runProgram(const std::vector<std::string>& argv)
     if (result.exitCode == 127 && !findProgram(argv[0]))
         result.started = false;
     return result;
+}
+
+bool startProgram(const std::vector<std::string>& argv, std::string* error)
+{
+    if (argv.empty() || argv[0].empty()) {
+        if (error)
+            *error = "no program named";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    // The ports, sockets and files this program holds are none of the
+    // started program's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    // The system's spawn reports a program it could not execute here, not
+    // as an exit status of the child: a start that failed is told as one.
+    const int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        if (error)
+            *error = std::strerror(rc);
+        return false;
+    }
+    // Nobody waits for the program: a thread of its own takes its end, so
+    // that no ended child is left behind.
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without a thread the ended program stays a zombie until this one
+        // ends; it was started all the same.
+    }
+    return true;
 }
 
 void ignoreBrokenPipe()

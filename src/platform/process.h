@@ -20,6 +20,14 @@ struct ProgramResult {
 // calling thread; meant for short helpers such as the printing system's "lp".
 ProgramResult runProgram(const std::vector<std::string>& argv);
 
+// Starts argv[0] (looked up in PATH when it holds no "/") with the remaining
+// arguments and does not wait for it: standard input from /dev/null, and no
+// descriptor of this program beyond standard output and error. False when it
+// could not be started (not found, not executable: the system refused the
+// start); error then says why. The program is reaped when it ends, however
+// long it runs.
+bool startProgram(const std::vector<std::string>& argv, std::string* error = nullptr);
+
 // True when a program of that name can be run (an executable file in PATH, or the
 // path itself when the name holds a "/").
 bool findProgram(const std::string& name);

@@ -51,6 +51,17 @@ Clock::time_point after(int ms)
     return Clock::now() + std::chrono::milliseconds(ms < 0 ? 0 : ms);
 }
 
+// The next look at a cancel flag while waiting for the deadline.
+Clock::time_point slice(Clock::time_point deadline)
+{
+    return std::min(deadline, Clock::now() + std::chrono::milliseconds(100));
+}
+
+bool isCancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
 // Bytes sent that the peer's system has not yet acknowledged; -1 when unknown.
 int unacknowledged(int fd)
 {
@@ -65,7 +76,8 @@ TcpClient::~TcpClient()
     abort();
 }
 
-bool TcpClient::connect(const std::string& host, const std::string& service, int timeoutMs)
+bool TcpClient::connect(const std::string& host, const std::string& service, int timeoutMs,
+                        const std::atomic<bool>* cancel)
 {
     abort();
     m_error.clear();
@@ -114,10 +126,14 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
     addrinfo* found = nullptr;
     {
         std::unique_lock lock(lookup->mutex);
-        if (!lookup->ready.wait_until(lock, deadline, [&] { return lookup->done; })) {
-            lookup->abandoned = true;
-            m_error = "time-out while looking up the host name";
-            return false;
+        while (!lookup->done) {
+            if (isCancelled(cancel) || Clock::now() >= deadline) {
+                lookup->abandoned = true;
+                m_error = isCancelled(cancel) ? "cancelled while looking up the host name"
+                                              : "time-out while looking up the host name";
+                return false;
+            }
+            lookup->ready.wait_until(lock, slice(deadline));
         }
         found = lookup->found;
         if (lookup->rc != 0 || !found) {
@@ -134,8 +150,13 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
             continue;
         }
         int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        bool cancelled = false;
         if (rc != 0 && errno == EINPROGRESS) {
-            if (waitFor(fd, POLLOUT, deadline)) {
+            // Waits in slices so that a cancel is seen within one of them.
+            bool ready = false;
+            while (!ready && !(cancelled = isCancelled(cancel)) && msUntil(deadline) > 0)
+                ready = waitFor(fd, POLLOUT, slice(deadline));
+            if (ready) {
                 int err = 0;
                 socklen_t len = sizeof err;
                 ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
@@ -144,6 +165,11 @@ bool TcpClient::connect(const std::string& host, const std::string& service, int
             } else {
                 errno = ETIMEDOUT;
             }
+        }
+        if (cancelled) {
+            m_error = "cancelled while connecting";
+            ::close(fd);
+            break;
         }
         if (rc == 0) {
             int one = 1; // commands are small and must go out at once

@@ -31,7 +31,11 @@ public:
     // service name), giving up after timeoutMs in all for the connection itself
     // (looking the name up is the system resolver's business). false on failure,
     // with error() saying why. An open connection is ended first, as abort() does.
-    bool connect(const std::string& host, const std::string& service, int timeoutMs);
+    // A set cancel flag (looked at every tenth of a second; may be null) ends
+    // the wait at once with false: a cutter that takes no connection never
+    // holds up a stop.
+    bool connect(const std::string& host, const std::string& service, int timeoutMs,
+                 const std::atomic<bool>* cancel = nullptr);
     bool isConnected() const { return m_fd >= 0; }
 
     // Sends all n bytes, waiting at most timeoutMs for room while the peer does not

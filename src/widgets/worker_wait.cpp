@@ -38,11 +38,26 @@ std::thread& leftover()
     return *worker;
 }
 
+// The flag of setQuitFlag (main thread only).
+const std::atomic<bool>* g_quitFlag = nullptr;
+
+bool quitting()
+{
+    return g_quitFlag && g_quitFlag->load();
+}
+
 } // namespace
+
+void cWorkerWait::setQuitFlag(const std::atomic<bool>* flag)
+{
+    g_quitFlag = flag;
+}
 
 cWorkerWait::End cWorkerWait::run(wxWindow* parent, const wxString& message,
                                   std::function<void(const std::atomic<bool>& cancel)> work)
 {
+    if (quitting())
+        return End::cancelled;
     auto state = std::make_shared<WaitState>();
     auto previous = std::make_shared<std::thread>(std::move(leftover()));
     std::thread worker;
@@ -78,10 +93,10 @@ cWorkerWait::End cWorkerWait::run(wxWindow* parent, const wxString& message,
                 break;
         }
         progress.pulse();
-        // A window that went with its parent (the program quits) ends the
-        // wait as Cancel does.
+        // A window that went with its parent, or the program's end, ends
+        // the wait as Cancel does.
         const wxProgressDialog* dialog = progress.getDialog();
-        if (!dialog || dialog->WasCancelled()) {
+        if (!dialog || dialog->WasCancelled() || quitting()) {
             cancelled = true;
             break;
         }

@@ -5,8 +5,8 @@
 // event loop turning, so that the windows repaint and Cancel is taken at
 // once.
 //
-// Cancel (the button, Escape, or the window going with its parent when the
-// program quits) ends the wait at once: the cancel flag handed to the work is
+// Cancel (the button, Escape, the window going with its parent when the
+// program quits, or the quit flag) ends the wait at once: the cancel flag handed to the work is
 // set, and the worker is left to end on its own. Its result is then nobody's.
 // A worker left that way is joined by the next wait's worker before that one
 // starts its work (two waits never use a port at the same time), and by
@@ -44,6 +44,13 @@ public:
     // Waits for a worker that a cancelled wait left behind; nothing when
     // there is none.
     static void finishLeftover();
+
+    // A flag that, once set, ends every wait as Cancel does, and makes a
+    // wait asked for afterwards end at once without running its work: the
+    // program's end on a termination signal, which must not wait for a
+    // cutter. Not owned (it must outlive every wait); null for none. Set
+    // by the application at start-up.
+    static void setQuitFlag(const std::atomic<bool>* flag);
 };
 
 } // namespace trv

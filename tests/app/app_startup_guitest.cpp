@@ -17,6 +17,7 @@
 #include "tests/support/camera_head_stand.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/test_env.h"
+#include "tests/support/unreachable_ports.h"
 #include "tests/support/zip_builder.h"
 
 #include <wx/checklst.h>
@@ -962,6 +963,27 @@ protected:
     }
     static bool showsWindow(pid_t pid, const std::string& title) { return !windowShownNow(pid, title).empty(); }
 
+    // Where a window stands on the display and its size; all 0 for no window.
+    struct Geometry {
+        int x = 0, y = 0, width = 0, height = 0;
+    };
+    static Geometry geometryOf(const std::string& window)
+    {
+        Geometry g;
+        if (window.empty())
+            return g;
+        const std::string shell = output("xdotool getwindowgeometry --shell " + window);
+        auto value = [&](const std::string& key) {
+            const auto at = shell.find(key + "=");
+            return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
+        };
+        g.x = value("X");
+        g.y = value("Y");
+        g.width = value("WIDTH");
+        g.height = value("HEIGHT");
+        return g;
+    }
+
     // The same, waited for up to ten seconds; empty when none came.
     static std::string shownWindow(pid_t pid, const std::string& title)
     {
@@ -1049,9 +1071,11 @@ TEST_F(Program, QuitSwitchEndsWithoutSettings)
 }
 
 // -TSK ends with the hand-over's own status: 0 when the drawing program got
-// the design; 1 when the file did not open, said in a box, and the drawing
-// program is not started on an empty design. Every run used to end with
-// 255, and a missing file started the drawing program on an empty one.
+// the design; 1 when the file did not open, or the drawing program could
+// not be started, each said in a box, and the drawing program is not
+// started on an empty design. Every run used to end with 255, a missing
+// file started the drawing program on an empty one, and a drawing program
+// that is not installed passed for started: nothing shown, status 0.
 TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
 {
     const std::filesystem::path bin = dir() / "bin";
@@ -1064,7 +1088,6 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
                                   "viewBox=\"0 0 40 20\"><rect width=\"40\" height=\"20\"/></svg>\n");
     // The program finds the drawing program on the PATH it inherits.
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
     struct RestorePath {
         std::string path;
         ~RestorePath() { setenv("PATH", path.c_str(), 1); }
@@ -1073,12 +1096,17 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
     const struct {
         const char* name;
         std::string file;
+        bool installed; // the drawing program lies on the PATH
         int exitStatus;
-    } cases[] = {{"a design", (dir() / "sign.svg").string(), 0}, {"a missing file", (dir() / "gone.svg").string(), 1}};
+        bool written; // the exchange file is there afterwards
+    } cases[] = {{"a design", (dir() / "sign.svg").string(), true, 0, true},
+                 {"a missing file", (dir() / "gone.svg").string(), true, 1, false},
+                 {"no drawing program", (dir() / "sign.svg").string(), false, 1, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(record);
         std::filesystem::remove(exchange);
+        setenv("PATH", (c.installed ? bin.string() + ":" + oldPath : oldPath).c_str(), 1);
         Ender ender{spawn({"-TSK", "-FILE", c.file})};
         ASSERT_GT(ender.pid, 0);
         int status = 0;
@@ -1111,12 +1139,12 @@ TEST_F(Program, SketchHandOverEndsWithItsOwnStatus)
         ender.pid = -1;
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), c.exitStatus);
+        EXPECT_EQ(std::filesystem::exists(exchange), c.written);
         if (c.exitStatus == 0) {
             for (int i = 0; i < 400 && !std::filesystem::exists(record); ++i)
                 std::this_thread::sleep_for(25ms);
             EXPECT_EQ(readFile(record), exchange.string() + "\n");
         } else {
-            EXPECT_FALSE(std::filesystem::exists(exchange));
             EXPECT_FALSE(std::filesystem::exists(record)) << "the drawing program was started";
         }
     }
@@ -1160,6 +1188,50 @@ TEST_F(Program, TerminationWhileAMessageBoxIsOpenStillQuitsAndSaves)
     }
 }
 
+// GTK's file chooser shows boxes of its own over the Open dialog (here:
+// the path typed into its location field lies in a folder that does not
+// exist). Such a box runs GTK's modal loop above the dialog's, which the
+// toolkit cannot end: SIGTERM ended the program only once someone had
+// answered the box. The quit answers it now and goes through the quit
+// path.
+TEST_F(Program, TerminationWhileTheOpenDialogsOwnErrorBoxIsUpQuitsAndSaves)
+{
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize>"));
+    const pid_t pid = spawn({});
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+    // Keys go to the window under the pointer (no window manager): Ctrl+O
+    // over the frame, which stands at the display's corner.
+    std::string chooser;
+    for (int i = 0; i < 5 && chooser.empty(); ++i) {
+        output("xdotool mousemove 600 450 key ctrl+o");
+        for (int j = 0; j < 20 && (chooser = dialogWindow(pid)).empty(); ++j)
+            std::this_thread::sleep_for(100ms);
+    }
+    ASSERT_FALSE(chooser.empty()) << "the Open dialog never showed";
+    // A path in a folder that does not exist, typed into its location
+    // field over the dialog's middle.
+    const Geometry g = geometryOf(chooser);
+    const std::string middle = std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2);
+    std::string box;
+    for (int i = 0; i < 5 && box.empty(); ++i) {
+        output("xdotool mousemove " + middle + " key ctrl+l key ctrl+a type --delay 20 /no-such-folder/design.svg");
+        output("xdotool key Return");
+        for (int j = 0; j < 20 && box.empty(); ++j) {
+            for (const std::string& window : dialogWindows(pid))
+                if (window != chooser)
+                    box = window;
+            if (box.empty())
+                std::this_thread::sleep_for(100ms);
+        }
+    }
+    ASSERT_FALSE(box.empty()) << "the file chooser showed no box of its own";
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
+}
+
 // The cut dialog's Help opens the help viewer, which holds the input in an
 // event loop of its own above the dialog's. SIGTERM then kept the program
 // alive until someone closed the viewer (minutes, or the session's end
@@ -1180,13 +1252,9 @@ TEST_F(Program, TerminationWithTheCutDialogsHelpOpenQuitsAndSaves)
     const std::string cutDialog = shownWindow(pid, "Cut design\n");
     ASSERT_FALSE(cutDialog.empty()) << "the cut dialog never showed";
     // Help is the fourth of the six buttons along the dialog's foot.
-    const std::string shell = output("xdotool getwindowgeometry --shell " + cutDialog);
-    auto value = [&](const std::string& key) {
-        const auto at = shell.find(key + "=");
-        return at == std::string::npos ? -1 : std::stoi(shell.substr(at + key.size() + 1));
-    };
-    const int x = value("X") + value("WIDTH") * 7 / 12;
-    const int y = value("Y") + value("HEIGHT") - 26;
+    const Geometry g = geometryOf(cutDialog);
+    const int x = g.x + g.width * 7 / 12;
+    const int y = g.y + g.height - 26;
     output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
     ASSERT_FALSE(shownWindow(pid, "Help").empty()) << "the help viewer never showed";
     ender.pid = -1;
@@ -1347,17 +1415,13 @@ TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
         std::string dialog;
         for (std::size_t k = 0; k < road.clicks.size(); ++k) {
             const Click& c = road.clicks[k];
-            std::string shell;
+            Geometry g;
             if (c.window) {
                 const std::string window = shownWindow(pid, c.window);
                 ASSERT_FALSE(window.empty()) << c.window << " never showed";
-                shell = output("xdotool getwindowgeometry --shell " + window);
+                g = geometryOf(window);
             }
-            auto value = [&](const std::string& key) {
-                const auto at = shell.find(key + "=");
-                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-            };
-            const std::string at = std::to_string(value("X") + c.x) + " " + std::to_string(value("Y") + c.y);
+            const std::string at = std::to_string(g.x + c.x) + " " + std::to_string(g.y + c.y);
             // The last click opens the dialog; a click the window took
             // while it still laid itself out is given again.
             const bool last = k + 1 == road.clicks.size();
@@ -1586,13 +1650,9 @@ TEST_P(TerminationWhileAJobWaitsForTheCutter, EndsCleanly)
             continue;
         }
         if (step.window) {
-            const std::string shell = output("xdotool getwindowgeometry --shell " + window);
-            auto value = [&](const std::string& key) {
-                const auto at = shell.find(key + "=");
-                return at == std::string::npos ? 0 : std::stoi(shell.substr(at + key.size() + 1));
-            };
-            x += value("X") + (step.fromMiddle ? value("WIDTH") / 2 : x < 0 ? value("WIDTH") : 0);
-            y += value("Y") + (y < 0 ? value("HEIGHT") : 0);
+            const Geometry g = geometryOf(window);
+            x += g.x + (step.fromMiddle ? g.width / 2 : x < 0 ? g.width : 0);
+            y += g.y + (y < 0 ? g.height : 0);
         }
         output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y)
                + (step.how == How::type ? std::string(" key ") + step.keys : std::string(" click 1")));
@@ -1728,6 +1788,126 @@ TEST_F(DirectCut, ACutterThatPausesAndResetsEndsTheJobAtOnce)
             std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(told) << "the job went on after the cutter reset";
+}
+
+// Connections to the loopback port that wait for the peer's answer (a
+// SYN sent, none come back), from /proc/net/tcp.
+int pendingConnects(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    int pending = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state;
+        fields >> slot >> local >> remote >> state;
+        const auto colon = remote.find(':');
+        if (state == "02" && colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            ++pending;
+    }
+    return pending;
+}
+
+// A command that connects to a network cutter waits on the main thread
+// no more: SIGTERM while it waits for a cutter that takes no connection
+// used to take effect only once the connection's limit (15 s) had passed
+// (head move 15.7 s, laser calibration about 9 s, test cut 5.8 to 8.2 s).
+// Now the wait stands behind the wait window, which the signal ends at
+// once, and the program goes through its quit path. Each command as a user
+// gives it, on a shown frame; the signal goes once the program's connect
+// waits for the cutter behind the window.
+TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
+{
+    FullPort full;
+    // Where the user gives the command: keys typed with the pointer at x, y
+    // of the display (the frame stands at its corner), a click there, the
+    // menu bar's keys, Return into the window whose title begins with
+    // window, or a click at twelfths of its width and at y from its
+    // bottom.
+    enum class Do { type, click, menu, confirm, clickIn };
+    struct Step {
+        Do what;
+        int x = 0, y = 0;
+        const char* keys = nullptr;
+        const char* window = nullptr;
+    };
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+    } roads[] = {
+        {"head move by an arrow key in head mode", {{Do::type, 600, 450, "ctrl+0 Right"}}},
+        {"head position mode and its jog button", {{Do::click, 376, 160}, {Do::click, 310, 215}}},
+        // The Cut menu's fifth entry, then its instructions answered.
+        {"laser offset calibration",
+         {{Do::menu, 0, 0, "Right Right Down Down Down Down Down Return"},
+          {Do::confirm, 0, 0, nullptr, "Laser offset calibration"}}},
+        // The Cut menu's third entry.
+        {"centre cut", {{Do::menu, 0, 0, "Right Right Down Down Down Return"}}},
+        // The cut key, then the third of the six buttons along the dialog's foot.
+        {"test cut", {{Do::type, 600, 450, "i"}, {Do::clickIn, 5, -26, nullptr, "Cut design\n"}}},
+    };
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.name);
+        std::filesystem::remove_all(home());
+        writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                       "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                       + std::to_string(full.number())
+                                       + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                         "<ShowFeedDialog>0</ShowFeedDialog>"));
+        const std::string log = (dir() / "program.log").string();
+        const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()}, {},
+                                log);
+        ASSERT_GT(pid, 0);
+        Ender ender{pid};
+        ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+        const int before = pendingConnects(full.number());
+        for (const Step& step : road.steps) {
+            if (step.what == Do::menu) {
+                output("xdotool mousemove 15 12 click 1");
+                ASSERT_FALSE(shownWindow(pid, "Trelvic2").empty()) << "no menu opened";
+                output(std::string("xdotool key --delay 100 ") + step.keys);
+                continue;
+            }
+            if (step.what == Do::confirm || step.what == Do::clickIn) {
+                const std::string window = shownWindow(pid, step.window);
+                ASSERT_FALSE(window.empty()) << step.window << " never showed";
+                if (step.what == Do::confirm) {
+                    for (int i = 0; i < 20 && showsWindow(pid, step.window); ++i) {
+                        output("xdotool windowfocus --sync " + window + " key Return");
+                        std::this_thread::sleep_for(300ms);
+                    }
+                    ASSERT_FALSE(showsWindow(pid, step.window)) << step.window << " did not take Return";
+                    continue;
+                }
+                const Geometry g = geometryOf(window);
+                const int x = g.x + g.width * step.x / 12;
+                const int y = g.y + g.height + step.y;
+                output("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+                continue;
+            }
+            output("xdotool mousemove " + std::to_string(step.x) + " " + std::to_string(step.y)
+                   + (step.what == Do::type ? std::string(" key ") + step.keys : std::string(" click 1")));
+        }
+        // The program's connect waits for the cutter, behind the wait window.
+        bool waiting = false;
+        for (int i = 0; i < 500 && !(waiting = pendingConnects(full.number()) > before); ++i)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(waiting) << "the program never connected";
+        ASSERT_TRUE(showsDialog(pid)) << "no wait window while the program waits for the cutter";
+        ender.pid = -1;
+        const auto sent = std::chrono::steady_clock::now();
+        ASSERT_NO_FATAL_FAILURE(expectQuitPathOn(pid, SIGTERM));
+        // Not a measure of speed: the old road ended only after the
+        // connection's own limit of 15 s.
+        EXPECT_LT(std::chrono::steady_clock::now() - sent, 12s) << "the quit waited for the cutter";
+        const std::string said = readFile(log);
+        for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                                   ": assert \""})
+            EXPECT_EQ(said.find(report), std::string::npos) << said;
+    }
 }
 
 // A fatal signal to the running program leaves a report on the desktop and

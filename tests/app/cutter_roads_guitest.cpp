@@ -20,6 +20,9 @@
 #include "tests/support/fake_cutter.h"
 #include "tests/support/keyboard_focus.h"
 #include "tests/support/stub_driver_plugin.h"
+#include "tests/support/unreachable_ports.h"
+#include "tests/support/cancel_hands.h"
+#include "widgets/worker_wait.h"
 
 #include <wx/toplevel.h>
 #include <wx/choice.h>
@@ -29,7 +32,11 @@
 #include <wx/wizard.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace trv::test {
 namespace {
@@ -40,6 +47,18 @@ using dialogs::dlg_cut;
 // without gaps.
 const std::string kRefusalTexts =
     "<t id=\"1051\">E1051</t><t id=\"1052\">E1052 %s</t><t id=\"1053\">E1053 %s</t>";
+
+enum class Road {
+    headKeys,      // Ctrl+0, then an arrow key in the work area
+    headField,     // head mode by its radio button, a position typed into the tile field, Enter
+    headJog,       // head mode, then the jog button 1596
+    laserOffset,   // Cut › Calibrate laser offset
+    centreCut,     // Cut › Centre cut
+    cutDialog,     // the cut dialog's test cut, test feed, then OK
+    testCut,       // the cut dialog's test cut, then Cancel
+    bladeWizard,   // the blade-offset wizard's test pattern
+    gccContourCut, // the GCC contour cut's Cut button
+};
 
 class CutterRoads : public ToolsTest {
 protected:
@@ -69,15 +88,15 @@ protected:
         ToolsTest::TearDown();
     }
 
-    // config.xml: the cutter (keys inside Config) on the fake cutter's port,
-    // millimetres, a roll the design fits.
-    void writeCutter(const std::string& cutterKeys)
+    // config.xml: the cutter (keys inside Config) on the fake cutter's port
+    // (or on port, when given), millimetres, a roll the design fits.
+    void writeCutter(const std::string& cutterKeys, int port = 0)
     {
         writeConfigKeys("<ImportFlag>0</ImportFlag><MetricsType>0</MetricsType><SegmSizeX>1000</SegmSizeX>"
                         "<SegmSizeY>600</SegmSizeY><RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY>"
                         "<ShowFeedDialog>0</ShowFeedDialog><DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp>"
                         "<TcpPort>"
-                        + std::to_string(cutter.port()) + "</TcpPort>" + cutterKeys);
+                        + std::to_string(port > 0 ? port : cutter.port()) + "</TcpPort>" + cutterKeys);
     }
 
     // A driver package whose only definition is the generic HP-GL one
@@ -184,45 +203,9 @@ protected:
         return parent ? "another window" : "no window";
     }
 
-    FakeTcpCutter cutter;
-    std::vector<std::string> boxOwners; // of each message box, in order
-    cMessageBoxQuestion question;
-    DialogScript script;
-    cGui* gui = nullptr;
-    cTrelvic* doc = nullptr;
-    tvWorkArea* area = nullptr;
-};
-
-// --- The roads -----------------------------------------------------------------------------------
-
-enum class Road {
-    headKeys,      // Ctrl+0, then an arrow key in the work area
-    headField,     // head mode by its radio button, a position typed into the tile field, Enter
-    headJog,       // head mode, then the jog button 1596
-    laserOffset,   // Cut › Calibrate laser offset
-    centreCut,     // Cut › Centre cut
-    cutDialog,     // the cut dialog's test cut, test feed, then OK
-    bladeWizard,   // the blade-offset wizard's test pattern
-    gccContourCut, // the GCC contour cut's Cut button
-};
-
-struct RoadCase {
-    const char* name;
-    Road road;
-    std::vector<wxString> boxes; // every message box the road shows, in order
-    // The window each is shown over: the dialog the road runs in, so that
-    // the box does not raise the frame above that dialog and hide it.
-    std::vector<std::string> owners;
-};
-
-void PrintTo(const RoadCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class NoCutterRoad : public CutterRoads, public ::testing::WithParamInterface<RoadCase> {
-protected:
-    void travel(Road road)
+    // Takes the road; a road run by keys or clicks through the X server
+    // ends when ended() holds (at most 5 s).
+    void travel(Road road, const std::function<bool()>& ended)
     {
         wxUIActionSimulator sim;
         switch (road) {
@@ -231,7 +214,7 @@ protected:
             sim.Char('0', wxMOD_CONTROL);
             ASSERT_TRUE(waitUntil([this] { return gui->isHeadMode(); }));
             sim.Char(WXK_RIGHT);
-            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            ASSERT_TRUE(waitUntil(ended));
             break;
         case Road::headField: {
             headModeByClick();
@@ -241,13 +224,13 @@ protected:
             field->SelectAll();
             sim.Text("40");
             sim.Char(WXK_RETURN);
-            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            ASSERT_TRUE(waitUntil(ended));
             break;
         }
         case Road::headJog:
             headModeByClick();
             click(ID_TILE_BUTTON);
-            ASSERT_TRUE(waitUntil([this] { return !boxes().empty(); }));
+            ASSERT_TRUE(waitUntil(ended));
             break;
         case Road::laserOffset: run(ID_LASER_OFFSET); break;
         case Road::centreCut: run(ID_CENTER_CUT); break;
@@ -257,6 +240,14 @@ protected:
                 press(d, dlg_cut::ID_TEST_CUT_BUTTON);
                 press(d, dlg_cut::ID_TEST_FEED_BUTTON);
                 press(d, wxID_OK);
+            };
+            run(ID_CUT_DESIGN);
+            break;
+        case Road::testCut:
+            script.act = [](wxDialog& d) {
+                ASSERT_NE(dynamic_cast<dlg_cut*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
+                press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+                press(d, wxID_CANCEL);
             };
             run(ID_CUT_DESIGN);
             break;
@@ -281,14 +272,40 @@ protected:
             break;
         }
     }
+
+    FakeTcpCutter cutter;
+    std::vector<std::string> boxOwners; // of each message box, in order
+    cMessageBoxQuestion question;
+    DialogScript script;
+    cGui* gui = nullptr;
+    cTrelvic* doc = nullptr;
+    tvWorkArea* area = nullptr;
 };
+
+// --- The roads -----------------------------------------------------------------------------------
+
+struct RoadCase {
+    const char* name;
+    Road road;
+    std::vector<wxString> boxes; // every message box the road shows, in order
+    // The window each is shown over: the dialog the road runs in, so that
+    // the box does not raise the frame above that dialog and hide it.
+    std::vector<std::string> owners;
+};
+
+void PrintTo(const RoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NoCutterRoad : public CutterRoads, public ::testing::WithParamInterface<RoadCase> {};
 
 TEST_P(NoCutterRoad, SendsNothingAndSaysWhy)
 {
     const RoadCase& c = GetParam();
     writeCutter("");
     ASSERT_TRUE(startWithDesign());
-    travel(c.road);
+    travel(c.road, [this] { return !boxes().empty(); });
     wxTheApp->ProcessIdle();
     EXPECT_EQ(boxes(), c.boxes);
     EXPECT_EQ(boxOwners, c.owners);
@@ -432,6 +449,191 @@ TEST_F(CutterRoads, ThePluginPagesSendIsRefusedWithoutMoveCommands)
     EXPECT_EQ(boxes(), std::vector<wxString>{"E1053 Generic HP-GL"});
     EXPECT_EQ(cutter.connections(), 0);
 }
+
+// --- The job after test cuts ---------------------------------------------------------------------
+
+// The pen-down points of an HP-GL stream, in cutter units (first and
+// second coordinate as sent).
+std::vector<std::pair<long, long>> penDownPoints(const std::string& stream)
+{
+    std::vector<std::pair<long, long>> points;
+    std::size_t at = 0;
+    while ((at = stream.find("PD", at)) != std::string::npos) {
+        at += 2;
+        const std::size_t end = stream.find(';', at);
+        std::vector<long> numbers;
+        std::string number;
+        for (char ch : stream.substr(at, end == std::string::npos ? std::string::npos : end - at)) {
+            if (ch == '-' || (ch >= '0' && ch <= '9')) {
+                number += ch;
+            } else if (!number.empty()) {
+                numbers.push_back(std::stol(number));
+                number.clear();
+            }
+        }
+        if (!number.empty())
+            numbers.push_back(std::stol(number));
+        for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+            points.emplace_back(numbers[i], numbers[i + 1]);
+    }
+    return points;
+}
+
+struct FeedCase {
+    const char* name;
+    std::string cutter;  // config.xml keys of a shipped definition
+    const char* feed;    // its page-feed command; empty: none
+};
+
+void PrintTo(const FeedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class JobAfterTestCuts : public CutterRoads, public ::testing::WithParamInterface<FeedCase> {};
+
+// Cut after test cuts on a cutter whose definition has no page feed (13 of
+// the 16 shipped ones) cut the sign over the test squares: the head move
+// past them and the page feed re-origin only a cutter that has one. The job
+// now begins past the test cuts there; a cutter with a page feed gets it
+// and keeps the job at its new origin.
+TEST_P(JobAfterTestCuts, LandsClearOfTheTestSquares)
+{
+    const FeedCase& c = GetParam();
+    writeCutter(c.cutter);
+    ASSERT_TRUE(startWithDesign());
+    std::string testCuts;
+    script.act = [&](wxDialog& d) {
+        press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+        ASSERT_TRUE(cutter.waitForHostClose());
+        testCuts = cutter.received();
+        press(d, wxID_OK);
+    };
+    run(ID_CUT_DESIGN);
+    ASSERT_TRUE(cutter.waitForHostClose());
+    ASSERT_TRUE(boxes().empty()) << boxes().front();
+    const std::string after = cutter.received().substr(testCuts.size());
+    const auto squares = penDownPoints(testCuts);
+    const auto job = penDownPoints(after);
+    ASSERT_FALSE(squares.empty()) << testCuts;
+    ASSERT_FALSE(job.empty()) << after;
+
+    // Along the media is the axis on which the three squares side by side
+    // take the least room.
+    auto extent = [](const std::vector<std::pair<long, long>>& points, bool second) {
+        long low = LONG_MAX, high = LONG_MIN;
+        for (const auto& p : points) {
+            low = std::min(low, second ? p.second : p.first);
+            high = std::max(high, second ? p.second : p.first);
+        }
+        return std::make_pair(low, high);
+    };
+    const bool alongSecond = extent(squares, true).second - extent(squares, true).first
+                             < extent(squares, false).second - extent(squares, false).first;
+    const long squaresEnd = extent(squares, alongSecond).second;
+    const long jobStart = extent(job, alongSecond).first;
+    if (*c.feed == 0) {
+        EXPECT_GT(jobStart, squaresEnd) << "the job cuts over the test squares\n" << testCuts << "\n" << after;
+    } else {
+        // The feed goes out before the job, which begins at the new origin.
+        const std::size_t feed = after.find(c.feed);
+        ASSERT_NE(feed, std::string::npos) << after;
+        EXPECT_LT(feed, after.find("PD")) << after;
+        EXPECT_LT(jobStart, squaresEnd) << "the job was moved past the test cuts a second time\n" << after;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Definitions, JobAfterTestCuts,
+    ::testing::Values(FeedCase{"GenericHpglWithoutPageFeed", kGeneric, ""},
+                      FeedCase{"GenericHpgl2WithPageFeed",
+                               "<Manufacturer>Generic HP-GL/2</Manufacturer>"
+                               "<PlotterName>HP-GL/2 cutter 630 mm</PlotterName>",
+                               "PG"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- A network cutter that cannot be reached ---------------------------------------------------
+
+// Every command that talks to the cutter connected on the main thread: with
+// a network cutter that takes no connection the window froze for the
+// connection's whole limit (head move 15.7 s) and neither Cancel nor a quit
+// could end it, and the centre cut opened its jog dialog for a cutter it
+// could not reach (text 33 came only after OK). The connection is now made
+// behind the wait window: a cutter that refuses is told once, before any
+// jog; one that takes no connection waits until the operator's Cancel or
+// Escape ends the wait at once, with nothing told and no jog.
+enum class Unreachable {
+    refuses,       // nothing listens on the port: refused at once
+    cancelClicked, // the port takes no connection; the operator clicks Cancel
+    escape,        // the same, ended with Escape
+};
+
+struct UnreachableCase {
+    const char* name;
+    Road road;
+    Unreachable port;
+    std::vector<wxString> boxes; // every message box the road shows, in order
+    std::vector<wxString> told;  // what it tells through the document
+};
+
+void PrintTo(const UnreachableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UnreachableCutter : public CutterRoads, public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(UnreachableCutter, TellsItOnceOrWaitsForTheOperator)
+{
+    const UnreachableCase& c = GetParam();
+    RefusingPort refusing;
+    FullPort full;
+    const bool refuses = c.port == Unreachable::refuses;
+    writeCutter(kGeneric, refuses ? refusing.number() : full.number());
+    ASSERT_TRUE(startWithDesign());
+    if (refuses) {
+        travel(c.road, [this] {
+            const std::vector<wxString> shown = boxes();
+            return std::count(shown.begin(), shown.end(), "E33") + std::count(messages.begin(), messages.end(), "E33")
+                   > 0;
+        });
+    } else {
+        bool pressed = false;
+        {
+            CancelHands hands(c.port == Unreachable::escape, [] { return true; });
+            travel(c.road, [&hands] { return hands.pressed() && !CancelHands::shownCancel(); });
+            pressed = hands.pressed();
+        }
+        EXPECT_TRUE(pressed) << "the road ended before the operator could end the wait";
+        // Returns at once only when the connect stopped with the wait.
+        cWorkerWait::finishLeftover();
+    }
+    wxTheApp->ProcessIdle();
+    EXPECT_EQ(boxes(), c.boxes);
+    EXPECT_EQ(messages, c.told);
+    EXPECT_FALSE(shownDialog("dlg_jog")) << "a jog for a cutter that cannot be reached";
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roads, UnreachableCutter,
+    ::testing::Values(
+        UnreachableCase{"HeadMoveByArrowKeyRefused", Road::headKeys, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"HeadMoveByArrowKeyCancelled", Road::headKeys, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"JogButtonRefused", Road::headJog, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"JogButtonCancelled", Road::headJog, Unreachable::cancelClicked, {}, {}},
+        // Its instructions come first, before the cutter is asked.
+        UnreachableCase{"LaserOffsetRefused", Road::laserOffset, Unreachable::refuses, {"E44"}, {"E33"}},
+        UnreachableCase{"LaserOffsetCancelled", Road::laserOffset, Unreachable::cancelClicked, {"E44"}, {}},
+        UnreachableCase{"CentreCutRefused", Road::centreCut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"CentreCutCancelled", Road::centreCut, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"TestCutRefused", Road::testCut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"TestCutCancelled", Road::testCut, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"TestCutEscaped", Road::testCut, Unreachable::escape, {}, {}},
+        // The job's own refusal text, in a box over the wizard.
+        UnreachableCase{"BladePatternRefused", Road::bladeWizard, Unreachable::refuses, {"E33"}, {}},
+        UnreachableCase{"BladePatternCancelled", Road::bladeWizard, Unreachable::cancelClicked, {}, {}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace trv::test

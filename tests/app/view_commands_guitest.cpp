@@ -315,6 +315,28 @@ TEST_F(ViewCommands, DrawingProgramGetsTheExchangeFileOnlyWhenItWasWritten)
     EXPECT_EQ(started[2], std::vector<wxString>{"trelvic-sketch"});
 }
 
+// A drawing program that is not installed passed for started: the
+// toolkit's start answers with the child's id even when the program cannot
+// be executed, and both commands showed nothing. The operator is told now.
+TEST_F(ViewCommands, ADrawingProgramThatCannotStartIsTold)
+{
+    package.add("languages/English.xml",
+                languageFile("English", "en_GB en_US", "E", 1242, "<t id=\"1243\">E1243 %s</t>\n"));
+    configure();
+    ASSERT_NE(startWithDesign(), nullptr);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    struct RestorePath {
+        std::string path;
+        ~RestorePath() { setenv("PATH", path.c_str(), 1); }
+    } restorePath{oldPath};
+    // A PATH with no drawing program on it; the program's own starter.
+    std::filesystem::create_directories(dir() / "empty");
+    setenv("PATH", (dir() / "empty").c_str(), 1);
+    command(ID_START_SKETCH);
+    command(ID_SEND_TO_SKETCH);
+    EXPECT_EQ(messages, (std::vector<wxString>{"E1243 trelvic-sketch", "E1243 trelvic-sketch"}));
+}
+
 // --- The help pane -------------------------------------------------------------------------------
 
 class HelpPane : public ViewCommands {

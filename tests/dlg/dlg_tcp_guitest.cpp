@@ -7,12 +7,9 @@
 #include "tests/dlg/dialog_fixture.h"
 #include "tests/support/cancel_hands.h"
 #include "tests/support/fake_cutter.h"
+#include "tests/support/unreachable_ports.h"
 
 #include <wx/msgdlg.h>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -21,91 +18,6 @@ namespace trv::test {
 namespace {
 
 using dialogs::dlg_tcp;
-
-// The loopback address with a port (0: any).
-sockaddr_in loopback(int port)
-{
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(port));
-    return a;
-}
-
-// A TCP socket bound to a free loopback port, which goes into port; -1
-// when none could be made.
-int bindLoopback(int& port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = loopback(0);
-    socklen_t len = sizeof a;
-    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), len) != 0
-        || ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0)
-            ::close(fd);
-        return -1;
-    }
-    port = ntohs(a.sin_port);
-    return fd;
-}
-
-// A loopback port that refuses connections: bound, never listening, held
-// while the object lives.
-class RefusingPort {
-public:
-    RefusingPort() { m_fd = bindLoopback(m_port); }
-    ~RefusingPort()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    wxString port() const { return wxString::Format("%d", m_port); }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
-
-// A loopback port that takes no further connection: it listens, but its
-// queue is full of connections nobody accepts, so a new connect waits for an
-// answer that never comes, until its own limit. Once closed it refuses.
-class FullPort {
-public:
-    FullPort()
-    {
-        m_listener = bindLoopback(m_port);
-        if (m_listener < 0 || ::listen(m_listener, 0) != 0)
-            return;
-        sockaddr_in a = loopback(m_port);
-        for (int& fd : m_queued) {
-            fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a); // completes into the queue, or waits
-        }
-    }
-    ~FullPort()
-    {
-        close();
-        for (int fd : m_queued)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    FullPort(const FullPort&) = delete;
-    FullPort& operator=(const FullPort&) = delete;
-    wxString port() const { return wxString::Format("%d", m_port); }
-    void close()
-    {
-        if (m_listener >= 0)
-            ::close(m_listener);
-        m_listener = -1;
-    }
-
-private:
-    int m_listener = -1;
-    int m_port = 0;
-    int m_queued[3] = {-1, -1, -1};
-};
 
 // Answers the dialog as ModalAnswer does and takes every message box's text
 // as shown, answering it with OK.

@@ -1,0 +1,63 @@
+#include "dlg/cutter_connect.h"
+
+#include "device/com.h"
+#include "device/driver.h"
+#include "document/trelvic.h"
+#include "platform/tcpclient.h"
+#include "platform/termination_signals.h"
+#include "widgets/worker_wait.h"
+
+#include <wx/thread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace trv::dialogs {
+
+namespace {
+// "Connecting to the cutter at %s, port %s. Cancel stops waiting ..."
+constexpr long kTextConnecting = 1244;
+} // namespace
+
+bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)
+{
+    wxCHECK_MSG(wxIsMainThread(), true, "window code called off the main thread");
+    if (driver.isOpen() || driver.isPreview() || driver.getSetupProblem() != cDriver::SetupProblem::none)
+        return true;
+    Com* com = driver.getCom();
+    if (!com || !com->isTCP())
+        return true;
+
+    // The worker owns what it uses: a cancelled wait leaves it to end on
+    // its own (at once: the connect looks at the cancel flag).
+    struct Attempt {
+        std::string host;
+        std::string port;
+        int limitMs = 0;
+        std::unique_ptr<platform::TcpClient> client = std::make_unique<platform::TcpClient>();
+    };
+    auto attempt = std::make_shared<Attempt>();
+    attempt->host = com->getTcpIP().utf8_string();
+    attempt->port = com->getTcpPort().utf8_string();
+    attempt->limitMs = com->getConnectTimeout();
+
+    wxString message = document ? document->_TR(kTextConnecting) : wxString();
+    message.Replace(wxS("%s"), com->getTcpIP(), false);
+    message.Replace(wxS("%s"), com->getTcpPort(), false);
+    const cWorkerWait::End end =
+        cWorkerWait::run(parent, message, [attempt](const std::atomic<bool>& cancel) {
+            attempt->client->connect(attempt->host, attempt->port, std::max(0, attempt->limitMs), &cancel);
+        });
+    // A quit ends the wait as Cancel does; a signal that came as the
+    // connection was made is a quit all the same.
+    if (end == cWorkerWait::End::cancelled || platform::terminationFlag().load())
+        return false;
+    // Without a worker the open connects on this thread, as it always did.
+    if (end == cWorkerWait::End::finished)
+        com->prepareConnection(std::move(attempt->client));
+    return true;
+}
+
+} // namespace trv::dialogs
