@@ -17,7 +17,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "dlg/centercut.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_contourcut.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"

@@ -8,7 +8,7 @@
 #include "app/color_toolbar.h"
 #include "cut/cut.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/lengths.h"
 #include "document/trelvic.h"

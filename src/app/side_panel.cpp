@@ -12,7 +12,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "device/user_question.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"

@@ -6,6 +6,7 @@
 #include "cut/cut.h"
 
 #include "cut/cut_status_dialog.h"
+#include "cut/cutter_connect.h"
 #include "cut/start_check.h"
 #include "device/com.h"
 #include "device/driver.h"
@@ -141,8 +142,17 @@ bool cCut::runCut(bool operatorsEnd)
     // Measured here: the worker's run uses what the main thread measured.
     takeOutlineMargin();
 
-    if (!held)
+    if (!held) {
+        // A network cutter is connected behind the wait window, so that the
+        // window stays alive and Cancel or a quit end a connect that waits
+        // for a cutter that takes no connection. Ended so, nothing was sent
+        // and nothing is told.
+        if (!dialogs::connectCutter(progressParent(), m_doc, *m_driver)) {
+            m_cancel.store(true);
+            return false;
+        }
         m_driver->open();
+    }
     m_driver->setCuttingTimeout();
     if (m_driver->isError()) {
         // The port is released at once, so that the user can fix the cable

@@ -2,7 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "document/config_file.h"
 #include "document/trelvic.h"
 #include "model/xml.h"

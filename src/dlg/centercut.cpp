@@ -2,7 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_driver_owner.h"
 #include "document/document_frame.h"

@@ -2,7 +2,7 @@
 
 #include "device/com.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/trelvic.h"

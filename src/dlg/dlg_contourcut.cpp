@@ -3,7 +3,7 @@
 #include "cut/cut.h"
 #include "cut/start_check.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/dlg_jog.h"
 #include "document/document_frame.h"
 #include "document/path_zones.h"

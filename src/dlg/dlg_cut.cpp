@@ -2,7 +2,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "device/driver_plugin_base_list.h"
 #include "document/document_canvas.h"
 #include "document/document_driver_owner.h"

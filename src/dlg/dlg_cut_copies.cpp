@@ -6,7 +6,7 @@
 
 #include "cut/cut.h"
 #include "device/driver.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"

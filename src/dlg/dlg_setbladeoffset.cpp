@@ -2,7 +2,7 @@
 
 #include "cut/cut.h"
 #include "dlg/brand_contourcut.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/cmyk_color.h"
 #include "model/number_text.h"

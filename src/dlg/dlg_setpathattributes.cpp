@@ -2,7 +2,7 @@
 
 #include "device/driver.h"
 #include "device/driver_plugin_base_list.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
 #include "document/trelvic.h"

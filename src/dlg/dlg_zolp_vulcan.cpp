@@ -11,7 +11,7 @@
 #include "cut/cut_registration.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "dlg/inline_help.h"
 #include "document/document_frame.h"
 #include "document/selection.h"

@@ -5,7 +5,7 @@
 #include "device/com.h"
 #include "device/driver.h"
 #include "dlg/brand_contourcut.h"
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "registration/opos_jobs.h"

@@ -58,6 +58,7 @@ enum class Road {
     testCut,       // the cut dialog's test cut, then Cancel
     bladeWizard,   // the blade-offset wizard's test pattern
     gccContourCut, // the GCC contour cut's Cut button
+    cut,           // the cut dialog's OK
 };
 
 class CutterRoads : public ToolsTest {
@@ -239,6 +240,13 @@ protected:
                 ASSERT_NE(dynamic_cast<dlg_cut*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
                 press(d, dlg_cut::ID_TEST_CUT_BUTTON);
                 press(d, dlg_cut::ID_TEST_FEED_BUTTON);
+                press(d, wxID_OK);
+            };
+            run(ID_CUT_DESIGN);
+            break;
+        case Road::cut:
+            script.act = [](wxDialog& d) {
+                ASSERT_NE(dynamic_cast<dlg_cut*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
                 press(d, wxID_OK);
             };
             run(ID_CUT_DESIGN);
@@ -627,6 +635,10 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCase{"LaserOffsetCancelled", Road::laserOffset, Unreachable::cancelClicked, {"E44"}, {}},
         UnreachableCase{"CentreCutRefused", Road::centreCut, Unreachable::refuses, {}, {"E33"}},
         UnreachableCase{"CentreCutCancelled", Road::centreCut, Unreachable::cancelClicked, {}, {}},
+        // The cut itself connected on the main thread too.
+        UnreachableCase{"CutRefused", Road::cut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"CutCancelled", Road::cut, Unreachable::cancelClicked, {}, {}},
+        UnreachableCase{"CutEscaped", Road::cut, Unreachable::escape, {}, {}},
         UnreachableCase{"TestCutRefused", Road::testCut, Unreachable::refuses, {}, {"E33"}},
         UnreachableCase{"TestCutCancelled", Road::testCut, Unreachable::cancelClicked, {}, {}},
         UnreachableCase{"TestCutEscaped", Road::testCut, Unreachable::escape, {}, {}},

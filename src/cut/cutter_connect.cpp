@@ -1,4 +1,4 @@
-#include "dlg/cutter_connect.h"
+#include "cut/cutter_connect.h"
 
 #include "device/com.h"
 #include "device/driver.h"
