@@ -779,6 +779,9 @@ bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const C
             return false;
     if (b.size() > 1 && m_preview)
         m_currentColor = color;
+    if (b.empty())
+        return true;
+    tvRange reach(b.front(), b.front());
     for (std::size_t i = 1; i < b.size(); ++i) {
         if (b[i].flags & PointMove) {
             m_penUp = true;
@@ -786,6 +789,17 @@ bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const C
             m_stepCount += m_penUp ? 2 : 1;
             m_penUp = false;
         }
+        reach.min.x = std::min(reach.min.x, b[i].x);
+        reach.min.y = std::min(reach.min.y, b[i].y);
+        reach.max.x = std::max(reach.max.x, b[i].x);
+        reach.max.y = std::max(reach.max.y, b[i].y);
+    }
+    // Where the moves land on the media: within the corners of their range,
+    // placed (a turned range's corners hold its points too).
+    for (const tvPoint& corner :
+         {reach.min, tvPoint(reach.max.x, reach.min.y), reach.max, tvPoint(reach.min.x, reach.max.y)}) {
+        const tvPoint at = applyRegistration(corner);
+        noteReach(toMediaX(at.x), toMediaY(at.y));
     }
     return true;
 }
@@ -956,17 +970,13 @@ bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
     return true;
 }
 
-// A counting run only counts the move: where it lands on the media is not
-// worked out.
+// A counting run works out where the move lands too: the job is refused
+// before the port opens when it lands beyond the media.
 void cCut::placedMove(const tvPoint& p, bool cutting)
 {
-    double x = 0;
-    double y = 0;
-    if (!m_counting) {
-        const tvPoint at = applyRegistration(p);
-        x = toMediaX(at.x);
-        y = toMediaY(at.y);
-    }
+    const tvPoint at = applyRegistration(p);
+    const double x = toMediaX(at.x);
+    const double y = toMediaY(at.y);
     if (cutting)
         lineTo(x, y);
     else

@@ -218,11 +218,10 @@ bool cCut::cutWithProgress()
         if (!mayStartJob(maximum))
             return false;
     } else {
-        // The worker's run cannot tell why a job must not start. No count
-        // here: a registration run has asked before its first move, and a
-        // counting pass would reset the origin the run keeps in the driver.
+        // The worker's run cannot tell why a job must not start; its moves
+        // (the run's measured origin and offsets applied) are counted here.
         wxString refusal;
-        if (!checkBeforeSending(refusal)) {
+        if (!checkHeldPortRun(refusal)) {
             if (!refusal.empty())
                 tellUser(refusal);
             m_cancel.store(true);
@@ -420,7 +419,7 @@ std::int64_t cCut::countSteps()
     m_measuring = false;
     m_counting = false;
     // The run that follows need not ask again whether a path is cut.
-    m_counted = !m_seekingPath;
+    m_counted = true;
     return m_stepCount;
 }
 
