@@ -779,9 +779,6 @@ bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const C
             return false;
     if (b.size() > 1 && m_preview)
         m_currentColor = color;
-    if (b.empty())
-        return true;
-    tvRange reach(b.front(), b.front());
     for (std::size_t i = 1; i < b.size(); ++i) {
         if (b[i].flags & PointMove) {
             m_penUp = true;
@@ -789,17 +786,15 @@ bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const C
             m_stepCount += m_penUp ? 2 : 1;
             m_penUp = false;
         }
-        reach.min.x = std::min(reach.min.x, b[i].x);
-        reach.min.y = std::min(reach.min.y, b[i].y);
-        reach.max.x = std::max(reach.max.x, b[i].x);
-        reach.max.y = std::max(reach.max.y, b[i].y);
     }
-    // Where the moves land on the media: within the corners of their range,
-    // placed (a turned range's corners hold its points too).
-    for (const tvPoint& corner :
-         {reach.min, tvPoint(reach.max.x, reach.min.y), reach.max, tvPoint(reach.min.x, reach.max.y)}) {
-        const tvPoint at = applyRegistration(corner);
-        noteReach(toMediaX(at.x), toMediaY(at.y));
+    // Where the moves land on the media: within the tile they lie in, placed
+    // (a turned range's corners hold its points too).
+    if (b.size() > 1) {
+        for (const tvPoint& corner :
+             {range.min, tvPoint(range.max.x, range.min.y), range.max, tvPoint(range.min.x, range.max.y)}) {
+            const tvPoint at = applyRegistration(corner);
+            noteReach(toMediaX(at.x), toMediaY(at.y));
+        }
     }
     return true;
 }
