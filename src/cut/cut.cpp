@@ -67,9 +67,6 @@ void cCut::calculateStartOffset()
 
 bool cCut::isCancelled()
 {
-    // A pass that only asks whether a path is cut has its answer.
-    if (m_seekingPath && m_pathsTaken > 0)
-        return true;
     if (m_preview || m_measuring) {
         // Dry runs belong to the cut dialog: only its preview worker stops
         // them, whatever a previous run left in the cancel flag. A stop it

@@ -431,10 +431,25 @@ public:
     // feeds and end. False with the message to show the user; the moves
     // counted in `steps`.
     bool countPathsToCut(wxString& message, std::int64_t& steps);
-    // The same question for a run of its own: the counting pass just before
-    // it answers (counted), else a counting pass that stops at the first
-    // path a tile takes. False with the message to show the user.
+    // The same questions for a run of its own: the counting pass just
+    // before it answers (counted), else one made now. False with the
+    // message to show the user.
     bool hasPathsToCut(wxString& message, bool counted);
+    // Whether every move of the last counting pass stays on the media the
+    // cutter holds: the document's roll size (the configured or the read-off
+    // media size), its length along x and its width across, either way from
+    // the cutter's origin, in the cutter's frame (the job's origin,
+    // registration and tool offset applied). A position beyond it is no
+    // place on any media (a typed slip, a stored offset of 1e12) and a
+    // cutter may wrap it to anywhere. Without a usable roll size only
+    // finite positions are asked for. False with the message to show the
+    // user (the position and the media's size), the refusal logged.
+    bool checkMovesOnMedia(wxString& message) const;
+    // checkBeforeSending for a job cut into a port a registration run or the
+    // caller holds open, and a counting pass whose moves must stay on the
+    // media (checkMovesOnMedia). Main thread. False with the message to show
+    // the user, or with none when the driver has told the user already.
+    bool checkHeldPortRun(wxString& message);
     // Whether the last counting pass found a path; else logs why the job
     // is refused and gives the message to show the user.
     bool tookPaths(wxString& message);
@@ -1128,6 +1143,8 @@ private:
     // Appends a preview point for the driver's last move (flags: kPreviewMove
     // or kPreviewCut) to the preview sink or the job's own list.
     void recordPreviewPoint(const tvPoint& where, std::int64_t flags);
+    // A counting pass's move to (x, y) mm widens m_reach.
+    void noteReach(double x, double y);
 
     // --- links ---
     cTrelvic* m_doc;
@@ -1182,9 +1199,11 @@ private:
     // run that follows whether there is anything to cut. Down at the start
     // of every other run.
     bool m_counted = false;
-    // The counting pass only asks whether a path is cut: it stops at the
-    // first path a tile takes.
-    bool m_seekingPath = false;
+    // Where the moves of the counting pass reach, in the cutter's frame (mm;
+    // noteReach), and whether all of them were finite.
+    tvRange m_reach;
+    bool m_reachNoted = false;
+    bool m_reachFinite = true;
     std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};

@@ -15,6 +15,7 @@
 #include "device/spooler.h"
 #include "device/user_question.h"
 #include "document/document_driver_owner.h"
+#include "document/length_text.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/layer.h"
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <set>
+#include <cmath>
 #include <vector>
 
 namespace trv {
@@ -38,6 +40,7 @@ constexpr long kTextNoTileFits = 1192;       // every tile larger than the segme
 constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
 constexpr long kTextTooManyColours = 1233;   // cut by colour with more colours than tiles
 constexpr long kTextNothingToCut = 1201;     // no tile takes a path
+constexpr long kTextMoveOffMedia = 1251;     // a move beyond the media
 
 constexpr double kTolerance = 0.001;
 
@@ -437,20 +440,60 @@ bool cCut::countPathsToCut(wxString& message, std::int64_t& steps)
 {
     message.clear();
     steps = countSteps();
-    return tookPaths(message);
+    return tookPaths(message) && checkMovesOnMedia(message);
 }
 
 bool cCut::hasPathsToCut(wxString& message, bool counted)
 {
     message.clear();
     if (!counted) {
-        // Only whether a path is cut: the moves are not wanted, and a design
-        // of many paths is not walked twice for its first one.
-        m_seekingPath = true;
+        // Every move: the last may be the one beyond the media.
         countSteps();
-        m_seekingPath = false;
+        // Asked inside the run: the count answers this run, not the next.
+        m_counted = false;
     }
-    return tookPaths(message);
+    return tookPaths(message) && checkMovesOnMedia(message);
+}
+
+bool cCut::checkHeldPortRun(wxString& message)
+{
+    if (!checkBeforeSending(message))
+        return false;
+    countSteps();
+    if (checkMovesOnMedia(message))
+        return true;
+    m_counted = false;
+    return false;
+}
+
+bool cCut::checkMovesOnMedia(wxString& message) const
+{
+    message.clear();
+    if (!m_reachNoted && m_reachFinite)
+        return true;
+    const tvPoint media = m_doc ? m_doc->getRollSize() : tvPoint();
+    // The coordinate of an axis farthest beyond the media either way; the
+    // farther side when none is.
+    auto farthest = [](double lo, double hi, double size, bool& beyond) {
+        const bool known = size > 0 && std::isfinite(size);
+        beyond = known && (hi > size + kTolerance || lo < -size - kTolerance);
+        if (beyond)
+            return hi > size + kTolerance ? hi : lo;
+        return std::fabs(hi) >= std::fabs(lo) ? hi : lo;
+    };
+    bool beyondX = false, beyondY = false;
+    const double x = farthest(m_reach.min.x, m_reach.max.x, media.x, beyondX);
+    const double y = farthest(m_reach.min.y, m_reach.max.y, media.y, beyondY);
+    if (m_reachFinite && !beyondX && !beyondY)
+        return true;
+    wxLogWarning("The cut was refused before the port opened: a move reaches (%g, %g) mm, beyond the media of %g x %g "
+                 "mm%s.",
+                 x, y, media.x, media.y, m_reachFinite ? "" : " (a position is not a number)");
+    if (m_doc)
+        message = wxString::Format(m_doc->_TR(kTextMoveOffMedia), m_reachFinite ? lengthText(*m_doc, x) : wxString("?"),
+                                   m_reachFinite ? lengthText(*m_doc, y) : wxString("?"), lengthText(*m_doc, media.x),
+                                   lengthText(*m_doc, media.y));
+    return false;
 }
 
 bool cCut::tookPaths(wxString& message)
@@ -521,6 +564,24 @@ void cCut::doCut()
     // caller that opened the port cut into a job of their own.)
     const bool ownCut = !m_preview && !m_counting && !m_measuring && !m_worker && m_registration.isNormal()
                         && !m_manualPortOpen;
+    if (m_counting) {
+        m_reach = tvRange();
+        m_reachNoted = false;
+        m_reachFinite = true;
+    }
+    // A run into a port held open for it, on the caller's thread: its moves
+    // are counted before any reaches the cutter. Always here: such a caller
+    // may have asked mayStartJob long before it set the origin it measured.
+    if (!m_preview && !m_counting && !m_measuring && !m_worker && !ownCut) {
+        countSteps();
+        m_counted = false;
+        wxString message;
+        if (!checkMovesOnMedia(message)) {
+            tellUser(message);
+            m_cancel.store(true);
+            return;
+        }
+    }
     if (ownCut) {
         // The paths are taken once, for the count and the cut: both run on
         // the same copies.
@@ -914,9 +975,12 @@ void cCut::doCut()
     restoreGrid();
 
     if (!m_registration.isNormal()) {
-        // The registration code owns the port and closes it.
-        m_driver->resetX();
-        m_driver->resetY();
+        // The registration code owns the port and closes it. A counting
+        // pass leaves the origin the run keeps in the driver alone.
+        if (!m_counting) {
+            m_driver->resetX();
+            m_driver->resetY();
+        }
         endPaths(countedOrder);
         m_tiles.clear();
         return;

@@ -5,6 +5,9 @@
 #include "cut/preview_sink.h"
 #include "device/driver.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace trv {
 
 namespace {
@@ -23,6 +26,7 @@ void cCut::moveTo(double x, double y)
 {
     if (m_counting) {
         ++m_stepCount;
+        noteReach(x, y);
         return;
     }
     countOne(m_stepsDone);
@@ -39,6 +43,7 @@ void cCut::lineTo(double x, double y)
 {
     if (m_counting) {
         ++m_stepCount;
+        noteReach(x, y);
         return;
     }
     countOne(m_stepsDone);
@@ -47,6 +52,29 @@ void cCut::lineTo(double x, double y)
         m_cancel.store(true);
     if (m_preview)
         recordPreviewPoint(m_driver->getLastCutPoint(), previewPoint::kPreviewCut);
+}
+
+void cCut::noteReach(double x, double y)
+{
+    // On the cutter the pages fed before come first (the driver's origin,
+    // in device units).
+    const double unitsX = m_driver->getXResolution();
+    const tvPoint at(unitsX > 0 ? x + m_driver->GetX() / unitsX : x, y);
+    // Not a number never compares: it is kept apart, so that the check
+    // refuses it.
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+        m_reachFinite = false;
+        return;
+    }
+    if (!m_reachNoted) {
+        m_reach = tvRange(at, at);
+        m_reachNoted = true;
+        return;
+    }
+    m_reach.min.x = std::min(m_reach.min.x, at.x);
+    m_reach.min.y = std::min(m_reach.min.y, at.y);
+    m_reach.max.x = std::max(m_reach.max.x, at.x);
+    m_reach.max.y = std::max(m_reach.max.y, at.y);
 }
 
 void cCut::recordPreviewPoint(const tvPoint& where, std::int64_t flags)

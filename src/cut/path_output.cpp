@@ -787,6 +787,15 @@ bool cCut::countInside(std::span<const tvPoint> b, const tvRange& range, const C
             m_penUp = false;
         }
     }
+    // Where the moves land on the media: within the tile they lie in, placed
+    // (a turned range's corners hold its points too).
+    if (b.size() > 1) {
+        for (const tvPoint& corner :
+             {range.min, tvPoint(range.max.x, range.min.y), range.max, tvPoint(range.min.x, range.max.y)}) {
+            const tvPoint at = applyRegistration(corner);
+            noteReach(toMediaX(at.x), toMediaY(at.y));
+        }
+    }
     return true;
 }
 
@@ -956,17 +965,13 @@ bool cCut::clipLineTo(tvPoint& a, tvPoint& b, const tvRange& range)
     return true;
 }
 
-// A counting run only counts the move: where it lands on the media is not
-// worked out.
+// A counting run works out where the move lands too: the job is refused
+// before the port opens when it lands beyond the media.
 void cCut::placedMove(const tvPoint& p, bool cutting)
 {
-    double x = 0;
-    double y = 0;
-    if (!m_counting) {
-        const tvPoint at = applyRegistration(p);
-        x = toMediaX(at.x);
-        y = toMediaY(at.y);
-    }
+    const tvPoint at = applyRegistration(p);
+    const double x = toMediaX(at.x);
+    const double y = toMediaY(at.y);
     if (cutting)
         lineTo(x, y);
     else

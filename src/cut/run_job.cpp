@@ -125,11 +125,10 @@ bool cCut::runCut(bool operatorsEnd)
         if (!mayStartJob(maximum))
             return false;
     } else {
-        // No count: a caller that opened the port has asked before it wrote
-        // into it, a registration run before its first move, and a counting
-        // pass would reset the origin the run keeps in the driver.
+        // The worker's run cannot tell why a job must not start; its moves
+        // (the run's measured origin and offsets applied) are counted here.
         wxString refusal;
-        if (!checkBeforeSending(refusal)) {
+        if (!checkHeldPortRun(refusal)) {
             if (!refusal.empty())
                 tellUser(refusal);
             m_cancel.store(true);
@@ -423,7 +422,7 @@ std::int64_t cCut::countSteps()
     m_measuring = false;
     m_counting = false;
     // The run that follows need not ask again whether a path is cut.
-    m_counted = !m_seekingPath;
+    m_counted = true;
     return m_stepCount;
 }
 

@@ -152,8 +152,6 @@ bool cCut::cutTile(tvList<cPath>::iterator first, const tvRange& range, int tile
         if (m_objectTiles && !liesInObject(p, m_currentObjectRange))
             continue;
         ++m_pathsTaken;
-        if (m_seekingPath)
-            return false; // the question was only whether a path is cut
 
         // The path's own attributes replace the job's while it is cut.
         const bool own = p.hasAttributes();

@@ -116,7 +116,9 @@ public:
     // Capture devices found, counted from index 0, at most 3.
     int countCameras();
     void focusCameraPanel();
-    void readCopies();
+    // The copy counts, then saveConfig; false when a typed length was
+    // refused.
+    bool readCopies();
     // Sets (mark) or clears bit 0x40 on the image paths and the selection's
     // marks whose output range overlaps range (borders included). Setting is
     // recorded, clearing undoes only what was recorded.
@@ -125,7 +127,21 @@ public:
     // --- settings (dlg_zolp_vulcan_controls.cpp) -----------------------------
     wxWindow* createSettingsPage(wxWindow* parent);
     void initControls();
-    void saveConfig();
+    // Reads the controls into the fields and writes every key. A typed
+    // length longer than lengthLimit either way is refused: the field shows
+    // the length kept, the user is told why, and the result is false.
+    bool saveConfig();
+    // The longest camera offset or distance (mm) the dialog takes, either
+    // way: the width of the media the cutter holds (the read-off or the
+    // configured media size).
+    double lengthLimit() const;
+    // The caption of a length field, for the messages that name it.
+    wxString fieldName(const char* field) const;
+    // Texts of a typed and of a stored length that is refused, and of a head
+    // move beyond the media.
+    static constexpr long TEXT_TYPED_LENGTH_REFUSED = 1249;
+    static constexpr long TEXT_STORED_LENGTH_REFUSED = 1250;
+    static constexpr long TEXT_HEAD_MOVE_REFUSED = 1252;
     void OnCommand(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);
     void OnScroll(wxScrollEvent& event);
@@ -141,6 +157,9 @@ public:
     wxString helpBase() const;
 
     // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
+    // Sends the head to (x, y) mm; a position beyond the media the cutter
+    // holds is not sent: the user is told and the operation stops
+    // (cancelled).
     void moveHead(double x, double y);
     // Notes a move sent to the cutter by other means than moveHead.
     void headMoveSent(const tvPoint& from, const tvPoint& to);
@@ -177,6 +196,9 @@ public:
     // while it did not look (the head operations send and sleep without
     // yielding), so that an Escape typed then counts before the next step.
     bool stopRequested();
+    // Whether the operation is to stop: cancelled, set here too once the
+    // program is told to end, so that every wait of a run ends on a quit.
+    bool stopsOnQuit();
     // The OK box of text that an operation shows and waits on. Escape (or
     // closing the box) stops the operation as Escape does anywhere in it; an
     // Escape typed just before shows no box. True when the operator pressed

@@ -8,6 +8,7 @@
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "document/config_file.h"
+#include "document/length_text.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "widgets/gui_helper.h"
@@ -23,10 +24,12 @@
 #include <wx/textdlg.h>
 #include <wx/xrc/xmlres.h>
 
+#include <algorithm>
 #include <climits>
-#include <utility>
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 namespace trv::dialogs {
 
@@ -79,13 +82,28 @@ int readInt(xml& store, const wxString& key, int fallback, int lo, int hi)
     return static_cast<int>(v);
 }
 
-// A stored length or number: finite, else the default.
-double readDouble(xml& store, const wxString& key, double fallback)
+// A stored length refused: the field it belongs to, what was stored and
+// what is used instead (mm).
+struct RefusedLength {
+    const char* field;
+    double stored;
+    double used;
+};
+
+// A stored length (mm) of the field: finite, else the default. One longer
+// than limit either way is no length the cutter can take: the default, and
+// it goes into refused.
+double readLength(xml& store, const wxString& key, const char* field, double fallback, double limit,
+                  std::vector<RefusedLength>& refused)
 {
     const wxString text = store.getValue(key).Strip(wxString::both);
     double v = 0;
     if (text.empty() || !text.ToCDouble(&v) || !std::isfinite(v))
         return fallback;
+    if (std::fabs(v) > limit) {
+        refused.push_back({field, v, fallback});
+        return fallback;
+    }
     return v;
 }
 
@@ -290,16 +308,45 @@ void dlg_zolp_vulcan::initControls()
     }
 
     helpPageShown = false;
-    copiesDistance = readDouble(store, "ZOLP_CopiesDistance", 30.0);
-    qrCodeDistance = readDouble(store, "ZOLP_QRCodeDistance", 5.0);
+    const double limit = lengthLimit();
+    std::vector<RefusedLength> refused;
+    copiesDistance = readLength(store, "ZOLP_CopiesDistance", "ID_COPIESDISTANCE", 30.0, limit, refused);
+    qrCodeDistance = readLength(store, "ZOLP_QRCodeDistance", "ID_QRDISTANCE", 5.0, limit, refused);
     scanQRCode = readFlag(store, "ZOLP_ScanQRCode", true);
     useSheet = readFlag(store, "ZOLP_UseSheet", true);
     usePenCalibration = readFlag(store, "ZOLP_UsePenCalibration", false);
-    cameraOffset = tvPoint(readDouble(store, "ZOLP_XOffset", 0), readDouble(store, "ZOLP_YOffset", 0));
+    cameraOffset = tvPoint(readLength(store, "ZOLP_XOffset", "ID_CAMERAOFFSETX", 0, limit, refused),
+                           readLength(store, "ZOLP_YOffset", "ID_CAMERAOFFSETY", 0, limit, refused));
     writeFields();
     guiHelper->enable(XRCID("ID_XCOPIES"), !useSheet);
     guiHelper->enable(XRCID("ID_YCOPIES"), !useSheet);
+    // A stored length the cutter cannot take (a slip typed before, a file
+    // edited by hand) is not used, and not without a word.
+    for (const RefusedLength& r : refused)
+        wxMessageBox(wxString::Format(document->_TR(TEXT_STORED_LENGTH_REFUSED), fieldName(r.field),
+                                      lengthText(*document, r.stored), lengthText(*document, limit),
+                                      lengthText(*document, r.used)),
+                     wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
     store.close();
+}
+
+double dlg_zolp_vulcan::lengthLimit() const
+{
+    // The camera rides on the carriage beside the knife, and the copies and
+    // their codes lie side by side across the media as well as along it: no
+    // offset or distance the cutter can take is longer than the media is
+    // wide. Without a usable media size only finite lengths are asked for.
+    const tvPoint media = document->getRollSize();
+    const double width = std::min(media.x, media.y);
+    return width > 0 && std::isfinite(width) ? width : std::numeric_limits<double>::max();
+}
+
+wxString dlg_zolp_vulcan::fieldName(const char* field) const
+{
+    const wxString name(field);
+    if (name == "ID_CAMERAOFFSETX" || name == "ID_CAMERAOFFSETY")
+        return guiHelper->_TR(525) + " " + guiHelper->_TR(name == "ID_CAMERAOFFSETX" ? 526 : 527);
+    return guiHelper->_TR(name == "ID_COPIESDISTANCE" ? 529 : 530);
 }
 
 // The lengths and flags of the fields into their controls.
@@ -322,7 +369,7 @@ void dlg_zolp_vulcan::writeFields()
     box("ID_USEPENCALIBRATION", usePenCalibration);
 }
 
-void dlg_zolp_vulcan::saveConfig()
+bool dlg_zolp_vulcan::saveConfig()
 {
     xml store;
     openConfig(store);
@@ -338,11 +385,26 @@ void dlg_zolp_vulcan::saveConfig()
         auto* b = control<wxCheckBox>(this, name);
         return b ? b->GetValue() : fallback;
     };
+    // A typed length the cutter cannot take is refused where it was typed:
+    // the field shows the length kept again, and the user is told why.
+    const double limit = lengthLimit();
+    wxString refusals;
     auto length = [&](const char* name, double fallback) {
         if (!FindWindow(XRCID(name)))
             return fallback;
         const double v = guiHelper->get(XRCID(name), READ_REAL, true).As<double>();
-        return std::isfinite(v) ? shownDistances.kept(XRCID(name), v) : fallback;
+        if (!std::isfinite(v))
+            return fallback;
+        const double typed = shownDistances.kept(XRCID(name), v);
+        if (std::fabs(typed) <= limit)
+            return typed;
+        guiHelper->set(XRCID(name), fallback, WRITE_LENGTH, true);
+        if (!refusals.empty())
+            refusals += "\n\n";
+        refusals += wxString::Format(document->_TR(TEXT_TYPED_LENGTH_REFUSED), fieldName(name),
+                                     lengthText(*document, typed), lengthText(*document, limit),
+                                     lengthText(*document, fallback));
+        return fallback;
     };
     store.set("ZOLP_Camera", choice("ID_CAMERA"));
     store.set("ZOLP_StreamCamera", streamAddress);
@@ -370,6 +432,10 @@ void dlg_zolp_vulcan::saveConfig()
     store.set("ZOLP_YOffset", cameraOffset.y);
     cConfigFile::save(store, cConfigFile::getPath());
     store.close();
+    if (refusals.empty())
+        return true;
+    wxMessageBox(refusals, wxMessageBoxCaptionStr, wxOK | wxCENTRE, GetHandle() ? this : nullptr);
+    return false;
 }
 
 void dlg_zolp_vulcan::storeCameraOffset()
@@ -382,11 +448,11 @@ void dlg_zolp_vulcan::storeCameraOffset()
     store.close();
 }
 
-void dlg_zolp_vulcan::readCopies()
+bool dlg_zolp_vulcan::readCopies()
 {
     copiesX = guiHelper->get(XRCID("ID_XCOPIES"), READ_WHOLE, false).As<long>();
     copiesY = guiHelper->get(XRCID("ID_YCOPIES"), READ_WHOLE, false).As<long>();
-    saveConfig();
+    return saveConfig();
 }
 
 void dlg_zolp_vulcan::OnCommand(wxCommandEvent& event)

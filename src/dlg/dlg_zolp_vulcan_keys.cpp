@@ -83,7 +83,10 @@ int dlg_zolp_vulcan::KeyEventFilter::FilterEvent(wxEvent& event)
         return Event_Skip;
     const double s = stepFor(key.GetModifiers());
     if (code == WXK_RETURN) {
-        dialog->readCopies();
+        // A length refused as it was read is told; the Return that read it
+        // starts nothing with the length kept instead.
+        if (!dialog->readCopies())
+            return Event_Skip;
         if (dialog->calibrating)
             dialog->finishCalibration();
         else

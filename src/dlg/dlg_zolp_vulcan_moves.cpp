@@ -8,7 +8,9 @@
 #include "cut/cut.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
+#include "document/length_text.h"
 #include "document/trelvic.h"
+#include "platform/termination_signals.h"
 
 #include <wx/msgdlg.h>
 #include <wx/stopwatch.h>
@@ -56,8 +58,33 @@ bool near(const tvPoint& a, const tvPoint& b)
 
 } // namespace
 
+bool dlg_zolp_vulcan::stopsOnQuit()
+{
+    // The program is told to end (SIGTERM, a log-out): the operation ends as
+    // on Escape, so that the quit can close the dialog.
+    if (platform::terminationFlag().load())
+        cancelled = true;
+    return cancelled;
+}
+
 void dlg_zolp_vulcan::moveHead(double x, double y)
 {
+    // Nowhere on the media the cutter holds: the move is not sent and the
+    // operation stops (a cutter may wrap such a number and cut anywhere).
+    const tvPoint media = document->getRollSize();
+    const bool onMedia = std::isfinite(x) && std::isfinite(y)
+                         && (!(media.x > 0) || std::fabs(x) <= media.x)
+                         && (!(media.y > 0) || std::fabs(y) <= media.y);
+    if (!onMedia) {
+        if (!cancelled) {
+            cancelled = true;
+            wxMessageBox(wxString::Format(document->_TR(TEXT_HEAD_MOVE_REFUSED), lengthText(*document, x),
+                                          lengthText(*document, y), lengthText(*document, media.x),
+                                          lengthText(*document, media.y)),
+                         wxMessageBoxCaptionStr, wxOK | wxCENTRE, GetHandle() ? this : nullptr);
+        }
+        return;
+    }
     headPosition.x = x;
     headPosition.y = y;
     if (!driver)
@@ -92,7 +119,7 @@ std::chrono::steady_clock::time_point dlg_zolp_vulcan::waitForRest()
         waitUntilIdle(kMoveIdleLimitSeconds);
         return headAtRest;
     }
-    while (!cancelled && std::chrono::steady_clock::now() < headAtRest) {
+    while (!stopsOnQuit() && std::chrono::steady_clock::now() < headAtRest) {
         wxMilliSleep(kFreshFramePollMs);
         if (GetHandle())
             wxSafeYield(this);
@@ -356,7 +383,7 @@ bool dlg_zolp_vulcan::waitUntilIdle(long limitSeconds)
     if (!driver || !driver->hasStatus())
         return confirmInRun(kTextWaitForCutter);
     wxStopWatch watch;
-    while (!cancelled) {
+    while (!stopsOnQuit()) {
         sleep(10);
         const wxString reply = driver->readStatus().Lower();
         if (!reply.empty() && (reply.Contains("free") || reply.Contains("rcmd") || reply.Contains("0"))) {
@@ -384,7 +411,7 @@ bool dlg_zolp_vulcan::stopRequested()
 {
     if (GetHandle())
         wxSafeYield(this);
-    return cancelled;
+    return stopsOnQuit();
 }
 
 bool dlg_zolp_vulcan::confirmInRun(long text)

@@ -72,7 +72,10 @@ void dlg_zolp_vulcan::startRegistration()
     BusyGuard guard(busy);
     if (!guard.held())
         return;
-    readCopies();
+    // A length refused as it was read (told there) starts no run: the
+    // operator sees the length kept before the head moves.
+    if (!readCopies())
+        return;
     // Escape during the operator's help ends the run at this Start, also
     // when the design open then cannot be set up or cut (a copy's code
     // loaded it): the first design comes back with the abort.

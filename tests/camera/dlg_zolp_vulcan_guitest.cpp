@@ -9,9 +9,11 @@
 #include "camera/camera_capture.h"
 #include "camera/symbol_detector.h"
 #include "device/driver.h"
+#include "document/length_text.h"
 #include "dlg/camera_panel.h"
 #include "model/layer.h"
 #include "tests/camera/camera_dialog_fixture.h"
+#include "tests/dlg/user_input.h"
 
 #include <wx/aui/framemanager.h>
 #include <wx/checkbox.h>
@@ -1271,6 +1273,170 @@ TEST_F(CameraCalibration, APortThatDiesDuringTheMarkStoresNothing)
     // Enter saved the settings first: the field's value, rewritten.
     EXPECT_DOUBLE_EQ(stored("ZOLP_XOffset"), 1.25);
     EXPECT_TRUE(dialog->isCalibrating());
+}
+
+// --- lengths beyond the media ------------------------------------------------------------------
+
+// The test texts E0..E1248 and the length refusals' texts of shipped (the
+// English.xml of the sources): their arguments show in them.
+std::string lengthRefusalTexts(const std::string& shipped)
+{
+    std::string extra;
+    for (int id = 1249; id <= 1252; ++id) {
+        const auto at = shipped.find("<Text id=\"" + std::to_string(id) + "\">");
+        extra += shipped.substr(at, shipped.find('\n', at) - at) + "\n";
+    }
+    return languageFile("English", "en_GB en_US", "E", 1248, extra);
+}
+
+// A length field of the settings, where it is on the notebook, the caption
+// the messages name it by, and what config.xml holds while a typed length
+// is refused (the dialog's own: 0 for the offsets, the defaults of the
+// distances).
+struct LengthField {
+    const char* name;
+    const char* field;
+    int page;
+    const char* caption;
+    const char* key;
+    const char* kept;
+};
+
+void PrintTo(const LengthField& f, std::ostream* os) { *os << f.name; }
+
+class CameraTypedLengths : public CameraClosedLoop, public ::testing::WithParamInterface<LengthField> {};
+
+// A camera offset or distance typed beyond the media the cutter holds (600
+// mm wide here) is refused where it is read back, with the field, the value
+// and the limit: the field shows the length kept, config.xml keeps it, and
+// the head does not move. 1e12 typed as the camera offset used to send the
+// cut as PU40000000003598,...; a copy gap of 1e12 PU-214643110867,...; and
+// 3000 typed for 3.000 mm put the cut 3 m down the roll without a word. A
+// sound length is taken. The keys are typed as the user types them; the
+// first page's fields are read by Start (clicked), the calibration page's by
+// the change back to the first page.
+TEST_P(CameraTypedLengths, BeyondTheMediaAreRefusedWhereTheyAreTyped)
+{
+    const LengthField& f = GetParam();
+    package.add("languages/English.xml",
+                lengthRefusalTexts(readFile(sourceDir() / "resources/res/languages/English.xml")));
+    open({0, 0}, 20, "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n");
+    cTrelvic& doc = *docs.back();
+    EXPECT_DOUBLE_EQ(dialog->lengthLimit(), 600);
+    dialog->Show();
+    dialog->Raise();
+    trv::test::settle(300);
+    auto* book = dynamic_cast<wxBookCtrlBase*>(find(*dialog, "ID_ZOLPNOTEBOOK"));
+    ASSERT_NE(book, nullptr);
+    wxTextCtrl* field = text(*dialog, XRCID(f.field));
+    ASSERT_NE(field, nullptr);
+    const wxString shownBefore = shown(*dialog, XRCID(f.field));
+    const double kept = std::stod(f.kept);
+    const std::string limit = "600.00 mm";
+    struct Typed {
+        const char* keys;
+        double mm;
+    };
+    for (const Typed& t : {Typed{"1e12", 1e12}, Typed{"-1e12", -1e12}, Typed{"3000", 3000}, Typed{"12.5", 12.5}}) {
+        SCOPED_TRACE(t.keys);
+        book->ChangeSelection(f.page);
+        boxes.clear();
+        const size_t sent = cutter.received().size();
+        // The keys typed into the field as the user types them (the camera
+        // panel takes the focus back after each action of the dialog).
+        field->SetFocus();
+        for (int i = 0; i < 100 && wxWindow::FindFocus() != field; ++i)
+            trv::test::settle(10);
+        ASSERT_EQ(wxWindow::FindFocus(), field);
+        field->ChangeValue("");
+        wxUIActionSimulator hands;
+        for (const char* c = t.keys; *c; ++c) {
+            hands.Char(*c);
+            trv::test::settle(20);
+        }
+        trv::test::settle(50);
+        ASSERT_EQ(field->GetValue(), t.keys);
+        if (f.page == 0) {
+            ASSERT_TRUE(clickOn(*find(*dialog, "ID_STARTCUT")));
+        } else {
+            book->SetSelection(0);
+        }
+        trv::test::settle(200);
+        if (t.mm == 12.5) {
+            for (const wxString& box : boxes)
+                EXPECT_EQ(box.Find("beyond the media"), wxNOT_FOUND) << box;
+            EXPECT_TRUE(shown(*dialog, XRCID(f.field)).StartsWith("12.5")) << shown(*dialog, XRCID(f.field));
+            EXPECT_EQ(configValue(f.key), "12.500000");
+            continue;
+        }
+        ASSERT_FALSE(boxes.empty()) << "nothing was told";
+        EXPECT_EQ(boxes[0], wxString::Format(doc._TR(dlg_zolp_vulcan::TEXT_TYPED_LENGTH_REFUSED), f.caption,
+                                             lengthText(doc, t.mm), limit, lengthText(doc, kept)));
+        EXPECT_NE(boxes[0].Find(wxString(f.caption) + " " + lengthText(doc, t.mm)), wxNOT_FOUND) << boxes[0];
+        EXPECT_EQ(boxes.size(), 1u) << boxes.back();
+        EXPECT_EQ(shown(*dialog, XRCID(f.field)), shownBefore);
+        EXPECT_EQ(configValue(f.key), wxString::Format("%.6f", kept));
+        EXPECT_EQ(cutter.received().size(), sent) << "the head moved: " << cutter.received().substr(sent);
+    }
+    dialog->Hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, CameraTypedLengths,
+    ::testing::Values(LengthField{"CameraOffsetX", "ID_CAMERAOFFSETX", 1, "E525 E526", "ZOLP_XOffset", "0"},
+                      LengthField{"CameraOffsetY", "ID_CAMERAOFFSETY", 1, "E525 E527", "ZOLP_YOffset", "0"},
+                      LengthField{"CopiesDistance", "ID_COPIESDISTANCE", 0, "E529", "ZOLP_CopiesDistance",
+                                  "30"},
+                      LengthField{"QRDistance", "ID_QRDISTANCE", 0, "E530", "ZOLP_QRCodeDistance", "5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Lengths stored beyond the media (a slip typed before, a file edited by
+// hand) are not used, and not without a word: each is told with its
+// caption, its value, the limit and the length used instead.
+TEST_F(CameraClosedLoop, StoredLengthsBeyondTheMediaAreToldAndNotUsed)
+{
+    package.add("languages/English.xml",
+                lengthRefusalTexts(readFile(sourceDir() / "resources/res/languages/English.xml")));
+    open({0, 0}, 20,
+         "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n<ZOLP_XOffset>3000</ZOLP_XOffset>\n"
+         "<ZOLP_YOffset>-2.5</ZOLP_YOffset>\n<ZOLP_CopiesDistance>1e12</ZOLP_CopiesDistance>\n"
+         "<ZOLP_QRCodeDistance>-1e12</ZOLP_QRCodeDistance>\n");
+    cTrelvic& doc = *docs.back();
+    const wxString text = doc._TR(dlg_zolp_vulcan::TEXT_STORED_LENGTH_REFUSED);
+    EXPECT_EQ(boxes, (std::vector<wxString>{
+                         wxString::Format(text, "E529", "1000000000000.00 mm", "600.00 mm", "30.00 mm"),
+                         wxString::Format(text, "E530", "-1000000000000.00 mm", "600.00 mm", "5.00 mm"),
+                         wxString::Format(text, "E525 E526", "3000.00 mm", "600.00 mm", "0.00 mm")}));
+    EXPECT_TRUE(boxes[0].StartsWith("The stored E529 1000000000000.00 mm is beyond the media")) << boxes[0];
+    EXPECT_DOUBLE_EQ(dialog->getCameraOffset().x, 0);
+    EXPECT_DOUBLE_EQ(dialog->getCameraOffset().y, -2.5);
+    EXPECT_DOUBLE_EQ(dialog->getCopiesDistance(), 30);
+    EXPECT_DOUBLE_EQ(dialog->getQRCodeDistance(), 5);
+    EXPECT_EQ(shown(*dialog, XRCID("ID_CAMERAOFFSETX")), "0.00");
+    EXPECT_EQ(shown(*dialog, XRCID("ID_COPIESDISTANCE")), "30.00");
+}
+
+// A head move beyond the media is not sent: the operation stops, told why.
+TEST_F(CameraClosedLoop, AHeadMoveBeyondTheMediaIsNotSentAndStops)
+{
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    open({0, 0}, 20, "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n");
+    dialog->moveHead(10, 20);
+    settle();
+    const size_t sent = cutter.received().size();
+    boxes.clear();
+    for (const tvPoint& to : {tvPoint(1e12, 20), tvPoint(10, -601), tvPoint(25001, 0), tvPoint(NAN, 0)}) {
+        dialog->moveHead(to.x, to.y);
+        EXPECT_TRUE(dialog->isCancelled());
+        EXPECT_NEAR(dialog->getHeadPosition().x, 10, 1e-9);
+        EXPECT_NEAR(dialog->getHeadPosition().y, 20, 1e-9);
+    }
+    EXPECT_EQ(boxes, std::vector<wxString>{"E1252"}) << "told once, at the first";
+    dialog->getDriver()->sendCommand("END;");
+    EXPECT_TRUE(stand->waitForHead(10, 20));
+    for (int i = 0; i < 200 && cutter.received().find("END;", sent) == std::string::npos; ++i)
+        wxMilliSleep(10);
+    EXPECT_EQ(cutter.received().substr(sent), "END;");
 }
 
 } // namespace

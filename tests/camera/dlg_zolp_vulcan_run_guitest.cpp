@@ -251,8 +251,10 @@ protected:
     void expectCutOnThePrint(const std::string& bytes) { expectCutOn(bytes, {printedRectangle(design)}); }
 
     // A roll of 2 x 2 copies of first (opened from a file), 30 mm apart,
-    // in sheet mode or not; printCopies false leaves the sheet blank.
-    void openRoll(const Design& first, const std::string& extra, bool sheet = false, bool printCopies = true)
+    // in sheet mode or not; printCopies false leaves the sheet blank. gap
+    // is the copy gap stored in config.xml.
+    void openRoll(const Design& first, const std::string& extra, bool sheet = false, bool printCopies = true,
+                  const std::string& gap = "30")
     {
         const std::filesystem::path folder = dir() / "designs";
         std::filesystem::create_directories(folder);
@@ -260,8 +262,8 @@ protected:
         design = first;
         open(cameraOffset, 20,
              "<ZOLP_XOffset>2.5</ZOLP_XOffset>\n<ZOLP_YOffset>-3</ZOLP_YOffset>\n<ZOLP_UseSheet>"
-                 + std::string(sheet ? "1" : "0") + "</ZOLP_UseSheet>\n<ZOLP_CopiesDistance>30</ZOLP_CopiesDistance>\n"
-                 + extra,
+                 + std::string(sheet ? "1" : "0") + "</ZOLP_UseSheet>\n<ZOLP_CopiesDistance>" + gap
+                 + "</ZOLP_CopiesDistance>\n" + extra,
              [&](cTrelvic& doc) {
                  doc.setDesignReaders(makeDesignReaders());
                  ASSERT_TRUE(doc.openFile(wxString::FromUTF8((folder / "first.svg").string()), false));
@@ -1111,6 +1113,38 @@ TEST_F(CameraRun, AFirstCodeThatNamesNothingToCutLeavesTheDialogsDesign)
     EXPECT_EQ(dialog->getSequenceStep(), 4);
     EXPECT_FALSE(dialog->isCancelled());
     EXPECT_TRUE(docs.back()->getFileName().EndsWith("first.svg")) << docs.back()->getFileName();
+}
+
+// A copy gap stored beyond the media (1e12) is told when the dialog opens
+// and not used: the roll is cut with the dialog's own gap of 30 mm, as these
+// copies are printed, and no coordinate the cutter gets lies beyond its
+// media (610 x 5000 mm here). The stored gap used to reach the cutter as
+// PU-214643110867,39999424103732; a run that waited out that move's time
+// held the program past SIGTERM.
+TEST_F(CameraRun, AStoredGapBeyondTheMediaIsToldAndTheRollIsCutWithTheDialogsOwn)
+{
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    openRoll(smallDesign(), "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n", false, true, "1e12");
+    EXPECT_EQ(boxes, std::vector<wxString>{"E1250"});
+    EXPECT_DOUBLE_EQ(dialog->getCopiesDistance(), 30);
+    setCopies("0", "0");
+    cameraNear(design.bottomMarks()[0]);
+    const size_t before = cutter.received().size();
+    start();
+    const std::string sent = cutter.received().substr(before);
+    expectCutOn(sent, {printedRectangle(design, 0, 0), printedRectangle(design, 0, 1), printedRectangle(design, 1, 0),
+                       printedRectangle(design, 1, 1)});
+    EXPECT_EQ(boxes.back(), "E543");
+    // Every coordinate of every move, in mm at 40 units per mm.
+    for (const char* op : {"PU", "PD"})
+        for (size_t at = sent.find(op); at != std::string::npos; at = sent.find(op, at + 2)) {
+            std::istringstream numbers(sent.substr(at + 2, sent.find(';', at) - at - 2));
+            for (std::string n; std::getline(numbers, n, ',');) {
+                if (!n.empty()) {
+                    EXPECT_LE(std::fabs(std::stod(n)) / 40, 5000) << op << n;
+                }
+            }
+        }
 }
 
 // Copies Y 1: one copy in every column of copies (the rows are not sought).

@@ -754,10 +754,9 @@ struct CountingQuestions : cCancelFlag {
 // A cut counts its job once. After the counting pass (startCutting's, or a
 // caller's countSteps) the cut asks nothing more: it used to run a second
 // whole counting pass to learn whether a path is cut, which doubled the
-// time of a large cut. A cut alone asks only until its first path (the
-// design's last tile holds the only one here, so the search passes the
-// empty tiles first), far less than a whole count. A job with nothing to
-// cut is refused on both roads.
+// time of a large cut. A cut alone counts its job once, wholly, before the
+// port opens (its last move may be the one beyond the media). A job with
+// nothing to cut is refused on both roads.
 TEST_F(CutRoutineTest, ACutCountsItsJobOnce)
 {
     std::vector<cPath> design;
@@ -781,8 +780,8 @@ TEST_F(CutRoutineTest, ACutCountsItsJobOnce)
     alone.setCutDialog(&questions);
     questions.asked = 0;
     alone.doCut();
-    EXPECT_GT(questions.asked, 0);
-    EXPECT_LT(questions.asked, wholeCount / 2) << "the cut alone counted its whole job first";
+    EXPECT_GT(questions.asked, wholeCount / 2);
+    EXPECT_LE(questions.asked, wholeCount) << "the cut alone counted its job more than once";
     EXPECT_EQ(count(stream(), "PD"), cutAfterCounting);
 
     for (bool countFirst : {true, false}) {
@@ -798,6 +797,62 @@ TEST_F(CutRoutineTest, ACutCountsItsJobOnce)
         EXPECT_EQ(question.told[0], doc->_TR(1201).ToStdString());
     }
 }
+
+// --- moves beyond the media -------------------------------------------------------------------------
+
+struct MediaCase {
+    const char* name;
+    tvPoint origin;   // of the job, mm
+    bool registration; // into a port a registration run holds open, else a cut of its own
+    bool refused;
+};
+
+void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
+
+class CutBeyondTheMedia : public CutRoutineTest, public ::testing::WithParamInterface<MediaCase> {};
+
+// A job whose moves reach beyond the media the cutter holds (5000 x 600 mm
+// here) is refused before anything reaches the port, with the reason: the
+// origin of a camera offset of 1e12 sent PU40000000003598,... and 3000 mm
+// typed for 3 put the cut 3 m down the roll without a word. A job near the
+// media's far end but on it is cut.
+TEST_P(CutBeyondTheMedia, IsRefusedBeforeThePortOpens)
+{
+    const MediaCase& c = GetParam();
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    writePackage();
+    RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    j.setOrigin(c.origin.x, c.origin.y);
+    if (c.registration) {
+        grid->getFreeTiles().push_back(tvRange(tvPoint(0, 0), tvPoint(100, 50)));
+        j.setZOLP(RegistrationMode::cutterRegistration());
+        j.getDriver()->open();
+    }
+    j.doCut();
+    const auto commands = stream();
+    if (!c.refused) {
+        EXPECT_TRUE(question.told.empty()) << question.told[0];
+        ASSERT_FALSE(cuts(commands).empty());
+        for (const Command& command : commands)
+            for (double mm : command.mm)
+                EXPECT_LE(std::fabs(mm), 5000);
+        return;
+    }
+    EXPECT_TRUE(commands.empty()) << commands.size() << " commands, the first " << commands[0].op;
+    EXPECT_TRUE(j.isCancelled());
+    EXPECT_EQ(question.told, std::vector<std::string>{"E1251"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutBeyondTheMedia,
+    testing::Values(MediaCase{"OnTheMedia", {4000, 500}, false, false},
+                    MediaCase{"RegisteredOnTheMedia", {4000, 500}, true, false},
+                    MediaCase{"TypedSlipAlongTheRoll", {4995, 0}, false, true},
+                    MediaCase{"OffsetOf1e12", {1e12, 3}, false, true},
+                    MediaCase{"RegisteredOffsetOf1e12", {1e12, 3}, true, true},
+                    MediaCase{"RegisteredBackwards", {-1e12, 0}, true, true},
+                    MediaCase{"AcrossTheRoll", {0, 3000}, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- registration and free tiles ------------------------------------------------------------------
 

@@ -247,6 +247,34 @@ TEST_F(RunJobTest, ProgressDialogAndPowerBlockerWhileRunning)
     EXPECT_FALSE(question.wasTold("E29"));
 }
 
+// The plain cut and the command line's (startCutting) refuse a job beyond
+// the media before the port opens, told why; the same job on the media is
+// cut. The media is 5000 mm long: an origin 4995 mm along puts the squares
+// past its end.
+TEST_F(RunJobTest, StartCuttingRefusesAJobBeyondTheMediaBeforeThePortOpens)
+{
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    writePackage();
+    for (double origin : {4995.0, 4000.0}) {
+        SCOPED_TRACE(origin);
+        question.told.clear();
+        FakeTcpCutter cutter;
+        cCut& j = makeJob(manySquares(10), cutter.port(), "<WaitUntilFinished>0</WaitUntilFinished>");
+        j.setOrigin(origin, 0);
+        j.startCutting();
+        if (origin > 4500) {
+            EXPECT_TRUE(question.wasTold("E1251"));
+            EXPECT_EQ(question.told.size(), 1u);
+            EXPECT_EQ(cutter.received(), "");
+        } else {
+            EXPECT_FALSE(question.wasTold("E1251"));
+            ASSERT_TRUE(cutter.waitForHostClose());
+            EXPECT_NE(cutter.received().find("PD"), std::string::npos);
+        }
+        job.reset();
+    }
+}
+
 struct EndCase {
     const char* name;
     const char* keys;
@@ -692,6 +720,31 @@ TEST_P(CutWithProgress, AbortStopsItAndTheCutterGetsNothingMore)
     cutter.resume();
     ASSERT_TRUE(cutter.waitForHostClose(std::chrono::seconds(30)));
     EXPECT_LE(cutter.received().size(), reached) << "the cutter got the queue after Abort";
+}
+
+// A job whose moves reach beyond the media the cutter holds (5000 x 600
+// mm; here an origin of 1e12, as a camera offset of 1e12 gave) is refused
+// before its first move, with the reason: a port of its own never opens, a
+// held one gets no move. It used to go out as PU40000000003598,...
+TEST_P(CutWithProgress, AJobBeyondTheMediaIsRefusedBeforeItsFirstMove)
+{
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    writePackage();
+    FakeTcpCutter cutter;
+    cCut& j = prepare(manySquares(30), cutter.port());
+    j.setOrigin(1e12, 0);
+    EXPECT_FALSE(j.cutWithProgress());
+    ASSERT_EQ(question.told.size(), 1u);
+    EXPECT_EQ(question.told[0].message, "E1251");
+    if (GetParam().kind != PortKind::own) {
+        j.getDriver()->close();
+        ASSERT_TRUE(cutter.waitForHostClose());
+    }
+    EXPECT_EQ(cutter.received().find("PU"), std::string::npos) << cutter.received();
+    EXPECT_EQ(cutter.received().find("PD"), std::string::npos) << cutter.received();
+    if (GetParam().kind == PortKind::own) {
+        EXPECT_EQ(cutter.received(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
