@@ -206,6 +206,7 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
     // Return in fields the user did not change changes nothing.
     std::optional<tvPoint> typed = typedMediaSize();
     if (!typed) {
+        redrawWorkArea();
         event.Skip();
         return;
     }

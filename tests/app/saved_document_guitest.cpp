@@ -7,6 +7,9 @@
 #include "tests/app/frame_fixture.h"
 
 #include "device/com.h"
+#include "device/driver.h"
+#include "document/document_driver_owner.h"
+#include "device/driver_plugin_base_list.h"
 #include "document/plot_file_dialog.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
@@ -304,6 +307,13 @@ TEST_F(SavedDocument, AChangeOfCutterKeepsTheNewPluginsSetsThroughSaveAndOpen)
     cTrelvic& doc = *gui->getDocument();
     doc.setDesignReaders(makeDesignReaders());
     ASSERT_FALSE(doc.getDriverPlugins().empty()) << "the Roland plug-in did not load";
+    // The cutter's plug-in name as the application looks it up.
+    doc.setDriverLookup([&doc](const wxString& manufacturer, const wxString& model) {
+        cDocumentDriverOwner owner(&doc);
+        cDriver driver(&owner);
+        driver.loadDriver(manufacturer, model);
+        return cTrelvic::DriverNames{driver.getPluginDriver(), driver.getSpecial()};
+    });
     addRectangle(doc, 0, 0, 60, 20);
     addRectangle(doc, 25, 5, 35, 15);
     finishImportedDesign(doc);
@@ -316,7 +326,7 @@ TEST_F(SavedDocument, AChangeOfCutterKeepsTheNewPluginsSetsThroughSaveAndOpen)
     script.act = [&](wxDialog& d) {
         if (auto* setup = dynamic_cast<dialogs::dlg_plotter*>(&d)) {
             for (const auto& [id, text] : {std::pair{dialogs::dlg_plotter::ID_MANUFACTURER, "Roland"},
-                                           std::pair{dialogs::dlg_plotter::ID_MODEL, "CX-24"}}) {
+                                           std::pair{dialogs::dlg_plotter::ID_MODEL, "GX-24"}}) {
                 auto* choice = dynamic_cast<wxChoice*>(setup->FindWindow(id));
                 ASSERT_NE(choice, nullptr);
                 const int index = choice->FindString(text, true);
@@ -335,6 +345,8 @@ TEST_F(SavedDocument, AChangeOfCutterKeepsTheNewPluginsSetsThroughSaveAndOpen)
         }
         ASSERT_NE(dynamic_cast<dialogs::dlg_setpathattributes*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
         wxWindow* perforation = d.FindWindow(kRolandPerforation);
+        if (!perforation)
+            d.EndModal(wxID_CANCEL);
         ASSERT_NE(perforation, nullptr) << "no Roland page";
         for (wxWindow* w = perforation; w && w != &d; w = w->GetParent())
             if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))

@@ -557,12 +557,14 @@ TEST_P(UntouchedFields, TabAndReturnChangeNothing)
         ASSERT_TRUE(focusOn(window(first)));
         keys.Char(WXK_TAB);
         ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == window(second); }));
-        keys.Char(WXK_RETURN);
         keys.Char(WXK_TAB);
         ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == window(first); }));
-        keys.Char(WXK_RETURN);
-        keys.Char(WXK_TAB); // Return was taken once the focus has moved on
-        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == window(second); }));
+        // Return redraws the work area, which takes the keyboard focus.
+        for (long id : {first, second}) {
+            ASSERT_TRUE(focusOn(window(id)));
+            keys.Char(WXK_RETURN);
+            ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() != window(id); }));
+        }
     }
     EXPECT_EQ(doc->getSegmSize().x, segment.x);
     EXPECT_EQ(doc->getSegmSize().y, segment.y);

@@ -719,6 +719,7 @@ TEST_F(BladeOffsetWizard, WithoutTheVerdictPageTheWizardRunsThroughAndStoresNoth
     const bool finished = run(doc, [&](wxWizard& w) {
         next(w);
         EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE2"));
+        typeOffset(w, "0.3");
         next(w);
         EXPECT_EQ(labelOf(w, "ID_RESULTTXT"), "E473");
         next(w);

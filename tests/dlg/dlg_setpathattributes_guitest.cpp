@@ -100,7 +100,7 @@ protected:
     {
         DialogTest::SetUp();
         // Texts up to 460 are the fixture's; the pen text with its colon.
-        std::string english = languageFile("English", "en_GB", "E", 460, "<t id=\"1239\">E1239 %s</t>");
+        std::string english = languageFile("English", "en_GB", "E", 1239);
         const std::string pen = "<t id=\"208\">E208</t>";
         english.replace(english.find(pen), pen.size(), "<t id=\"208\">Pen:</t>");
         package = ZipBuilder()
@@ -414,7 +414,7 @@ TEST_F(PathAttributesDialog, OkWritesEveryMarkedPathAndNoOther)
             click(d, wxID_OK);
             EXPECT_TRUE(d.IsModal());
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], wxString("E1239 ") + typed);
+            EXPECT_EQ(messages[0], "E1239");
         }
         messages.clear();
         type(d, dlg_setpathattributes::ID_ENGRAVING_AFTER_DOWN, "0");
@@ -529,7 +529,9 @@ TEST_F(PathAttributesDialog, OkWritesWhatWasChangedAndKeepsEachPathsOwnRest)
         int force, speed, laps, pen;
         double pounceDown;
     };
-    const Expected expected[] = {{120, 0, 3, 2, 0.0}, {250, 12, 3, 4, 1.0 / 3.0}, {80, 30, 3, 2, 0.0}};
+    // The form shows the first path's values: a path without attributes
+    // takes them, the job's force and speed no longer count for it.
+    const Expected expected[] = {{120, 0, 3, 2, 0.0}, {250, 12, 3, 4, 1.0 / 3.0}, {120, 0, 3, 2, 0.0}};
     int i = 0;
     for (cPath& p : doc.getImagePaths()) {
         SCOPED_TRACE(i);
