@@ -128,17 +128,6 @@ double decimalWithEitherMark(const wxString& text)
     return value;
 }
 
-wxString sixDecimals(double value)
-{
-    // std::to_chars never looks at the locale (the toolkit's C-locale
-    // formatting follows a decimal comma set with setlocale).
-    char buffer[400];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
-    if (ec != std::errc())
-        return wxS("0.000000");
-    return wxString::FromAscii(buffer, static_cast<size_t>(end - buffer));
-}
-
 wxString decimal(long long value)
 {
     char buffer[24];

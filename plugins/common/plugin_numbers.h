@@ -35,9 +35,6 @@ std::uint64_t leadingUnsigned64(const wxString& text);
 // ("nan", "inf", "1e400"), 0.
 double decimalWithEitherMark(const wxString& text);
 
-// Six decimals with "." whatever the locale ("%f" of the C locale).
-wxString sixDecimals(double value);
-
 // The integer in decimal digits, a minus before a negative one ("%lld"),
 // without the cost of a format string: command texts are built per path.
 wxString decimal(long long value);

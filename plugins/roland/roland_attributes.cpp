@@ -5,6 +5,7 @@
 
 #include "plugins/common/attribute_sets.h"
 #include "plugins/common/plugin_numbers.h"
+#include "model/number_text.h"
 
 #include <wx/log.h>
 #include <wx/xml/xml.h>
@@ -50,9 +51,9 @@ wxXmlNode* RolandPlugin::_settings::exportToXML() const
     node->AddAttribute(wxS("overlap"), decimal(overlap));
     node->AddAttribute(wxS("perforationspeed"), decimal(perforationspeed));
     node->AddAttribute(wxS("perforationpressure"), decimal(perforationpressure));
-    node->AddAttribute(wxS("perforationlength"), plugin::sixDecimals(perforationlength));
+    node->AddAttribute(wxS("perforationlength"), documentNumber(perforationlength));
     node->AddAttribute(wxS("halfcutpressure"), decimal(halfcutpressure));
-    node->AddAttribute(wxS("halfcutlength"), plugin::sixDecimals(halfcutlength));
+    node->AddAttribute(wxS("halfcutlength"), documentNumber(halfcutlength));
     return node;
 }
 
@@ -64,9 +65,9 @@ wxXmlNode* RolandPlugin::exportPanelColumn(const _settings& set) const
     node->AddAttribute(wxS("quality"), decimal(set.quality));
     node->AddAttribute(wxS("overlap"), decimal(set.overlap));
     node->AddAttribute(wxS("perforationpressure"), decimal(set.perforationpressure));
-    node->AddAttribute(wxS("perforationlength"), plugin::sixDecimals(set.perforationlength));
+    node->AddAttribute(wxS("perforationlength"), documentNumber(set.perforationlength));
     node->AddAttribute(wxS("halfcutpressure"), decimal(set.halfcutpressure));
-    node->AddAttribute(wxS("halfcutlength"), plugin::sixDecimals(set.halfcutlength));
+    node->AddAttribute(wxS("halfcutlength"), documentNumber(set.halfcutlength));
     return node;
 }
 

@@ -6,6 +6,7 @@
 
 #include "plugins/common/attribute_sets.h"
 #include "plugins/common/plugin_numbers.h"
+#include "model/number_text.h"
 
 #include <wx/log.h>
 #include <wx/xml/xml.h>
@@ -123,17 +124,17 @@ void SummaPlugin::addCommonAttributes(wxXmlNode* node, const _settings& set)
     add(wxS("pressure"), decimal(set.pressure));
     add(wxS("flexcut"), decimal(set.flexcut));
     add(wxS("flexfullpressure"), decimal(set.flexfullpressure));
-    add(wxS("flexcutlength"), plugin::sixDecimals(set.flexcutlength));
+    add(wxS("flexcutlength"), documentNumber(set.flexcutlength));
     add(wxS("flexpressure"), decimal(set.flexpressure));
-    add(wxS("flexlength"), plugin::sixDecimals(set.flexlength));
+    add(wxS("flexlength"), documentNumber(set.flexlength));
     add(wxS("flexspeed"), decimal(set.flexspeed));
     add(wxS("configuser"), decimal(set.configuser));
-    add(wxS("pouncegap"), plugin::sixDecimals(set.pouncegap));
-    add(wxS("bladeoffset"), plugin::sixDecimals(set.bladeoffset));
+    add(wxS("pouncegap"), documentNumber(set.pouncegap));
+    add(wxS("bladeoffset"), documentNumber(set.bladeoffset));
     add(wxS("turbocut"), decimal(set.turbocut));
     add(wxS("opticut"), decimal(set.opticut));
     add(wxS("panelling"), decimal(set.panelling));
-    add(wxS("panellingsize"), plugin::sixDecimals(set.panellingsize));
+    add(wxS("panellingsize"), documentNumber(set.panellingsize));
     add(wxS("panelreplot"), decimal(set.panelreplot));
 }
 

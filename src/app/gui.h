@@ -15,6 +15,7 @@
 // never delete, and the document notices through its weak reference.
 
 #include "app/sketch.h"
+#include "dlg/dlg_values.h"
 #include "document/document_frame.h"
 #include "widgets/spin_ctrl_double.h"
 #include "workarea/work_area.h"
@@ -26,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class WXDLLIMPEXP_FWD_CORE wxCloseEvent;
@@ -714,12 +716,19 @@ private:
     // largest length or too large for a double. A field without a number
     // reads as 0, which the entry raises to its minimum.
     bool takesTypedLengths(long firstId, long secondId) const;
+    // The media size typed into the cutter group's fields (mm, x and y);
+    // nothing when neither field was changed since the panel filled it.
+    std::optional<tvPoint> typedMediaSize() const;
     // Sets the View menu's check marks from the frame's flags.
     void syncViewMenu();
     // The recent file n (1..5) of config.xml; empty when not set.
     wxString recentFile(int n) const;
     void openRecentFile(int n, const wxCommandEvent& event);
 
+    // The numbers the side panel's refresh put into its six value fields:
+    // a field the user left as it was filled reads back as that number, not
+    // as its rounded text (side_panel.cpp).
+    dialogs::ShownNumbers panelNumbers;
     bool hasZOLP = false;
     bool canImportTransfer = false;
     bool canPollMediaSize = false;

@@ -26,12 +26,6 @@ namespace trv {
 namespace {
 const wxString kColorBarHelp = wxS("color_toolbar.htm");
 
-double readLength(const cTrelvic& doc, long id)
-{
-    double value = 0.0;
-    return doc.get(id, READ_REAL, true).GetAs(&value) ? value : 0.0;
-}
-
 bool isPanelField(long id)
 {
     switch (id) {
@@ -213,14 +207,19 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
 {
     if (!document->hasPaths())
         return;
+    // Return in fields the user did not change changes nothing.
+    std::optional<tvPoint> typed = typedMediaSize();
+    if (!typed) {
+        redrawWorkArea();
+        event.Skip();
+        return;
+    }
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
         tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }
-    const double first = readLength(*document, ID_MEDIA_SIZE_Y);  // 1598
-    const double second = readLength(*document, ID_MEDIA_SIZE_X); // 1599
-    tvPoint roll = viewUpward ? tvPoint(first, second) : tvPoint(second, first);
+    tvPoint roll = *typed;
     // This road's own minimum: the weed frame alone.
     const double d = document->getMaxWeedFrameDistance();
     if (!(roll.x > 2.0 * d))

@@ -109,43 +109,47 @@ FieldPair mediaPair(bool upward)
     return {ID_MEDIA_SIZE_Y, ID_MEDIA_SIZE_X, upward};
 }
 
-void writePair(const cTrelvic& doc, const FieldPair& pair, const tvPoint& v, int writeCode)
+// The side panel's fields hold lengths (mm, shown in the display unit) or
+// percentages; each pair is read back through the numbers it was filled
+// with, so that a field the user did not change gives the stored number
+// itself and not its rounded text (in inches 50 mm reads back as 49.9999).
+int readCodeFor(int writeCode)
 {
-    const bool convert = writeCode == WRITE_LENGTH;
-    doc.set(pair.first, pair.xFirst ? v.x : v.y, writeCode, convert);
-    doc.set(pair.second, pair.xFirst ? v.y : v.x, writeCode, convert);
+    return writeCode == WRITE_LENGTH ? READ_REAL : READ_PERCENT;
 }
 
-tvPoint readPair(const cTrelvic& doc, const FieldPair& pair, int readCode)
+double readField(const cTrelvic& doc, long id, int readCode)
 {
-    const bool convert = readCode == READ_REAL;
-    const double first = asDouble(doc.get(pair.first, readCode, convert));
-    const double second = asDouble(doc.get(pair.second, readCode, convert));
+    return asDouble(doc.get(id, readCode, readCode == READ_REAL));
+}
+
+void writePair(const cTrelvic& doc, dialogs::ShownNumbers& shown, const FieldPair& pair, const tvPoint& v,
+               int writeCode)
+{
+    const bool convert = writeCode == WRITE_LENGTH;
+    const double first = pair.xFirst ? v.x : v.y;
+    const double second = pair.xFirst ? v.y : v.x;
+    doc.set(pair.first, first, writeCode, convert);
+    doc.set(pair.second, second, writeCode, convert);
+    // Read back once both are written: writing a size field that has the
+    // focus also writes its partner in proportion.
+    shown.remember(pair.first, first, readField(doc, pair.first, readCodeFor(writeCode)));
+    shown.remember(pair.second, second, readField(doc, pair.second, readCodeFor(writeCode)));
+}
+
+tvPoint readPair(const cTrelvic& doc, const dialogs::ShownNumbers& shown, const FieldPair& pair, int readCode)
+{
+    const double first = shown.kept(pair.first, readField(doc, pair.first, readCode));
+    const double second = shown.kept(pair.second, readField(doc, pair.second, readCode));
     return pair.xFirst ? tvPoint(first, second) : tvPoint(second, first);
 }
 
-// What a field reads back after v was written into it: v rounded to the
-// shown decimals (a length in the display unit, converted back to mm).
-double readBackAsShown(const cTrelvic& doc, double v, bool length)
+// Whether the user changed either field of the pair since it was filled: a
+// Tab or Return through untouched fields applies nothing.
+bool isPairChanged(const cTrelvic& doc, const dialogs::ShownNumbers& shown, const FieldPair& pair, int readCode)
 {
-    const auto back =
-        readLeadingNumber(formatFixed(length ? doc.convertToUnit(v) : v, doc.getDecimals()), DecimalMark::PointOnly);
-    if (!back)
-        return std::numeric_limits<double>::quiet_NaN();
-    return length ? doc.convertFromUnit(*back) : *back;
-}
-
-// The typed pair, where a field still holds what was written for the
-// current value taking that value itself: the text is rounded, and reading
-// it back would move the axis the user did not touch (53.33 of a
-// 53.3333 mm design scaled it by 0.99994).
-tvPoint keptWhereUntouched(const cTrelvic& doc, tvPoint typed, const tvPoint& current, bool length)
-{
-    if (typed.x == readBackAsShown(doc, current.x, length))
-        typed.x = current.x;
-    if (typed.y == readBackAsShown(doc, current.y, length))
-        typed.y = current.y;
-    return typed;
+    return shown.isChanged(pair.first, readField(doc, pair.first, readCode))
+           || shown.isChanged(pair.second, readField(doc, pair.second, readCode));
 }
 
 // Sizes not above the minimum become the minimum plus 1 (per axis).
@@ -319,7 +323,7 @@ void cGui::OnCutterPictureClick(wxMouseEvent& event)
 void cGui::refreshSizeFields()
 {
     const tvPoint size = document->hasPaths() ? document->getUnscaledImageSize(true) : tvPoint(0.0, 0.0);
-    writePair(*document, sizePair(), size, WRITE_LENGTH);
+    writePair(*document, panelNumbers, sizePair(), size, WRITE_LENGTH);
     document->set(ID_SCALE_BUTTON, document->_TR(document->isPartialColors() ? kTextColours : kTextSignSize),
                   WRITE_INDEX, false);
     document->set(ID_IMPORT_BUTTON, document->_TR(kTextImport), WRITE_INDEX, false);
@@ -355,14 +359,14 @@ void cGui::refreshSizePanel()
             document->set(ID_SCALE_BUTTON, document->_TR(tiles ? kTextTileSize : kTextSelectionSize), WRITE_INDEX,
                           false);
             enableSizePanel(!tiles);
-            writePair(*document, sizePair(), document->getSelectionSize(), WRITE_LENGTH);
+            writePair(*document, panelNumbers, sizePair(), document->getSelectionSize(), WRITE_LENGTH);
         }
     } else {
         const tvPoint percent = document->getScalePercent();
         document->set(ID_SIZE_PERCENT, true, WRITE_INDEX, false);
         document->set(ID_SCALE_BUTTON, document->_TR(kTextScalePercent), WRITE_INDEX, false);
         enableSizePanel(true);
-        writePair(*document, sizePair(), percent, WRITE_PERCENT);
+        writePair(*document, panelNumbers, sizePair(), percent, WRITE_PERCENT);
     }
     if (selection)
         for (const auto& [id, text] :
@@ -392,7 +396,7 @@ void cGui::refreshTilePanel()
 {
     if (document->isHeadMode()) {
         document->set(ID_TILE_DIALOG_BUTTON, document->_TR(kTextHeadPosition), WRITE_INDEX, false);
-        writePair(*document, tilePair(viewUpward), document->getHeadPosition(), WRITE_LENGTH);
+        writePair(*document, panelNumbers, tilePair(viewUpward), document->getHeadPosition(), WRITE_LENGTH);
         document->set(ID_TILE_BUTTON, document->_TR(kTextMoveHead), WRITE_INDEX, false);
         document->set(ID_TILE_SIZE_MODE, false, WRITE_INDEX, false);
         document->set(ID_HEAD_POSITION_MODE, true, WRITE_INDEX, false);
@@ -401,7 +405,7 @@ void cGui::refreshTilePanel()
     } else {
         document->set(ID_TILE_DIALOG_BUTTON, document->_TR(kTextTiling), WRITE_INDEX, false);
         document->set(ID_TILE_BUTTON, document->_TR(kTextCreateTiles), WRITE_INDEX, false);
-        writePair(*document, tilePair(viewUpward), document->getSegmSize(), WRITE_LENGTH);
+        writePair(*document, panelNumbers, tilePair(viewUpward), document->getSegmSize(), WRITE_LENGTH);
         document->set(ID_TILE_SIZE_MODE, true, WRITE_INDEX, false);
         const bool unlocked = !document->isLockedTilesize();
         for (long id : {ID_HEAD_POSITION_MODE, ID_TILE_FIELD_X, ID_TILE_FIELD_Y})
@@ -418,7 +422,7 @@ void cGui::refreshTilePanel()
 void cGui::refreshCutterPanel()
 {
     document->set(ID_SELECT_CUTTER_BUTTON, document->_TR(kTextCutter), WRITE_INDEX, false);
-    writePair(*document, mediaPair(viewUpward), document->getRollSize(), WRITE_LENGTH);
+    writePair(*document, panelNumbers, mediaPair(viewUpward), document->getRollSize(), WRITE_LENGTH);
     document->set(ID_READ_MEDIA_SIZE, document->_TR(kTextReadMedia), WRITE_INDEX, false);
     document->enable(ID_READ_MEDIA_SIZE, false);
     document->enable(ID_IMPORT_BUTTON, false);
@@ -447,9 +451,11 @@ void cGui::applyDesignSizeEntry()
 {
     if (document->hasSelection())
         return;
+    const int readCode = document->isPercentEntry() ? READ_PERCENT : READ_REAL;
+    if (!isPairChanged(*document, panelNumbers, sizePair(), readCode))
+        return;
     if (document->isPercentEntry()) {
-        const tvPoint percent = keptWhereUntouched(*document, readPair(*document, sizePair(), READ_PERCENT),
-                                                   document->getScalePercent(), false);
+        const tvPoint percent = readPair(*document, panelNumbers, sizePair(), READ_PERCENT);
         // A zero scale would collapse the design, a huge one make it larger
         // than any cut: show its values again.
         const tvPoint unscaled = document->getUnscaledImageSize(false);
@@ -469,8 +475,7 @@ void cGui::applyDesignSizeEntry()
         refreshLayout();
         return;
     }
-    const tvPoint size = keptWhereUntouched(*document, readPair(*document, sizePair(), READ_REAL),
-                                            document->getUnscaledImageSize(true), true);
+    const tvPoint size = readPair(*document, panelNumbers, sizePair(), READ_REAL);
     if (!isUsableLength(size.x) || !isUsableLength(size.y)) {
         tellSizeRefused(*document);
         refreshSizePanel();
@@ -495,14 +500,15 @@ void cGui::applySelectionSizeEntry()
         applyDesignSizeEntry();
         return;
     }
-    if (!(document->getToolModeA() & SHOW_SELECTION_FRAME) || document->isPercentEntry())
+    if (!(document->getToolModeA() & SHOW_SELECTION_FRAME) || document->isPercentEntry()
+        || !isPairChanged(*document, panelNumbers, sizePair(), READ_REAL))
         return;
     tvPoint old = document->getSelectionSize();
     if (old.x == 0.0)
         old.x = 0.00001;
     if (old.y == 0.0)
         old.y = 0.00001;
-    const tvPoint wanted = readPair(*document, sizePair(), READ_REAL);
+    const tvPoint wanted = readPair(*document, panelNumbers, sizePair(), READ_REAL);
     const tvPoint image = document->getUnscaledImageSize(true);
     const tvPoint design(image.x * wanted.x / old.x, image.y * wanted.y / old.y);
     if (!isUsableLength(wanted.x) || !isUsableLength(wanted.y)
@@ -558,7 +564,7 @@ void cGui::setProportionalSelectionValue(long sourceId, long targetId, bool inve
 
 void cGui::applyTileFieldEntry()
 {
-    if (!document->hasPaths())
+    if (!document->hasPaths() || !isPairChanged(*document, panelNumbers, tilePair(viewUpward), READ_REAL))
         return;
     if (!takesTypedLengths(ID_TILE_FIELD_X, ID_TILE_FIELD_Y)) {
         tellSizeRefused(*document);
@@ -567,12 +573,12 @@ void cGui::applyTileFieldEntry()
     }
     if (!document->isHeadMode()) {
         document->setSegmSize(
-            raisedToMinimum(readPair(*document, tilePair(viewUpward), READ_REAL), document->getTileMinimum()));
+            raisedToMinimum(readPair(*document, panelNumbers, tilePair(viewUpward), READ_REAL), document->getTileMinimum()));
         document->updateImageRange(true);
         document->updateAllLayers();
         checkWeedFrameMargin();
     } else {
-        document->setHeadPosition(readPair(*document, tilePair(viewUpward), READ_REAL));
+        document->setHeadPosition(readPair(*document, panelNumbers, tilePair(viewUpward), READ_REAL));
         moveCutterHead();
     }
     refreshTilePanel();
@@ -580,19 +586,25 @@ void cGui::applyTileFieldEntry()
 
 void cGui::applyMediaSizeEntry()
 {
-    if (!document->hasPaths())
+    if (!document->hasPaths() || !isPairChanged(*document, panelNumbers, mediaPair(viewUpward), READ_REAL))
         return;
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
         tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }
-    document->setRollSize(
-        raisedToMinimum(readPair(*document, mediaPair(viewUpward), READ_REAL), document->getTileMinimum()));
+    document->setRollSize(raisedToMinimum(*typedMediaSize(), document->getTileMinimum()));
     document->updateImageRange(true);
     document->updateAllLayers();
     refreshCutterPanel();
     tellRefusedTileGrid();
+}
+
+std::optional<tvPoint> cGui::typedMediaSize() const
+{
+    if (!isPairChanged(*document, panelNumbers, mediaPair(viewUpward), READ_REAL))
+        return std::nullopt;
+    return readPair(*document, panelNumbers, mediaPair(viewUpward), READ_REAL);
 }
 
 bool cGui::takesTypedLengths(long firstId, long secondId) const

@@ -42,6 +42,7 @@ constexpr long kTextMeasured = 461;
 constexpr long kTextCutterUnreachable = 33;
 constexpr long kTextLengthsRefused = 1101;
 constexpr long kTextSaveFailed = 1102; // "%s": the file
+constexpr long kTextCutLengthsRefused = 1238;
 
 bool usableLength(double mm)
 {
@@ -221,6 +222,11 @@ void dlg_calibcutter::OnButton(wxCommandEvent& event)
         break;
     case ID_TEST_CUT:
         readFields();
+        // A field without a number reads 0: no rectangle to cut.
+        if (!usableLength(cutSize.x) || !usableLength(cutSize.y)) {
+            document->notifyUser(document->_TR(kTextCutLengthsRefused));
+            break;
+        }
         cutTestRectangle();
         break;
     default:

@@ -73,12 +73,7 @@ void dlg_cut::showInt(int id, int value) const
 {
     wxASSERT(wxIsMainThread());
     document->set(id, wxAny(value), WRITE_WHOLE, false);
-    // 0 stands for "not set" (the cutter's own value) below every spin
-    // control's minimum and is kept while the field is left alone; any other
-    // number the field cannot show lies outside the cutter's range, and the
-    // field's own value is taken.
-    const long shown = anyToLong(document->get(id, READ_WHOLE, false));
-    shownNumbers.remember(id, value == 0 ? 0 : shown, shown);
+    shownNumbers.rememberWhole(id, value, anyToLong(document->get(id, READ_WHOLE, false)));
 }
 
 void dlg_cut::showLength(int id, double mm) const

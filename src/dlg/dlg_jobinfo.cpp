@@ -86,8 +86,11 @@ void dlg_jobinfo::loadFields()
     const auto texts = jobTexts(document->getJobInfo());
     for (int i = 0; i < kFieldCount; ++i)
         document->set(ID_FIRST_FIELD + i, *texts[i], WRITE_TEXT, false);
-    if (texts[0]->empty())
-        document->set(ID_FIRST_FIELD, wxDateTime::Now().Format(), WRITE_TEXT, false);
+    filledDate.clear();
+    if (texts[0]->empty()) {
+        filledDate = wxDateTime::Now().Format();
+        document->set(ID_FIRST_FIELD, filledDate, WRITE_TEXT, false);
+    }
 }
 
 void dlg_jobinfo::saveFields()
@@ -95,6 +98,11 @@ void dlg_jobinfo::saveFields()
     const auto texts = jobTexts(document->getJobInfo());
     for (int i = 0; i < kFieldCount; ++i)
         *texts[i] = document->get(ID_FIRST_FIELD + i, READ_TEXT, false).As<wxString>();
+    // The date filled in for an empty one is the date of the moment the
+    // dialog opened, not the job's: left as it is, the job keeps no date
+    // (the printout shows the day it is printed).
+    if (!filledDate.empty() && *texts[0] == filledDate)
+        texts[0]->clear();
 }
 
 void dlg_jobinfo::OnButton(wxCommandEvent& event)

@@ -37,13 +37,17 @@ public:
     // Fills the fields from the document (the current date and time in an
     // empty date field).
     void loadFields();
-    // Stores the fields into the document.
+    // Stores the fields into the document; a date field still holding the
+    // date loadFields filled in leaves the job's date empty.
     void saveFields();
 
 private:
     void OnButton(wxCommandEvent& event);
 
     cTrelvic* document;
+    // The current date loadFields put into an empty date field; empty when
+    // the job had a date.
+    wxString filledDate;
 
     wxDECLARE_CLASS(dlg_jobinfo);
     wxDECLARE_EVENT_TABLE();

@@ -9,6 +9,7 @@
 #include "model/point.h"
 #include "model/xml.h"
 #include "widgets/gui_helper.h"
+#include "widgets/number_text.h"
 #include "widgets/window_values.h"
 
 #include <wx/choice.h>
@@ -61,6 +62,7 @@ constexpr long kTextTitle = 1130;
 constexpr long kTextIntroduction = 1131;
 constexpr long kTextFirstPresetName = 1132; // six names, in preset order
 constexpr long kTextOffsetOutside = 1202;
+constexpr long kTextOffsetNoNumber = 1237; // "%s": the text typed
 
 // The over-cut that goes with an offset: closed paths are cut this much
 // further than the offset itself (mm).
@@ -104,10 +106,23 @@ bool isSet(const cGuiHelper& helper, const char* name)
     return value.CheckType<bool>() && value.As<bool>();
 }
 
-double readOffset(const cGuiHelper& helper)
+// The offset field as typed, and its number in mm; no number when the
+// text starts with none (an empty field included).
+struct TypedOffset {
+    wxString text;
+    std::optional<double> mm;
+};
+
+TypedOffset readOffset(const cGuiHelper& helper)
 {
+    TypedOffset typed;
+    typed.text = helper.get(XRCID("ID_OFFSET"), READ_TEXT, false).As<wxString>();
+    if (!readLeadingNumber(typed.text))
+        return typed;
     const wxAny value = helper.get(XRCID("ID_OFFSET"), READ_REAL, true);
-    return value.CheckType<double>() ? value.As<double>() : 0.0;
+    if (value.CheckType<double>())
+        typed.mm = value.As<double>();
+    return typed;
 }
 
 void tell(const wxString& text)
@@ -202,7 +217,7 @@ void dlg_setbladeoffset::OnBeforePageChanged(wxWizardEvent& event)
         return;
     if (page->GetId() == XRCID("ID_BLADEOFFSETPAGE2")) {
         // An offset every job would refuse is refused where it is typed.
-        if (!acceptsOffset(readOffset(cGuiHelper()))) {
+        if (!takenOffset()) {
             event.Veto();
             return;
         }
@@ -232,10 +247,24 @@ void dlg_setbladeoffset::OnBeforePageChanged(wxWizardEvent& event)
         backToOffset(kTextTooHigh);
         break;
     case BladeVerdict::perfect:
-        if (!acceptsOffset(readOffset(helper)) || !saveOffset(readOffset(helper)))
+        if (const auto offset = takenOffset(); !offset || !saveOffset(*offset))
             event.Veto(); // told; the user may try again or cancel
         break;
     }
+}
+
+std::optional<double> dlg_setbladeoffset::takenOffset() const
+{
+    const TypedOffset typed = readOffset(cGuiHelper());
+    if (!typed.mm) {
+        wxString text = document->_TR(kTextOffsetNoNumber);
+        text.Replace(wxS("%s"), typed.text, false);
+        tell(text);
+        return std::nullopt;
+    }
+    if (!acceptsOffset(*typed.mm))
+        return std::nullopt;
+    return typed.mm;
 }
 
 bool dlg_setbladeoffset::acceptsOffset(double mm) const
@@ -274,7 +303,9 @@ void WizardPage3::OnButton(wxCommandEvent& event)
     const int id = event.GetId();
     const cGuiHelper helper;
     if (id == XRCID("ID_TESTCUT")) {
-        cutTestPattern(readOffset(helper));
+        auto* wizard = dynamic_cast<dlg_setbladeoffset*>(wxWindow::FindWindowById(XRCID("ID_DLG_SETBLADEOFFSET")));
+        if (const auto offset = wizard ? wizard->takenOffset() : std::nullopt)
+            cutTestPattern(*offset);
         return;
     }
     const char* verdict = id == XRCID("ID_PIC1")   ? "ID_LOW"

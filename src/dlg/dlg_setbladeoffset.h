@@ -27,6 +27,8 @@
 
 #include <wx/wizard.h>
 
+#include <optional>
+
 #include <array>
 
 namespace trv {
@@ -60,6 +62,9 @@ public:
     bool run();
 
     cTrelvic* getDocument() const { return document; }
+    // The offset (mm) in the offset field when a job cuts with it; nothing,
+    // the user told why, when the field holds no number or one no job takes.
+    std::optional<double> takenOffset() const;
 
 private:
     void OnBeforePageChanged(wxWizardEvent& event);

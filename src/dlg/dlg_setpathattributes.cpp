@@ -35,6 +35,8 @@ wxIMPLEMENT_DYNAMIC_CLASS(dlg_setpathattributes, wxDialog);
 wxBEGIN_EVENT_TABLE(dlg_setpathattributes, wxDialog)
     EVT_CHOICE(dlg_setpathattributes::ID_TOOL_PRESET, dlg_setpathattributes::OnToolPresetSelected)
     EVT_SLIDER(wxID_ANY, dlg_setpathattributes::OnSliderChanged)
+    EVT_BUTTON(ID_PLUGIN_CHANGED, dlg_setpathattributes::OnPluginChanged)
+    EVT_BUTTON(wxID_OK, dlg_setpathattributes::OnOk)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -56,6 +58,7 @@ constexpr long kTextUseEngraving = 445;
 constexpr long kTextEngravingAfterDown = 446;
 constexpr long kTextEngravingBeforeUp = 447;
 constexpr long kTextSaveFailed = 1102; // "%s": the file
+constexpr long kTextNotAWholeNumber = 1239; // "%s": the text typed
 
 constexpr int kTools = 4;
 // Limits of a control whose definition gives none (mm/s, g, passes).
@@ -487,13 +490,7 @@ void dlg_setpathattributes::loadFromPath()
             config.get(wxS("ToolPreset"), toolPreset);
         }
     }
-    loaded = v;
     writeValues(v, false);
-    shown = v;
-    shown.force = document->get(ID_FORCE, READ_WHOLE, false).As<int>();
-    shown.speed = document->get(ID_SPEED, READ_WHOLE, false).As<int>();
-    shown.upSpeed = document->get(ID_UP_SPEED, READ_WHOLE, false).As<int>();
-    shown.laps = document->get(ID_LAPS, READ_WHOLE, false).As<int>();
     document->set(ID_PAUSE, wxAny(pause != 0), WRITE_INDEX, false);
     document->set(ID_USE_ENGRAVING, wxAny(useEngraving != 0), WRITE_INDEX, false);
     document->set(ID_ENGRAVING_BEFORE_UP, wxAny(beforeUp), WRITE_WHOLE, false);
@@ -502,6 +499,17 @@ void dlg_setpathattributes::loadFromPath()
         const int found = presets->FindString(toolPreset, true);
         presets->SetSelection(found != wxNOT_FOUND ? found : 0);
     }
+    for (const auto& [id, value] : {std::pair{ID_FORCE, v.force}, std::pair{ID_SPEED, v.speed},
+                                    std::pair{ID_UP_SPEED, v.upSpeed}, std::pair{ID_LAPS, v.laps},
+                                    std::pair{ID_ENGRAVING_BEFORE_UP, beforeUp},
+                                    std::pair{ID_ENGRAVING_AFTER_DOWN, afterDown}})
+        numbers.rememberWhole(id, value, wholeIn(id));
+    numbers.remember(ID_POUNCE_DOWN, v.pounceDown, lengthIn(ID_POUNCE_DOWN));
+    numbers.remember(ID_POUNCE_UP, v.pounceUp, lengthIn(ID_POUNCE_UP));
+    shownPen = readPen();
+    shownPause = document->get(ID_PAUSE, READ_SWITCH, false).As<bool>();
+    shownEngraving = document->get(ID_USE_ENGRAVING, READ_SWITCH, false).As<bool>();
+    shownPreset = document->get(ID_TOOL_PRESET, READ_TEXT, false).As<wxString>();
 
     // What the cutter cannot do is disabled with its label.
     if (!driver->hasForce()) {
@@ -524,6 +532,46 @@ void dlg_setpathattributes::loadFromPath()
         if (hasPath)
             plugin->loadAttributesSetting(pathShown->getID());
     }
+    // Filling the panel may have queued the plug-in's change event: what
+    // was queued by now is no change of the user's.
+    pluginChanged = false;
+    CallAfter([this] { pluginChanged = false; });
+}
+
+void dlg_setpathattributes::OnPluginChanged(wxCommandEvent& /*event*/)
+{
+    pluginChanged = true;
+}
+
+void dlg_setpathattributes::OnOk(wxCommandEvent& event)
+{
+    // An engraving time that is not a whole number is refused where it is
+    // typed, with the reason; the dialog stays open to correct it.
+    ControlSearchFirst own(this);
+    for (int id : {ID_ENGRAVING_AFTER_DOWN, ID_ENGRAVING_BEFORE_UP}) {
+        const wxString typed = document ? document->get(id, READ_TEXT, false).As<wxString>() : wxString();
+        if (document && !readLeadingInteger(typed)) {
+            wxString text = document->_TR(kTextNotAWholeNumber);
+            text.Replace(wxS("%s"), typed, false);
+            document->notifyUser(text);
+            if (wxWindow* field = FindWindow(id))
+                field->SetFocus();
+            return;
+        }
+    }
+    event.Skip();
+}
+
+long dlg_setpathattributes::wholeIn(int id) const
+{
+    long value = 0;
+    return document->get(id, READ_WHOLE, false).GetAs(&value) ? value : 0;
+}
+
+double dlg_setpathattributes::lengthIn(int id) const
+{
+    double value = 0.0;
+    return document->get(id, READ_REAL, true).GetAs(&value) ? value : 0.0;
 }
 
 void dlg_setpathattributes::OnToolPresetSelected(wxCommandEvent& event)
@@ -565,30 +613,46 @@ void dlg_setpathattributes::OnToolPresetSelected(wxCommandEvent& event)
     writeValues(v, true);
 }
 
-int dlg_setpathattributes::keptUnlessChanged(int id, int loadedValue, int shownValue) const
-{
-    const int value = document->get(id, READ_WHOLE, false).As<int>();
-    return value == shownValue ? loadedValue : value;
-}
-
 void dlg_setpathattributes::applyToSelectedPaths()
 {
     if (!document)
         return;
     ControlSearchFirst own(this);
-    const int force = keptUnlessChanged(ID_FORCE, loaded.force, shown.force);
-    const int speed = keptUnlessChanged(ID_SPEED, loaded.speed, shown.speed);
-    const int upSpeed = keptUnlessChanged(ID_UP_SPEED, loaded.upSpeed, shown.upSpeed);
-    const int laps = keptUnlessChanged(ID_LAPS, loaded.laps, shown.laps);
+    // Each value as OK writes it: whether the user changed it, and the value
+    // a path takes (an untouched number field gives what was put into it).
+    struct Number {
+        bool changed;
+        double value;
+    };
+    const auto number = [&](int id, double now) { return Number{numbers.isChanged(id, now), numbers.kept(id, now)}; };
+    const auto whole = [&](int id) { return number(id, static_cast<double>(wholeIn(id))); };
+    const auto clampInt = [](double v) { return static_cast<int>(std::clamp<double>(v, INT_MIN, INT_MAX)); };
+    const Number force = whole(ID_FORCE);
+    const Number speed = whole(ID_SPEED);
+    const Number upSpeed = whole(ID_UP_SPEED);
+    const Number laps = whole(ID_LAPS);
+    const Number pounceDown = number(ID_POUNCE_DOWN, lengthIn(ID_POUNCE_DOWN));
+    const Number pounceUp = number(ID_POUNCE_UP, lengthIn(ID_POUNCE_UP));
+    const Number beforeUp = whole(ID_ENGRAVING_BEFORE_UP);
+    const Number afterDown = whole(ID_ENGRAVING_AFTER_DOWN);
     const int pen = readPen();
-    const int pause = document->get(ID_PAUSE, READ_SWITCH, false).As<bool>() ? 1 : 0;
+    const bool pause = document->get(ID_PAUSE, READ_SWITCH, false).As<bool>();
     const wxString toolPreset = document->get(ID_TOOL_PRESET, READ_TEXT, false).As<wxString>();
-    const double pounceDown = document->get(ID_POUNCE_DOWN, READ_REAL, true).As<double>();
-    const double pounceUp = document->get(ID_POUNCE_UP, READ_REAL, true).As<double>();
-    const int useEngraving = document->get(ID_USE_ENGRAVING, READ_SWITCH, false).As<bool>() ? 1 : 0;
-    const long beforeUp = document->get(ID_ENGRAVING_BEFORE_UP, READ_WHOLE, false).As<long>();
-    const long afterDown = document->get(ID_ENGRAVING_AFTER_DOWN, READ_WHOLE, false).As<long>();
-    const auto clampInt = [](long v) { return static_cast<int>(std::clamp<long>(v, INT_MIN, INT_MAX)); };
+    const bool useEngraving = document->get(ID_USE_ENGRAVING, READ_SWITCH, false).As<bool>();
+    const bool penChanged = pen != shownPen;
+    const bool pauseChanged = pause != shownPause;
+    const bool presetChanged = toolPreset != shownPreset;
+    const bool engravingChanged = useEngraving != shownEngraving;
+    const bool speedsChanged = force.changed || speed.changed || upSpeed.changed;
+    const bool mainChanged = speedsChanged || laps.changed || pounceDown.changed || pounceUp.changed
+                             || beforeUp.changed || afterDown.changed || penChanged || pauseChanged || presetChanged
+                             || engravingChanged;
+    // OK without a change changes nothing: no path gets a record (which
+    // would pin the job's force, speed, passes and pen on it), no set. The
+    // cut sends a plug-in's set only with a path's record: a change on the
+    // plug-in's page gives a path without one the whole form.
+    if (!mainChanged && !pluginChanged)
+        return;
 
     const std::vector<driverPluginBase*> plugins = panelPlugins();
     const int tool = toolIndex();
@@ -604,26 +668,41 @@ void dlg_setpathattributes::applyToSelectedPaths()
             plugin->saveAttributesSetting(p.getID());
             perforated = perforated || plugin->hasPerforatedCut(p.getID());
         }
-        pathAttribute& a = p.getAttributes();
-        a.setForce(force);
-        a.setSpeed(speed);
-        a.setUpSpeed(upSpeed);
-        a.setNumLaps(laps);
-        a.setPounceDown(pounceDown);
-        a.setPounceUp(pounceUp);
-        a.setPen(pen);
-        a.setPause(pause);
-        a.setToolPreset(toolPreset);
-        a.setUseEngraving(useEngraving);
-        a.setEngravingBeforeUpTime(clampInt(beforeUp));
-        a.setEngravingAfterDownTime(clampInt(afterDown));
         if (perforated)
             p.getStatus() |= PathPerforated;
         else
             p.getStatus() &= ~static_cast<std::uint64_t>(PathPerforated);
+        // A path without attributes takes the whole form; one with its own
+        // keeps every value the user left alone.
+        const bool fresh = !p.hasAttributes();
+        pathAttribute& a = p.getAttributes();
+        if (fresh || force.changed)
+            a.setForce(clampInt(force.value));
+        if (fresh || speed.changed)
+            a.setSpeed(clampInt(speed.value));
+        if (fresh || upSpeed.changed)
+            a.setUpSpeed(clampInt(upSpeed.value));
+        if (fresh || laps.changed)
+            a.setNumLaps(clampInt(laps.value));
+        if (fresh || pounceDown.changed)
+            a.setPounceDown(pounceDown.value);
+        if (fresh || pounceUp.changed)
+            a.setPounceUp(pounceUp.value);
+        if (fresh || penChanged)
+            a.setPen(pen);
+        if (fresh || pauseChanged)
+            a.setPause(pause ? 1 : 0);
+        if (fresh || presetChanged)
+            a.setToolPreset(toolPreset);
+        if (fresh || engravingChanged)
+            a.setUseEngraving(useEngraving ? 1 : 0);
+        if (fresh || beforeUp.changed)
+            a.setEngravingBeforeUpTime(clampInt(beforeUp.value));
+        if (fresh || afterDown.changed)
+            a.setEngravingAfterDownTime(clampInt(afterDown.value));
     }
 
-    if (force != loaded.force || speed != loaded.speed || upSpeed != loaded.upSpeed) {
+    if (speedsChanged) {
         const wxString path = document->getConfigPath();
         xml config;
         bool ok = config.open(path);

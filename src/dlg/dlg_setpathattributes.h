@@ -19,6 +19,7 @@
 //
 // Lengths are millimetres inside. Main thread only.
 
+#include "dlg/dlg_values.h"
 #include "model/list.h"
 #include "model/path.h"
 
@@ -119,18 +120,30 @@ private:
     // first ticked tool (0 for none).
     int toolIndex() const;
     void writeValues(const Values& values, bool onlyTickTools);
-    // The value for a path of a whole-number control: its read value while
-    // the control still shows what loadFromPath put there.
-    int keptUnlessChanged(int id, int loadedValue, int shownValue) const;
+    // A whole number or a length (mm) as its control reads now; 0 for none.
+    long wholeIn(int id) const;
+    double lengthIn(int id) const;
     void OnToolPresetSelected(wxCommandEvent& event);
     void OnSliderChanged(wxCommandEvent& event);
+    // The plug-in's panel tells a change the user made on it.
+    void OnPluginChanged(wxCommandEvent& event);
+    // OK: refuses an engraving time that is not a whole number, with the
+    // reason; otherwise the dialog ends with RESULT_OK.
+    void OnOk(wxCommandEvent& event);
 
     int penCount = 0;
-    // What loadFromPath read, and what the controls showed of it: a spin
-    // control shows a value outside its range at the nearer limit (0, "not
-    // set", as the cutter's minimum). A control still showing its shown
-    // value was not changed, and the read value is kept.
-    Values loaded, shown;
+    // What loadFromPath put into the controls, and what they showed of it
+    // (a spin control shows a value outside its range at the nearer limit,
+    // a length field the display unit's decimals). OK writes what the user
+    // changed; a path keeps its own value of everything else, and a path
+    // without attributes gets a record only when something was changed.
+    ShownNumbers numbers;
+    int shownPen = 0;
+    bool shownPause = false;
+    bool shownEngraving = false;
+    wxString shownPreset;
+    // The plug-in's panel was changed since loadFromPath.
+    bool pluginChanged = false;
     wxString pluginName;
     std::unique_ptr<cDocumentDriverOwner> owner;
     std::unique_ptr<cDriver> driver;

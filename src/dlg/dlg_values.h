@@ -32,6 +32,11 @@ void writePercent(const cTrelvic& doc, long id, double percent);
 class ShownNumbers {
 public:
     void remember(long id, double given, double readBack) { shown[id] = Shown{given, readBack}; }
+    // A whole number written into a spin control that then shows `shown`:
+    // 0 ("not set", below every control's minimum) is kept while the control
+    // is left alone; any other number the control cannot show lies outside
+    // the cutter's range, and the control's own value is taken.
+    void rememberWhole(long id, long given, long shown) { remember(id, given == 0 ? 0 : shown, shown); }
     // Whether a field that reads now differs from when it was filled (a
     // field never filled counts as changed).
     bool isChanged(long id, double now) const;

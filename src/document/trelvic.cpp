@@ -478,9 +478,6 @@ void cTrelvic::saveConfig()
 
 wxString cTrelvic::getPluginDriver()
 {
-    if (!pluginDriver.empty())
-        return pluginDriver;
-
     wxString model;
     wxString manufacturer;
     {
@@ -492,11 +489,18 @@ wxString cTrelvic::getPluginDriver()
         store.get(wxS("Manufacturer"), manufacturer);
         store.close();
     }
+    // The cache holds the name ("-" for none), then the cutter it was looked
+    // up for, each after a line break: config.xml is read at each call, so
+    // that a change of cutter in the session is followed at once (a save
+    // writes the new plug-in's attribute sets, an open reads them).
+    const wxString cutter = wxS("\n") + manufacturer + wxS("\n") + model;
+    if (pluginDriver.EndsWith(cutter) && pluginDriver.length() > cutter.length())
+        return pluginDriver.Left(pluginDriver.length() - cutter.length());
     DriverNames names;
     if (driverLookup && !manufacturer.empty())
         names = driverLookup(manufacturer, model);
     special = names.special;
-    pluginDriver = names.pluginDriver.empty() ? wxString(wxS("-")) : names.pluginDriver;
+    pluginDriver = (names.pluginDriver.empty() ? wxString(wxS("-")) : names.pluginDriver) + cutter;
     return names.pluginDriver;
 }
 

@@ -153,9 +153,11 @@ public:
     // other owners as they are. Does nothing during a first start's init, or
     // when config.xml is missing or not readable.
     void saveConfig();
-    // The configured cutter's plug-in name; looked up once and cached until
-    // clearDocument ("-" in the cache means: no plug-in; the first lookup
-    // returns the empty text in that case).
+    // The configured cutter's plug-in name; config.xml is read at each call,
+    // and the name is looked up once per cutter and cached until
+    // clearDocument or until config.xml names another cutter (the cache
+    // returns "-" for no plug-in; the first lookup returns the empty text
+    // in that case).
     wxString getPluginDriver();
     wxString getSpecial() const { return special; }
     double getMaxWeedFrameDistance() const;

@@ -1,5 +1,6 @@
 #include "model/native_format.h"
 
+#include "model/number_text.h"
 #include "model/path.h"
 #include "model/xml_stream.h"
 
@@ -24,21 +25,7 @@ constexpr std::size_t kTextBuffer = 1400;
 // tile border moved by as little cuts pen-ups across it.
 void appendDouble(std::string& out, double value)
 {
-    if (!std::isfinite(value))
-        value = 0.0;
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
-    double back = 0.0;
-    if (res.ec == std::errc() && value != 0.0
-        && (std::from_chars(buf, res.ptr, back).ec != std::errc() || back != value)) {
-        char exact[sizeof buf];
-        const auto shortest = std::to_chars(exact, exact + sizeof exact, value, std::chars_format::fixed);
-        if (shortest.ec == std::errc()) {
-            out.append(exact, shortest.ptr);
-            return;
-        }
-    }
-    out.append(buf, res.ec == std::errc() ? res.ptr : buf);
+    appendDocumentNumber(out, value);
 }
 
 std::string_view trim(std::string_view t)

@@ -10,6 +10,7 @@
 #include "tests/app/side_panel_fixture.h"
 
 #include <wx/imaglist.h>
+#include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
 namespace trv::test {
@@ -258,7 +259,12 @@ TEST_F(ObjectManager, GearOkWritesTheSelectedColoursPaths)
 {
     ASSERT_NE(start(), nullptr);
     DialogScript script;
-    script.answer = [](wxDialog&) { return int(dialogs::dlg_setpathattributes::RESULT_OK); };
+    // OK after a change (OK without one writes nothing): three passes.
+    script.answer = [](wxDialog& d) {
+        if (auto* laps = dynamic_cast<wxSpinCtrl*>(d.FindWindow(dialogs::dlg_setpathattributes::ID_LAPS)))
+            laps->SetValue(3);
+        return int(dialogs::dlg_setpathattributes::RESULT_OK);
+    };
     const auto colours = children(tree().GetRootItem());
     ASSERT_EQ(tree().GetItemText(colours[0]), "Colour 200, 0, 0");
     select({colours[0]});

@@ -13,8 +13,10 @@
 #include "dlg/dlg_calibcutter.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
+#include "dlg/dlg_jobinfo.h"
 #include "dlg/dlg_metric.h"
 #include "dlg/dlg_plotter.h"
+#include "dlg/dlg_setpathattributes.h"
 #include "dlg/dlg_settings.h"
 #include "dlg/dlg_signsize.h"
 #include "dlg/dlg_tile.h"
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 
 namespace trv::test {
@@ -41,6 +44,15 @@ const char* const kGenericCutter =
     "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>";
 const char* const kRolandCutter = "<Manufacturer>Roland</Manufacturer><PlotterName>CX-24</PlotterName>";
 const char* const kSummaCutter = "<Manufacturer>Summa</Manufacturer><PlotterName>Summa S2 D60</PlotterName>";
+// The object tools' path-attributes tool: the dialog for the selected paths.
+constexpr int kPathAttributesTool = 1532;
+
+// The settings file the shop starts from.
+enum class Settings {
+    shop,        // years of use in inches (kShopSettings)
+    shipped,     // the program's own defaults, as a fresh install has them
+    shippedInch, // the defaults with the display switched to inches
+};
 
 struct OkRow {
     const char* name;
@@ -52,6 +64,8 @@ struct OkRow {
     // The cutter (its make and model in config.xml) and its plug-in library.
     const char* cutter = kGenericCutter;
     const char* plugin = nullptr;
+    Settings settings = Settings::shop;
+    int tool = 0; // a tool of the frame's tool bars opens the dialog instead of command
 };
 
 template <class Dialog>
@@ -90,6 +104,21 @@ const char* const kShopSettings =
     "<XResolution>0.024967</XResolution><YResolution>0.025010</YResolution>"
     "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"
     "<UseEndPosition>0</UseEndPosition>";
+
+// The keys of the shipped default_config.xml (its text) with the given ones in front (the
+// store reads the first element of a name) and their shipped elements,
+// and FirstTime and Language, taken out.
+std::string shippedSettings(std::string body, const std::string& own)
+{
+    const size_t from = body.find("<Config>") + 8;
+    body = body.substr(from, body.rfind("</Config>") - from);
+    static const std::regex element(R"(<([A-Za-z0-9_]+)>)");
+    std::string names = "FirstTime|Language";
+    for (auto it = std::sregex_iterator(own.begin(), own.end(), element); it != std::sregex_iterator(); ++it)
+        names += "|" + (*it)[1].str();
+    const std::regex taken("<(" + names + R"()(/>|>[^<]*</\1>))");
+    return own + std::regex_replace(body, taken, "");
+}
 
 // The Config entries of config.xml by name (numbers as numbers, so that
 // "12.30" and "12.3" count as one).
@@ -132,6 +161,10 @@ std::string describeDesign(cTrelvic& doc)
     out << "tile " << doc.getSegmSize().x << "," << doc.getSegmSize().y << " overlap " << doc.getTileOverlap().x
         << "," << doc.getTileOverlap().y << " mounting frame " << doc.isUseMountingFrame() << "\n";
     out << "media " << doc.getRollSize().x << "," << doc.getRollSize().y << "\n";
+    const cTrelvic::JobInfo& job = doc.getJobInfo();
+    for (const wxString* text : {&job.date, &job.customerName, &job.vinylInfo, &job.treatment, &job.signMaterial,
+                                 &job.estimatedTime, &job.misc})
+        out << "job '" << text->utf8_string() << "'\n";
     return out.str();
 }
 
@@ -184,7 +217,14 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
         const std::string library = std::string(row.plugin) + ".so";
         std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / library, drivers / library);
     }
-    writeConfigKeys(std::string(row.cutter) + kShopSettings);
+    const std::string shipped = readFile(sourceDir() / "resources" / "res" / "default_config.xml");
+    switch (row.settings) {
+    case Settings::shop: writeConfigKeys(std::string(row.cutter) + kShopSettings); break;
+    case Settings::shipped: writeConfigKeys(shippedSettings(shipped, row.cutter)); break;
+    case Settings::shippedInch:
+        writeConfigKeys(shippedSettings(shipped, std::string(row.cutter) + "<MetricsType>2</MetricsType>"));
+        break;
+    }
     cGui* gui = startFrame();
     ASSERT_NE(gui, nullptr);
     cTrelvic& doc = *gui->getDocument();
@@ -221,8 +261,12 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
         ASSERT_NE(button, nullptr) << (tested ? "no OK button" : "no button that opens the dialog");
         pressWithTheMouse(d, *button);
     };
-    wxCommandEvent event(wxEVT_MENU, row.command);
-    gui->ProcessWindowEvent(event);
+    if (row.tool) {
+        gui->activateTool(row.tool);
+    } else {
+        wxCommandEvent event(wxEVT_MENU, row.command);
+        gui->ProcessWindowEvent(event);
+    }
     EXPECT_EQ(opened, 1);
     for (const auto& seen : script.shown)
         EXPECT_NE(seen.className, "wxMessageDialog") << seen.message;
@@ -262,7 +306,26 @@ INSTANTIATE_TEST_SUITE_P(
                       OkRow{"SummaCutterSetup", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
                             dialogs::dlg_plotter::ID_OK, false, 0, kSummaCutter, "summa_cutter"},
                       OkRow{"SummaCutDialog", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0, kSummaCutter,
-                            "summa_cutter"}),
+                            "summa_cutter"},
+                      // Mended: OK wrote the job's force, speed, passes and pen
+                      // into every selected path without attributes (the cut
+                      // then selected the pen before each), and today's date
+                      // into the job.
+                      OkRow{"PathAttributes", 0, is<dialogs::dlg_setpathattributes>, wxID_OK, true, 0,
+                            kGenericCutter, nullptr, Settings::shop, kPathAttributesTool},
+                      OkRow{"PathAttributesShipped", 0, is<dialogs::dlg_setpathattributes>, wxID_OK, true, 0,
+                            kGenericCutter, nullptr, Settings::shipped, kPathAttributesTool},
+                      OkRow{"PathAttributesShippedInch", 0, is<dialogs::dlg_setpathattributes>, wxID_OK, true, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch, kPathAttributesTool},
+                      OkRow{"RolandPathAttributes", 0, is<dialogs::dlg_setpathattributes>, wxID_OK, true, 0,
+                            kRolandCutter, "roland_cutter", Settings::shipped, kPathAttributesTool},
+                      OkRow{"SummaPathAttributes", 0, is<dialogs::dlg_setpathattributes>, wxID_OK, true, 0,
+                            kSummaCutter, "summa_cutter", Settings::shippedInch, kPathAttributesTool},
+                      OkRow{"JobInformation", ID_JOB_INFO, is<dialogs::dlg_jobinfo>, wxID_OK, false},
+                      OkRow{"JobInformationShipped", ID_JOB_INFO, is<dialogs::dlg_jobinfo>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shipped},
+                      OkRow{"CutterSetupShipped", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
+                            dialogs::dlg_plotter::ID_OK, false, 0, kGenericCutter, nullptr, Settings::shipped}),
     [](const ::testing::TestParamInfo<OkRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <wx/aui/auibar.h>
 #include <wx/checkbox.h>
+#include <wx/spinctrl.h>
 #include <wx/menu.h>
 
 #include <algorithm>
@@ -498,7 +499,12 @@ TEST_F(PanelCommands, SwatchRightClickOkWritesThePathsShown)
     ASSERT_NE(startWithDesign(0, 0, 3), nullptr);
     command(ID_COLOR_FIRST);
     DialogScript script;
-    script.answer = [](wxDialog&) { return int(dialogs::dlg_setpathattributes::RESULT_OK); };
+    // OK after a change (OK without one writes nothing): three passes.
+    script.answer = [](wxDialog& d) {
+        if (auto* laps = dynamic_cast<wxSpinCtrl*>(d.FindWindow(dialogs::dlg_setpathattributes::ID_LAPS)))
+            laps->SetValue(3);
+        return int(dialogs::dlg_setpathattributes::RESULT_OK);
+    };
     wxAuiToolBarEvent click(wxEVT_AUITOOLBAR_RIGHT_CLICK, ID_COLOR_FIRST + 1);
     click.SetEventObject(gui);
     gui->ProcessWindowEvent(click);

@@ -7,9 +7,14 @@
 #include "tests/app/frame_fixture.h"
 
 #include "device/com.h"
+#include "device/driver.h"
+#include "document/document_driver_owner.h"
+#include "device/driver_plugin_base_list.h"
 #include "document/plot_file_dialog.h"
 #include "document/selection.h"
 #include "document/trelvic.h"
+#include "dlg/dlg_plotter.h"
+#include "dlg/dlg_setpathattributes.h"
 #include "import/design_readers_impl.h"
 #include "model/layer.h"
 #include "model/path.h"
@@ -17,7 +22,11 @@
 #include "model/weedlines.h"
 #include "tests/app/dialog_script.h"
 #include "tests/document/design_shapes.h"
+#include "tests/dlg/user_input.h"
 
+#include <wx/bookctrl.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/timer.h>
@@ -271,6 +280,107 @@ TEST_P(KeptBySaveAndOpen, CutsTheSameBytesWhateverThePreferencesForImports)
 
 INSTANTIATE_TEST_SUITE_P(Rows, KeptBySaveAndOpen, ::testing::ValuesIn(kKept),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Lets the toolkit run until done holds (at most 3 s).
+bool waitUntil(const std::function<bool()>& done)
+{
+    for (int i = 0; i < 300 && !done(); ++i)
+        settle(10);
+    return done();
+}
+
+// Mended: the cutter's plug-in name was looked up once per document, so
+// that after a change of cutter in the same session a save wrote none of the
+// new plug-in's attribute sets: the perforation given to the paths was gone
+// once the document was opened again. The cutter is changed in the cutter
+// setup, the perforation switched on in the path attributes dialog's
+// Roland page with the mouse, and the document saved and opened.
+TEST_F(SavedDocument, AChangeOfCutterKeepsTheNewPluginsSetsThroughSaveAndOpen)
+{
+    const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
+    std::filesystem::create_directories(drivers);
+    std::filesystem::copy_file(stageDir() / "lib" / "Trelvic2" / "drivers" / "roland_cutter.so",
+                               drivers / "roland_cutter.so");
+    cGui* gui = startFrame();
+    ASSERT_NE(gui, nullptr);
+    gui->Show();
+    cTrelvic& doc = *gui->getDocument();
+    doc.setDesignReaders(makeDesignReaders());
+    ASSERT_FALSE(doc.getDriverPlugins().empty()) << "the Roland plug-in did not load";
+    // The cutter's plug-in name as the application looks it up.
+    doc.setDriverLookup([&doc](const wxString& manufacturer, const wxString& model) {
+        cDocumentDriverOwner owner(&doc);
+        cDriver driver(&owner);
+        driver.loadDriver(manufacturer, model);
+        return cTrelvic::DriverNames{driver.getPluginDriver(), driver.getSpecial()};
+    });
+    addRectangle(doc, 0, 0, 60, 20);
+    addRectangle(doc, 25, 5, 35, 15);
+    finishImportedDesign(doc);
+
+    DialogScript script;
+    script.filePath = wxPath("generic.tvpro2");
+    EXPECT_TRUE(command(gui, ID_SAVE_AS)); // saved for the generic cutter, which has no plug-in
+
+    constexpr int kRolandPerforation = 7011; // the Roland page's perforation switch
+    script.act = [&](wxDialog& d) {
+        if (auto* setup = dynamic_cast<dialogs::dlg_plotter*>(&d)) {
+            for (const auto& [id, text] : {std::pair{dialogs::dlg_plotter::ID_MANUFACTURER, "Roland"},
+                                           std::pair{dialogs::dlg_plotter::ID_MODEL, "GX-24"}}) {
+                auto* choice = dynamic_cast<wxChoice*>(setup->FindWindow(id));
+                ASSERT_NE(choice, nullptr);
+                const int index = choice->FindString(text, true);
+                ASSERT_NE(index, wxNOT_FOUND) << text;
+                choice->SetSelection(index);
+                wxCommandEvent event(wxEVT_CHOICE, id);
+                event.SetEventObject(choice);
+                event.SetInt(index);
+                event.SetString(text);
+                choice->ProcessWindowEvent(event);
+            }
+            wxCommandEvent ok(wxEVT_BUTTON, dialogs::dlg_plotter::ID_OK);
+            ok.SetEventObject(setup->FindWindow(dialogs::dlg_plotter::ID_OK));
+            setup->ProcessWindowEvent(ok);
+            return;
+        }
+        ASSERT_NE(dynamic_cast<dialogs::dlg_setpathattributes*>(&d), nullptr) << d.GetClassInfo()->GetClassName();
+        wxWindow* perforation = d.FindWindow(kRolandPerforation);
+        if (!perforation)
+            d.EndModal(wxID_CANCEL);
+        ASSERT_NE(perforation, nullptr) << "no Roland page";
+        for (wxWindow* w = perforation; w && w != &d; w = w->GetParent())
+            if (auto* book = dynamic_cast<wxBookCtrlBase*>(w->GetParent()))
+                book->SetSelection(book->FindPage(w));
+        d.Raise();
+        settle();
+        ASSERT_TRUE(clickOn(*perforation));
+        ASSERT_TRUE(waitUntil([&] { return dynamic_cast<wxCheckBox*>(perforation)->GetValue(); }));
+        ASSERT_TRUE(clickOn(*d.FindWindow(wxID_OK)));
+        ASSERT_TRUE(waitUntil([&] { return !d.IsModal(); }));
+    };
+    EXPECT_TRUE(command(gui, ID_SELECT_CUTTER));
+    doc.selectAll(true);
+    gui->activateTool(1532); // the object tools' path attributes
+    doc.selectAll(false);
+    int perforated = 0;
+    for (const cPath& p : doc.getImagePaths())
+        perforated += p.isStatus(PathPerforated) ? 1 : 0;
+    ASSERT_EQ(perforated, 2) << "the perforation was not taken";
+    const std::string before = quickCut(gui, "before.plt");
+
+    script.filePath = wxPath("roland.tvpro2");
+    EXPECT_TRUE(command(gui, ID_SAVE_AS));
+    EXPECT_NE(readFile(path("roland.tvpro2")).find("DriverAttributes"), std::string::npos)
+        << "the sets were not written";
+    doc.clearDocument();
+    EXPECT_TRUE(command(gui, ID_OPEN));
+    ASSERT_TRUE(doc.hasPaths());
+    perforated = 0;
+    for (const cPath& p : doc.getImagePaths())
+        perforated += p.isStatus(PathPerforated) ? 1 : 0;
+    EXPECT_EQ(perforated, 2);
+    EXPECT_EQ(quickCut(gui, "after.plt"), before);
+}
 
 // A design opened with the import actions "Rotate by 90°" and Mirror, saved
 // and opened again: its frame used to be measured through the stored

@@ -528,6 +528,74 @@ TEST_F(SidePanel, ALengthTypedAloneStretchesThePictureAsTheCut)
                 (image.max.x - image.min.x) / (image.max.y - image.min.y), 1e-9);
 }
 
+// Mended: in inch display, Tab or Return through the tile and media fields,
+// typing nothing, stored the fields' rounded text (50 mm became 49.9999 mm,
+// 600 mm 599.9988 mm, 1200 mm 1200.00014 mm), and a one-tile 160 x 50 mm
+// design was then cut in two rows. Keys typed through the X server, in
+// every unit: nothing stored changes, and nothing is asked.
+class UntouchedFields : public SidePanel, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UntouchedFields, TabAndReturnChangeNothing)
+{
+    configure("<MetricsType>" + std::to_string(GetParam())
+              + "</MetricsType><MaxWeedFrameDistance>0</MaxWeedFrameDistance><TileOverlapX>0</TileOverlapX>"
+                "<TileOverlapY>0</TileOverlapY><SegmSizeX>1200</SegmSizeX><SegmSizeY>50</SegmSizeY>"
+                "<RollSizeX>1234.5678</RollSizeX><RollSizeY>600</RollSizeY>");
+    ASSERT_NE(startWithDesign(160, 50), nullptr);
+    const cTiles* tiles = doc->getCurrentLayer()->getTiles();
+    ASSERT_EQ(tiles->getTileCount(), 1) << "the design is one tile";
+    const tvPoint segment = doc->getSegmSize();
+    const tvPoint roll = doc->getRollSize();
+    const tvPoint design = doc->getUnscaledImageSize(true);
+    const tvPoint scale = doc->getImageScale();
+    DialogScript script; // a question would count as a change
+    wxUIActionSimulator keys;
+    for (const auto& [first, second] : {std::pair{ID_TILE_FIELD_X, ID_TILE_FIELD_Y},
+                                        std::pair{ID_MEDIA_SIZE_Y, ID_MEDIA_SIZE_X},
+                                        std::pair{ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y}}) {
+        SCOPED_TRACE(first);
+        ASSERT_TRUE(focusOn(window(first)));
+        keys.Char(WXK_TAB);
+        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == window(second); }));
+        keys.Char(WXK_TAB);
+        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == window(first); }));
+        // Return redraws the work area, which takes the keyboard focus.
+        for (long id : {first, second}) {
+            ASSERT_TRUE(focusOn(window(id)));
+            keys.Char(WXK_RETURN);
+            ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() != window(id); }));
+        }
+    }
+    EXPECT_EQ(doc->getSegmSize().x, segment.x);
+    EXPECT_EQ(doc->getSegmSize().y, segment.y);
+    EXPECT_EQ(doc->getRollSize().x, roll.x);
+    EXPECT_EQ(doc->getRollSize().y, roll.y);
+    EXPECT_EQ(doc->getUnscaledImageSize(true).x, design.x);
+    EXPECT_EQ(doc->getUnscaledImageSize(true).y, design.y);
+    EXPECT_EQ(doc->getImageScale().x, scale.x);
+    EXPECT_EQ(doc->getImageScale().y, scale.y);
+    EXPECT_EQ(doc->getCurrentLayer()->getTiles()->getTileCount(), 1);
+    EXPECT_TRUE(script.shown.empty());
+
+    // A value typed is still taken: the tile length as shown in the unit.
+    auto* field = dynamic_cast<wxTextCtrl*>(window(ID_TILE_FIELD_X)); // y in this view
+    ASSERT_NE(field, nullptr);
+    const wxString typed = GetParam() == 2 ? "3" : GetParam() == 1 ? "7.5" : "75";
+    field->ChangeValue(wxString());
+    ASSERT_TRUE(focusOn(field));
+    for (const wxUniChar c : typed)
+        keys.Char(static_cast<int>(c.GetValue()));
+    ASSERT_TRUE(waitFor([&] { return field->GetValue() == typed; }));
+    keys.Char(WXK_TAB);
+    ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() != field; }));
+    EXPECT_NEAR(doc->getSegmSize().y, 75 + (GetParam() == 2 ? 1.2 : 0), 1e-9);
+    EXPECT_EQ(doc->getSegmSize().x, segment.x) << "the other field was not touched";
+}
+
+INSTANTIATE_TEST_SUITE_P(Units, UntouchedFields, ::testing::Values(0, 1, 2), [](const auto& info) {
+    return std::string(info.param == 0 ? "mm" : info.param == 1 ? "cm" : "inch");
+});
+
 TEST_F(SidePanel, SelectionEntryScalesTheDesignByTheSelectionsFactors)
 {
     configure("<ResizeProportionally>0</ResizeProportionally>");

@@ -29,8 +29,8 @@ protected:
         DialogTest::SetUp();
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1149))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1149));
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1238))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1238));
         // The generic HP-GL definition, where the driver looks for a user's own.
         const std::filesystem::path drivers =
             std::filesystem::path(
@@ -256,6 +256,26 @@ TEST_F(CalibrationDialog, LengthsThatGiveNoResolutionAreRefused)
             EXPECT_EQ(messages[0], "E1101");
         }
     }
+}
+
+// Mended: a rectangle length without a number read 0, and the test cut
+// sent a rectangle of nothing without a word.
+TEST_F(CalibrationDialog, ATestCutOfLengthsWithoutANumberIsRefused)
+{
+    FakeTcpCutter cutter;
+    for (const char* typed : {"", "abc", "1e400", "0"}) {
+        SCOPED_TRACE(std::string("[") + typed + "]");
+        messages.clear();
+        cTrelvic& doc = calibrationDocument(cutter);
+        run(doc, [&](wxDialog& d) {
+            type(d, dlg_calibcutter::ID_CUT_X, typed);
+            click(d, dlg_calibcutter::ID_TEST_CUT);
+            click(d, dlg_calibcutter::ID_CANCEL);
+        });
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], "E1238");
+    }
+    EXPECT_EQ(cutter.connections(), 0) << "nothing was cut";
 }
 
 TEST_F(CalibrationDialog, AConfigThatCannotBeWrittenIsToldAndKept)

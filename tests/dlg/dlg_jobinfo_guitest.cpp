@@ -67,8 +67,21 @@ TEST_P(JobInfoEnds, AnswerAndStoredTexts)
         << "an empty date shows the current date and time: " << shownDate << " at " << before;
     const cTrelvic::JobInfo& info = doc.getJobInfo();
     EXPECT_EQ(info.customerName, row.saved ? "Corner Bakery" : "");
-    EXPECT_EQ(info.date, row.saved ? shownDate : wxString()) << "the date is stored only when saved";
+    // Mended: OK wrote the moment the dialog opened into the job as its
+    // date; the date filled in for an empty one is only shown.
+    EXPECT_EQ(info.date, wxString()) << "the date filled in is not the job's";
     EXPECT_EQ(info.misc, "rush job");
+}
+
+// A date the user typed over the one filled in is the job's.
+TEST_F(JobInfoDialog, ADateTypedOverTheFilledInOneIsStored)
+{
+    cTrelvic& doc = startDocument();
+    run(doc, [&](wxDialog& d) {
+        type(d, 2901, "12.03.2027");
+        click(d, wxID_OK);
+    });
+    EXPECT_EQ(doc.getJobInfo().date, "12.03.2027");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, JobInfoEnds, ::testing::ValuesIn(kEnds),

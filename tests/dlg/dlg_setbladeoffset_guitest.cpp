@@ -78,8 +78,8 @@ const char* const kPictures[] = {"bladeoffset_low.png", "bladeoffset_perfect.png
 
 class BladeOffsetWizard : public DialogTest {
 protected:
-    // The fixture's texts reach the wizard's own (the refused offset).
-    static constexpr int kLastText = 1202;
+    // The fixture's texts reach the wizard's own (the refused offsets).
+    static constexpr int kLastText = 1237;
 
     void SetUp() override
     {
@@ -354,32 +354,6 @@ TEST_F(BladeOffsetWizard, TestCutSendsThePatternWithTheOffsetAndItsOverCut)
     EXPECT_NE(referenceCut(doc, cutter, 0.0, 0.25), cut);
 }
 
-// An empty field cuts with offset 0 and over-cut 0.25; so do texts without a
-// number and numbers beyond a double.
-TEST_F(BladeOffsetWizard, AFieldWithoutANumberCutsWithOffsetZero)
-{
-    FakeTcpCutter cutter;
-    cTrelvic& doc = wizardDocument(cutter.port());
-    std::vector<std::string> cuts;
-    run(doc, [&](wxWizard& w) {
-        toTestCut(w, "");
-        for (const char* text : {"", "abc", "1e400"}) {
-            back(w);
-            typeOffset(w, text);
-            next(w);
-            const size_t before = cutter.received().size();
-            click(w, XRCID("ID_TESTCUT"));
-            EXPECT_TRUE(cutter.waitForHostClose());
-            cuts.push_back(cutter.received().substr(before));
-        }
-        press(w, wxID_CANCEL);
-    });
-    ASSERT_EQ(cuts.size(), 3u);
-    const std::string zero = referenceCut(doc, cutter, 0.0, 0.25);
-    for (const std::string& cut : cuts)
-        EXPECT_EQ(cut, zero);
-}
-
 // The stream with x and y of every move exchanged.
 std::string swapped(const std::string& stream)
 {
@@ -553,8 +527,7 @@ TEST_F(BladeOffsetWizard, BackAndCancelNeverStore)
     EXPECT_EQ(config(), before);
 }
 
-// What the field holds is stored as the helper reads it: text without a
-// number, nothing and a number beyond a double as 0.
+// What the field holds is stored as the helper reads it.
 struct StoredRow {
     const char* name;
     const char* typed;
@@ -578,39 +551,63 @@ TEST_P(BladeOffsetStored, PerfectStoresTheFieldAsRead)
 }
 
 INSTANTIATE_TEST_SUITE_P(Fields, BladeOffsetStored,
-                         ::testing::Values(StoredRow{"text", "abc", "0.000000", "0.250000"},
-                                           StoredRow{"empty", "", "0.000000", "0.250000"},
-                                           StoredRow{"beyondDouble", "1e400", "0.000000", "0.250000"},
-                                           StoredRow{"comma", "0,35 mm", "0.350000", "0.600000"},
+                         ::testing::Values(StoredRow{"comma", "0,35 mm", "0.350000", "0.600000"},
                                            StoredRow{"mostACutTakes", "5", "5.000000", "5.250000"}),
                          [](const ::testing::TestParamInfo<StoredRow>& info) { return std::string(info.param.name); });
 
 // Mended: an offset outside 0 to 5 mm was stored with "every following job
-// uses it", and every following job refused it. It is refused on Next from
-// the offset's page, with the reason, and nothing is written.
-class BladeOffsetRefused : public BladeOffsetWizard, public ::testing::WithParamInterface<const char*> {};
+// uses it", and every following job refused it; an empty field, text
+// without a number and a number beyond a double were cut and stored as 0
+// without a word, over the offset saved before. Each is refused on Next
+// from the offset's page, with the reason, and nothing is written.
+struct RefusedRow {
+    const char* name;
+    const char* typed;
+    const char* told;
+};
+
+class BladeOffsetRefused : public BladeOffsetWizard, public ::testing::WithParamInterface<RefusedRow> {};
 
 TEST_P(BladeOffsetRefused, OnNextFromTheOffsetPage)
 {
-    cTrelvic& doc = wizardDocument(9);
+    FakeTcpCutter cutter;
+    cTrelvic& doc = wizardDocument(cutter.port(), "<KnifeCompValue>0.3</KnifeCompValue>");
     const std::string before = config();
     run(doc, [&](wxWizard& w) {
         next(w);
-        typeOffset(w, GetParam());
+        typeOffset(w, GetParam().typed);
         next(w);
         ASSERT_EQ(boxes.size(), 1u);
-        EXPECT_EQ(boxes.back(), "E1202");
+        EXPECT_EQ(boxes.back(), GetParam().told);
         EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE2"));
-        EXPECT_EQ(offsetField(w), GetParam()) << "what was typed stays to be corrected";
+        EXPECT_EQ(offsetField(w), GetParam().typed) << "what was typed stays to be corrected";
         typeOffset(w, "0.3");
         next(w);
         EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE3"));
+        // Should the field change behind the page (it is on page 2), the
+        // test cut and the verdict refuse it too: nothing is sent or stored.
+        typeOffset(w, GetParam().typed);
+        click(w, XRCID("ID_TESTCUT"));
+        pick(w, "ID_PIC2");
+        next(w);
+        EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE3"));
+        EXPECT_EQ(boxes.size(), 3u);
         press(w, wxID_CANCEL);
     });
     EXPECT_EQ(config(), before);
+    EXPECT_EQ(cutter.connections(), 0) << "nothing was cut";
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, BladeOffsetRefused, ::testing::Values("-0.2", "7", "99999"));
+INSTANTIATE_TEST_SUITE_P(Offsets, BladeOffsetRefused,
+                         ::testing::Values(RefusedRow{"negative", "-0.2", "E1202"},
+                                           RefusedRow{"aboveFive", "7", "E1202"},
+                                           RefusedRow{"huge", "99999", "E1202"},
+                                           RefusedRow{"empty", "", "E1237"},
+                                           RefusedRow{"text", "abc", "E1237"},
+                                           RefusedRow{"beyondDouble", "1e400", "E1237"}),
+                         [](const ::testing::TestParamInfo<RefusedRow>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(BladeOffsetWizard, AConfigThatCannotBeWrittenIsToldAndPage3Stays)
 {
@@ -722,6 +719,7 @@ TEST_F(BladeOffsetWizard, WithoutTheVerdictPageTheWizardRunsThroughAndStoresNoth
     const bool finished = run(doc, [&](wxWizard& w) {
         next(w);
         EXPECT_TRUE(on(w, "ID_BLADEOFFSETPAGE2"));
+        typeOffset(w, "0.3");
         next(w);
         EXPECT_EQ(labelOf(w, "ID_RESULTTXT"), "E473");
         next(w);

@@ -100,7 +100,7 @@ protected:
     {
         DialogTest::SetUp();
         // Texts up to 460 are the fixture's; the pen text with its colon.
-        std::string english = languageFile("English", "en_GB", "E", 460);
+        std::string english = languageFile("English", "en_GB", "E", 1239);
         const std::string pen = "<t id=\"208\">E208</t>";
         english.replace(english.find(pen), pen.size(), "<t id=\"208\">Pen:</t>");
         package = ZipBuilder()
@@ -406,10 +406,21 @@ TEST_F(PathAttributesDialog, OkWritesEveryMarkedPathAndNoOther)
     const int result = run(doc, [&](wxDialog& d) {
         EXPECT_EQ(choice(d, dlg_setpathattributes::ID_PEN)->GetSelection(), wxNOT_FOUND) << "pen 99 selects none";
         spin(d, dlg_setpathattributes::ID_LAPS)->SetValue(4);
-        type(d, dlg_setpathattributes::ID_ENGRAVING_AFTER_DOWN, "");
         type(d, dlg_setpathattributes::ID_ENGRAVING_BEFORE_UP, "12");
+        // An engraving time without a number is refused, with the reason.
+        for (const char* typed : {"", "abc"}) {
+            messages.clear();
+            type(d, dlg_setpathattributes::ID_ENGRAVING_AFTER_DOWN, typed);
+            click(d, wxID_OK);
+            EXPECT_TRUE(d.IsModal());
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0], "E1239");
+        }
+        messages.clear();
+        type(d, dlg_setpathattributes::ID_ENGRAVING_AFTER_DOWN, "0");
         click(d, wxID_OK);
     });
+    EXPECT_TRUE(messages.empty());
     EXPECT_EQ(result, dlg_setpathattributes::RESULT_OK);
     int i = 0;
     for (cPath& p : doc.getImagePaths()) {
@@ -452,7 +463,9 @@ TEST_F(PathAttributesDialog, ChangedForceOrSpeedSetsSoftwareForceSpeed)
 // Mended: a spin control shows a "not set" 0 at the cutter's minimum, and
 // OK without a change stored that minimum in every marked path (FS10 and
 // VS1 in front of each path of every later cut) and switched
-// UseSoftwareForceSpeed on for good.
+// UseSoftwareForceSpeed on for good; and it gave every marked path without
+// attributes a record of the job's settings, which the cut then sent before
+// each of them whatever the job said later.
 TEST_F(PathAttributesDialog, OkWithoutAChangeChangesNothing)
 {
     writeDefinition({{"Pens", "4"}, {"MinForce", "10"}, {"MaxForce", "400"}, {"MinSpeed", "1"}, {"MaxSpeed", "80"},
@@ -480,13 +493,60 @@ TEST_F(PathAttributesDialog, OkWithoutAChangeChangesNothing)
         for (cPath& p : doc.getImagePaths()) {
             if (i++ == 3)
                 break;
-            ASSERT_TRUE(p.hasAttributes());
+            ASSERT_EQ(p.hasAttributes(), c.pathHasRecord);
+            if (!c.pathHasRecord)
+                continue;
             EXPECT_EQ(p.getAttributes().getForce(), 0);
             EXPECT_EQ(p.getAttributes().getSpeed(), 0);
             EXPECT_EQ(p.getAttributes().getUpSpeed(), 0);
-            EXPECT_EQ(p.getAttributes().getNumLaps(), c.pathHasRecord ? 2 : 1);
+            EXPECT_EQ(p.getAttributes().getNumLaps(), 2);
         }
         EXPECT_EQ(configValue("UseSoftwareForceSpeed"), "0");
+    }
+}
+
+// Marked paths with attributes of their own keep what the user did not
+// change; one without takes the whole form once something was changed.
+TEST_F(PathAttributesDialog, OkWritesWhatWasChangedAndKeepsEachPathsOwnRest)
+{
+    writeDefinition({{"Pens", "4"}});
+    cTrelvic& doc = startWithPaths(cutter() + "<CutPressure>80</CutPressure><CutSpeed>30</CutSpeed>");
+    auto path = doc.getImagePaths().begin();
+    path->getAttributes().setForce(120); // the path shown
+    path->getAttributes().setNumLaps(2);
+    path->getAttributes().setPen(2);
+    ++path;
+    path->getAttributes().setForce(250); // another marked path, its own speed and pen
+    path->getAttributes().setSpeed(12);
+    path->getAttributes().setNumLaps(1);
+    path->getAttributes().setPen(4);
+    path->getAttributes().setPounceDown(1.0 / 3.0);
+    run(doc, [&](wxDialog& d) {
+        spin(d, dlg_setpathattributes::ID_LAPS)->SetValue(3);
+        click(d, wxID_OK);
+    });
+    struct Expected {
+        int force, speed, laps, pen;
+        double pounceDown;
+    };
+    // The form shows the first path's values: a path without attributes
+    // takes them, the job's force and speed no longer count for it.
+    const Expected expected[] = {{120, 0, 3, 2, 0.0}, {250, 12, 3, 4, 1.0 / 3.0}, {120, 0, 3, 2, 0.0}};
+    int i = 0;
+    for (cPath& p : doc.getImagePaths()) {
+        SCOPED_TRACE(i);
+        if (i == 3) {
+            EXPECT_FALSE(p.hasAttributes());
+            break;
+        }
+        ASSERT_TRUE(p.hasAttributes());
+        const pathAttribute& a = p.getAttributes();
+        EXPECT_EQ(a.getForce(), expected[i].force);
+        EXPECT_EQ(a.getSpeed(), expected[i].speed);
+        EXPECT_EQ(a.getNumLaps(), expected[i].laps);
+        EXPECT_EQ(a.getPen(), expected[i].pen) << "the pen shown is the first path's";
+        EXPECT_EQ(a.getPounceDown(), expected[i].pounceDown);
+        ++i;
     }
 }
 

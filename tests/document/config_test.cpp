@@ -263,7 +263,7 @@ TEST_F(Config, OnDemandReadersReadTheFileAtEachCall)
     EXPECT_EQ(doc.getMountingFrameDistance(), 4.0);
 }
 
-TEST_F(Config, PluginNameIsLookedUpOnceAndAgainAfterClearDocument)
+TEST_F(Config, PluginNameIsLookedUpOncePerCutterAndAgainAfterClearDocument)
 {
     writeConfig("<Config><Manufacturer>Roland</Manufacturer><PlotterName>GX-24</PlotterName></Config>");
     cTrelvic& doc = makeDoc();
@@ -280,13 +280,23 @@ TEST_F(Config, PluginNameIsLookedUpOnceAndAgainAfterClearDocument)
     EXPECT_EQ(seenModel, "GX-24");
     EXPECT_EQ(doc.getSpecial(), "RS");
 
-    // A cutter without plug-in: empty once, then the cached "-".
+    // Mended: the name was kept until the document was reset, so that a
+    // save after a change of cutter wrote the old plug-in's sets only. A
+    // cutter without plug-in: empty once, then the cached "-".
     writeConfig("<Config><Manufacturer>Generic</Manufacturer><PlotterName>HPGL</PlotterName></Config>");
-    EXPECT_EQ(doc.getPluginDriver(), "roland_cutter") << "cached until the document is reset";
-    doc.clearDocument();
     EXPECT_EQ(doc.getPluginDriver(), "");
     EXPECT_EQ(doc.getPluginDriver(), "-");
     EXPECT_EQ(lookups, 2);
+    doc.clearDocument();
+    EXPECT_EQ(doc.getPluginDriver(), "");
+    EXPECT_EQ(lookups, 3);
+    // Another model of the same make is another cutter.
+    writeConfig("<Config><Manufacturer>Roland</Manufacturer><PlotterName>GX-24</PlotterName></Config>");
+    EXPECT_EQ(doc.getPluginDriver(), "roland_cutter");
+    writeConfig("<Config><Manufacturer>Roland</Manufacturer><PlotterName>CX-24</PlotterName></Config>");
+    EXPECT_EQ(doc.getPluginDriver(), "roland_cutter");
+    EXPECT_EQ(seenModel, "CX-24");
+    EXPECT_EQ(lookups, 5);
 }
 
 TEST_F(Config, PluginNameWithoutManufacturerNeedsNoDriver)

@@ -4,6 +4,7 @@
 
 #include "plugins/roland/roland_plugin.h"
 
+#include "model/number_text.h"
 #include "plugins/common/host_config.h"
 #include "tests/plugins/plugin_fixture.h"
 
@@ -392,6 +393,25 @@ TEST_F(RolandTest, LengthsAreWrittenWithAPointInEveryLocale)
     EXPECT_EQ(node->GetAttribute("perforationlength"), "4.500000");
     EXPECT_EQ(node->GetAttribute("halfcutlength"), "0.500000");
     EXPECT_EQ(text(2), "VS50;!FS0;!PE1,20,0,180;");
+}
+
+// Mended: a set's lengths were written with six decimals whatever they
+// held, so that a length typed in inches (0.1 in) or a third of a
+// millimetre came back from a saved document as another number; they are
+// written as the native document writes its numbers.
+TEST_F(RolandTest, LengthsSixDecimalsCannotHoldComeBackExactly)
+{
+    const double third = 1.0 / 3.0;
+    const double tenthInch = 0.1 * 25.4;
+    importSet(2, {{"useperforation", "1"}, {"perforationlength", trv::numberText(third, std::chars_format::fixed, 17).utf8_string()},
+                  {"halfcutlength", trv::numberText(tenthInch, std::chars_format::fixed, 17).utf8_string()}});
+    std::unique_ptr<wxXmlNode> node(plugin->exportAttributesAsXML(2));
+    double length = 0.0, halfcut = 0.0;
+    ASSERT_TRUE(node->GetAttribute("perforationlength").ToCDouble(&length));
+    ASSERT_TRUE(node->GetAttribute("halfcutlength").ToCDouble(&halfcut));
+    EXPECT_EQ(length, third) << node->GetAttribute("perforationlength");
+    EXPECT_EQ(halfcut, tenthInch) << node->GetAttribute("halfcutlength");
+    EXPECT_EQ(node->GetAttribute("perforationlength"), trv::documentNumber(third));
 }
 
 // What a document holds of a stored set reads back as written: each row
