@@ -118,6 +118,16 @@ public:
     // The input is the decoded content of a PDF-based file: "[" and "]" are
     // then no token delimiters.
     void setDecoded(bool decoded) { m_decoded = decoded; }
+    // Whether only marked content is read (the default): the body of decoded
+    // content then starts at its first BDC, and what lies between an EMC
+    // and the next BDC or BMC is passed over. That suits text in which the
+    // drawing lies in marked layers among streams that are no drawing (every
+    // stream of a PDF whose pages could not be found). Off, BDC, BMC and EMC
+    // only mark what they enclose and the drawing outside them is read too:
+    // a PDF's pages, where marked content is a span round some text or a
+    // figure of a tagged document.
+    void setMarkedContentOnly(bool only) { m_markedContentOnly = only; }
+    bool isMarkedContentOnly() const { return m_markedContentOnly; }
     // The file contains "/ct/concat": "ct" (Table A) concatenates a matrix
     // instead of drawing a curve.
     void setConcatSeen(bool seen) { m_concatSeen = seen; }
@@ -210,7 +220,10 @@ public:
     //   [/ASCII85Decode ...]) at its "~>", whatever the data holds, otherwise
     //   at an EI between white space (or before a delimiter). A "<~", such a
     //   statement or such an image with no "~>" ahead passes over nothing
-    //   (the image: its data ends at an EI as without the filter).
+    //   (the image: its data ends at an EI as without the filter);
+    // - a line that begins with "%%BeginData: N" or "%%BeginBinary: N" (in
+    //   skipped blocks too) is followed by N bytes of data (N lines when the
+    //   data comment says "Lines"), passed over whatever they hold.
     // In skip mode (a skipped block may hold binary data) only inline images
     // are looked for. Every real inline image has entries (its /W and /H), so
     // a BI and an ID without a /Name key between them are plain words (a
@@ -389,6 +402,9 @@ public:
 private:
     enum class Phase { Starting, Decoding, Reading, Interpreting, Done };
     void runWorker(const wxString& path);
+    // Whether an operator code starts or ends a skipped block.
+    bool startsSkip(long code) const { return code == 49 || (code == 3 && m_markedContentOnly); }
+    bool endsSkip(long code) const { return code == 50 || (code == 2 && m_markedContentOnly); }
     void resetState();
     void fail(const wxString& text);
     bool countNodes(std::uint64_t n);
@@ -426,6 +442,7 @@ private:
     // set-up
     wxString m_parsePath;
     bool m_decoded = false;
+    bool m_markedContentOnly = true;
     bool m_concatSeen = false;
     std::unordered_map<std::string, long> m_procedureCodes;
     // What the page setup's placing procedures do, in order; the body is
@@ -448,11 +465,15 @@ private:
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
     // The lexer's state (readLine): where in the language the next byte is.
-    // CommentText: a comment after its first word.
+    // CommentText: a comment after its first word. CountedData: the bytes
+    // (or lines) that a "%%BeginData:" or "%%BeginBinary:" line counts.
     enum class Lex : unsigned char {
-        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData,
+        CountedData
     };
     Lex m_lex = Lex::Code;
+    std::uint64_t m_dataLeft = 0;  // bytes (or lines) of counted data still to come
+    bool m_dataLines = false;      // the count is of lines
     std::size_t m_stringDepth = 0; // parentheses open in a string
     bool m_escape = false;         // a backslash before in a string
     unsigned m_recent = 0;         // the last bytes of data passed over
