@@ -674,32 +674,41 @@ struct Producer {
 };
 using ProducerCase = std::tuple<Producer, const char*, const char*>; // producer, text, image
 
-class CutToolProducers : public CutTool, public ::testing::WithParamInterface<ProducerCase> {};
+class CutToolFiles : public CutTool {
+protected:
+    // Cuts the fixture import/producers/<name>.gz through the tool and
+    // compares the size of the cut with Ghostscript's box of the file.
+    void expectCutAtGhostscriptsSize(const std::string& name)
+    {
+        if (std::system("command -v gs >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Ghostscript is not installed";
+        const fs::path file = path(name);
+        ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
+                               + file.string() + "'")
+                                  .c_str()),
+                  0);
+        double box[4];
+        ASSERT_TRUE(ghostscriptBox(file, box)) << name;
+        const std::string out = path("out.plt").string();
+        const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Extent e = cutExtent(readFile(out));
+        // 40 units per mm; the cutter's axes may be turned, so the sides are
+        // compared sorted.
+        const double unitsPerPoint = 40 * 25.4 / 72;
+        const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
+        const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
+        EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), 8) << name;
+        EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), 8) << name;
+    }
+};
+
+class CutToolProducers : public CutToolFiles, public ::testing::WithParamInterface<ProducerCase> {};
 
 TEST_P(CutToolProducers, EveryShapeIsCutAtGhostscriptsSize)
 {
-    if (std::system("command -v gs >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Ghostscript is not installed";
     const auto& [producer, text, image] = GetParam();
-    const std::string name = std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension;
-    const fs::path file = path(name);
-    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
-                           + file.string() + "'")
-                              .c_str()),
-              0);
-    double box[4];
-    ASSERT_TRUE(ghostscriptBox(file, box)) << name;
-    const std::string out = path("out.plt").string();
-    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Extent e = cutExtent(readFile(out));
-    // 40 units per mm; the cutter's axes may be turned, so the sides are
-    // compared sorted.
-    const double unitsPerPoint = 40 * 25.4 / 72;
-    const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
-    const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
-    EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), 8) << name;
-    EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), 8) << name;
+    expectCutAtGhostscriptsSize(std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -714,6 +723,38 @@ INSTANTIATE_TEST_SUITE_P(
         std::string n = std::string(p.name) + '_' + p.extension + '_' + std::get<1>(info.param) + '_'
                         + std::get<2>(info.param);
         std::replace(n.begin(), n.end(), '-', '_');
+        return n;
+    });
+
+// Forms the producers write every day (made by
+// tests/fixtures/import/producers/make_marked.sh), one file per producer and
+// kind. A PDF's marked content used to decide what was read: LibreOffice's
+// "/Figure<</MCID 0>>BDC" (no blank before BDC) stopped the reading after
+// the first shape, cairo's "/Span << /ActualText ... >> BDC" round a letter
+// left nothing, and Ghostscript's BDC pdfmarks lost the page's scale and
+// first shape (the rest ten times too large) and what followed the last EMC.
+// LibreOffice's page clip "re W* n" was cut as a rectangle the size of the
+// page. The bytes of "%%BeginData:" and "%%BeginBinary:" blocks, and a DOS
+// EPS's preview before its PostScript, were read as code (an unclosed "("
+// took the rest of the page).
+class CutToolProducerFiles : public CutToolFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutToolProducerFiles, EveryShapeIsCutAtGhostscriptsSize)
+{
+    expectCutAtGhostscriptsSize(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutToolProducerFiles,
+    ::testing::Values("libreoffice-writer_untagged.pdf", "libreoffice-writer_tagged.pdf",
+                      "libreoffice-writer_untagged-objstm.pdf", "libreoffice-writer_tagged-objstm.pdf",
+                      "cairo_combining_accents.pdf", "cairo_missing_glyphs.pdf", "pdfwrite_pdfmark.pdf",
+                      "pdfwrite-plain_pdfmark.pdf", "pdfwrite_pdfmark-objstm.pdf", "pdfwrite-plain_pdfmark-objstm.pdf",
+                      "eps-data_begindata_binary_bytes.eps", "eps-data_begindata_hex_lines.eps",
+                      "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps"),
+    [](const auto& info) {
+        std::string n = info.param;
+        std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
         return n;
     });
 
