@@ -282,7 +282,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     Lex lex = m_lex;
     bool lineEnded = false;
     bool atEnd = false;
-    int lastByte = 0;
+    int lineBreak = 0; // the byte that ended a line of code or a comment
     if (body) {
         // A line that begins outside strings, comments and data.
         m_chunkStartsLine = m_atLineStart && lex == Lex::Code && carried == 0;
@@ -335,7 +335,6 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         }
         // The stream belongs to this reader's thread alone: no per-byte lock.
         const int c = getc_unlocked(stream);
-        lastByte = c;
         if (c == EOF) {
             if (consumed == 0)
                 return nullptr;
@@ -369,6 +368,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     continue; // the one white byte after ID
                 if (cls == LineEnd) {
                     lineEnded = true;
+                    lineBreak = c;
                     break;
                 }
                 buffer[kept++] = ' ';
@@ -481,6 +481,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         case Lex::CommentText:
             if (cls == LineEnd) {
                 lineEnded = true;
+                lineBreak = c;
                 break;
             }
             if (m_braceTokens)
@@ -598,7 +599,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     if (lineEnded && body && lex != Lex::CountedData && m_chunkStartsLine
         && countedData(std::string_view(line, kept), dataCount, dataLines) && dataCount > 0) {
         // The data begins after this line's own line break.
-        oneLineBreak(lastByte);
+        oneLineBreak(lineBreak);
         lex = Lex::CountedData;
         m_dataLeft = dataCount;
         m_dataLines = dataLines;
@@ -937,6 +938,17 @@ double cEPSParser::toNumber(std::string_view text)
         text.remove_prefix(1);
     if (text.empty())
         return 0.0;
+    // Most numbers are written with a point: read as they stand. Only a
+    // text that holds a comma is read again with points for its commas.
+    double value = 0.0;
+    {
+        const char* const last = text.data() + text.size();
+        const auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::general);
+        if (ec == std::errc() && end == last)
+            return std::isfinite(value) ? value : 0.0;
+        if (text.find(',') == std::string_view::npos)
+            return 0.0;
+    }
     char small[64];
     std::string large;
     char* buffer = small;
@@ -949,7 +961,6 @@ double cEPSParser::toNumber(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i)
         if (buffer[i] == ',')
             buffer[i] = '.';
-    double value = 0.0;
     const auto [end, ec] = std::from_chars(buffer, buffer + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != buffer + text.size() || !std::isfinite(value))
         return 0.0;
