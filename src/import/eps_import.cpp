@@ -7,6 +7,7 @@
 #include "document/trelvic.h"
 #include "import/pdf_decode.h"
 #include "model/node_memory.h"
+#include "platform/process.h"
 #include "widgets/progress.h"
 
 #include <wx/evtloop.h>
@@ -196,6 +197,13 @@ void advanceCounter(std::uint64_t to)
 double diagonal(const tvRange& r)
 {
     return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
+}
+
+// Whether any path is painted (filled or stroked): only those are cut.
+bool anyPainted(const tvList<cPath>& paths)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const cPath& p) { return p.getFill().set || p.getStroke().set; });
 }
 
 } // namespace
@@ -393,6 +401,66 @@ long cEPSParser::findBodyStart(std::FILE* stream)
     return offset;
 }
 
+bool cEPSParser::definesProcedures(std::FILE* stream)
+{
+    bool found = false;
+    std::rewind(stream);
+    scanStructure(stream, [this, &found](std::string_view, long, bool) {
+        found = m_braceDepth > 0;
+        return !found;
+    });
+    return found;
+}
+
+void cEPSParser::readThroughGhostscript(const wxString& path)
+{
+    wxFileName pdf(m_temporaryPath);
+    pdf.SetName(wxS("sflat"));
+    pdf.SetExt(wxS("pdf"));
+    // A relative name that begins with "-" must not be taken for an option.
+    wxString source = path;
+    if (!wxIsAbsolutePath(source))
+        source = wxS("./") + source;
+    const std::string target(pdf.GetFullPath().fn_str());
+    // Texts become outlines, so that the cut is the size Ghostscript draws.
+    // A file that runs for ever is ended after a minute.
+    const std::int64_t started = steadyMs();
+    const platform::ProgramResult gs = platform::runProgram(
+        {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pdfwrite", "-dNoOutputFonts", "-o", target,
+         std::string(source.fn_str())},
+        [this, started]() { return isStopRequested() || steadyMs() - started >= kGhostscriptMs; });
+    if (!gs.started) {
+        m_needsGhostscript = true;
+        wxLogMessage("The file draws through PostScript procedures and Ghostscript (gs) could not be run.");
+    } else if (!gs.ok()) {
+        wxLogMessage("Ghostscript could not draw the file (exit status %d).", gs.exitCode);
+    } else {
+        bool pagesRead = false;
+        if (decodeaistream().decode(pdf.GetFullPath(), m_temporaryPath, &pagesRead)) {
+            const bool decoded = m_decoded;
+            const bool markedContentOnly = m_markedContentOnly;
+            m_decoded = true;
+            m_markedContentOnly = !pagesRead;
+            tvList<cPath> flat;
+            flat.splice(flat.end(), m_imported);
+            const long flatCount = m_committedCount;
+            readFile(m_temporaryPath);
+            // Ghostscript's drawing is taken when it has something to cut.
+            if (!anyPainted(m_imported)) {
+                m_imported.clear();
+                m_imported.splice(m_imported.end(), flat);
+                m_committedCount = flatCount;
+                m_decoded = decoded;
+                m_markedContentOnly = markedContentOnly;
+            }
+        }
+        if (wxFileExists(m_temporaryPath))
+            wxRemoveFile(m_temporaryPath);
+    }
+    if (wxFileExists(pdf.GetFullPath()))
+        wxRemoveFile(pdf.GetFullPath());
+}
+
 bool cEPSParser::readFile(const wxString& path)
 {
     m_imported.clear();
@@ -450,9 +518,20 @@ void cEPSParser::runWorker(const wxString& path)
         }
     }
     m_phase.store(Phase::Reading);
+    m_needsGhostscript = false;
     readFile(parsePath);
-    if (m_decoded)
+    if (m_decoded) {
         wxRemoveFile(m_temporaryPath);
+    } else if (!isStopRequested() && !anyPainted(m_imported)) {
+        // PostScript whose drawing comes from procedures, called later, and
+        // from names and arithmetic: the reader passes procedures over, so
+        // Ghostscript, which runs them, draws the file for it.
+        FilePtr f(std::fopen(parsePath.fn_str(), "rb"), &std::fclose);
+        if (f && definesProcedures(f.get())) {
+            m_phase.store(Phase::Decoding);
+            readThroughGhostscript(parsePath);
+        }
+    }
     if (sectionRead || section.FileExists())
         wxRemoveFile(section.GetFullPath());
 }
@@ -592,9 +671,15 @@ bool cEPSParser::parse(const wxString& path)
         p.getNodes().clear();
         return true;
     });
+    // What the reader took from a file that needs Ghostscript is the text of
+    // its procedures, not its drawing.
+    if (m_needsGhostscript) {
+        m_imported.clear();
+        m_committedCount = 0;
+    }
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(TEXT_NOTHING_READ));
+        tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }

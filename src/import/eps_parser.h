@@ -360,10 +360,13 @@ public:
     static constexpr long TEXT_PROGRESS_TITLE = 82;
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
+    static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1255;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
     static constexpr std::int64_t kStallMs = 8000;
+    // Ghostscript drawing a file for the reader is ended after this long.
+    static constexpr std::int64_t kGhostscriptMs = 60000;
     // Paths whose range has a shorter diagonal are too small to cut.
     static constexpr double kSmallestDiagonal = 0.1;
 
@@ -377,7 +380,12 @@ public:
     // and then holds the imported paths (paths smaller than 0.1 mm removed)
     // and true is returned. When nothing was read (also when the worker had
     // to be stopped), the user is told (text 371), the open design stays as
-    // it was and false is returned. When a bound of Limits cut the import
+    // it was and false is returned. A PostScript file whose own reading
+    // leaves nothing painted and that defines procedures is drawn by
+    // Ghostscript into a PDF, which is read instead (every page, as the
+    // pages of a PostScript file are); without Ghostscript nothing is read
+    // and the user is told that the file needs it (text 1255). When a bound
+    // of Limits cut the import
     // short, what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.
     bool parse(const wxString& path);
@@ -393,6 +401,11 @@ public:
     // stream at an unspecified position.
     long findBodyStart(std::FILE* stream);
     bool isRenderMethodOne() const { return m_renderMethodOne; }
+    // Whether a token of the file lies inside procedure braces (code that
+    // the reader passes over or reads only where it stands, while a printer
+    // runs it where it is called). Leaves the stream at an unspecified
+    // position.
+    bool definesProcedures(std::FILE* stream);
     tvList<cPath>& getImportedPaths() { return m_imported; }
     // "sdecode.ai" in the per-user data folder (the system's temporary
     // folder when the document has none).
@@ -402,6 +415,9 @@ public:
 private:
     enum class Phase { Starting, Decoding, Reading, Interpreting, Done };
     void runWorker(const wxString& path);
+    // The fallback for PostScript that draws through procedures: Ghostscript
+    // writes the drawing as a PDF, whose pages are read into m_imported.
+    void readThroughGhostscript(const wxString& path);
     // Whether an operator code starts or ends a skipped block.
     bool startsSkip(long code) const { return code == 49 || (code == 3 && m_markedContentOnly); }
     bool endsSkip(long code) const { return code == 50 || (code == 2 && m_markedContentOnly); }
@@ -558,6 +574,8 @@ private:
     bool m_showGauge = true;
     ImportHooks m_hooks;
     wxString m_temporaryPath;
+    // The file draws through procedures and Ghostscript could not be run.
+    bool m_needsGhostscript = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};

@@ -677,8 +677,10 @@ using ProducerCase = std::tuple<Producer, const char*, const char*>; // producer
 class CutToolFiles : public CutTool {
 protected:
     // Cuts the fixture import/producers/<name>.gz through the tool and
-    // compares the size of the cut with Ghostscript's box of the file.
-    void expectCutAtGhostscriptsSize(const std::string& name)
+    // compares the size of the cut with Ghostscript's box of the file (of
+    // its first page, or with allPages of every page) within tolerance
+    // device units.
+    void expectCutAtGhostscriptsSize(const std::string& name, bool allPages = false, double tolerance = 8)
     {
         if (std::system("command -v gs >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "Ghostscript is not installed";
@@ -688,7 +690,7 @@ protected:
                                   .c_str()),
                   0);
         double box[4];
-        ASSERT_TRUE(ghostscriptBox(file, box)) << name;
+        ASSERT_TRUE(ghostscriptBox(file, box, allPages)) << name;
         const std::string out = path("out.plt").string();
         const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -698,8 +700,8 @@ protected:
         const double unitsPerPoint = 40 * 25.4 / 72;
         const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
         const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
-        EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), 8) << name;
-        EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), 8) << name;
+        EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), tolerance) << name;
+        EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), tolerance) << name;
     }
 };
 
@@ -757,6 +759,38 @@ INSTANTIATE_TEST_SUITE_P(
         std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
         return n;
     });
+
+// pstoedit's example "twopages.ps" draws its first page through a procedure
+// called later and computes every coordinate of its second page with names
+// and arithmetic, which the reader passes over: it opened as a design of
+// the procedure's unpainted lines, with nothing to cut. Ghostscript draws
+// such a file for the reader; both pages are cut where they lie, as the
+// pages of any PostScript file are. Without Ghostscript the user is told
+// that the file needs it.
+TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresIsCutAsGhostscriptDrawsIt)
+{
+    // Its top and bottom edges are lines 1 pt wide: Ghostscript's box holds
+    // half of each width (14 units in all), the cut their middle.
+    expectCutAtGhostscriptsSize("pstoedit-example_twopages.ps", true, 18);
+}
+
+TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresNamesGhostscriptWhenItIsMissing)
+{
+    const fs::path file = path("twopages.ps");
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/pstoedit-example_twopages.ps.gz").string()
+                           + "' >'" + file.string() + "'")
+                              .c_str()),
+              0);
+    fs::create_directories(path("no-gs"));
+    const char* const oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", path("no-gs").c_str(), 1);
+    const ToolRun r = run({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("PostScript procedures, which only Ghostscript can run"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << r.err;
+}
 
 } // namespace
 } // namespace trv::test
