@@ -403,10 +403,12 @@ long cEPSParser::findBodyStart(std::FILE* stream)
 
 bool cEPSParser::definesProcedures(std::FILE* stream)
 {
+    // The lexer notes a brace as it reads the line: the line's tokens come
+    // after it (the reading state is reset once the scan ends).
     bool found = false;
     std::rewind(stream);
     scanStructure(stream, [this, &found](std::string_view, long, bool) {
-        found = m_braceDepth > 0;
+        found = m_braceMet;
         return !found;
     });
     return found;

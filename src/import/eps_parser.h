@@ -507,6 +507,7 @@ private:
     bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
+    bool m_braceMet = false;       // a procedure brace opened since the input started
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
     std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included

@@ -161,6 +161,7 @@ void cEPSParser::startInput(std::FILE* stream)
     m_imageAscii85 = false;
     m_lineHasBrace = false;
     m_braceDepth = 0;
+    m_braceMet = false;
     m_noAscii85End = false;
     m_atLineStart = true;
     m_chunkStartsLine = false;
@@ -427,8 +428,10 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             case '{':
             case '}':
                 m_lineHasBrace = true;
-                if (c == '{')
+                if (c == '{') {
                     ++m_braceDepth;
+                    m_braceMet = true;
+                }
                 else
                     m_braceDepth -= m_braceDepth > 0;
                 separate();
