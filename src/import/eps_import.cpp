@@ -7,6 +7,7 @@
 #include "document/trelvic.h"
 #include "import/pdf_decode.h"
 #include "model/node_memory.h"
+#include "platform/process.h"
 #include "widgets/progress.h"
 
 #include <wx/evtloop.h>
@@ -41,6 +42,43 @@ long streamLength(std::FILE* f)
     const long length = std::ftell(f);
     std::rewind(f);
     return length;
+}
+
+// Where each text last begins in the stream (-1: nowhere), by a plain byte
+// search in pieces that overlap by the longest text. The lexer's passes over
+// the file's structure read only as far as a text they have not yet judged
+// can still be found: most files are read to the end of their setup, not
+// twice through their whole body. Leaves the stream at an unspecified place.
+std::vector<long> lastOccurrences(std::FILE* f, const std::vector<std::string_view>& texts)
+{
+    std::vector<long> last(texts.size(), -1);
+    std::size_t longest = 1;
+    for (const std::string_view t : texts)
+        longest = std::max(longest, t.size());
+    if (std::fseek(f, 0, SEEK_SET) != 0)
+        return last;
+    constexpr std::size_t kPiece = 1u << 20;
+    std::vector<char> buffer(kPiece + longest);
+    std::size_t kept = 0;
+    long base = 0; // file offset of buffer[0]
+    for (;;) {
+        const std::size_t got = std::fread(buffer.data() + kept, 1, kPiece, f);
+        if (got == 0)
+            break;
+        const std::string_view piece(buffer.data(), kept + got);
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (texts[i].empty())
+                continue;
+            for (std::size_t at = piece.find(texts[i]); at != std::string_view::npos;
+                 at = piece.find(texts[i], at + 1))
+                last[i] = std::max(last[i], base + static_cast<long>(at));
+        }
+        kept = std::min(longest - 1, piece.size());
+        std::memmove(buffer.data(), piece.data() + piece.size() - kept, kept);
+        base += static_cast<long>(piece.size() - kept);
+    }
+    std::clearerr(f);
+    return last;
 }
 
 // Header comments that declare colours, in the order in which a later one on
@@ -93,22 +131,42 @@ cEPSParser::_DocumentColor readColorEntry(std::string_view line, std::string_vie
     return entry;
 }
 
-// Whether token (the lexer's, which keeps "<<", ">>" and brackets with the
-// words beside them) holds word as an operator: between delimiters, not a
-// name ("/BDC") nor part of a longer word. Strings and comments are tokens of
-// their own that begin with the string mark and hold no operator.
-bool holdsOperator(std::string_view token, std::string_view word)
+// A DOS EPS file: a binary header that names where the PostScript lies
+// among the previews (a TIFF or a metafile, which may come first and hold
+// any bytes). Copies that PostScript section to target; false when path is
+// no such file or the section cannot be copied.
+bool copyPostScriptSection(const wxString& path, const wxString& target)
 {
-    if (token.empty() || token.front() == cEPSParser::kStringMark)
+    FilePtr in(std::fopen(path.fn_str(), "rb"), &std::fclose);
+    if (!in)
         return false;
-    const auto delimiter = [](char c) { return std::strchr("<>[]{}()/", c) != nullptr; };
-    for (std::size_t at = token.find(word); at != std::string_view::npos; at = token.find(word, at + 1)) {
-        const bool startsWord = at == 0 || (delimiter(token[at - 1]) && token[at - 1] != '/');
-        const std::size_t end = at + word.size();
-        if (startsWord && (end == token.size() || delimiter(token[end])))
-            return true;
+    unsigned char header[30];
+    if (std::fread(header, 1, sizeof header, in.get()) != sizeof header || header[0] != 0xC5 || header[1] != 0xD0
+        || header[2] != 0xD3 || header[3] != 0xC6)
+        return false;
+    const auto word = [&header](int at) {
+        return static_cast<std::uint32_t>(header[at]) | static_cast<std::uint32_t>(header[at + 1]) << 8
+               | static_cast<std::uint32_t>(header[at + 2]) << 16 | static_cast<std::uint32_t>(header[at + 3]) << 24;
+    };
+    const long length = streamLength(in.get());
+    const std::uint32_t start = word(4);
+    std::uint64_t left = word(8);
+    if (start < sizeof header || length <= 0 || start >= static_cast<std::uint64_t>(length)
+        || std::fseek(in.get(), static_cast<long>(start), SEEK_SET) != 0)
+        return false;
+    FilePtr out(std::fopen(target.fn_str(), "wb"), &std::fclose);
+    if (!out)
+        return false;
+    std::vector<char> buffer(1u << 20);
+    while (left > 0) {
+        const std::size_t got = std::fread(buffer.data(), 1, std::min<std::uint64_t>(left, buffer.size()), in.get());
+        if (got == 0)
+            break;
+        if (std::fwrite(buffer.data(), 1, got, out.get()) != got)
+            return false;
+        left -= got;
     }
-    return false;
+    return std::fflush(out.get()) == 0;
 }
 
 std::int64_t steadyMs()
@@ -139,6 +197,13 @@ void advanceCounter(std::uint64_t to)
 double diagonal(const tvRange& r)
 {
     return std::hypot(r.max.x - r.min.x, r.max.y - r.min.y);
+}
+
+// Whether any path is painted (filled or stroked): only those are cut.
+bool anyPainted(const tvList<cPath>& paths)
+{
+    return std::any_of(paths.begin(), paths.end(),
+                       [](const cPath& p) { return p.getFill().set || p.getStroke().set; });
 }
 
 } // namespace
@@ -210,13 +275,20 @@ void cEPSParser::readDocumentColors(const wxString& path)
             colors.push_back(readColorEntry(line, delimiters, 3, false));
         return true;
     };
+    // The comments that can declare a colour: none at all, and nothing is
+    // read; after the last of them the reading ends.
+    const std::vector<long> last = lastOccurrences(f.get(), {"%%CMYK", "%%RGB", "%%+"});
+    if (last[0] < 0 && last[1] < 0)
+        return;
+    const long lastDeclaration = *std::max_element(last.begin(), last.end());
+    std::rewind(f.get());
     // Only comments that begin a line count: the same text in a string or
     // in data declares nothing.
     std::string comment;
     std::uint64_t commentChunk = 0;
     bool inComment = false;
     bool ended = false;
-    scanStructure(f.get(), [&](std::string_view token, long, bool startsLine) {
+    scanStructure(f.get(), [&](std::string_view token, long lineStart, bool startsLine) {
         if (inComment && !startsLine && m_chunkCount == commentChunk && !token.empty()
             && token.front() == kStringMark) {
             comment += ' ';
@@ -230,6 +302,8 @@ void cEPSParser::readDocumentColors(const wxString& path)
                 return false;
             }
         }
+        if (lineStart > lastDeclaration)
+            return false; // no declaration begins here or later
         if (startsLine && token.front() == '%') {
             comment.assign(token);
             commentChunk = m_chunkCount;
@@ -252,9 +326,29 @@ long cEPSParser::findBodyStart(std::FILE* stream)
     first.fill(-1);
     m_concatSeen = false;
     m_renderMethodOne = false;
+    // Only content whose drawing lies in marked layers starts at its first BDC.
+    const bool bdcCounts = m_decoded && m_markedContentOnly;
 
     const long length = streamLength(stream);
     if (length > 0) {
+        // Where the texts last occur (a byte search), so that the lexer
+        // stops as soon as nothing ahead can change the result.
+        enum { Concat = Count, Creator, Texts };
+        const std::vector<long> last = lastOccurrences(
+            stream, {kMarkers[EndPageSetup], kMarkers[EndSetup], kMarkers[EndProlog], bdcCounts ? "BDC" : "",
+                     "/concat", "%%Creator"});
+        const auto lastNeeded = [&]() {
+            long need = -1;
+            // A marker matters until one of its rank or higher is found.
+            for (int i = 0; i < Count && first[i] < 0; ++i)
+                need = std::max(need, last[i]);
+            if (!m_concatSeen)
+                need = std::max(need, last[Concat]);
+            if (!m_renderMethodOne)
+                need = std::max(need, last[Creator]);
+            return need;
+        };
+        std::rewind(stream);
         // The lexer reads the file as the interpreter would: a marker in a
         // string, a comment or data is none. Structure comments count where
         // they begin a line; the body then starts at that line. BDC counts
@@ -263,30 +357,35 @@ long cEPSParser::findBodyStart(std::FILE* stream)
         // in code).
         bool creatorLine = false;
         bool ctName = false;
-        scanStructure(stream, [&](std::string_view token, long lineStart, bool startsLine) {
-            const bool afterCreator = creatorLine;
-            const bool afterCt = ctName;
-            creatorLine = startsLine && token == "%%Creator:";
-            ctName = token == "/ct";
-            if (afterCt && token == "/concat")
-                m_concatSeen = true;
-            if (afterCreator && !startsLine && token.size() > 1 && token.front() == kStringMark) {
-                for (const std::string_view creator : kCreators)
-                    if (token.substr(1, creator.size()) == creator)
-                        m_renderMethodOne = true;
-            }
-            for (int i = 0; i < Count; ++i) {
-                if (first[i] >= 0)
-                    continue;
-                const bool found = i == Bdc ? holdsOperator(token, kMarkers[i])
-                                            : startsLine && token.substr(0, kMarkers[i].size()) == kMarkers[i];
-                // A marker that ends exactly at the end of the file is not
-                // counted (the marker search always stopped one byte short).
-                if (found && lineStart + static_cast<long>(kMarkers[i].size()) < length)
-                    first[i] = lineStart;
-            }
-            return true;
-        });
+        if (lastNeeded() >= 0)
+            scanStructure(stream, [&](std::string_view token, long lineStart, bool startsLine) {
+                const bool afterCreator = creatorLine;
+                const bool afterCt = ctName;
+                creatorLine = startsLine && token == "%%Creator:";
+                ctName = token == "/ct";
+                if (afterCt && token == "/concat")
+                    m_concatSeen = true;
+                if (afterCreator && !startsLine && token.size() > 1 && token.front() == kStringMark) {
+                    for (const std::string_view creator : kCreators)
+                        if (token.substr(1, creator.size()) == creator)
+                            m_renderMethodOne = true;
+                }
+                for (int i = 0; i < Count; ++i) {
+                    if (first[i] >= 0 || (i == Bdc && !bdcCounts))
+                        continue;
+                    // The lexer splits "<<>>BDC" and "]BDC" as the
+                    // interpreter reads them: the operator is a token.
+                    const bool found = i == Bdc ? token == kMarkers[i]
+                                                : startsLine && token.substr(0, kMarkers[i].size()) == kMarkers[i];
+                    // A marker that ends exactly at the end of the file is not
+                    // counted (the marker search always stopped one byte short).
+                    if (found && lineStart + static_cast<long>(kMarkers[i].size()) < length)
+                        first[i] = lineStart;
+                }
+                // Past the last place where a text still needed begins, no
+                // later token can hold it.
+                return lineStart <= lastNeeded();
+            });
     }
 
     long offset = 0;
@@ -296,10 +395,72 @@ long cEPSParser::findBodyStart(std::FILE* stream)
         offset = first[EndSetup];
     else if (first[EndProlog] >= 0)
         offset = first[EndProlog];
-    // Decoded PDF content has no setup comments; its page content is marked.
-    if (m_decoded && offset == 0 && first[Bdc] >= 0)
+    // Decoded PDF content has no setup comments; its layers are marked.
+    if (bdcCounts && offset == 0 && first[Bdc] >= 0)
         offset = first[Bdc];
     return offset;
+}
+
+bool cEPSParser::definesProcedures(std::FILE* stream)
+{
+    // The lexer notes a brace as it reads the line: the line's tokens come
+    // after it (the reading state is reset once the scan ends).
+    bool found = false;
+    std::rewind(stream);
+    scanStructure(stream, [this, &found](std::string_view, long, bool) {
+        found = m_braceMet;
+        return !found;
+    });
+    return found;
+}
+
+void cEPSParser::readThroughGhostscript(const wxString& path)
+{
+    wxFileName pdf(m_temporaryPath);
+    pdf.SetName(wxS("sflat"));
+    pdf.SetExt(wxS("pdf"));
+    // A relative name that begins with "-" must not be taken for an option.
+    wxString source = path;
+    if (!wxIsAbsolutePath(source))
+        source = wxS("./") + source;
+    const std::string target(pdf.GetFullPath().fn_str());
+    // Texts become outlines, so that the cut is the size Ghostscript draws.
+    // A file that runs for ever is ended after a minute.
+    const std::int64_t started = steadyMs();
+    const platform::ProgramResult gs = platform::runProgram(
+        {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pdfwrite", "-dNoOutputFonts", "-o", target,
+         std::string(source.fn_str())},
+        [this, started]() { return isStopRequested() || steadyMs() - started >= kGhostscriptMs; });
+    if (!gs.started) {
+        m_needsGhostscript = true;
+        wxLogMessage("The file draws through PostScript procedures and Ghostscript (gs) could not be run.");
+    } else if (!gs.ok()) {
+        wxLogMessage("Ghostscript could not draw the file (exit status %d).", gs.exitCode);
+    } else {
+        bool pagesRead = false;
+        if (decodeaistream().decode(pdf.GetFullPath(), m_temporaryPath, &pagesRead)) {
+            const bool decoded = m_decoded;
+            const bool markedContentOnly = m_markedContentOnly;
+            m_decoded = true;
+            m_markedContentOnly = !pagesRead;
+            tvList<cPath> flat;
+            flat.splice(flat.end(), m_imported);
+            const long flatCount = m_committedCount;
+            readFile(m_temporaryPath);
+            // Ghostscript's drawing is taken when it has something to cut.
+            if (!anyPainted(m_imported)) {
+                m_imported.clear();
+                m_imported.splice(m_imported.end(), flat);
+                m_committedCount = flatCount;
+                m_decoded = decoded;
+                m_markedContentOnly = markedContentOnly;
+            }
+        }
+        if (wxFileExists(m_temporaryPath))
+            wxRemoveFile(m_temporaryPath);
+    }
+    if (wxFileExists(pdf.GetFullPath()))
+        wxRemoveFile(pdf.GetFullPath());
 }
 
 bool cEPSParser::readFile(const wxString& path)
@@ -334,17 +495,47 @@ void cEPSParser::runWorker(const wxString& path)
 {
     m_phase.store(Phase::Decoding);
     m_decoded = false;
+    m_markedContentOnly = true;
     wxString parsePath = path;
-    if (decodeaistream().decode(path, m_temporaryPath)) {
+    // The PostScript section of a DOS EPS file, under a name that keeps the
+    // file's operator table.
+    wxFileName section(m_temporaryPath);
+    section.SetName(wxS("sdosps"));
+    section.SetExt(tableForPath(path) == TableA ? wxS("eps") : wxS("ai"));
+    bool pagesRead = false;
+    bool sectionRead = false;
+    if (decodeaistream().decode(path, m_temporaryPath, &pagesRead)) {
         m_decoded = true;
+        // A PDF's pages are drawing inside and outside marked content; only
+        // every stream of a file whose pages could not be found is read by
+        // its marked layers.
+        m_markedContentOnly = !pagesRead;
         parsePath = m_temporaryPath;
-    } else if (wxFileExists(m_temporaryPath)) {
-        wxRemoveFile(m_temporaryPath); // a decoding that failed half-way
+    } else {
+        if (wxFileExists(m_temporaryPath))
+            wxRemoveFile(m_temporaryPath); // a decoding that failed half-way
+        if (copyPostScriptSection(path, section.GetFullPath())) {
+            sectionRead = true;
+            parsePath = section.GetFullPath();
+        }
     }
     m_phase.store(Phase::Reading);
+    m_needsGhostscript = false;
     readFile(parsePath);
-    if (m_decoded)
+    if (m_decoded) {
         wxRemoveFile(m_temporaryPath);
+    } else if (!isStopRequested() && !anyPainted(m_imported)) {
+        // PostScript whose drawing comes from procedures, called later, and
+        // from names and arithmetic: the reader passes procedures over, so
+        // Ghostscript, which runs them, draws the file for it.
+        FilePtr f(std::fopen(parsePath.fn_str(), "rb"), &std::fclose);
+        if (f && definesProcedures(f.get())) {
+            m_phase.store(Phase::Decoding);
+            readThroughGhostscript(parsePath);
+        }
+    }
+    if (sectionRead || section.FileExists())
+        wxRemoveFile(section.GetFullPath());
 }
 
 // --- the main thread's side ------------------------------------------------------------
@@ -482,9 +673,15 @@ bool cEPSParser::parse(const wxString& path)
         p.getNodes().clear();
         return true;
     });
+    // What the reader took from a file that needs Ghostscript is the text of
+    // its procedures, not its drawing.
+    if (m_needsGhostscript) {
+        m_imported.clear();
+        m_committedCount = 0;
+    }
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(TEXT_NOTHING_READ));
+        tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }

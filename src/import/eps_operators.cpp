@@ -61,7 +61,10 @@ const cEPSParser::OperatorEntry kTableA[] = {
     {"@c", 25}, {"cp", 25}, {"h", 25},
     {"b", 26}, {"B", 26}, {"b*", 26},
     {"s", 27}, {"S", 27}, {"stroke", 27}, {"@", 27},
-    {"clp", 28}, {"cl", 28}, {"W", 28},
+    // The page clips of PDF-like bodies: "W*" is the even-odd one (every
+    // LibreOffice page begins "re W* n"); without it the clip's rectangle
+    // was cut as a shape the size of the page.
+    {"clp", 28}, {"cl", 28}, {"W", 28}, {"W*", 28},
     {"k", 29}, {"setcolor", 29}, {"wCMYK", 29},
     {"K", 30},
     {"set_fill_color", 33}, {"x", 33},
@@ -111,7 +114,7 @@ const cEPSParser::OperatorEntry kTableB[] = {
     {"h", 25},
     {"b", 26}, {"B", 26}, {"b*", 26},
     {"B*", 27}, {"S", 27}, {"s", 27},
-    {"W", 28},
+    {"W", 28}, {"W*", 28},
     {"k", 29}, {"sc", 29},
     {"K", 30}, {"SC", 30},
     {"scn", 31},
@@ -341,8 +344,7 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
             return false;
         }
         if (skip) {
-            const long code = lookupOperator(TableC, t);
-            skip = code != 2 && code != 50;
+            skip = !endsSkip(lookupOperator(TableC, t));
         } else if (!isNumberToken(t) && t[0] != kStringMark) {
             const std::string_view name(t);
             const auto number = numbers.find(name);
@@ -366,7 +368,7 @@ bool cEPSParser::leaveOutUnbalancedSaves(std::FILE* body)
             const long code = defined ? defined : lookupOperator(table, name);
             if (code == 1)
                 break;
-            skip = code == 3 || code == 49;
+            skip = startsSkip(code);
         }
         // The line reader reads skipped blocks as interpret() has it do.
         m_skipMode = skip;
@@ -403,12 +405,13 @@ void cEPSParser::execute(long code)
     case 13:
         break;
     case 2:
-    case 50:
-        m_skipMode = false;
-        break;
     case 3:
     case 49:
-        m_skipMode = true;
+    case 50:
+        if (startsSkip(code))
+            m_skipMode = true;
+        else if (endsSkip(code))
+            m_skipMode = false;
         break;
     case 6:
         std::copy(&m_base[0][0], &m_base[0][0] + 9, &m_ctm[0][0]);

@@ -118,6 +118,16 @@ public:
     // The input is the decoded content of a PDF-based file: "[" and "]" are
     // then no token delimiters.
     void setDecoded(bool decoded) { m_decoded = decoded; }
+    // Whether only marked content is read (the default): the body of decoded
+    // content then starts at its first BDC, and what lies between an EMC
+    // and the next BDC or BMC is passed over. That suits text in which the
+    // drawing lies in marked layers among streams that are no drawing (every
+    // stream of a PDF whose pages could not be found). Off, BDC, BMC and EMC
+    // only mark what they enclose and the drawing outside them is read too:
+    // a PDF's pages, where marked content is a span round some text or a
+    // figure of a tagged document.
+    void setMarkedContentOnly(bool only) { m_markedContentOnly = only; }
+    bool isMarkedContentOnly() const { return m_markedContentOnly; }
     // The file contains "/ct/concat": "ct" (Table A) concatenates a matrix
     // instead of drawing a curve.
     void setConcatSeen(bool seen) { m_concatSeen = seen; }
@@ -210,7 +220,10 @@ public:
     //   [/ASCII85Decode ...]) at its "~>", whatever the data holds, otherwise
     //   at an EI between white space (or before a delimiter). A "<~", such a
     //   statement or such an image with no "~>" ahead passes over nothing
-    //   (the image: its data ends at an EI as without the filter).
+    //   (the image: its data ends at an EI as without the filter);
+    // - a line that begins with "%%BeginData: N" or "%%BeginBinary: N" (in
+    //   skipped blocks too) is followed by N bytes of data (N lines when the
+    //   data comment says "Lines"), passed over whatever they hold.
     // In skip mode (a skipped block may hold binary data) only inline images
     // are looked for. Every real inline image has entries (its /W and /H), so
     // a BI and an ID without a /Name key between them are plain words (a
@@ -347,10 +360,13 @@ public:
     static constexpr long TEXT_PROGRESS_TITLE = 82;
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
+    static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1255;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
     static constexpr std::int64_t kStallMs = 8000;
+    // Ghostscript drawing a file for the reader is ended after this long.
+    static constexpr std::int64_t kGhostscriptMs = 60000;
     // Paths whose range has a shorter diagonal are too small to cut.
     static constexpr double kSmallestDiagonal = 0.1;
 
@@ -364,7 +380,12 @@ public:
     // and then holds the imported paths (paths smaller than 0.1 mm removed)
     // and true is returned. When nothing was read (also when the worker had
     // to be stopped), the user is told (text 371), the open design stays as
-    // it was and false is returned. When a bound of Limits cut the import
+    // it was and false is returned. A PostScript file whose own reading
+    // leaves nothing painted and that defines procedures is drawn by
+    // Ghostscript into a PDF, which is read instead (every page, as the
+    // pages of a PostScript file are); without Ghostscript nothing is read
+    // and the user is told that the file needs it (text 1255). When a bound
+    // of Limits cut the import
     // short, what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.
     bool parse(const wxString& path);
@@ -380,6 +401,11 @@ public:
     // stream at an unspecified position.
     long findBodyStart(std::FILE* stream);
     bool isRenderMethodOne() const { return m_renderMethodOne; }
+    // Whether a token of the file lies inside procedure braces (code that
+    // the reader passes over or reads only where it stands, while a printer
+    // runs it where it is called). Leaves the stream at an unspecified
+    // position.
+    bool definesProcedures(std::FILE* stream);
     tvList<cPath>& getImportedPaths() { return m_imported; }
     // "sdecode.ai" in the per-user data folder (the system's temporary
     // folder when the document has none).
@@ -389,6 +415,12 @@ public:
 private:
     enum class Phase { Starting, Decoding, Reading, Interpreting, Done };
     void runWorker(const wxString& path);
+    // The fallback for PostScript that draws through procedures: Ghostscript
+    // writes the drawing as a PDF, whose pages are read into m_imported.
+    void readThroughGhostscript(const wxString& path);
+    // Whether an operator code starts or ends a skipped block.
+    bool startsSkip(long code) const { return code == 49 || (code == 3 && m_markedContentOnly); }
+    bool endsSkip(long code) const { return code == 50 || (code == 2 && m_markedContentOnly); }
     void resetState();
     void fail(const wxString& text);
     bool countNodes(std::uint64_t n);
@@ -426,6 +458,7 @@ private:
     // set-up
     wxString m_parsePath;
     bool m_decoded = false;
+    bool m_markedContentOnly = true;
     bool m_concatSeen = false;
     std::unordered_map<std::string, long> m_procedureCodes;
     // What the page setup's placing procedures do, in order; the body is
@@ -448,11 +481,15 @@ private:
     bool m_inputEnded = false;
     bool m_droppingToken = false; // inside a token longer than a chunk
     // The lexer's state (readLine): where in the language the next byte is.
-    // CommentText: a comment after its first word.
+    // CommentText: a comment after its first word. CountedData: the bytes
+    // (or lines) that a "%%BeginData:" or "%%BeginBinary:" line counts.
     enum class Lex : unsigned char {
-        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData
+        Code, Comment, CommentText, String, HexString, Ascii85String, Ascii85Data, ImageAscii85, ImageData,
+        CountedData
     };
     Lex m_lex = Lex::Code;
+    std::uint64_t m_dataLeft = 0;  // bytes (or lines) of counted data still to come
+    bool m_dataLines = false;      // the count is of lines
     std::size_t m_stringDepth = 0; // parentheses open in a string
     bool m_escape = false;         // a backslash before in a string
     unsigned m_recent = 0;         // the last bytes of data passed over
@@ -470,6 +507,7 @@ private:
     bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
+    bool m_braceMet = false;       // a procedure brace opened since the input started
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
     std::size_t m_readLength = 0;  // bytes of the last readLine's line, carried ones included
@@ -537,6 +575,8 @@ private:
     bool m_showGauge = true;
     ImportHooks m_hooks;
     wxString m_temporaryPath;
+    // The file draws through procedures and Ghostscript could not be run.
+    bool m_needsGhostscript = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};

@@ -74,6 +74,37 @@ void appendStringByte(char* buffer, std::size_t& kept, int c)
         buffer[kept++] = static_cast<char>(c);
 }
 
+// A line that begins a block of counted data: "%%BeginData: N [type
+// [Bytes|Lines]]" or "%%BeginBinary: N", as the lexer keeps it (the comment's
+// text may be in its string form). Gives the count and whether it counts
+// lines.
+bool countedData(std::string_view line, std::uint64_t& count, bool& lines)
+{
+    constexpr std::string_view kData = "%%BeginData:";
+    constexpr std::string_view kBinary = "%%BeginBinary:";
+    std::string_view rest;
+    if (line.substr(0, kData.size()) == kData)
+        rest = line.substr(kData.size());
+    else if (line.substr(0, kBinary.size()) == kBinary)
+        rest = line.substr(kBinary.size());
+    else
+        return false;
+    std::size_t at = 0;
+    while (at < rest.size() && (rest[at] == ' ' || rest[at] == cEPSParser::kStringMark
+                                || rest[at] == cEPSParser::kStringBlank))
+        ++at;
+    if (at == rest.size() || rest[at] < '0' || rest[at] > '9')
+        return false;
+    count = 0;
+    for (; at < rest.size() && rest[at] >= '0' && rest[at] <= '9'; ++at) {
+        if (count > (std::uint64_t{1} << 50))
+            break; // more than any file holds: the rest of the file is data
+        count = count * 10 + static_cast<std::uint64_t>(rest[at] - '0');
+    }
+    lines = line.substr(0, kData.size()) == kData && rest.find("Lines", at) != std::string_view::npos;
+    return true;
+}
+
 bool isWhite(int c)
 {
     return kClass[static_cast<unsigned char>(c)] == Blank || kClass[static_cast<unsigned char>(c)] == LineEnd;
@@ -116,6 +147,8 @@ void cEPSParser::startInput(std::FILE* stream)
     m_droppingToken = false;
     m_lex = Lex::Code;
     m_stringDepth = 0;
+    m_dataLeft = 0;
+    m_dataLines = false;
     m_escape = false;
     m_recent = 0;
     m_image = Image::None;
@@ -128,6 +161,7 @@ void cEPSParser::startInput(std::FILE* stream)
     m_imageAscii85 = false;
     m_lineHasBrace = false;
     m_braceDepth = 0;
+    m_braceMet = false;
     m_noAscii85End = false;
     m_atLineStart = true;
     m_chunkStartsLine = false;
@@ -249,6 +283,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     Lex lex = m_lex;
     bool lineEnded = false;
     bool atEnd = false;
+    int lineBreak = 0; // the byte that ended a line of code or a comment
     if (body) {
         // A line that begins outside strings, comments and data.
         m_chunkStartsLine = m_atLineStart && lex == Lex::Code && carried == 0;
@@ -270,6 +305,26 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     const auto separate = [&]() {
         if (kept > 0 && buffer[kept - 1] != ' ')
             buffer[kept++] = ' ';
+    };
+    // After the line break c, its LF too when c is the CR of a CR LF: one
+    // line break, no more (counted data may begin with line breaks).
+    const auto oneLineBreak = [&](int c) {
+        if (c != '\r')
+            return;
+        const int next = getc_unlocked(stream);
+        if (next == '\n')
+            ++consumed;
+        else if (next != EOF)
+            std::ungetc(next, stream);
+    };
+    // The byte just kept is the second ">" of a dictionary's end.
+    const auto closesDictionary = [&](int c) { return c == '>' && kept >= 2 && buffer[kept - 2] == '>'; };
+    // The token ends with the bracket just kept.
+    const auto endToken = [&](int c) {
+        if (c == ']')
+            noteEmptyArray(buffer, kept);
+        buffer[kept++] = ' ';
+        wordStart = kept;
     };
     for (;;) {
         if (--n <= 0 || kept >= room) {
@@ -314,6 +369,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     continue; // the one white byte after ID
                 if (cls == LineEnd) {
                     lineEnded = true;
+                    lineBreak = c;
                     break;
                 }
                 buffer[kept++] = ' ';
@@ -327,17 +383,22 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
                 continue;
             if (!code) {
-                // A skipped block: kept as it stands, brackets end words.
+                // A skipped block: kept as it stands, brackets end words
+                // (and "]" and ">>" the token, as in code).
+                if (c == '[')
+                    separate();
                 if (isKeptSpecial(c))
                     buffer[kept++] = static_cast<char>(c);
-                if (c != '[' && c != ']' && c != '/')
+                if (c == ']' || closesDictionary(c)) {
+                    endToken(c);
+                    continue;
+                }
+                if (c != '[' && c != '/')
                     continue;
                 if (c == '/')
                     wordStart = kept - 1;
                 else
                     wordStart = kept;
-                if (c == ']')
-                    noteEmptyArray(buffer, kept);
                 continue;
             }
             switch (c) {
@@ -367,8 +428,10 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
             case '{':
             case '}':
                 m_lineHasBrace = true;
-                if (c == '{')
+                if (c == '{') {
                     ++m_braceDepth;
+                    m_braceMet = true;
+                }
                 else
                     m_braceDepth -= m_braceDepth > 0;
                 separate();
@@ -405,16 +468,23 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 continue;
             }
             default: // ")", ">", "[", "]"
+                // "[" begins a token and "]" and ">>" end one, so that the
+                // operator after a dictionary or an array is a token of its
+                // own ("/Figure<</MCID 0>>BDC", "[(a)]TJ") and no word is
+                // read into the array's first token ("BDC[1]").
+                if (c == '[')
+                    separate();
                 buffer[kept++] = static_cast<char>(c);
                 wordStart = kept;
-                if (c == ']')
-                    noteEmptyArray(buffer, kept);
+                if (c == ']' || closesDictionary(c))
+                    endToken(c);
                 continue;
             }
         case Lex::Comment:
         case Lex::CommentText:
             if (cls == LineEnd) {
                 lineEnded = true;
+                lineBreak = c;
                 break;
             }
             if (m_braceTokens)
@@ -492,6 +562,21 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 break;
             }
             continue;
+        case Lex::CountedData:
+            // Counted data holds any bytes; where it ends a line begins.
+            if (m_dataLines && cls == LineEnd) {
+                oneLineBreak(c);
+                if (--m_dataLeft == 0) {
+                    lex = Lex::Code;
+                    lineEnded = true;
+                    break;
+                }
+            } else if (!m_dataLines && --m_dataLeft == 0) {
+                lex = Lex::Code;
+                lineEnded = true;
+                break;
+            }
+            continue;
         case Lex::ImageData:
             // The data ends at an EI between white space.
             if ((m_recent & 0xFFFFFF) == (static_cast<unsigned>(' ') << 16 | 'E' << 8 | 'I')
@@ -512,7 +597,16 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
         }
         break; // the line ended
     }
-    if (lineEnded) {
+    std::uint64_t dataCount = 0;
+    bool dataLines = false;
+    if (lineEnded && body && lex != Lex::CountedData && m_chunkStartsLine
+        && countedData(std::string_view(line, kept), dataCount, dataLines) && dataCount > 0) {
+        // The data begins after this line's own line break.
+        oneLineBreak(lineBreak);
+        lex = Lex::CountedData;
+        m_dataLeft = dataCount;
+        m_dataLines = dataLines;
+    } else if (lineEnded) {
         // Line breaks come in runs (CR LF, blank lines): all are consumed.
         int next;
         while ((next = getc_unlocked(stream)) == '\n' || next == '\r')
@@ -847,6 +941,17 @@ double cEPSParser::toNumber(std::string_view text)
         text.remove_prefix(1);
     if (text.empty())
         return 0.0;
+    // Most numbers are written with a point: read as they stand. Only a
+    // text that holds a comma is read again with points for its commas.
+    double value = 0.0;
+    {
+        const char* const last = text.data() + text.size();
+        const auto [end, ec] = std::from_chars(text.data(), last, value, std::chars_format::general);
+        if (ec == std::errc() && end == last)
+            return std::isfinite(value) ? value : 0.0;
+        if (text.find(',') == std::string_view::npos)
+            return 0.0;
+    }
     char small[64];
     std::string large;
     char* buffer = small;
@@ -859,7 +964,6 @@ double cEPSParser::toNumber(std::string_view text)
     for (std::size_t i = 0; i < text.size(); ++i)
         if (buffer[i] == ',')
             buffer[i] = '.';
-    double value = 0.0;
     const auto [end, ec] = std::from_chars(buffer, buffer + text.size(), value, std::chars_format::general);
     if (ec != std::errc() || end != buffer + text.size() || !std::isfinite(value))
         return 0.0;

@@ -301,13 +301,15 @@ bool decodeaistream::isPdf(const wxString& path)
     return got >= 4 && std::memcmp(head, "%PDF", 4) == 0;
 }
 
-bool decodeaistream::decode(const wxString& source, const wxString& target)
+bool decodeaistream::decode(const wxString& source, const wxString& target, bool* pagesRead)
 {
-    return decode(source, target, Limits());
+    return decode(source, target, Limits(), pagesRead);
 }
 
-bool decodeaistream::decode(const wxString& source, const wxString& target, const Limits& limits)
+bool decodeaistream::decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead)
 {
+    if (pagesRead)
+        *pagesRead = false;
     {
         FilePtr f(std::fopen(source.fn_str(), "rb"), &std::fclose);
         if (!f)
@@ -356,6 +358,8 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
         } catch (const PoDoFo::PdfError& e) {
             wxLogMessage("The pages of the PDF file cannot be read (%s).", errorText(e));
         }
+        if (pagesRead)
+            *pagesRead = !streams.empty();
         if (streams.empty()) {
             // No page tree to go by (a damaged file): every stream but the
             // images, as the best guess at what holds drawing.

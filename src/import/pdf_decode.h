@@ -40,8 +40,11 @@ public:
     // streams. False when the source is empty, not PDF-based, too large, or
     // cannot be loaded, or when target cannot be created (target may then be
     // left empty; the caller reads the source as PostScript instead).
-    bool decode(const wxString& source, const wxString& target);
-    bool decode(const wxString& source, const wxString& target, const Limits& limits);
+    // When given, pagesRead tells whether the target holds only the pages'
+    // drawing (the page tree could be read) rather than every stream but
+    // the images.
+    bool decode(const wxString& source, const wxString& target, bool* pagesRead = nullptr);
+    bool decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead = nullptr);
 
     // Whether the file's first four bytes are "%PDF".
     static bool isPdf(const wxString& path);

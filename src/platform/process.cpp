@@ -56,6 +56,11 @@ bool findProgram(const std::string& name)
 
 ProgramResult runProgram(const std::vector<std::string>& argv)
 {
+    return runProgram(argv, {});
+}
+
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop)
+{
     ProgramResult result;
     if (argv.empty() || argv[0].empty())
         return result;
@@ -88,7 +93,19 @@ ProgramResult runProgram(const std::vector<std::string>& argv)
     // Read until the program closes its output, keeping the first part only, so
     // that a talkative helper can never block on a full pipe.
     char buf[4096];
+    bool killed = false;
     for (;;) {
+        if (stop && !killed) {
+            pollfd ready{out[0], POLLIN, 0};
+            const int polled = ::poll(&ready, 1, 50);
+            if (polled == 0 || (polled < 0 && errno == EINTR)) {
+                if (stop()) {
+                    ::kill(pid, SIGKILL);
+                    killed = true;
+                }
+                continue;
+            }
+        }
         ssize_t n = ::read(out[0], buf, sizeof buf);
         if (n > 0) {
             size_t keep = std::min(static_cast<size_t>(n), maxOutput - std::min(maxOutput, result.output.size()));

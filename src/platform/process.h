@@ -3,6 +3,7 @@
 // the connections need. Arguments go to the program exactly as given: nothing in
 // them is ever interpreted by a shell.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct ProgramResult {
 // arguments, standard input from /dev/null, and waits for it to end. Blocks the
 // calling thread; meant for short helpers such as the printing system's "lp".
 ProgramResult runProgram(const std::vector<std::string>& argv);
+// The same, ending the program (SIGKILL) as soon as stop returns true; stop is
+// asked about every 50 ms while the program runs. A program ended so has
+// exitCode -1.
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop);
 
 // Starts argv[0] (looked up in PATH when it holds no "/") with the remaining
 // arguments and does not wait for it: standard input from /dev/null, and no

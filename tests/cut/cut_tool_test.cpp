@@ -787,32 +787,43 @@ struct Producer {
 };
 using ProducerCase = std::tuple<Producer, const char*, const char*>; // producer, text, image
 
-class CutToolProducers : public CutTool, public ::testing::WithParamInterface<ProducerCase> {};
+class CutToolFiles : public CutTool {
+protected:
+    // Cuts the fixture import/producers/<name>.gz through the tool and
+    // compares the size of the cut with Ghostscript's box of the file (of
+    // its first page, or with allPages of every page) within tolerance
+    // device units.
+    void expectCutAtGhostscriptsSize(const std::string& name, bool allPages = false, double tolerance = 8)
+    {
+        if (std::system("command -v gs >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "Ghostscript is not installed";
+        const fs::path file = path(name);
+        ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
+                               + file.string() + "'")
+                                  .c_str()),
+                  0);
+        double box[4];
+        ASSERT_TRUE(ghostscriptBox(file, box, allPages)) << name;
+        const std::string out = path("out.plt").string();
+        const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Extent e = cutExtent(readFile(out));
+        // 40 units per mm; the cutter's axes may be turned, so the sides are
+        // compared sorted.
+        const double unitsPerPoint = 40 * 25.4 / 72;
+        const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
+        const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
+        EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), tolerance) << name;
+        EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), tolerance) << name;
+    }
+};
+
+class CutToolProducers : public CutToolFiles, public ::testing::WithParamInterface<ProducerCase> {};
 
 TEST_P(CutToolProducers, EveryShapeIsCutAtGhostscriptsSize)
 {
-    if (std::system("command -v gs >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "Ghostscript is not installed";
     const auto& [producer, text, image] = GetParam();
-    const std::string name = std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension;
-    const fs::path file = path(name);
-    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
-                           + file.string() + "'")
-                              .c_str()),
-              0);
-    double box[4];
-    ASSERT_TRUE(ghostscriptBox(file, box)) << name;
-    const std::string out = path("out.plt").string();
-    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
-    ASSERT_EQ(r.status, 0) << r.err;
-    const Extent e = cutExtent(readFile(out));
-    // 40 units per mm; the cutter's axes may be turned, so the sides are
-    // compared sorted.
-    const double unitsPerPoint = 40 * 25.4 / 72;
-    const double gsSides[2] = {(box[2] - box[0]) * unitsPerPoint, (box[3] - box[1]) * unitsPerPoint};
-    const double cutSides[2] = {static_cast<double>(e.width()), static_cast<double>(e.height())};
-    EXPECT_NEAR(std::min(cutSides[0], cutSides[1]), std::min(gsSides[0], gsSides[1]), 8) << name;
-    EXPECT_NEAR(std::max(cutSides[0], cutSides[1]), std::max(gsSides[0], gsSides[1]), 8) << name;
+    expectCutAtGhostscriptsSize(std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -868,6 +879,69 @@ INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
                          });
+// Forms the producers write every day (made by
+// tests/fixtures/import/producers/make_marked.sh), one file per producer and
+// kind. A PDF's marked content used to decide what was read: LibreOffice's
+// "/Figure<</MCID 0>>BDC" (no blank before BDC) stopped the reading after
+// the first shape, cairo's "/Span << /ActualText ... >> BDC" round a letter
+// left nothing, and Ghostscript's BDC pdfmarks lost the page's scale and
+// first shape (the rest ten times too large) and what followed the last EMC.
+// LibreOffice's page clip "re W* n" was cut as a rectangle the size of the
+// page. The bytes of "%%BeginData:" and "%%BeginBinary:" blocks, and a DOS
+// EPS's preview before its PostScript, were read as code (an unclosed "("
+// took the rest of the page).
+class CutToolProducerFiles : public CutToolFiles, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CutToolProducerFiles, EveryShapeIsCutAtGhostscriptsSize)
+{
+    expectCutAtGhostscriptsSize(GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CutToolProducerFiles,
+    ::testing::Values("libreoffice-writer_untagged.pdf", "libreoffice-writer_tagged.pdf",
+                      "libreoffice-writer_untagged-objstm.pdf", "libreoffice-writer_tagged-objstm.pdf",
+                      "cairo_combining_accents.pdf", "cairo_missing_glyphs.pdf", "pdfwrite_pdfmark.pdf",
+                      "pdfwrite-plain_pdfmark.pdf", "pdfwrite_pdfmark-objstm.pdf", "pdfwrite-plain_pdfmark-objstm.pdf",
+                      "eps-data_begindata_binary_bytes.eps", "eps-data_begindata_hex_lines.eps",
+                      "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps"),
+    [](const auto& info) {
+        std::string n = info.param;
+        std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
+        return n;
+    });
+
+// pstoedit's example "twopages.ps" draws its first page through a procedure
+// called later and computes every coordinate of its second page with names
+// and arithmetic, which the reader passes over: it opened as a design of
+// the procedure's unpainted lines, with nothing to cut. Ghostscript draws
+// such a file for the reader; both pages are cut where they lie, as the
+// pages of any PostScript file are. Without Ghostscript the user is told
+// that the file needs it.
+TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresIsCutAsGhostscriptDrawsIt)
+{
+    // Its top and bottom edges are lines 1 pt wide: Ghostscript's box holds
+    // half of each width (14 units in all), the cut their middle.
+    expectCutAtGhostscriptsSize("pstoedit-example_twopages.ps", true, 18);
+}
+
+TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresNamesGhostscriptWhenItIsMissing)
+{
+    const fs::path file = path("twopages.ps");
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/pstoedit-example_twopages.ps.gz").string()
+                           + "' >'" + file.string() + "'")
+                              .c_str()),
+              0);
+    fs::create_directories(path("no-gs"));
+    const char* const oldPath = std::getenv("PATH");
+    const std::string saved = oldPath ? oldPath : "";
+    setenv("PATH", path("no-gs").c_str(), 1);
+    const ToolRun r = run({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
+    setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("PostScript procedures, which only Ghostscript can run"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << r.err;
+}
 
 } // namespace
 } // namespace trv::test

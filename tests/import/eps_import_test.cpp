@@ -334,6 +334,48 @@ TEST_F(EpsImport, BdcCutByAReadIsJudgedWhole)
     }
 }
 
+// A PDF's pages are drawing inside and outside marked content: the body of
+// their decoded content starts at its start, not at the first BDC (the
+// page's scale and the shapes before it were lost).
+TEST_F(EpsImport, DecodedPagesStartAtTheirStart)
+{
+    const std::string text = "q 0.1 0 0 0.1 0 0 cm\n0 0 m 72 0 l 72 72 l f\n/P <<>> BDC\n";
+    writeFile(path("pages.ai"), text);
+    std::FILE* f = std::fopen(path("pages.ai").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    cEPSParser parser;
+    parser.setDecoded(true);
+    parser.setMarkedContentOnly(false);
+    EXPECT_EQ(parser.findBodyStart(f), 0L);
+    parser.setMarkedContentOnly(true);
+    EXPECT_EQ(parser.findBodyStart(f), static_cast<long>(text.find("/P")));
+    std::fclose(f);
+}
+
+// A DOS EPS file is the PostScript section its header names: a preview
+// before it holding an unclosed "(" took the whole page as a string, and one
+// after it would be read as code.
+TEST_F(EpsImport, DosEpsIsItsPostScriptSection)
+{
+    const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n0 0 moveto 72 0 lineto 0 72 lineto fill\n";
+    const std::string preview = std::string("II*\0(unclosed\n", 15) + "0 0 moveto 720 0 lineto 0 720 lineto fill\n";
+    const auto word = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF),
+                           static_cast<char>(v >> 16 & 0xFF), static_cast<char>(v >> 24 & 0xFF)};
+    };
+    for (const bool previewFirst : {true, false}) {
+        const std::uint32_t psStart = previewFirst ? 30 + preview.size() : 30;
+        const std::uint32_t tiffStart = previewFirst ? 30 : 30 + ps.size();
+        const std::string file = "\xC5\xD0\xD3\xC6" + word(psStart) + word(ps.size()) + word(0) + word(0)
+                                 + word(tiffStart) + word(preview.size()) + "\xFF\xFF"
+                                 + (previewFirst ? preview + ps : ps + preview);
+        writeFile(path("dos.eps"), file);
+        ASSERT_TRUE(import(path("dos.eps").string())) << (previewFirst ? "preview first" : "preview last");
+        ASSERT_EQ(doc.getImagePaths().size(), 1u);
+        EXPECT_NEAR(doc.getImagePaths().front().getRange().max.x, 72 * cEPSParser::kPointToMM, 0.02);
+    }
+}
+
 TEST_F(EpsImport, MarkersAreFoundAcrossReadPieces)
 {
     // More than one search piece of padding before the markers.
@@ -598,12 +640,17 @@ TEST_F(PdfDecode, DamagedStreamKeepsTheOthers)
 
 TEST_F(EpsImport, PdfIsDecodedReadFromItsPageContentAndTheTemporaryFileRemoved)
 {
-    // Before the marked content: a path that the page never draws.
-    const std::string pdf = makePdf({{"", "0 0 m 500 0 l 500 500 l f"},
-                                     {"", "/P <</MCID 0>> BDC\n0 0 1 rg\n10 10 m 82 10 l 82 82 l f\nEMC"}});
+    // A stream that is no page content (the font's character map) is not
+    // read; the page is, inside its marked content and outside it.
+    const std::string pdf = makePdf(
+        {{"", "0 0 m 500 0 l 500 500 l f", false},
+         {"", "0 1 0 rg\n0 0 m 5 0 l 5 5 l f\n/P <</MCID 0>> BDC\n0 0 1 rg\n10 10 m 82 10 l 82 82 l f\nEMC\n"
+              "1 0 0 rg\n90 0 m 95 0 l 95 5 l f"}});
     writeFile(path("page.pdf"), pdf);
     EXPECT_TRUE(import(path("page.pdf").string()));
-    EXPECT_EQ(dump(doc.getImagePaths()), "fill 0,0,255 stroke - : m 10 10 l 82 10 l 82 82 l 10 10\n");
+    EXPECT_EQ(dump(doc.getImagePaths()), "fill 0,255,0 stroke - : m 0 0 l 5 0 l 5 5 l 0 0\n"
+                                         "fill 0,0,255 stroke - : m 10 10 l 82 10 l 82 82 l 10 10\n"
+                                         "fill 255,0,0 stroke - : m 90 0 l 95 0 l 95 5 l 90 0\n");
     EXPECT_FALSE(std::filesystem::exists(path("sdecode.ai")));
 }
 

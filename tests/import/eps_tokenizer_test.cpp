@@ -63,7 +63,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsTokens, ::testing::Values(
     // As Ghostscript writes them: every entry on a line of its own.
     TokenCase{"inline_image_entries_on_lines", "BI\n/CS/RGB\n/F[/A85\n/LZW]\nID\nJ1(gQ\n~>\nEI Q\n", false,
               "BI|/CS|/RGB|/F|/A85|/LZW|EI|Q"},
-    TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F[/A85]|EI|Q"},
+    TokenCase{"inline_image_in_decoded_pdf", "BI /W 2 /F[/A85] ID (~> EI Q", true, "BI|/W|2|/F|[/A85]|EI|Q"},
+    // "[" begins a token, "]" and ">>" end one: the operator after a
+    // dictionary or an array is a token of its own, as LibreOffice writes it
+    // ("/Figure<</MCID 0>>BDC"); the body-start search took it for BDC and
+    // the interpreter did not.
+    TokenCase{"dictionary_end_ends_its_token", "/Figure<</MCID 0>>BDC\n/S<<>>BMC\n", true,
+              "/Figure<</MCID|0>>|BDC|/S<<>>|BMC"},
+    TokenCase{"array_bounds_end_their_tokens", "/OC[/a]BDC [(x)]TJ BDC[1]\n", true,
+              "/OC|[/a]|BDC|[|\x02(x)|]|TJ|BDC|[1]"},
     // ASCII85 data ends at its "~>", not at a line of it that begins with
     // EI and a delimiter (ASCII85 writes "( ) < > [ ] / %"): the image used
     // to end there and the rest of its data was read as code.
@@ -388,6 +396,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     BlockCase{"prolog_is_skipped", "%%BeginProlog\n" TRI "\n%%EndProlog\n" TRI "\n", "t.eps", 1},
     BlockCase{"resource_needs_its_colon", "%%BeginResource\n" TRI "\n%%BeginResource:\n" TRI "\n%%EndResource\n", "t.eps", 1},
     BlockCase{"after_emc_until_bdc", "EMC" TRI "BDC" TRI, "t.pdf", 1},
+    // After a dictionary or an array, as LibreOffice writes marked content:
+    // the skipped block used to run to the end of the page.
+    BlockCase{"after_emc_until_bdc_after_a_dictionary", "EMC" TRI "/Figure<</MCID 1>>BDC" TRI, "t.pdf", 1},
+    BlockCase{"after_emc_until_bmc_after_a_dictionary", "EMC" TRI "/Span<<>>BMC" TRI, "t.pdf", 1},
+    // A clip, even-odd too, is no shape: LibreOffice's "re W* n" was cut as
+    // a rectangle the size of the page.
+    BlockCase{"even_odd_clip_pdf", "q 0 0.028 595.275 841.861 re\nW* n\n" TRI, "t.pdf", 1},
+    BlockCase{"even_odd_clip_eps", "0 0 595 842 re W* n\n" TRI, "t.eps", 1},
+    // Counted data holds any bytes: an unclosed "(" took the rest of the
+    // page as a string, and a line "%%EndBinary" among the bytes ended the
+    // block there.
+    BlockCase{"counted_binary_bytes", "%%BeginData: 4 Binary Bytes\n(a(\n%%EndData\n" TRI, "t.eps", 1},
+    BlockCase{"counted_bytes_default_type", "%%BeginData: 2\n((\n%%EndData\n" TRI, "t.ps", 1},
+    BlockCase{"counted_binary_holding_its_end_line", "%%BeginBinary: 16\n(\n%%EndBinary\n(\n%%EndBinary\n" TRI,
+              "t.eps", 1},
+    BlockCase{"counted_hex_lines_crlf", "%%BeginData: 2 Hex Lines\r\n28 (\r\n29 (\r\n%%EndData\r\n" TRI, "t.eps", 1},
+    BlockCase{"counted_lines_in_a_skipped_block",
+              "%%BeginSetup\n%%BeginData: 1 Binary Lines\n%%EndSetup (\n%%EndData\n%%EndSetup\n" TRI, "t.eps", 1},
+    BlockCase{"count_beyond_the_file", "%%BeginData: 999 Binary Bytes\n" TRI, "t.eps", 0},
+    BlockCase{"data_comment_without_a_count_counts_nothing", "%%BeginData:\n" TRI, "t.eps", 1},
     BlockCase{"end_of_document", TRI "%%EOF" TRI, "t.eps", 1},
     BlockCase{"end_name_not_seen_in_skip_mode", "%%BeginSetup\n%%EOF\n%%EndSetup\n" TRI, "t.eps", 1},
     BlockCase{"trailer_ends_table_b_only", TRI "Trailer" TRI, "t.ai", 1},
@@ -429,6 +457,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, EpsBlocks, ::testing::Values(
     // skipped block.
     BlockCase{"an_inline_image_after_emc", "EMC" TRI "q BI /W 1 /F /A85 ID\nBDC(~> EI Q\nBDC" TRI, "t.pdf", 1}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Marked content only marks what it encloses when a PDF's pages were read:
+// cairo's "/Span << /ActualText ... >> BDC" round a letter, a tagged page's
+// figures, and the drawing outside them are all drawn. Read by its marked
+// layers only (the default), what lies between an EMC and the next BDC or
+// BMC is passed over.
+TEST(EpsMarkedContent, IsReadWithTheRestOfThePageUnlessOnlyLayersAreRead)
+{
+    const char* page = TRI "/Span << /ActualText <feff00650301> >> BDC\n(e) Tj\nEMC\n" TRI
+                           "/Figure<</MCID 0>>BDC" TRI "EMC\n/Artifact BMC" TRI "EMC" TRI;
+    for (const bool only : {false, true}) {
+        PSRun run(page, "sdecode.ai", [only](cEPSParser& p) {
+            p.setDecoded(true);
+            p.setMarkedContentOnly(only);
+        });
+        EXPECT_EQ(run.paths.size(), only ? 3u : 5u) << (only ? "layers only" : "whole page") << dump(run.paths);
+    }
+}
 #undef TRI
 
 // --- colour names from the header comments -------------------------------------

@@ -1,12 +1,13 @@
 #include "tests/support/ghostscript_box.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <regex>
 #include <string>
 
 namespace trv::test {
 
-bool ghostscriptBox(const std::filesystem::path& file, double box[4])
+bool ghostscriptBox(const std::filesystem::path& file, double box[4], bool allPages)
 {
     // "-c showpage" ends an EPS file that has none; a second, empty page
     // adds a second box, after the first.
@@ -22,13 +23,25 @@ bool ghostscriptBox(const std::filesystem::path& file, double box[4])
             out.append(buf, n);
         pclose(p);
     }
-    std::smatch m;
     static const std::regex re(R"(%%HiResBoundingBox: ([-0-9.]+) ([-0-9.]+) ([-0-9.]+) ([-0-9.]+))");
-    if (!std::regex_search(out, m, re))
-        return false;
-    for (int i = 0; i < 4; ++i)
-        box[i] = std::stod(m[i + 1].str());
-    return true;
+    bool found = false;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it) {
+        double page[4];
+        for (int i = 0; i < 4; ++i)
+            page[i] = std::stod((*it)[i + 1].str());
+        if (!found) {
+            std::copy(page, page + 4, box);
+            found = true;
+            if (!allPages)
+                break;
+        } else if (page[2] > page[0] || page[3] > page[1]) { // a page with marks
+            box[0] = std::min(box[0], page[0]);
+            box[1] = std::min(box[1], page[1]);
+            box[2] = std::max(box[2], page[2]);
+            box[3] = std::max(box[3], page[3]);
+        }
+    }
+    return found;
 }
 
 } // namespace trv::test

@@ -6,8 +6,10 @@
 namespace trv::test {
 
 // Ghostscript's bounding box of the marks on the first page of file (any
-// kind Ghostscript reads: PostScript, EPS, PDF), in points: left, bottom,
-// right, top. False when Ghostscript is missing or gives none.
-bool ghostscriptBox(const std::filesystem::path& file, double box[4]);
+// kind Ghostscript reads: PostScript, EPS, PDF), or with allPages the box
+// round the marks of every page (each in its own page's coordinates), in
+// points: left, bottom, right, top. False when Ghostscript is missing or
+// gives none.
+bool ghostscriptBox(const std::filesystem::path& file, double box[4], bool allPages = false);
 
 } // namespace trv::test
