@@ -16,7 +16,7 @@ namespace trv {
 
 namespace {
 // "The drawing program %s could not be started ..."
-constexpr long kTextSketchNotStarted = 1243;
+constexpr long kTextSketchNotStarted = 1213;
 } // namespace
 
 bool startProgram(const std::vector<wxString>& arguments)

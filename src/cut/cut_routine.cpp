@@ -38,9 +38,9 @@ constexpr long kTextPortError = 33;
 constexpr long kTextJobKept = 645;
 constexpr long kTextNoTileFits = 1192;       // every tile larger than the segment
 constexpr long kTextNoTileSwitchedOn = 1193; // every tile switched off
-constexpr long kTextTooManyColours = 1233;   // cut by colour with more colours than tiles
+constexpr long kTextTooManyColours = 1209;   // cut by colour with more colours than tiles
 constexpr long kTextNothingToCut = 1201;     // no tile takes a path
-constexpr long kTextMoveOffMedia = 1251;     // a move beyond the media
+constexpr long kTextMoveOffMedia = 1217;     // a move beyond the media
 
 constexpr double kTolerance = 0.001;
 

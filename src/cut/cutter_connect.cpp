@@ -18,7 +18,7 @@ namespace trv::dialogs {
 
 namespace {
 // "Connecting to the cutter at %s, port %s. Cancel stops waiting ..."
-constexpr long kTextConnecting = 1244;
+constexpr long kTextConnecting = 1214;
 } // namespace
 
 bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)

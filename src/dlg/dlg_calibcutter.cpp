@@ -42,7 +42,7 @@ constexpr long kTextMeasured = 461;
 constexpr long kTextCutterUnreachable = 33;
 constexpr long kTextLengthsRefused = 1101;
 constexpr long kTextSaveFailed = 1102; // "%s": the file
-constexpr long kTextCutLengthsRefused = 1238;
+constexpr long kTextCutLengthsRefused = 1211;
 
 bool usableLength(double mm)
 {

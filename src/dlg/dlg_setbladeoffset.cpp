@@ -62,7 +62,7 @@ constexpr long kTextTitle = 1130;
 constexpr long kTextIntroduction = 1131;
 constexpr long kTextFirstPresetName = 1132; // six names, in preset order
 constexpr long kTextOffsetOutside = 1202;
-constexpr long kTextOffsetNoNumber = 1237; // "%s": the text typed
+constexpr long kTextOffsetNoNumber = 1210; // "%s": the text typed
 
 // The over-cut that goes with an offset: closed paths are cut this much
 // further than the offset itself (mm).

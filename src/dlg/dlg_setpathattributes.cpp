@@ -58,7 +58,7 @@ constexpr long kTextUseEngraving = 445;
 constexpr long kTextEngravingAfterDown = 446;
 constexpr long kTextEngravingBeforeUp = 447;
 constexpr long kTextSaveFailed = 1102; // "%s": the file
-constexpr long kTextNotAWholeNumber = 1239; // "%s": the text typed
+constexpr long kTextNotAWholeNumber = 1212; // "%s": the text typed
 
 constexpr int kTools = 4;
 // Limits of a control whose definition gives none (mm/s, g, passes).

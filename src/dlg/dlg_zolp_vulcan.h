@@ -139,9 +139,9 @@ public:
     wxString fieldName(const char* field) const;
     // Texts of a typed and of a stored length that is refused, and of a head
     // move beyond the media.
-    static constexpr long TEXT_TYPED_LENGTH_REFUSED = 1249;
-    static constexpr long TEXT_STORED_LENGTH_REFUSED = 1250;
-    static constexpr long TEXT_HEAD_MOVE_REFUSED = 1252;
+    static constexpr long TEXT_TYPED_LENGTH_REFUSED = 1215;
+    static constexpr long TEXT_STORED_LENGTH_REFUSED = 1216;
+    static constexpr long TEXT_HEAD_MOVE_REFUSED = 1218;
     void OnCommand(wxCommandEvent& event);
     void OnChoice(wxCommandEvent& event);
     void OnScroll(wxScrollEvent& event);

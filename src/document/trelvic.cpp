@@ -35,7 +35,7 @@ namespace {
 
 // A Language setting that is no language name; English is used.
 constexpr long kTextLanguageRefused = 1054;
-constexpr long kTextOverlapReplaced = 1232;
+constexpr long kTextOverlapReplaced = 1208;
 
 const wxString kRecentKeys[5] = {wxS("RecFile1"), wxS("RecFile2"), wxS("RecFile3"), wxS("RecFile4"),
                                  wxS("RecFile5")};

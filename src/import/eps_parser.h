@@ -360,7 +360,7 @@ public:
     static constexpr long TEXT_PROGRESS_TITLE = 82;
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
-    static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1255;
+    static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1219;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
@@ -384,7 +384,7 @@ public:
     // leaves nothing painted and that defines procedures is drawn by
     // Ghostscript into a PDF, which is read instead (every page, as the
     // pages of a PostScript file are); without Ghostscript nothing is read
-    // and the user is told that the file needs it (text 1255). When a bound
+    // and the user is told that the file needs it (text 1219). When a bound
     // of Limits cut the import
     // short, what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.

@@ -54,7 +54,7 @@ public:
     // (takeRefusalNotice): TooManyTiles and SegmentTooSmall.
     static constexpr long TEXT_TOO_MANY_TILES = 551;
     static constexpr long TEXT_SEGMENT_TOO_SMALL = 552;
-    static constexpr long TEXT_NEGATIVE_OVERLAP = 1231;
+    static constexpr long TEXT_NEGATIVE_OVERLAP = 1207;
     // The text number that tells a refusal, wherever it is told (the
     // tiling dialog, the notice after a recomputation, the frame's check
     // before a cut, the cut itself); 0 for GridRefusal::None.

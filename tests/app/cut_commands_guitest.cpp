@@ -413,7 +413,7 @@ class CutRefusal : public CutCommands, public ::testing::WithParamInterface<Refu
 // These refusals used to be silent: the command did nothing without a word.
 TEST_P(CutRefusal, EveryCutCommandRefusesAndSaysWhyOnce)
 {
-    addEnglishTexts(1231);
+    addEnglishTexts(1207);
     writeCutterConfig("<DeviceType>10</DeviceType>");
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                     d.setTileOverlap(tvPoint(-20, -20));
                     d.updateImageRange(true);
                 },
-                "E1231"},
+                "E1207"},
         Refusal{"FreeTilesWantedButNoneDrawn", [](cGui& g, cTrelvic&) { g.setFreeTiles(true); }, "E1205"},
         Refusal{"EveryTileSwitchedOff",
                 [](cGui&, cTrelvic& d) {

@@ -981,14 +981,14 @@ struct RefusalRow {
 const RefusalRow kRefusals[] = {
     {"TooManyTiles", GridRefusal::TooManyTiles, "E551"},
     {"SegmentTooSmall", GridRefusal::SegmentTooSmall, "E552"},
-    {"NegativeOverlap", GridRefusal::NegativeOverlap, "E1231"},
+    {"NegativeOverlap", GridRefusal::NegativeOverlap, "E1207"},
 };
 
 class TileRefusal : public FileCommands, public ::testing::WithParamInterface<RefusalRow> {};
 
 TEST_P(TileRefusal, IsToldOncePerRefusal)
 {
-    addEnglishTexts(1231);
+    addEnglishTexts(1207);
     cGui* gui = start();
     ASSERT_NE(gui, nullptr);
     cTrelvic& doc = *gui->getDocument();

@@ -321,7 +321,7 @@ TEST_F(ViewCommands, DrawingProgramGetsTheExchangeFileOnlyWhenItWasWritten)
 TEST_F(ViewCommands, ADrawingProgramThatCannotStartIsTold)
 {
     package.add("languages/English.xml",
-                languageFile("English", "en_GB en_US", "E", 1242, "<t id=\"1243\">E1243 %s</t>\n"));
+                languageFile("English", "en_GB en_US", "E", 1212, "<t id=\"1213\">E1213 %s</t>\n"));
     configure();
     ASSERT_NE(startWithDesign(), nullptr);
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
@@ -334,7 +334,7 @@ TEST_F(ViewCommands, ADrawingProgramThatCannotStartIsTold)
     setenv("PATH", (dir() / "empty").c_str(), 1);
     command(ID_START_SKETCH);
     command(ID_SEND_TO_SKETCH);
-    EXPECT_EQ(messages, (std::vector<wxString>{"E1243 trelvic-sketch", "E1243 trelvic-sketch"}));
+    EXPECT_EQ(messages, (std::vector<wxString>{"E1213 trelvic-sketch", "E1213 trelvic-sketch"}));
 }
 
 // --- The help pane -------------------------------------------------------------------------------

@@ -1277,16 +1277,16 @@ TEST_F(CameraCalibration, APortThatDiesDuringTheMarkStoresNothing)
 
 // --- lengths beyond the media ------------------------------------------------------------------
 
-// The test texts E0..E1248 and the length refusals' texts of shipped (the
+// The test texts E0..E1214 and the length refusals' texts of shipped (the
 // English.xml of the sources): their arguments show in them.
 std::string lengthRefusalTexts(const std::string& shipped)
 {
     std::string extra;
-    for (int id = 1249; id <= 1252; ++id) {
+    for (int id = 1215; id <= 1218; ++id) {
         const auto at = shipped.find("<Text id=\"" + std::to_string(id) + "\">");
         extra += shipped.substr(at, shipped.find('\n', at) - at) + "\n";
     }
-    return languageFile("English", "en_GB en_US", "E", 1248, extra);
+    return languageFile("English", "en_GB en_US", "E", 1214, extra);
 }
 
 // A length field of the settings, where it is on the notebook, the caption
@@ -1419,7 +1419,7 @@ TEST_F(CameraClosedLoop, StoredLengthsBeyondTheMediaAreToldAndNotUsed)
 // A head move beyond the media is not sent: the operation stops, told why.
 TEST_F(CameraClosedLoop, AHeadMoveBeyondTheMediaIsNotSentAndStops)
 {
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     open({0, 0}, 20, "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n");
     dialog->moveHead(10, 20);
     settle();
@@ -1431,7 +1431,7 @@ TEST_F(CameraClosedLoop, AHeadMoveBeyondTheMediaIsNotSentAndStops)
         EXPECT_NEAR(dialog->getHeadPosition().x, 10, 1e-9);
         EXPECT_NEAR(dialog->getHeadPosition().y, 20, 1e-9);
     }
-    EXPECT_EQ(boxes, std::vector<wxString>{"E1252"}) << "told once, at the first";
+    EXPECT_EQ(boxes, std::vector<wxString>{"E1218"}) << "told once, at the first";
     dialog->getDriver()->sendCommand("END;");
     EXPECT_TRUE(stand->waitForHead(10, 20));
     for (int i = 0; i < 200 && cutter.received().find("END;", sent) == std::string::npos; ++i)

@@ -1123,9 +1123,9 @@ TEST_F(CameraRun, AFirstCodeThatNamesNothingToCutLeavesTheDialogsDesign)
 // held the program past SIGTERM.
 TEST_F(CameraRun, AStoredGapBeyondTheMediaIsToldAndTheRollIsCutWithTheDialogsOwn)
 {
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     openRoll(smallDesign(), "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode>\n", false, true, "1e12");
-    EXPECT_EQ(boxes, std::vector<wxString>{"E1250"});
+    EXPECT_EQ(boxes, std::vector<wxString>{"E1216"});
     EXPECT_DOUBLE_EQ(dialog->getCopiesDistance(), 30);
     setCopies("0", "0");
     cameraNear(design.bottomMarks()[0]);

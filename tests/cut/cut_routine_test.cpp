@@ -819,7 +819,7 @@ class CutBeyondTheMedia : public CutRoutineTest, public ::testing::WithParamInte
 TEST_P(CutBeyondTheMedia, IsRefusedBeforeThePortOpens)
 {
     const MediaCase& c = GetParam();
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     writePackage();
     RoutineProbe& j = makeJob(threeLines(), threeTiles());
     j.setOrigin(c.origin.x, c.origin.y);
@@ -840,7 +840,7 @@ TEST_P(CutBeyondTheMedia, IsRefusedBeforeThePortOpens)
     }
     EXPECT_TRUE(commands.empty()) << commands.size() << " commands, the first " << commands[0].op;
     EXPECT_TRUE(j.isCancelled());
-    EXPECT_EQ(question.told, std::vector<std::string>{"E1251"});
+    EXPECT_EQ(question.told, std::vector<std::string>{"E1217"});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -253,7 +253,7 @@ TEST_F(RunJobTest, ProgressDialogAndPowerBlockerWhileRunning)
 // past its end.
 TEST_F(RunJobTest, StartCuttingRefusesAJobBeyondTheMediaBeforeThePortOpens)
 {
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     writePackage();
     for (double origin : {4995.0, 4000.0}) {
         SCOPED_TRACE(origin);
@@ -263,11 +263,11 @@ TEST_F(RunJobTest, StartCuttingRefusesAJobBeyondTheMediaBeforeThePortOpens)
         j.setOrigin(origin, 0);
         j.startCutting();
         if (origin > 4500) {
-            EXPECT_TRUE(question.wasTold("E1251"));
+            EXPECT_TRUE(question.wasTold("E1217"));
             EXPECT_EQ(question.told.size(), 1u);
             EXPECT_EQ(cutter.received(), "");
         } else {
-            EXPECT_FALSE(question.wasTold("E1251"));
+            EXPECT_FALSE(question.wasTold("E1217"));
             ASSERT_TRUE(cutter.waitForHostClose());
             EXPECT_NE(cutter.received().find("PD"), std::string::npos);
         }
@@ -728,14 +728,14 @@ TEST_P(CutWithProgress, AbortStopsItAndTheCutterGetsNothingMore)
 // held one gets no move. It used to go out as PU40000000003598,...
 TEST_P(CutWithProgress, AJobBeyondTheMediaIsRefusedBeforeItsFirstMove)
 {
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1252));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     writePackage();
     FakeTcpCutter cutter;
     cCut& j = prepare(manySquares(30), cutter.port());
     j.setOrigin(1e12, 0);
     EXPECT_FALSE(j.cutWithProgress());
     ASSERT_EQ(question.told.size(), 1u);
-    EXPECT_EQ(question.told[0].message, "E1251");
+    EXPECT_EQ(question.told[0].message, "E1217");
     if (GetParam().kind != PortKind::own) {
         j.getDriver()->close();
         ASSERT_TRUE(cutter.waitForHostClose());

@@ -29,8 +29,8 @@ protected:
         DialogTest::SetUp();
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1238))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1238));
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1211))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1211));
         // The generic HP-GL definition, where the driver looks for a user's own.
         const std::filesystem::path drivers =
             std::filesystem::path(
@@ -273,7 +273,7 @@ TEST_F(CalibrationDialog, ATestCutOfLengthsWithoutANumberIsRefused)
             click(d, dlg_calibcutter::ID_CANCEL);
         });
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "E1238");
+        EXPECT_EQ(messages[0], "E1211");
     }
     EXPECT_EQ(cutter.connections(), 0) << "nothing was cut";
 }

@@ -79,7 +79,7 @@ const char* const kPictures[] = {"bladeoffset_low.png", "bladeoffset_perfect.png
 class BladeOffsetWizard : public DialogTest {
 protected:
     // The fixture's texts reach the wizard's own (the refused offsets).
-    static constexpr int kLastText = 1237;
+    static constexpr int kLastText = 1210;
 
     void SetUp() override
     {
@@ -602,9 +602,9 @@ INSTANTIATE_TEST_SUITE_P(Offsets, BladeOffsetRefused,
                          ::testing::Values(RefusedRow{"negative", "-0.2", "E1202"},
                                            RefusedRow{"aboveFive", "7", "E1202"},
                                            RefusedRow{"huge", "99999", "E1202"},
-                                           RefusedRow{"empty", "", "E1237"},
-                                           RefusedRow{"text", "abc", "E1237"},
-                                           RefusedRow{"beyondDouble", "1e400", "E1237"}),
+                                           RefusedRow{"empty", "", "E1210"},
+                                           RefusedRow{"text", "abc", "E1210"},
+                                           RefusedRow{"beyondDouble", "1e400", "E1210"}),
                          [](const ::testing::TestParamInfo<RefusedRow>& info) {
                              return std::string(info.param.name);
                          });

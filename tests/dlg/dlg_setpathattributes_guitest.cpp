@@ -100,7 +100,7 @@ protected:
     {
         DialogTest::SetUp();
         // Texts up to 460 are the fixture's; the pen text with its colon.
-        std::string english = languageFile("English", "en_GB", "E", 1239);
+        std::string english = languageFile("English", "en_GB", "E", 1212);
         const std::string pen = "<t id=\"208\">E208</t>";
         english.replace(english.find(pen), pen.size(), "<t id=\"208\">Pen:</t>");
         package = ZipBuilder()
@@ -414,7 +414,7 @@ TEST_F(PathAttributesDialog, OkWritesEveryMarkedPathAndNoOther)
             click(d, wxID_OK);
             EXPECT_TRUE(d.IsModal());
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "E1239");
+            EXPECT_EQ(messages[0], "E1212");
         }
         messages.clear();
         type(d, dlg_setpathattributes::ID_ENGRAVING_AFTER_DOWN, "0");

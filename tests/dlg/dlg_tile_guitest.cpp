@@ -161,7 +161,7 @@ class TileDialogOverlap : public TileDialog, public ::testing::WithParamInterfac
 TEST_P(TileDialogOverlap, IsRefusedWhereItIsTypedOnlyWhenTheCutRefusesIt)
 {
     const OverlapCase& c = GetParam();
-    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1231));
+    package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1207));
     cTrelvic& doc = startDocument(kTileKeys);
     if (c.designWidth > 0) {
         addRectangle(doc, 0, 0, c.designWidth, 400);

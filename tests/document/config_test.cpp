@@ -320,7 +320,7 @@ TEST_F(Config, PluginNameWithoutManufacturerNeedsNoDriver)
 TEST_F(Config, NegativeTileOverlapIsReplacedAndTold)
 {
     package.add("languages/English.xml",
-                languageFile("English", "en_GB en_US", "E", 1231, "<t id=\"1232\">stored %s, used %s</t>"));
+                languageFile("English", "en_GB en_US", "E", 1207, "<t id=\"1208\">stored %s, used %s</t>"));
     writePackage();
     writeConfig("<Config><FirstTime>0</FirstTime><Language>English</Language><MetricsType>0</MetricsType>"
                 "<TileOverlapX>-20</TileOverlapX><TileOverlapY>-20</TileOverlapY></Config>");
