@@ -1910,6 +1910,110 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
     }
 }
 
+// SIGTERM while a camera run waits for a long head move ends the program
+// through its quit path, promptly. The run reckons how long a move takes
+// when the cutter cannot say (no Status command): here the design's far
+// marks are 12 m along the roll, ten minutes at the cutter's speed. The run
+// used to wait that time out before it looked again, and the program
+// outlived the 30 s the quit is given. The two boxes that ask whether the
+// cutter has stopped are answered as the operator does.
+TEST_F(TerminationWhileAJobWaitsForTheCutter, ACameraRunWaitingForALongMoveEndsAtOnce)
+{
+    struct PointerBack {
+        std::string at = output("xdotool getmouselocation --shell");
+        ~PointerBack()
+        {
+            auto value = [this](const std::string& key) {
+                const auto found = at.find(key + "=");
+                return found == std::string::npos ? 0 : std::stoi(at.substr(found + key.size() + 1));
+            };
+            output("xdotool mousemove " + std::to_string(value("X")) + " " + std::to_string(value("Y")));
+        }
+    } pointerBack;
+    constexpr double kWidth = 12000;
+    {
+        std::ofstream svg(dir() / "wide.svg");
+        svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "mm\" height=\"80mm\" viewBox=\"0 0 "
+            << kWidth << " 80\">";
+        for (double x : {2.5, kWidth - 2.5})
+            for (double y : {2.5, 77.5})
+                svg << "<circle cx=\"" << x << "\" cy=\"" << y << "\" r=\"2.5\" fill=\"#000\"/>";
+        svg << "<rect x=\"20\" y=\"20\" width=\"60\" height=\"40\" fill=\"none\" stroke=\"#000\"/></svg>\n";
+    }
+    FakeTcpCutter cutter;
+    std::filesystem::remove_all(home());
+    // The camera beside the knife sees the first mark 1 mm off its centre
+    // with the head at (0, 0); the left column of marks is printed.
+    const cv::Point2d cameraOffset(2.5, 3);
+    CameraHeadStand stand(cutter, cameraOffset);
+    stand.camera().setFramesPerSecond(10);
+    for (const auto& c : {cv::Point2d(2.5, 2.5), cv::Point2d(2.5, 77.5)})
+        stand.addMark(cameraOffset + cv::Point2d(0.8 - 2.5, 0.6 - 2.5) + c, 2.5);
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                   "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                   + std::to_string(cutter.port())
+                                   + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
+                                     "<UseZOLP>1</UseZOLP><ZOLP_StreamCamera>"
+                                   + stand.address()
+                                   + "</ZOLP_StreamCamera><ZOLP_XOffset>2.5</ZOLP_XOffset><ZOLP_YOffset>3</ZOLP_YOffset>"
+                                     "<ZOLP_ScanQRCode>0</ZOLP_ScanQRCode><ZOLP_UseSheet>1</ZOLP_UseSheet>"
+                                     "<CutSpeed>1</CutSpeed><CutUpSpeed>1</CutUpSpeed>"));
+    const std::string log = (dir() / "program.log").string();
+    const pid_t pid = spawn({"-FILE", (dir() / "wide.svg").string()}, {}, log);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+    output("xdotool mousemove 22 414 click 1");
+    const std::string camera = shownWindow(pid, "Z.O.L.P - ");
+    ASSERT_FALSE(camera.empty()) << "the camera dialog never showed";
+    for (int i = 0, shown = stand.camera().framesSent(); i < 500 && stand.camera().framesSent() < shown + 5; ++i)
+        std::this_thread::sleep_for(20ms);
+    // Start, typed until the cutter hears of it.
+    bool started = false;
+    for (int i = 0; i < 20 && !started; ++i) {
+        const std::size_t before = cutter.received().size();
+        output("xdotool windowfocus --sync " + camera + " key Return");
+        for (int j = 0; j < 150 && !(started = cutter.received().size() > before); ++j)
+            std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_TRUE(started) << "Start was not taken";
+    // The box of each move to a further mark (the second, then the far
+    // third), answered; its window is the dialog that is not the camera's.
+    auto box = [&] {
+        std::istringstream found(output("for w in $(xwininfo -root -children | grep -o '^ *0x[0-9a-f]*'); do"
+                                        " xprop -id $w _NET_WM_PID _NET_WM_WINDOW_TYPE | tr '\\n' ' '"
+                                        " | grep -q '= "
+                                        + std::to_string(pid)
+                                        + " .*_NET_WM_WINDOW_TYPE_DIALOG' && xwininfo -id $w | grep -q IsViewable"
+                                          " && echo $w; done 2>/dev/null"));
+        for (std::string w; found >> w;)
+            if (std::stoul(w, nullptr, 16) != std::stoul(camera) && output("xdotool getwindowname " + w).rfind("Z.O.L.P", 0) != 0)
+                return w;
+        return std::string();
+    };
+    for (int k = 0; k < 2; ++k) {
+        std::string window;
+        for (int i = 0; i < 600 && (window = box()).empty(); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_FALSE(window.empty()) << "box " << k + 1 << " never showed; the cutter has " << cutter.received();
+        for (int i = 0; i < 20 && box() == window; ++i) {
+            output("xdotool windowfocus --sync " + window + " key Return");
+            std::this_thread::sleep_for(300ms);
+        }
+        ASSERT_NE(box(), window) << "box " << k + 1 << " did not take Return";
+    }
+    // The run now waits for the head on its way to the far mark.
+    std::this_thread::sleep_for(1s);
+    ender.pid = -1;
+    expectQuitPathOn(pid, SIGTERM);
+    const std::string said = readFile(log);
+    for (const char* report : {"double free", "corruption", "AddressSanitizer", "LeakSanitizer", "runtime error",
+                               "free(): ", "malloc(): ", "wakeuppipe", ": assert \""})
+        EXPECT_EQ(said.find(report), std::string::npos) << said;
+}
+
 // A fatal signal to the running program leaves a report on the desktop and
 // shows nothing; the next start shows the report's members in the toolkit's
 // preview, answered through the display as a user does: Escape deletes the
