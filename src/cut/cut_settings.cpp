@@ -195,12 +195,6 @@ void cCut::readSettings(const wxString& presetName)
     store.get("ViewUpward", &m_viewUpward);
     store.get("StepByStepLength", &m_stepSize.x);
     store.get("StepByStepWidth", &m_stepSize.y);
-    // The stored width counts only where the operator chose one; without it
-    // a step is as wide as the roll.
-    bool useStepWidth = false;
-    store.get("UseStepByStepWidth", &useStepWidth);
-    if (!useStepWidth)
-        m_stepSize.y = 0;
     store.get("StepByStepOverlap", &m_stepByStepOverlap);
     store.get("ShowFeedDialog", &m_showFeedDialog);
     store.get("Pen", &m_pen);
