@@ -224,7 +224,8 @@ void _cutSettings::pushPreview(cCut& job, int copies) const
     job.setStackTiles(StackTiles);
     pushSorting(job);
     job.useStepByStep(StepbyStepCutting);
-    job.setStepByStep(StepByStep);
+    // A width of 0 leaves the step as wide as the roll.
+    job.setStepByStep(tvPoint(StepByStep.x, UseStepByStepWidth ? StepByStep.y : 0.0));
     job.setStepByStepOverlap(StepByStepOverlap);
     job.setSimulateSlowfeeding(SimulateSlowfeeding);
     job.setPathOverlap(PathOverlap);

@@ -32,8 +32,6 @@ namespace {
 const wxString kSendNow = wxS("Send now");
 const wxString kOnHold = wxS("On hold");
 
-// Extra width beyond the roll that a step without its own width spans (mm).
-constexpr double kStepWidthBeyondRoll = 100.0;
 // Smallest step length and width (mm).
 constexpr double kMinStep = 200.0;
 // What a changed blade offset adds for the overcut (mm).
@@ -250,9 +248,10 @@ void dlg_cut::initControls()
 
     showFlag(ID_STEP_BY_STEP, s.StepbyStepCutting);
     s.StepByStep.x = std::max(s.StepByStep.x, kMinStep);
-    s.StepByStep.y = std::max(s.StepByStep.y, kMinStep);
-    if (!s.UseStepByStepWidth)
-        s.StepByStep.y = document->getRollSize().y + kStepWidthBeyondRoll;
+    // Without a width of its own a step is as wide as the roll (see
+    // pushPreview); the stored width stays as it was.
+    if (s.UseStepByStepWidth)
+        s.StepByStep.y = std::max(s.StepByStep.y, kMinStep);
     showLength(ID_STEP_LENGTH, s.StepByStep.x);
     if (s.UseStepByStepWidth)
         showLength(ID_STEP_WIDTH, s.StepByStep.y);

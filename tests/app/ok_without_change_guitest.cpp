@@ -325,7 +325,9 @@ INSTANTIATE_TEST_SUITE_P(
                       OkRow{"JobInformationShipped", ID_JOB_INFO, is<dialogs::dlg_jobinfo>, wxID_OK, false, 0,
                             kGenericCutter, nullptr, Settings::shipped},
                       OkRow{"CutterSetupShipped", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
-                            dialogs::dlg_plotter::ID_OK, false, 0, kGenericCutter, nullptr, Settings::shipped}),
+                            dialogs::dlg_plotter::ID_OK, false, 0, kGenericCutter, nullptr, Settings::shipped},
+                      OkRow{"CutDialogShippedInch", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch}),
     [](const ::testing::TestParamInfo<OkRow>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -85,12 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                     }},
         StartupCase{"PenChoiceShowsPenLessOne", {{"Pens", "8"}}, kAllCommands, "<Pen>3</Pen>",
                     [](CutStartup& t, dlg_cut&) { EXPECT_EQ(t.selection(dlg_cut::ID_PEN), 2); }},
-        StartupCase{"StepSizeRaisedAndWidthFromTheRoll", {}, kAllCommands,
+        StartupCase{"StepSizeRaisedAndStoredWidthKept", {}, kAllCommands,
                     "<StepByStepLength>150</StepByStepLength><StepByStepWidth>300</StepByStepWidth>"
                     "<UseStepByStepWidth>0</UseStepByStepWidth><StepbyStepCutting>0</StepbyStepCutting>",
                     [](CutStartup& t, dlg_cut& d) {
                         EXPECT_EQ(t.text(dlg_cut::ID_STEP_LENGTH), "200.00 mm");
-                        EXPECT_EQ(d.getSettings().StepByStep.y, 700.0);
+                        EXPECT_EQ(d.getSettings().StepByStep.y, 300.0); // not in use: left as stored
                         EXPECT_FALSE(t.enabled(dlg_cut::ID_STEP_LENGTH));
                         EXPECT_FALSE(t.enabled(dlg_cut::ID_STEP_OVERLAP));
                     }},
