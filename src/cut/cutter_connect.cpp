@@ -27,7 +27,9 @@ bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)
     if (driver.isOpen() || driver.isPreview() || driver.getSetupProblem() != cDriver::SetupProblem::none)
         return true;
     Com* com = driver.getCom();
-    if (!com || !com->isTCP())
+    // A caller that connected before the job's own road needs no second
+    // connection: the open takes the one made.
+    if (!com || !com->isTCP() || com->hasPreparedConnection())
         return true;
 
     // The worker owns what it uses: a cancelled wait leaves it to end on

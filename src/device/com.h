@@ -114,6 +114,8 @@ public:
     // own connect would have. Only the next open takes it; an open of
     // another kind drops it.
     void prepareConnection(std::unique_ptr<platform::TcpClient> client);
+    // Whether a connection made by prepareConnection waits for the next open.
+    bool hasPreparedConnection() const { return m_hasPrepared; }
     void setSpooling(bool v) { m_spoolingFlag = v; }
     // A flag that, once set, stops the output: a write that waits for the
     // cutter to take data ends (within a tenth of a second) as a failed write,

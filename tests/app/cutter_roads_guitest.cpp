@@ -263,9 +263,13 @@ protected:
             script.act = [](wxDialog& d) {
                 auto* wizard = dynamic_cast<wxWizard*>(&d);
                 ASSERT_NE(wizard, nullptr) << d.GetClassInfo()->GetClassName();
-                // Next until the page with the test cut.
-                for (int i = 0; i < 5 && !wizard->GetCurrentPage()->FindWindow(XRCID("ID_TESTCUT")); ++i)
+                // Next until the page with the test cut; the offset page wants a
+                // number (these settings store none).
+                for (int i = 0; i < 5 && !wizard->GetCurrentPage()->FindWindow(XRCID("ID_TESTCUT")); ++i) {
+                    if (auto* offset = dynamic_cast<wxTextCtrl*>(wizard->GetCurrentPage()->FindWindow(XRCID("ID_OFFSET"))))
+                        offset->ChangeValue("0.25");
                     press(*wizard, wxID_FORWARD);
+                }
                 press(*wizard->GetCurrentPage(), XRCID("ID_TESTCUT"));
                 press(*wizard, wxID_CANCEL);
             };
@@ -636,7 +640,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCase{"CentreCutRefused", Road::centreCut, Unreachable::refuses, {}, {"E33"}},
         UnreachableCase{"CentreCutCancelled", Road::centreCut, Unreachable::cancelClicked, {}, {}},
         // The cut itself connected on the main thread too.
-        UnreachableCase{"CutRefused", Road::cut, Unreachable::refuses, {}, {"E33"}},
+        UnreachableCase{"CutRefused", Road::cut, Unreachable::refuses, {"E33"}, {}},
         UnreachableCase{"CutCancelled", Road::cut, Unreachable::cancelClicked, {}, {}},
         UnreachableCase{"CutEscaped", Road::cut, Unreachable::escape, {}, {}},
         UnreachableCase{"TestCutRefused", Road::testCut, Unreachable::refuses, {}, {"E33"}},

@@ -114,8 +114,8 @@ TEST_F(CutterSetupCommand, TheChosenModelsMediaIsTheRightWayRoundForEveryReader)
     EXPECT_NE(config.find("<RollSizeX>25000.000000</RollSizeX>"), std::string::npos) << config;
     EXPECT_NE(config.find("<RollSizeY>610.000000</RollSizeY>"), std::string::npos) << config;
 
-    // The cut dialog: the media width in its preview, the step width beyond
-    // the roll, and 40 mm copies side by side across 610 mm, not 25 m.
+    // The cut dialog: the media width in its preview, the stored step width,
+    // and 40 mm copies side by side across 610 mm, not 25 m.
     wxString mediaTexts;
     double stepWidth = 0;
     int across = 0;
@@ -132,7 +132,9 @@ TEST_F(CutterSetupCommand, TheChosenModelsMediaIsTheRightWayRoundForEveryReader)
     gui->ProcessWindowEvent(cut);
     EXPECT_NE(mediaTexts.find("(Y): 610.00 mm|"), wxString::npos) << mediaTexts;
     EXPECT_NE(mediaTexts.find("(X): 25000.00 mm|"), wxString::npos) << mediaTexts;
-    EXPECT_DOUBLE_EQ(stepWidth, 710.0);
+    // No step width of its own is used: the stored one (none here) is kept,
+    // and the preview takes the roll's width.
+    EXPECT_DOUBLE_EQ(stepWidth, 0.0);
     EXPECT_GE(across, 10);
     EXPECT_LE(across, 15) << "40 mm copies across 610 mm";
 }

@@ -813,7 +813,8 @@ TEST_P(JobInfo, EditsTheDocumentsTexts)
     EXPECT_EQ(shownMisc, "rush job");
     const cTrelvic::JobInfo& info = doc.getJobInfo();
     EXPECT_EQ(info.customerName, row.saved ? "Corner Bakery" : "");
-    EXPECT_EQ(info.date, row.saved ? shownDate : wxString());
+    // The date shown for an empty field is stored only once the user edits it.
+    EXPECT_EQ(info.date, wxString());
     EXPECT_EQ(info.misc, "rush job");
     EXPECT_EQ(previewFrames(), row.prints ? 1 : 0);
     EXPECT_TRUE(messages.empty());

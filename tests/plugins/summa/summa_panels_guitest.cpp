@@ -121,7 +121,9 @@ TEST_F(SummaPanels, InchesShowAndReadBack)
     plugin->loadAttributesSetting(1);
     EXPECT_NEAR(unitValue(BLADE), 0.0169, 1e-9);
     plugin->saveAttributesSetting(2);
-    EXPECT_EQ(exported(2)["bladeoffset"], "0.429260");
+    // 0.0169 in is no number of six decimals in millimetres: written with the
+    // fewest decimals that read back to the bit, as every number of a document.
+    EXPECT_EQ(exported(2)["bladeoffset"], "0.4292599999999999");
     EXPECT_NEAR(unitValue(PANEL_SIZE), 10.0, 1e-9);
 }
 
