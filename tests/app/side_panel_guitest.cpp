@@ -679,28 +679,31 @@ TEST_F(SidePanel, MediaPollReturnsWhatTheCutterAnswers)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
-// Disabled for now: key 2's half fails in its group of the full run (no message
-// within the wait) and passes alone; to be found and mended before it runs again.
-TEST_F(SidePanel, DISABLED_MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
+// Key 2 goes first: after a wait window the frame may hold no GTK focus
+// widget on a display without a window manager once other programs' windows
+// have held its focus (a desktop gives the frame its activation back), and
+// keys typed then reach nothing.
+TEST_F(SidePanel, MediaPollThatReadsNothingTellsTheUserAndKeepsTheSize)
 {
     FakePtyCutter pty; // answers nothing
     configure("<DeviceType>1</DeviceType><PortName>" + pty.devicePath() + "</PortName><Hardware>2</Hardware>"
               "<RollSizeX>777</RollSizeX><RollSizeY>555</RollSizeY><ReadoffTimer>50</ReadoffTimer>");
     ASSERT_NE(startWithDesign(), nullptr);
-    const tvPoint size = gui->pollMaterialSize();
-    EXPECT_DOUBLE_EQ(size.x, 777);
-    EXPECT_DOUBLE_EQ(size.y, 555);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0], "E1000");
 
     // Key 2 keeps the tile size too, as the Read-media button does (it set
     // the tile size from the roll size that nothing had been read into).
-    messages.clear();
     ASSERT_TRUE(focusOn(gui->getWorkArea()));
     wxUIActionSimulator().Char('2');
     EXPECT_TRUE(waitFor([&] { return !messages.empty(); }));
     EXPECT_DOUBLE_EQ(doc->getSegmSize().x, 1000);
     EXPECT_DOUBLE_EQ(doc->getSegmSize().y, 1000);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], "E1000");
+
+    messages.clear();
+    const tvPoint size = gui->pollMaterialSize();
+    EXPECT_DOUBLE_EQ(size.x, 777);
+    EXPECT_DOUBLE_EQ(size.y, 555);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "E1000");
 }
