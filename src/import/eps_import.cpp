@@ -426,6 +426,15 @@ bool cEPSParser::drawsText(std::FILE* stream)
         return kShows.count(token) > 0 || (!showing.empty() && showing.count(std::string(token)) > 0);
     };
     std::rewind(stream);
+    if (m_decoded) {
+        // PDF content: its text-showing operators, outside strings.
+        bool found = false;
+        scanStructure(stream, [&found](std::string_view token, long, bool) {
+            found = token == "Tj" || token == "TJ" || token == "'" || token == "\"";
+            return !found;
+        });
+        return found;
+    }
     const bool skipMode = m_skipMode;
     m_skipMode = false;
     m_braceTokens = true;
@@ -593,7 +602,17 @@ void cEPSParser::runWorker(const wxString& path)
     m_textLeftOut = false;
     readFile(parsePath);
     if (m_decoded) {
+        // A PDF's text, drawn by its fonts, is drawn by Ghostscript too.
+        bool text = false;
+        if (!isStopRequested()) {
+            FilePtr f(std::fopen(m_temporaryPath.fn_str(), "rb"), &std::fclose);
+            text = f && drawsText(f.get());
+        }
         wxRemoveFile(m_temporaryPath);
+        if (text) {
+            m_phase.store(Phase::Decoding);
+            readThroughGhostscript(path, true);
+        }
     } else if (!isStopRequested()) {
         // Text is drawn by fonts, which the reader never draws: Ghostscript
         // draws such a file for it with its letters as outlines, also where

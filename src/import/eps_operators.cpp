@@ -489,6 +489,7 @@ void cEPSParser::execute(long code)
     case 28:
         // A clipping path is no drawing: the shape after it starts afresh
         // rather than as an inner path of the clip.
+        m_clipIsRectangle = rectangleOf(m_path, &m_clipRectangle);
         m_pathOpen = false;
         m_path.clear();
         if (!m_inCompound)

@@ -383,7 +383,7 @@ public:
     // and then holds the imported paths (paths smaller than 0.1 mm removed)
     // and true is returned. When nothing was read (also when the worker had
     // to be stopped), the user is told (text 371), the open design stays as
-    // it was and false is returned. A PostScript file that draws text (see
+    // it was and false is returned. A PostScript or PDF file that draws text (see
     // drawsText), or whose own reading leaves nothing painted and that
     // defines procedures, is drawn by Ghostscript into a PDF with its text
     // as outlines, which is read instead (every page, as the pages of a
@@ -416,7 +416,8 @@ public:
     // widthshow, kshow, xyshow, glyphshow, charpath and the like) is run
     // outside any procedure definition, or a procedure whose body runs one
     // (directly or through another such procedure) is called there. Loop
-    // and conditional bodies count as run. Leaves the stream at an
+    // and conditional bodies count as run. In decoded PDF content: a
+    // text-showing operator (Tj, TJ, ', "). Leaves the stream at an
     // unspecified position.
     bool drawsText(std::FILE* stream);
     tvList<cPath>& getImportedPaths() { return m_imported; }
@@ -458,6 +459,9 @@ private:
     void doArc(bool clockwise);
     void doClose();
     void doPaint(bool fill);
+    // Whether path is one axis-aligned rectangle of straight sides (a
+    // closing side back to the first corner or not); its range in range.
+    static bool rectangleOf(const cPath& path, tvRange* range);
     void doDropPath();
     void doDash();
     CMYK_color readCMYK();
@@ -585,6 +589,9 @@ private:
     std::vector<std::uint64_t> m_pendingIds; // committed since the last painting operator
     int m_piecesSinceArc = 0;
     int m_piecesSinceMove = 0;
+    // The last clip was a rectangle, and nothing was painted since.
+    bool m_clipIsRectangle = false;
+    tvRange m_clipRectangle;
 
     // the whole import
     cTrelvic* m_doc = nullptr;
