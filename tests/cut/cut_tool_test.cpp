@@ -897,8 +897,9 @@ INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
 // (pdfwrite_letters) read nothing either. Circles drawn with arc and arcn
 // read nothing (eofill), a stroked triangle ended with closepath lost its
 // last side (closepathtest), and a square turned with rotate was cut
-// upright (written_rotate). Stroked files are compared within their line
-// widths, which Ghostscript's box holds.
+// upright (written_rotate). A form that a PDF page places (pdfwrite_form)
+// was read where its own coordinates lie, at its own size. Stroked files
+// are compared within their line widths, which Ghostscript's box holds.
 struct ProducerFile {
     ProducerFile(const char* f, double t = 8) : file(f), tolerance(t) {}
     const char* file;
@@ -923,7 +924,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps",
                       "pstoedit-example_letters.ps", ProducerFile("pstoedit-example_pathtest.ps", 18),
                       "pdfwrite_letters.pdf", "pstoedit-example_eofill.ps",
-                      ProducerFile("pstoedit-example_closepathtest.ps", 25), "written_rotate.ps"),
+                      ProducerFile("pstoedit-example_closepathtest.ps", 25), "written_rotate.ps",
+                      "pdfwrite_form.pdf"),
     [](const auto& info) {
         std::string n = info.param.file;
         std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
