@@ -469,10 +469,79 @@ void cEPSParser::doDash()
 
 // --- painting and committing ------------------------------------------------
 
+bool cEPSParser::rectangleOf(const cPath& path, tvRange* range)
+{
+    // The corners in order, a closing corner on the first left out.
+    std::vector<tvPoint> corners;
+    for (const cNode& node : path.getNodes()) {
+        if (node.isCurve() || corners.size() > 5)
+            return false;
+        corners.push_back(node.getPoint());
+    }
+    constexpr double kSame = 0.01; // mm
+    const auto same = [&](const tvPoint& a, const tvPoint& b) {
+        return std::abs(a.x - b.x) < kSame && std::abs(a.y - b.y) < kSame;
+    };
+    if (corners.size() == 5 && same(corners.front(), corners.back()))
+        corners.pop_back();
+    if (corners.size() != 4)
+        return false;
+    // The sides run along the axes, turning from one to the other.
+    const auto along = [](const tvPoint& a, const tvPoint& b, bool x) {
+        const double across = x ? std::abs(a.y - b.y) : std::abs(a.x - b.x);
+        const double length = x ? std::abs(a.x - b.x) : std::abs(a.y - b.y);
+        return across < kSame && length >= kSame;
+    };
+    const bool firstAlongX = along(corners[0], corners[1], true);
+    for (std::size_t i = 0; i < 4; ++i)
+        if (!along(corners[i], corners[(i + 1) % 4], (i % 2 == 0) == firstAlongX))
+            return false;
+    tvRange r;
+    r.min = r.max = corners[0];
+    for (const tvPoint& c : corners) {
+        r.min.x = std::min(r.min.x, c.x);
+        r.min.y = std::min(r.min.y, c.y);
+        r.max.x = std::max(r.max.x, c.x);
+        r.max.y = std::max(r.max.y, c.y);
+    }
+    *range = r;
+    return true;
+}
+
 void cEPSParser::doPaint(bool fill)
 {
     if (m_segments == 0)
         return;
+    // A page's background: in PDF content, a white fill of the rectangle
+    // the page has just been clipped to, before anything else is painted
+    // (LibreOffice Draw and Impress paint one on every page, whether or not
+    // the user gave the page a background). It covers the page, not a
+    // shape, and is not cut; a white shape the user drew is.
+    const bool afterClip = m_clipIsRectangle;
+    m_clipIsRectangle = false;
+    if (fill && afterClip && m_decoded && m_subpathNumber <= 1 && m_pendingIds.empty()) {
+        const CMYK_color color = m_pending.set ? m_pending : m_fill;
+        tvRange shape;
+        constexpr double kNear = 0.05; // mm
+        if (color.c == 255 && color.m == 255 && color.y == 255 && rectangleOf(m_path, &shape)
+            && std::abs(shape.min.x - m_clipRectangle.min.x) < kNear
+            && std::abs(shape.min.y - m_clipRectangle.min.y) < kNear
+            && std::abs(shape.max.x - m_clipRectangle.max.x) < kNear
+            && std::abs(shape.max.y - m_clipRectangle.max.y) < kNear) {
+            if (m_pending.set) {
+                m_fill = m_pending;
+                m_pending = CMYK_color(0, 0, 0, 0, false);
+            }
+            m_fill.set = true;
+            m_stroke.set = false;
+            m_path.clear();
+            m_pathOpen = false;
+            m_segments = 0;
+            if (!m_inCompound)
+                m_subpathNumber = 0;
+            return;
+        }
+    }
     if (fill) {
         if (m_pending.set) {
             m_fill = m_pending;

@@ -27,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace trv {
@@ -414,7 +415,80 @@ bool cEPSParser::definesProcedures(std::FILE* stream)
     return found;
 }
 
-void cEPSParser::readThroughGhostscript(const wxString& path)
+bool cEPSParser::drawsText(std::FILE* stream)
+{
+    static const std::unordered_set<std::string_view> kShows{
+        "show", "ashow", "widthshow", "awidthshow", "kshow", "cshow", "xshow", "yshow", "xyshow", "glyphshow",
+        "charpath"};
+    // The names defined at the top level whose procedures show text.
+    std::unordered_set<std::string> showing;
+    const auto shows = [&](std::string_view token) {
+        return kShows.count(token) > 0 || (!showing.empty() && showing.count(std::string(token)) > 0);
+    };
+    std::rewind(stream);
+    if (m_decoded) {
+        // PDF content: its text-showing operators, outside strings.
+        bool found = false;
+        scanStructure(stream, [&found](std::string_view token, long, bool) {
+            found = token == "Tj" || token == "TJ" || token == "'" || token == "\"";
+            return !found;
+        });
+        return found;
+    }
+    const bool skipMode = m_skipMode;
+    m_skipMode = false;
+    m_braceTokens = true;
+    startInput(stream);
+    std::size_t depth = 0;
+    std::string lastName;  // a "/name" token just before
+    std::string defining;  // whose procedure is being read; empty in a run block
+    bool definitionShows = false;
+    bool found = false;
+    while (const char* t = nextToken()) {
+        if (isStopRequested())
+            break;
+        const std::string_view token(t, m_tokenLength);
+        const std::string name = std::move(lastName);
+        lastName.clear();
+        if (token.empty() || token.front() == kStringMark)
+            continue;
+        if (token == "{") {
+            // A procedure given a name at the top level is a definition;
+            // any other block (a loop's, a condition's) is run where it is.
+            if (depth++ == 0) {
+                defining = name;
+                definitionShows = false;
+            }
+            continue;
+        }
+        if (token == "}") {
+            if (depth > 0 && --depth == 0 && !defining.empty()) {
+                if (definitionShows)
+                    showing.insert(defining);
+                defining.clear();
+            }
+            continue;
+        }
+        if (token.front() == '/') {
+            lastName = std::string(token.substr(1));
+            continue;
+        }
+        if (!shows(token))
+            continue;
+        if (depth > 0 && !defining.empty()) {
+            definitionShows = true;
+        } else {
+            found = true;
+            break;
+        }
+    }
+    startInput(nullptr);
+    m_braceTokens = false;
+    m_skipMode = skipMode;
+    return found;
+}
+
+void cEPSParser::readThroughGhostscript(const wxString& path, bool forText)
 {
     wxFileName pdf(m_temporaryPath);
     pdf.SetName(wxS("sflat"));
@@ -432,12 +506,15 @@ void cEPSParser::readThroughGhostscript(const wxString& path)
          std::string(source.fn_str())},
         [this, started]() { return isStopRequested() || steadyMs() - started >= kGhostscriptMs; });
     if (!gs.started) {
-        m_needsGhostscript = true;
-        wxLogMessage("The file draws through PostScript procedures and Ghostscript (gs) could not be run.");
+        m_needsGhostscript = forText ? NeedsGhostscript::ForText : NeedsGhostscript::ForProcedures;
+        wxLogMessage("The file draws %s and Ghostscript (gs) could not be run.",
+                     forText ? "text" : "through PostScript procedures");
     } else if (!gs.ok()) {
+        m_textLeftOut = forText;
         wxLogMessage("Ghostscript could not draw the file (exit status %d).", gs.exitCode);
     } else {
         bool pagesRead = false;
+        m_textLeftOut = forText;
         if (decodeaistream().decode(pdf.GetFullPath(), m_temporaryPath, &pagesRead)) {
             const bool decoded = m_decoded;
             const bool markedContentOnly = m_markedContentOnly;
@@ -448,6 +525,7 @@ void cEPSParser::readThroughGhostscript(const wxString& path)
             const long flatCount = m_committedCount;
             readFile(m_temporaryPath);
             // Ghostscript's drawing is taken when it has something to cut.
+            m_textLeftOut = forText && !anyPainted(m_imported);
             if (!anyPainted(m_imported)) {
                 m_imported.clear();
                 m_imported.splice(m_imported.end(), flat);
@@ -520,18 +598,33 @@ void cEPSParser::runWorker(const wxString& path)
         }
     }
     m_phase.store(Phase::Reading);
-    m_needsGhostscript = false;
+    m_needsGhostscript = NeedsGhostscript::No;
+    m_textLeftOut = false;
     readFile(parsePath);
     if (m_decoded) {
+        // A PDF's text, drawn by its fonts, is drawn by Ghostscript too.
+        bool text = false;
+        if (!isStopRequested()) {
+            FilePtr f(std::fopen(m_temporaryPath.fn_str(), "rb"), &std::fclose);
+            text = f && drawsText(f.get());
+        }
         wxRemoveFile(m_temporaryPath);
-    } else if (!isStopRequested() && !anyPainted(m_imported)) {
-        // PostScript whose drawing comes from procedures, called later, and
-        // from names and arithmetic: the reader passes procedures over, so
-        // Ghostscript, which runs them, draws the file for it.
-        FilePtr f(std::fopen(parsePath.fn_str(), "rb"), &std::fclose);
-        if (f && definesProcedures(f.get())) {
+        if (text) {
             m_phase.store(Phase::Decoding);
-            readThroughGhostscript(parsePath);
+            readThroughGhostscript(path, true);
+        }
+    } else if (!isStopRequested()) {
+        // Text is drawn by fonts, which the reader never draws: Ghostscript
+        // draws such a file for it with its letters as outlines, also where
+        // the file paints shapes of its own. So does PostScript whose
+        // drawing comes from procedures, called later, and from names and
+        // arithmetic: the reader passes procedures over, Ghostscript runs
+        // them. Every other file is read by the reader alone.
+        FilePtr f(std::fopen(parsePath.fn_str(), "rb"), &std::fclose);
+        const bool text = f && drawsText(f.get());
+        if (text || (f && !anyPainted(m_imported) && definesProcedures(f.get()))) {
+            m_phase.store(Phase::Decoding);
+            readThroughGhostscript(parsePath, text);
         }
     }
     if (sectionRead || section.FileExists())
@@ -674,14 +767,16 @@ bool cEPSParser::parse(const wxString& path)
         return true;
     });
     // What the reader took from a file that needs Ghostscript is the text of
-    // its procedures, not its drawing.
-    if (m_needsGhostscript) {
+    // its procedures, not its drawing, or its drawing without its text.
+    if (m_needsGhostscript != NeedsGhostscript::No) {
         m_imported.clear();
         m_committedCount = 0;
     }
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT : TEXT_NOTHING_READ));
+        tell(doc._TR(m_needsGhostscript == NeedsGhostscript::ForText         ? TEXT_TEXT_NEEDS_GHOSTSCRIPT
+                     : m_needsGhostscript == NeedsGhostscript::ForProcedures ? TEXT_NEEDS_GHOSTSCRIPT
+                                                                              : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }
@@ -694,6 +789,8 @@ bool cEPSParser::parse(const wxString& path)
         doc.setRenderMethod(1);
     if (!getError().empty())
         tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
+    if (m_textLeftOut)
+        tell(doc._TR(TEXT_TEXT_LEFT_OUT));
     return true;
 }
 

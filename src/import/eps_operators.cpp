@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -42,6 +43,8 @@ const cEPSParser::OperatorEntry kTableA[] = {
     {"gs", 9}, {"gsave", 9}, {"q", 9}, {"wGs", 9},
     {"gr", 10}, {"grestore", 10}, {"Q", 10}, {"wGr", 10},
     {"tr", 11}, {"translate", 11}, {"wTl", 11},
+    // The language's rotation (without it a turned drawing was cut upright).
+    {"rotate", 53},
     {"u", 12},
     {"U", 13},
     {"*u", 14},
@@ -54,11 +57,13 @@ const cEPSParser::OperatorEntry kTableA[] = {
     // Rectangles: "re" as cairo and others define it in their prologs, and
     // the language's own rectfill and rectstroke.
     {"re", 21},
-    {"a", 22},
-    {"an", 23},
+    // Illustrator's arcs, and the language's own, which plain PostScript
+    // writes (without them circles drawn with arc were lost).
+    {"a", 22}, {"arc", 22},
+    {"an", 23}, {"arcn", 23},
     {"f", 24}, {"fi", 24}, {"f*", 24}, {"F", 24}, {"ef", 24}, {"er", 24}, {"fill", 24},
     {"eofill", 24}, {"wCp", 24}, {"wPaintp", 24}, {"wFillp", 24},
-    {"@c", 25}, {"cp", 25}, {"h", 25},
+    {"@c", 25}, {"cp", 25}, {"h", 25}, {"closepath", 25},
     {"b", 26}, {"B", 26}, {"b*", 26},
     {"s", 27}, {"S", 27}, {"stroke", 27}, {"@", 27},
     // The page clips of PDF-like bodies: "W*" is the even-odd one (every
@@ -189,9 +194,9 @@ long languageOperator(std::string_view name)
 {
     static const std::unordered_map<std::string_view, long> names{
         {"moveto", 16},   {"lineto", 17},      {"curveto", 18},    {"fill", 24},     {"eofill", 24},
-        {"closepath", 25}, {"stroke", 27},     {"clip", 28},       {"eoclip", 28},   {"gsave", 9},
+        {"closepath", 25}, {"arc", 22},        {"arcn", 23},       {"stroke", 27},     {"clip", 28},       {"eoclip", 28},   {"gsave", 9},
         {"grestore", 10}, {"translate", 11},   {"scale", 7},       {"concat", 8},    {"setrgbcolor", 43},
-        {"setcmykcolor", 44}, {"setdash", 48}, {"rectfill", 51}, {"rectstroke", 52},
+        {"setcmykcolor", 44}, {"setdash", 48}, {"rotate", 53}, {"rectfill", 51}, {"rectstroke", 52},
     };
     const auto it = names.find(name);
     return it == names.end() ? 0 : it->second;
@@ -484,6 +489,7 @@ void cEPSParser::execute(long code)
     case 28:
         // A clipping path is no drawing: the shape after it starts afresh
         // rather than as an inner path of the clip.
+        m_clipIsRectangle = rectangleOf(m_path, &m_clipRectangle);
         m_pathOpen = false;
         m_path.clear();
         if (!m_inCompound)
@@ -544,6 +550,14 @@ void cEPSParser::execute(long code)
     case 48: doDash(); break;
     case 51:
     case 52: doRectanglePaint(code == 51); break;
+    case 53:
+        if (isValidArguments(1)) {
+            const double angle = popOperand() * M_PI / 180.0;
+            const double c = std::cos(angle);
+            const double s = std::sin(angle);
+            doConcat(c, s, -s, c, 0, 0);
+        }
+        break;
     default:
         break;
     }

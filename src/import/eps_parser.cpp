@@ -113,6 +113,7 @@ void cEPSParser::resetState()
     m_pendingIds.clear();
     m_piecesSinceArc = 0;
     m_piecesSinceMove = 0;
+    m_clipIsRectangle = false;
 
     m_committedCount = 0;
     m_nodeCount = 0;

@@ -305,7 +305,8 @@ public:
     tvPoint transformPoint(const tvPoint& p) const;
     // Takes y, then x from the operand stack and transforms them.
     tvPoint popPoint();
-    // Runs one operator code (1..50) on the state; other codes do nothing.
+    // Runs one operator code on the state (1..50, 51/52 rectfill and
+    // rectstroke, 53 rotate); other codes do nothing.
     void execute(long code);
     // Commits the current path to the output when it has been touched.
     void commitPath();
@@ -361,6 +362,8 @@ public:
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
     static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1219;
+    static constexpr long TEXT_TEXT_NEEDS_GHOSTSCRIPT = 1240;
+    static constexpr long TEXT_TEXT_LEFT_OUT = 1241;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
@@ -380,13 +383,16 @@ public:
     // and then holds the imported paths (paths smaller than 0.1 mm removed)
     // and true is returned. When nothing was read (also when the worker had
     // to be stopped), the user is told (text 371), the open design stays as
-    // it was and false is returned. A PostScript file whose own reading
-    // leaves nothing painted and that defines procedures is drawn by
-    // Ghostscript into a PDF, which is read instead (every page, as the
-    // pages of a PostScript file are); without Ghostscript nothing is read
-    // and the user is told that the file needs it (text 1219). When a bound
-    // of Limits cut the import
-    // short, what was read is taken and the user is told (text 621). False
+    // it was and false is returned. A PostScript or PDF file that draws text (see
+    // drawsText), or whose own reading leaves nothing painted and that
+    // defines procedures, is drawn by Ghostscript into a PDF with its text
+    // as outlines, which is read instead (every page, as the pages of a
+    // PostScript file are); without Ghostscript nothing is read and the
+    // user is told that the file needs it (text 1240 for text, 1219 for
+    // procedures). When Ghostscript cannot draw a file with text, the
+    // reader's shapes are taken and the user is told that the text was
+    // left out (text 1241). When a bound of Limits cut the import short,
+    // what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.
     bool parse(const wxString& path);
 
@@ -406,6 +412,14 @@ public:
     // runs it where it is called). Leaves the stream at an unspecified
     // position.
     bool definesProcedures(std::FILE* stream);
+    // Whether the file draws text: a show-family operator (show, ashow,
+    // widthshow, kshow, xyshow, glyphshow, charpath and the like) is run
+    // outside any procedure definition, or a procedure whose body runs one
+    // (directly or through another such procedure) is called there. Loop
+    // and conditional bodies count as run. In decoded PDF content: a
+    // text-showing operator (Tj, TJ, ', "). Leaves the stream at an
+    // unspecified position.
+    bool drawsText(std::FILE* stream);
     tvList<cPath>& getImportedPaths() { return m_imported; }
     // "sdecode.ai" in the per-user data folder (the system's temporary
     // folder when the document has none).
@@ -417,7 +431,10 @@ private:
     void runWorker(const wxString& path);
     // The fallback for PostScript that draws through procedures: Ghostscript
     // writes the drawing as a PDF, whose pages are read into m_imported.
-    void readThroughGhostscript(const wxString& path);
+    // forText: the file draws text, which the reader never draws; its
+    // reading is replaced by Ghostscript's whenever Ghostscript can draw
+    // the file, and the import is refused without Ghostscript.
+    void readThroughGhostscript(const wxString& path, bool forText);
     // Whether an operator code starts or ends a skipped block.
     bool startsSkip(long code) const { return code == 49 || (code == 3 && m_markedContentOnly); }
     bool endsSkip(long code) const { return code == 50 || (code == 2 && m_markedContentOnly); }
@@ -442,6 +459,9 @@ private:
     void doArc(bool clockwise);
     void doClose();
     void doPaint(bool fill);
+    // Whether path is one axis-aligned rectangle of straight sides (a
+    // closing side back to the first corner or not); its range in range.
+    static bool rectangleOf(const cPath& path, tvRange* range);
     void doDropPath();
     void doDash();
     CMYK_color readCMYK();
@@ -569,14 +589,22 @@ private:
     std::vector<std::uint64_t> m_pendingIds; // committed since the last painting operator
     int m_piecesSinceArc = 0;
     int m_piecesSinceMove = 0;
+    // The last clip was a rectangle, and nothing was painted since.
+    bool m_clipIsRectangle = false;
+    tvRange m_clipRectangle;
 
     // the whole import
     cTrelvic* m_doc = nullptr;
     bool m_showGauge = true;
     ImportHooks m_hooks;
     wxString m_temporaryPath;
-    // The file draws through procedures and Ghostscript could not be run.
-    bool m_needsGhostscript = false;
+    // Why the file needed Ghostscript, which could not be run: it draws
+    // through procedures, or it draws text.
+    enum class NeedsGhostscript { No, ForProcedures, ForText };
+    NeedsGhostscript m_needsGhostscript = NeedsGhostscript::No;
+    // Ghostscript ran but could not draw a file that draws text: the
+    // reader's shapes are kept without the text.
+    bool m_textLeftOut = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};

@@ -5,12 +5,16 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace trv {
@@ -222,7 +226,8 @@ bool decodeStage(PoDoFo::EPdfFilter filter, const PoDoFo::PdfObject* parms, cons
 // Decodes one stream through its whole filter chain into out. False when a
 // filter fails on damaged data (out keeps what came before); throws the
 // library's error for a filter it does not know.
-bool decodeStream(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObject& object, CappedOutput& out,
+template <typename Output>
+bool decodeStream(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObject& object, Output& out,
                   std::uint64_t stageCap)
 {
     const PoDoFo::TVecFilters filters = PoDoFo::PdfFilterFactory::CreateFilterList(&object);
@@ -245,21 +250,28 @@ bool decodeStream(const PoDoFo::PdfMemDocument& document, const PoDoFo::PdfObjec
     return decodeStage(filters.back(), decodeParameters(document, object, filters.size() - 1), data, out);
 }
 
+// One stream that holds drawing; a page's content stream comes with the
+// page's resources, where the forms it places are named.
+struct DrawingStream {
+    const PoDoFo::PdfObject* object;
+    const PoDoFo::PdfObject* resources; // null: a form object of its own
+};
+
 // The streams that hold drawing: every page's content streams in page order,
 // then the form objects (drawings placed on a page by name) in file order.
 // Everything else a PDF keeps in streams (fonts, character maps, metadata,
 // colour profiles) is no drawing, and may hold text such as "%%EOF" that the
 // interpreter would take as the end of the document. Empty when the file's
 // page tree cannot be read.
-std::vector<const PoDoFo::PdfObject*> drawingStreams(PoDoFo::PdfMemDocument& document)
+std::vector<DrawingStream> drawingStreams(PoDoFo::PdfMemDocument& document)
 {
-    std::vector<const PoDoFo::PdfObject*> streams;
+    std::vector<DrawingStream> streams;
     std::set<PoDoFo::PdfReference> seen;
-    auto add = [&](const PoDoFo::PdfObject* object) {
+    auto add = [&](const PoDoFo::PdfObject* object, const PoDoFo::PdfObject* resources) {
         object = resolve(document, object);
         if (object && object->HasStream() && !hasName(*object, "Subtype", "Image")
             && seen.insert(object->Reference()).second)
-            streams.push_back(object);
+            streams.push_back({object, resources});
     };
     const int pages = document.GetPageCount();
     for (int i = 0; i < pages; ++i) {
@@ -267,18 +279,161 @@ std::vector<const PoDoFo::PdfObject*> drawingStreams(PoDoFo::PdfMemDocument& doc
         const PoDoFo::PdfObject* contents = page ? resolve(document, page->GetContents()) : nullptr;
         if (!contents)
             continue;
+        const PoDoFo::PdfObject* resources = resolve(document, page->GetResources());
         if (contents->IsArray()) {
             for (const PoDoFo::PdfObject& part : contents->GetArray())
-                add(&part);
+                add(&part, resources);
         } else {
-            add(contents);
+            add(contents, resources);
         }
     }
     for (const PoDoFo::PdfObject* object : document.GetObjects())
         if (object && object->HasStream() && hasName(*object, "Subtype", "Form"))
-            add(object);
+            add(object, nullptr);
     return streams;
 }
+
+bool isDelimiter(char c)
+{
+    return std::strchr(" \t\r\n\f()<>[]{}/%", c) != nullptr || c == '\0';
+}
+
+// Writes a page's content with each form it places ("/Name Do") written in
+// its place: saved, moved by the form's matrix, the form's own content (its
+// forms placed in turn), restored. Without it a form was drawn where its own
+// coordinates lie, not where the page places it (figures of a TeX document,
+// groups with transparency). Forms placed in themselves are not followed.
+class FormPlacer {
+public:
+    FormPlacer(const PoDoFo::PdfMemDocument& document, std::uint64_t streamCap, std::set<PoDoFo::PdfReference>& placed)
+        : m_document(document), m_streamCap(streamCap), m_placed(placed)
+    {
+    }
+
+    template <typename Output>
+    void write(const std::string& content, const PoDoFo::PdfObject* resources, Output& out, int depth = 0)
+    {
+        const std::size_t n = content.size();
+        std::size_t copied = 0;
+        std::string name; // a name directly before
+        for (std::size_t i = 0; i < n && !out.full();) {
+            const char c = content[i];
+            if (c == '%') {
+                while (i < n && content[i] != '\n' && content[i] != '\r')
+                    ++i;
+                name.clear();
+            } else if (c == '(') {
+                int open = 0;
+                for (; i < n; ++i) {
+                    if (content[i] == '\\')
+                        ++i;
+                    else if (content[i] == '(')
+                        ++open;
+                    else if (content[i] == ')' && --open == 0)
+                        break;
+                }
+                ++i;
+                name.clear();
+            } else if (c == '<' && i + 1 < n && content[i + 1] != '<') {
+                i = std::min(n, content.find('>', i));
+                name.clear();
+            } else if (c == '/') {
+                std::size_t j = i + 1;
+                while (j < n && !isDelimiter(content[j]))
+                    ++j;
+                name = content.substr(i + 1, j - i - 1);
+                i = j;
+                continue;
+            } else if (!isDelimiter(c)) {
+                std::size_t j = i;
+                while (j < n && !isDelimiter(content[j]))
+                    ++j;
+                const std::string_view word(content.data() + i, j - i);
+                if (word == "Do" && !name.empty()) {
+                    const PoDoFo::PdfObject* form = formNamed(resources, name);
+                    if (form && depth < kDeepest && m_active.insert(form->Reference()).second) {
+                        out.Write(content.data() + copied, static_cast<PoDoFo::pdf_long>(i - copied));
+                        place(*form, resources, out, depth);
+                        m_active.erase(form->Reference());
+                        copied = j;
+                    }
+                } else if (word == "ID") {
+                    // An inline image's data, up to its "EI" between blanks.
+                    std::size_t at = j;
+                    while ((at = content.find("EI", at + 1)) != std::string::npos)
+                        if (std::isspace(static_cast<unsigned char>(content[at - 1]))
+                            && (at + 2 >= n || isDelimiter(content[at + 2])))
+                            break;
+                    j = at == std::string::npos ? n : at + 2;
+                }
+                name.clear();
+                i = j;
+                continue;
+            } else {
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    name.clear();
+                ++i;
+                continue;
+            }
+            ++i;
+        }
+        if (copied < n)
+            out.Write(content.data() + copied, static_cast<PoDoFo::pdf_long>(n - copied));
+    }
+
+private:
+    static constexpr int kDeepest = 16;
+
+    const PoDoFo::PdfObject* formNamed(const PoDoFo::PdfObject* resources, const std::string& name) const
+    {
+        if (!resources || !resources->IsDictionary())
+            return nullptr;
+        const PoDoFo::PdfObject* xobjects =
+            resolve(m_document, resources->GetDictionary().GetKey(PoDoFo::PdfName("XObject")));
+        if (!xobjects || !xobjects->IsDictionary())
+            return nullptr;
+        const PoDoFo::PdfObject* form = resolve(m_document, xobjects->GetDictionary().GetKey(PoDoFo::PdfName(name)));
+        return form && form->HasStream() && hasName(*form, "Subtype", "Form") ? form : nullptr;
+    }
+
+    template <typename Output>
+    void place(const PoDoFo::PdfObject& form, const PoDoFo::PdfObject* resources, Output& out, int depth)
+    {
+        double m[6] = {1, 0, 0, 1, 0, 0};
+        const PoDoFo::PdfObject* matrix = resolve(m_document, form.GetDictionary().GetKey(PoDoFo::PdfName("Matrix")));
+        if (matrix && matrix->IsArray() && matrix->GetArray().size() == 6) {
+            for (std::size_t k = 0; k < 6; ++k) {
+                const PoDoFo::PdfObject& v = matrix->GetArray()[k];
+                if (v.IsNumber() || v.IsReal())
+                    m[k] = v.GetReal();
+            }
+        }
+        std::string head = "\nq";
+        for (const double v : m) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, std::isfinite(v) ? v : 0.0).ptr;
+            head += ' ';
+            head.append(text, end);
+        }
+        head += " cm\n";
+        out.Write(head.data(), static_cast<PoDoFo::pdf_long>(head.size()));
+        MemoryOutput content(m_streamCap);
+        try {
+            decodeStream(m_document, form, content, m_streamCap);
+        } catch (const PoDoFo::PdfError&) {
+            // what was decoded before the error is drawn
+        }
+        const PoDoFo::PdfObject* own = resolve(m_document, form.GetDictionary().GetKey(PoDoFo::PdfName("Resources")));
+        write(content.bytes, own && own->IsDictionary() ? own : resources, out, depth + 1);
+        out.Write("\nQ\n", 3);
+        m_placed.insert(form.Reference());
+    }
+
+    const PoDoFo::PdfMemDocument& m_document;
+    std::uint64_t m_streamCap;
+    std::set<PoDoFo::PdfReference>& m_placed;
+    std::set<PoDoFo::PdfReference> m_active;
+};
 
 std::uint64_t fileSize(std::FILE* f)
 {
@@ -352,7 +507,7 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
     std::size_t cut = 0;
     bool full = false;
     try {
-        std::vector<const PoDoFo::PdfObject*> streams;
+        std::vector<DrawingStream> streams;
         try {
             streams = drawingStreams(*document);
         } catch (const PoDoFo::PdfError& e) {
@@ -365,18 +520,31 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
             // images, as the best guess at what holds drawing.
             for (const PoDoFo::PdfObject* object : document->GetObjects())
                 if (object && object->HasStream() && !hasName(*object, "Subtype", "Image"))
-                    streams.push_back(object);
+                    streams.push_back({object, nullptr});
         }
-        for (const PoDoFo::PdfObject* object : streams) {
+        // The forms the pages place are written where they are placed; only
+        // the others follow the pages, on their own.
+        std::set<PoDoFo::PdfReference> placed;
+        FormPlacer placer(*document, limits.streamBytes, placed);
+        for (const DrawingStream& stream : streams) {
+            const PoDoFo::PdfObject* object = stream.object;
             if (full)
                 break;
+            if (!stream.resources && placed.count(object->Reference()))
+                continue;
             try {
                 if (!object->GetStream())
                     continue;
                 CappedOutput output(out.get(), limits.streamBytes, total, limits.totalBytes);
                 bool whole = false;
                 try {
-                    whole = decodeStream(*document, *object, output, limits.streamBytes);
+                    if (stream.resources) {
+                        MemoryOutput content(limits.streamBytes);
+                        whole = decodeStream(*document, *object, content, limits.streamBytes);
+                        placer.write(content.bytes, stream.resources, output);
+                    } else {
+                        whole = decodeStream(*document, *object, output, limits.streamBytes);
+                    }
                 } catch (const PoDoFo::PdfError&) {
                     // A filter the library does not know, or cannot start.
                 }

@@ -2,9 +2,11 @@
 // trv::decodeaistream: turns a PDF-based file (a PDF, or an Illustrator file
 // saved with PDF content) into plain text the PostScript interpreter can
 // read: the decoded content of every page's content streams in page order,
-// then of the form objects in the file's object order, each followed by a
-// line break so that the last line of one stream never runs into the first
-// of the next. Fonts, character maps, metadata and the other resource
+// each form a page places ("/Name Do") written in its place between
+// "q <the form's matrix> cm" and "Q" (forms within forms likewise, 16 deep
+// at most, never a form within itself), then the form objects no page
+// places in the file's object order, each followed by a line break so that
+// the last line of one stream never runs into the first of the next. Fonts, character maps, metadata and the other resource
 // streams are no drawing and are left out; only a file whose page tree
 // cannot be read falls back to every stream but the images.
 //

@@ -890,11 +890,28 @@ INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
 // page. The bytes of "%%BeginData:" and "%%BeginBinary:" blocks, and a DOS
 // EPS's preview before its PostScript, were read as code (an unclosed "("
 // took the rest of the page).
-class CutToolProducerFiles : public CutToolFiles, public ::testing::WithParamInterface<const char*> {};
+//
+// Plain PostScript, as pstoedit's examples write it: text shown with
+// findfont and show was not read at all (letters), and beside painted
+// lines and curves silently left out (pathtest); the same text in a PDF
+// (pdfwrite_letters) read nothing either. Circles drawn with arc and arcn
+// read nothing (eofill), a stroked triangle ended with closepath lost its
+// last side (closepathtest), and a square turned with rotate was cut
+// upright (written_rotate). A form that a PDF page places (pdfwrite_form)
+// was read where its own coordinates lie, at its own size. Stroked files
+// are compared within their line widths, which Ghostscript's box holds.
+struct ProducerFile {
+    ProducerFile(const char* f, double t = 8) : file(f), tolerance(t) {}
+    const char* file;
+    double tolerance; // device units
+};
+void PrintTo(const ProducerFile& p, std::ostream* os) { *os << p.file; }
+
+class CutToolProducerFiles : public CutToolFiles, public ::testing::WithParamInterface<ProducerFile> {};
 
 TEST_P(CutToolProducerFiles, EveryShapeIsCutAtGhostscriptsSize)
 {
-    expectCutAtGhostscriptsSize(GetParam());
+    expectCutAtGhostscriptsSize(GetParam().file, false, GetParam().tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -904,9 +921,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "cairo_combining_accents.pdf", "cairo_missing_glyphs.pdf", "pdfwrite_pdfmark.pdf",
                       "pdfwrite-plain_pdfmark.pdf", "pdfwrite_pdfmark-objstm.pdf", "pdfwrite-plain_pdfmark-objstm.pdf",
                       "eps-data_begindata_binary_bytes.eps", "eps-data_begindata_hex_lines.eps",
-                      "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps"),
+                      "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps",
+                      "pstoedit-example_letters.ps", ProducerFile("pstoedit-example_pathtest.ps", 18),
+                      "pdfwrite_letters.pdf", "pstoedit-example_eofill.ps",
+                      ProducerFile("pstoedit-example_closepathtest.ps", 25), "written_rotate.ps",
+                      "pdfwrite_form.pdf"),
     [](const auto& info) {
-        std::string n = info.param;
+        std::string n = info.param.file;
         std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
         return n;
     });
@@ -925,22 +946,61 @@ TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresIsCutAsGhostscriptDraws
     expectCutAtGhostscriptsSize("pstoedit-example_twopages.ps", true, 18);
 }
 
+// A file that draws text is refused the same way, also where it paints
+// shapes beside the text (pathtest): the shapes alone would be cut without
+// a word. pstoedit's twopages draws text as well.
 TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresNamesGhostscriptWhenItIsMissing)
 {
-    const fs::path file = path("twopages.ps");
-    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/pstoedit-example_twopages.ps.gz").string()
+    writeFile(path("procedures.ps"), "/sq { moveto 100 0 rlineto 0 100 rlineto -100 0 rlineto closepath fill } def\n"
+                                     "50 50 sq\nshowpage\n");
+    const std::string text = "draws text, which only Ghostscript can turn into outlines";
+    for (const auto& [name, told] :
+         {std::pair<std::string, std::string>{"procedures.ps", "PostScript procedures, which only Ghostscript can run"},
+          {"pstoedit-example_twopages.ps", text},
+          {"pstoedit-example_pathtest.ps", text},
+          {"pdfwrite_letters.pdf", text}}) {
+        const fs::path file = path(name);
+        if (!fs::exists(file)) {
+            ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
+                                   + file.string() + "'")
+                                      .c_str()),
+                      0);
+        }
+        fs::create_directories(path("no-gs"));
+        const char* const oldPath = std::getenv("PATH");
+        const std::string saved = oldPath ? oldPath : "";
+        setenv("PATH", path("no-gs").c_str(), 1);
+        const ToolRun r = run({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
+        setenv("PATH", saved.c_str(), 1);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_NE(r.err.find(told), std::string::npos) << name << ": " << r.err;
+        EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << name << ": " << r.err;
+    }
+}
+
+// LibreOffice Draw paints a white rectangle the size of the page on every
+// page, a background the user never gave it: it was cut round the page. The
+// white rectangle the user drew is cut with the black one: two shapes, 80
+// by 20 mm together (Ghostscript's box holds no white, so the size is
+// known from the drawing).
+TEST_F(CutToolFiles, LibreOfficeDrawsPageBackgroundIsNotCutButAWhiteShapeIs)
+{
+    const fs::path file = path("draw.pdf");
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/libreoffice-draw_page_background.pdf.gz").string()
                            + "' >'" + file.string() + "'")
                               .c_str()),
               0);
-    fs::create_directories(path("no-gs"));
-    const char* const oldPath = std::getenv("PATH");
-    const std::string saved = oldPath ? oldPath : "";
-    setenv("PATH", path("no-gs").c_str(), 1);
-    const ToolRun r = run({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
-    setenv("PATH", saved.c_str(), 1);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("PostScript procedures, which only Ghostscript can run"), std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << r.err;
+    const std::string out = path("out.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string stream = readFile(out);
+    const Extent e = cutExtent(stream);
+    EXPECT_NEAR(std::max(e.width(), e.height()), 80 * 40, 4) << stream;
+    EXPECT_NEAR(std::min(e.width(), e.height()), 20 * 40, 4) << stream;
+    std::size_t shapes = 0;
+    for (std::size_t at = stream.find(";PU"); at != std::string::npos; at = stream.find(";PU", at + 1))
+        shapes += stream.compare(stream.find(';', at + 1), 3, ";PD") == 0;
+    EXPECT_EQ(shapes, 2u) << stream;
 }
 
 } // namespace

@@ -133,6 +133,28 @@ protected:
         return parser.parse(wxString::FromUTF8(path));
     }
 
+    // What the reader alone reads from file (a PDF decoded first), the
+    // paths too small to cut left out: the import has Ghostscript draw a
+    // file with text for it, and so the whole file.
+    tvList<cPath> readAlone(std::string file)
+    {
+        cEPSParser parser(doc);
+        bool pagesRead = false;
+        if (decodeaistream().decode(wxString::FromUTF8(file), wxPath("decoded"), &pagesRead)) {
+            parser.setDecoded(true);
+            parser.setMarkedContentOnly(!pagesRead);
+            file = path("decoded").string();
+        }
+        EXPECT_TRUE(parser.readFile(wxString::FromUTF8(file)));
+        tvList<cPath> paths;
+        for (const cPath& p : parser.getImportedPaths()) {
+            const tvRange r = p.getRange();
+            if (std::hypot(r.max.x - r.min.x, r.max.y - r.min.y) >= cEPSParser::kSmallestDiagonal)
+                paths.push_back(p);
+        }
+        return paths;
+    }
+
     // A PDF made from a PostScript fixture by Ghostscript's ps2pdf.
     std::string toPdf(const std::string& fixtureName, const std::string& target)
     {
@@ -804,9 +826,8 @@ TEST_P(EpsStringTexts, EveryShapeAfterTheTextIsRead)
             run("ps2pdf -dEPSCrop " + shellQuoted(path("text.eps")) + ' ' + shellQuoted(file));
         }
     }
-    ASSERT_TRUE(import(file));
     std::string ranges;
-    for (const cPath& p : doc.getImagePaths()) {
+    for (const cPath& p : readAlone(file)) {
         const tvRange r = p.getRange();
         ranges += mm(r.min.x) + ' ' + mm(r.min.y) + ' ' + mm(r.max.x) + ' ' + mm(r.max.y) + '\n';
     }
@@ -838,6 +859,9 @@ struct GoldenCase {
     const char* fixture;
     bool viaPdf; // made into a PDF by ps2pdf first
     const char* expected; // summary()
+    // Read by the reader alone: the import has Ghostscript draw the file's
+    // text, and so the whole file, for it.
+    bool alone = false;
 };
 
 class EpsGolden : public EpsImport, public ::testing::WithParamInterface<GoldenCase> {};
@@ -850,6 +874,12 @@ TEST_P(EpsGolden, ImportsAsRecorded)
         if (!haveTool("ps2pdf"))
             GTEST_SKIP() << "ps2pdf (Ghostscript) is not installed";
         file = toPdf(c.fixture, std::string(c.name) + ".pdf");
+    }
+    if (c.alone) {
+        const tvList<cPath> paths = readAlone(file);
+        EXPECT_EQ(summary(paths), c.expected);
+        EXPECT_TRUE(allFinite(paths));
+        return;
     }
     EXPECT_TRUE(import(file));
     EXPECT_EQ(summary(doc.getImagePaths()), c.expected);
@@ -906,8 +936,9 @@ INSTANTIATE_TEST_SUITE_P(Files, EpsGolden, ::testing::Values(
     GoldenCase{"plotter_prolog_eps", "plotter_prolog.eps", false, kPlotterProlog},
     // Ghostscript's eps2write: each text undid one of the page's saves, and
     // the shapes after the first text came in ten times too large.
-    GoldenCase{"text_between_shapes_eps2write", "text_between_shapes_eps2write.eps", false, kTextBetweenShapes},
-    GoldenCase{"text_between_shapes_eps2write_pdf", "text_between_shapes_eps2write.eps", true, kTextBetweenShapes},
+    GoldenCase{"text_between_shapes_eps2write", "text_between_shapes_eps2write.eps", false, kTextBetweenShapes, true},
+    GoldenCase{"text_between_shapes_eps2write_pdf", "text_between_shapes_eps2write.eps", true, kTextBetweenShapes,
+               true},
     GoldenCase{"signs_pdf", "signs.eps", true, kSignsPdf},
     GoldenCase{"strokes_pdf", "strokes.ps", true, kStrokes},
     GoldenCase{"artwork_pdf", "artwork.ai", true, kArtworkPdf},

@@ -299,7 +299,7 @@ TEST(EpsOperatorTables, EveryTableEndsAndHoldsShortNames)
         int n = 0;
         for (; e->code != -1; ++e, ++n) {
             EXPECT_GE(e->code, 1);
-            EXPECT_LE(e->code, 52);
+            EXPECT_LE(e->code, 53);
             EXPECT_LT(std::string(e->name).size(), 32u);
         }
         EXPECT_GT(n, 0);
