@@ -89,6 +89,7 @@ wxPanel* SummaPlugin::createAttributesPanel(wxWindow* parent)
     gui = std::make_unique<cGuiHelper>();
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     attributesPanel = panel;
+    attributeLengths = {}; // a new panel shows nothing yet
     plugin::forgetOnDestroy(panel, attributesPanel, &eventHandler);
     const bool reduced = attributesDialog;
     auto* top = new wxBoxSizer(wxVERTICAL);

@@ -71,6 +71,7 @@ wxPanel* SummaPlugin::createSetupPanel(wxWindow* parent)
     gui = std::make_unique<cGuiHelper>();
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     setupPanel = panel;
+    setupLengths = {}; // a new panel shows nothing yet
     plugin::forgetOnDestroy(panel, setupPanel, nullptr);
     auto* top = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(top);
