@@ -36,6 +36,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -72,6 +73,7 @@ struct OkRow {
     // Cut, then this button closes it.
     int closeId = 0;
     const char* counter = nullptr; // the key in which it counts its cuts
+    bool comma = false;            // run under a locale with "," as the decimal mark (de_DE)
 };
 
 template <class Dialog>
@@ -219,6 +221,12 @@ protected:
 TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
 {
     const OkRow& row = GetParam();
+    std::optional<CommaLocale> comma;
+    if (row.comma) {
+        comma.emplace();
+        if (!comma->ok())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     if (row.plugin) {
         const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
         std::filesystem::create_directories(drivers);
@@ -386,7 +394,18 @@ INSTANTIATE_TEST_SUITE_P(
                             dialogs::dlg_graphtec::ID_CANCEL, "GR_NumCuts"},
                       OkRow{"GraphtecContourCutShippedInch", ID_GRAPHTEC_CONTOUR_CUT, is<dialogs::dlg_graphtec>,
                             dialogs::dlg_graphtec::ID_CUT, false, 0, kGenericCutter, nullptr, Settings::shippedInch, 0,
-                            dialogs::dlg_graphtec::ID_CANCEL, "GR_NumCuts"}),
+                            dialogs::dlg_graphtec::ID_CANCEL, "GR_NumCuts"},
+                      // Inches with "," as the decimal mark.
+                      OkRow{"PreferencesShippedInchGerman", ID_SETTINGS, is<dialogs::dlg_settings>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"CalibrationShippedInchGerman", ID_SELECT_CUTTER, is<dialogs::dlg_calibcutter>,
+                            dialogs::dlg_calibcutter::ID_OK, false, dialogs::dlg_plotter::ID_CALIBRATE,
+                            kGenericCutter, nullptr, Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"SummaCutDialogShippedInchGerman", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
+                            kSummaCutter, "summa_cutter", Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"GccContourCutGerman", ID_GCC_CONTOUR_CUT, is<dialogs::dlg_gcc>, dialogs::dlg_gcc::ID_CUT,
+                            false, 0, kGenericCutter, nullptr, Settings::shop, 0, dialogs::dlg_gcc::ID_CANCEL,
+                            nullptr, true}),
     [](const ::testing::TestParamInfo<OkRow>& info) { return std::string(info.param.name); });
 
 } // namespace
