@@ -156,8 +156,14 @@ void dlg_setupdevice::initControls()
 
 void dlg_setupdevice::loadDevice()
 {
-    // Without a file or an element of that name the defaults stay.
-    cSpoolerConfig(m_configPath).readDevice(m_deviceName, m_settings);
+    // Without a file or an element of that name the defaults stay. A key
+    // that the element lacks (an older version wrote it) is shown as the
+    // device thread runs the cutter without it, so that OK without a change
+    // keeps the line as it is; the network address stays the dialog's.
+    deviceSettings inEffect = deviceSettings::forThread();
+    inEffect.tcpIp = m_settings.tcpIp;
+    if (cSpoolerConfig(m_configPath).readDevice(m_deviceName, inEffect))
+        m_settings = inEffect;
 }
 
 void dlg_setupdevice::fillPortList()
@@ -280,23 +286,26 @@ wxString dlg_setupdevice::applyControls()
     s.dsr = ticked(ID_DSR);
 
     // The entry's words, tested in this order, a later match winning;
-    // without an entry the stored port stays.
+    // without an entry, or with the stored one (the choice left as it was
+    // shown), the stored port, type and USB values stay.
     const wxString entry = selectedPort();
-    for (const auto& [word, type] : {std::pair{"-USB", kUsb}, {"usb#vid", kUsb}, {"/dev", kSerial},
-                                     {"TCP/IP", kNetwork}}) {
-        if (entry.Contains(word)) {
-            s.portName = entry;
-            s.deviceType = type;
+    if (entry != s.portName) {
+        for (const auto& [word, type] : {std::pair{"-USB", kUsb}, {"usb#vid", kUsb}, {"/dev", kSerial},
+                                         {"TCP/IP", kNetwork}}) {
+            if (entry.Contains(word)) {
+                s.portName = entry;
+                s.deviceType = type;
+            }
         }
-    }
-    if (entry.Contains("usb#vid")) {
-        for (const trv::COMINFO& info : portList) {
-            if (info.name == entry) {
-                s.vendorId = info.vendorId;
-                s.productId = info.productId;
-                s.inPipe = info.extra1;
-                s.outPipe = info.extra2;
-                break;
+        if (entry.Contains("usb#vid")) {
+            for (const trv::COMINFO& info : portList) {
+                if (info.name == entry) {
+                    s.vendorId = info.vendorId;
+                    s.productId = info.productId;
+                    s.inPipe = info.extra1;
+                    s.outPipe = info.extra2;
+                    break;
+                }
             }
         }
     }

@@ -89,6 +89,7 @@ wxPanel* SummaPlugin::createAttributesPanel(wxWindow* parent)
     gui = std::make_unique<cGuiHelper>();
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     attributesPanel = panel;
+    attributeLengths = {}; // a new panel shows nothing yet
     plugin::forgetOnDestroy(panel, attributesPanel, &eventHandler);
     const bool reduced = attributesDialog;
     auto* top = new wxBoxSizer(wxVERTICAL);
@@ -246,17 +247,17 @@ void SummaPlugin::updateAttributePanel(_settings& set)
     itemText(ID_SPEED, set.speed);
     whole(ID_PRESSURE, set.pressure);
     if (!reduced) {
-        gui->set(ID_POUNCE_GAP, wxAny(set.pouncegap), WRITE_LENGTH, true);
-        gui->set(ID_BLADE_OFFSET, wxAny(set.bladeoffset), WRITE_LENGTH, true);
+        showLength(attributeLengths, ID_POUNCE_GAP, set.pouncegap);
+        showLength(attributeLengths, ID_BLADE_OFFSET, set.bladeoffset);
         whole(ID_FULL_PRESSURE, set.flexfullpressure);
         whole(ID_FLEX_PRESSURE, set.flexpressure);
         if (set.flexspeed == 0)
             gui->set(ID_FLEX_SPEED, wxAny(wxString(wxS("Auto"))), WRITE_TEXT, false);
         else
             itemText(ID_FLEX_SPEED, set.flexspeed);
-        gui->set(ID_CUT_LENGTH, wxAny(set.flexcutlength), WRITE_LENGTH, true);
-        gui->set(ID_FLEX_LENGTH, wxAny(set.flexlength), WRITE_LENGTH, true);
-        gui->set(ID_PANEL_SIZE, wxAny(set.panellingsize), WRITE_LENGTH, true);
+        showLength(attributeLengths, ID_CUT_LENGTH, set.flexcutlength);
+        showLength(attributeLengths, ID_FLEX_LENGTH, set.flexlength);
+        showLength(attributeLengths, ID_PANEL_SIZE, set.panellingsize);
         whole(ID_PANEL_REPLOT, set.panelreplot);
         index(ID_CONFIGUSER, set.configuser);
         index(ID_PANELLING, set.panelling);
@@ -284,6 +285,17 @@ void SummaPlugin::updateAttributePanel(_settings& set)
     applyToolRule();
 }
 
+void SummaPlugin::showLength(dialogs::ShownNumbers& shown, long id, double mm)
+{
+    gui->set(id, wxAny(mm), WRITE_LENGTH, true);
+    shown.remember(id, mm, gui->get(id, READ_REAL, true).As<double>());
+}
+
+double SummaPlugin::keptLength(const dialogs::ShownNumbers& shown, long id) const
+{
+    return shown.kept(id, gui->get(id, READ_REAL, true).As<double>());
+}
+
 void SummaPlugin::getAttributePanelParameters(_settings& set)
 {
     // Without the panel every control reads as nothing: false, 0 and 0 mm.
@@ -295,7 +307,7 @@ void SummaPlugin::getAttributePanelParameters(_settings& set)
     };
     const auto whole = [&](long id) { return panel && panelHas(id) ? gui->get(id, READ_WHOLE, false).As<int>() : 0; };
     const auto length = [&](long id) {
-        return panel && panelHas(id) ? gui->get(id, READ_REAL, true).As<double>() : 0.0;
+        return panel && panelHas(id) ? keptLength(attributeLengths, id) : 0.0;
     };
     const auto itemNumber = [&](long id) -> std::int64_t {
         if (!panel || !panelHas(id))

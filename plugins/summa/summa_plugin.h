@@ -20,6 +20,7 @@
 #include "plugins/common/driver_plugin_base.h"
 #include "plugins/common/attribute_sets.h"
 #include "plugins/common/host_config.h"
+#include "widgets/shown_numbers.h"
 
 #include <cstdint>
 #include <list>
@@ -179,6 +180,11 @@ private:
     void showSetup(const _setupparameters& setup);
     void readSetupPanel(_setupparameters& setup);
 
+    // A length field of a panel filled with mm, and read back: left alone it
+    // gives mm whole, not as the display unit rounds it.
+    void showLength(dialogs::ShownNumbers& shown, long id, double mm);
+    double keptLength(const dialogs::ShownNumbers& shown, long id) const;
+
     bool panelHas(long id) const;
     void applyToolRule();
     void OnButtons(wxCommandEvent& event);
@@ -194,6 +200,8 @@ private:
     wxEvtHandler* eventHandler = nullptr;
     wxPanel* attributesPanel = nullptr;
     wxPanel* setupPanel = nullptr;
+    dialogs::ShownNumbers attributeLengths;
+    dialogs::ShownNumbers setupLengths;
     mutable plugin::cHostConfigCache<HostValues, &SummaPlugin::readHostValues> m_hostConfig;
 };
 

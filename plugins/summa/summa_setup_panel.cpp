@@ -71,6 +71,7 @@ wxPanel* SummaPlugin::createSetupPanel(wxWindow* parent)
     gui = std::make_unique<cGuiHelper>();
     auto* panel = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
     setupPanel = panel;
+    setupLengths = {}; // a new panel shows nothing yet
     plugin::forgetOnDestroy(panel, setupPanel, nullptr);
     auto* top = new wxBoxSizer(wxVERTICAL);
     panel->SetSizer(top);
@@ -136,8 +137,8 @@ void SummaPlugin::showSetup(const _setupparameters& setup)
         if (value >= 0 && value < static_cast<int>(kRows[i].items.size()))
             gui->set(kRows[i].id, wxAny(value), WRITE_INDEX, false);
     }
-    gui->set(ID_CONCATENATION, wxAny(setup.concatenation), WRITE_LENGTH, true);
-    gui->set(ID_OVERCUT, wxAny(setup.overcut), WRITE_LENGTH, true);
+    showLength(setupLengths, ID_CONCATENATION, setup.concatenation);
+    showLength(setupLengths, ID_OVERCUT, setup.overcut);
 }
 
 void SummaPlugin::readSetupPanel(_setupparameters& setup)
@@ -145,8 +146,8 @@ void SummaPlugin::readSetupPanel(_setupparameters& setup)
     setup.usesoftware = gui->get(ID_USE_SOFTWARE, READ_SWITCH, false).As<bool>();
     for (std::size_t i = 0; i < std::size(kRows); ++i)
         *choiceFields(setup, i) = gui->get(kRows[i].id, READ_POSITION, false).As<int>();
-    setup.concatenation = gui->get(ID_CONCATENATION, READ_REAL, true).As<double>();
-    setup.overcut = gui->get(ID_OVERCUT, READ_REAL, true).As<double>();
+    setup.concatenation = keptLength(setupLengths, ID_CONCATENATION);
+    setup.overcut = keptLength(setupLengths, ID_OVERCUT);
 }
 
 } // namespace trv

@@ -145,6 +145,14 @@ void dlg_calibcutter::readFields()
     measuredSize.y = lengths.read(ID_MEASURED_Y);
 }
 
+bool dlg_calibcutter::isAnyLengthChanged() const
+{
+    for (long id : {ID_CUT_X, ID_CUT_Y, ID_MEASURED_X, ID_MEASURED_Y})
+        if (lengths.isChanged(id))
+            return true;
+    return false;
+}
+
 void dlg_calibcutter::cutTestRectangle()
 {
     // Cancel of the wait for a network cutter ends the test untold.
@@ -217,7 +225,10 @@ void dlg_calibcutter::OnButton(wxCommandEvent& event)
         break;
     case ID_OK:
         readFields();
-        if (saveSettings())
+        // Left alone, the four lengths are the stored ones, and so is the
+        // step size worked out from them (0 for the definition's own stays
+        // 0): nothing to store.
+        if (!isAnyLengthChanged() || saveSettings())
             EndModal(1);
         break;
     case ID_TEST_CUT:

@@ -4,7 +4,8 @@
 // measures it with a ruler and types the measured lengths, and OK stores
 // XResolution / YResolution = measured / cut x the driver definition's own
 // resolution (never an earlier calibration, so calibrating again does not
-// build on the last result), together with the four Calibration* keys.
+// build on the last result), together with the four Calibration* keys;
+// with the four lengths left alone it stores nothing.
 // Every driver made afterwards converts with the stored values.
 //
 // The test rectangle is always cut with the definition's resolution; each
@@ -62,6 +63,7 @@ private:
     void loadSettings();
     void CreateControls();
     void readFields();
+    bool isAnyLengthChanged() const;
     void cutTestRectangle();
     // False (the user told, nothing written) when the lengths cannot give a
     // resolution or config.xml cannot be written.

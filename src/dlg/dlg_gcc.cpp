@@ -131,14 +131,14 @@ void dlg_gcc::initControls()
     // The design as cut: the image size holds the ranges' margin.
     designSize = document->getUnscaledImageSize(true);
     document->set(ID_USE_SEGMENTAL, wxAny(useSegmental), 0, false);
-    writeLength(*document, ID_STEP_X, segmXStep);
-    writeLength(*document, ID_STEP_Y, segmYStep);
+    showLength(*document, lengths, ID_STEP_X, segmXStep);
+    showLength(*document, lengths, ID_STEP_Y, segmYStep);
     document->set(ID_USE_COPIES, wxAny(useMultipleCopies), 0, false);
-    writeLength(*document, ID_SPACING, spacing);
+    showLength(*document, lengths, ID_SPACING, spacing);
     document->set(ID_COPIES_X, wxAny(xCopies), WRITE_WHOLE, false);
     document->set(ID_COPIES_Y, wxAny(yCopies), WRITE_WHOLE, false);
-    writeLength(*document, ID_MARK_LENGTH, regLength);
-    writeLength(*document, ID_MARK_THICKNESS, regThick);
+    showLength(*document, lengths, ID_MARK_LENGTH, regLength);
+    showLength(*document, lengths, ID_MARK_THICKNESS, regThick);
     for (int id : {ID_STEP_X, ID_STEP_Y})
         document->enable(id, useSegmental);
     for (int id : {ID_SPACING, ID_COPIES_X, ID_COPIES_Y})
@@ -150,14 +150,14 @@ void dlg_gcc::initControls()
 void dlg_gcc::readControls()
 {
     useSegmental = document->get(ID_USE_SEGMENTAL, 0, false).As<bool>();
-    segmXStep = readLength(*document, ID_STEP_X);
-    segmYStep = readLength(*document, ID_STEP_Y);
+    segmXStep = keptLength(*document, lengths, ID_STEP_X);
+    segmYStep = keptLength(*document, lengths, ID_STEP_Y);
     xCopies = readWhole(*document, ID_COPIES_X);
     yCopies = readWhole(*document, ID_COPIES_Y);
-    spacing = readLength(*document, ID_SPACING);
+    spacing = keptLength(*document, lengths, ID_SPACING);
     useMultipleCopies = document->get(ID_USE_COPIES, 0, false).As<bool>();
-    regLength = readLength(*document, ID_MARK_LENGTH);
-    regThick = readLength(*document, ID_MARK_THICKNESS);
+    regLength = keptLength(*document, lengths, ID_MARK_LENGTH);
+    regThick = keptLength(*document, lengths, ID_MARK_THICKNESS);
     saveConfig();
 }
 

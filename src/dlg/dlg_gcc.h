@@ -12,6 +12,7 @@
 // every Cut, never at Cancel. Lengths are millimetres inside; the fields
 // show the display unit. Main thread only; the cut runs in the handler.
 
+#include "dlg/dlg_values.h"
 #include "model/point.h"
 
 #include <wx/dialog.h>
@@ -72,6 +73,10 @@ private:
     double regLength = 25.0;
     double regThick = 1.0;
     tvPoint designSize;
+
+    // What the length fields were filled with: a field left alone gives it
+    // back whole, not as the display unit rounds it.
+    ShownNumbers lengths;
 
     wxDECLARE_DYNAMIC_CLASS(dlg_gcc);
     wxDECLARE_EVENT_TABLE();

@@ -194,33 +194,33 @@ void dlg_graphtec::initControls()
     const tvPoint image = document->getUnscaledImageSize(true);
     distanceX = rotate90 ? image.x : image.y;
     distanceY = rotate90 ? image.y : image.x;
-    writeLength(*document, ID_DISTANCE_X, distanceX);
-    writeLength(*document, ID_DISTANCE_Y, distanceY);
+    showLength(*document, lengths, ID_DISTANCE_X, distanceX);
+    showLength(*document, lengths, ID_DISTANCE_Y, distanceY);
     document->set(ID_USE_ARRAY, wxAny(useArray), WRITE_INDEX, false);
     document->set(ID_COLUMNS, wxAny(arrayX), WRITE_WHOLE, false);
     document->set(ID_ROWS, wxAny(arrayY), WRITE_WHOLE, false);
     document->set(ID_USE_BLOCK_DISTANCE, wxAny(useArrayDistance), WRITE_INDEX, false);
-    writeLength(*document, ID_BLOCK_DISTANCE, arrayDistance);
+    showLength(*document, lengths, ID_BLOCK_DISTANCE, arrayDistance);
     // A stored index the choice does not have leaves its first entry.
     auto* points = static_cast<wxRadioBox*>(FindWindow(ID_READING_POINTS));
     if (nrOfPoints >= 0 && static_cast<unsigned>(nrOfPoints) < points->GetCount())
         points->SetSelection(nrOfPoints);
     const bool firstType = pattern == 0 || pattern == 1;
     static_cast<wxRadioButton*>(FindWindow(firstType ? ID_MARK_TYPE_1 : ID_MARK_TYPE_2))->SetValue(true);
-    writeLength(*document, ID_MARK_LENGTH, regLength);
+    showLength(*document, lengths, ID_MARK_LENGTH, regLength);
     enableArray();
     showUnit(*document, this, {ID_DISTANCE_X_UNIT, ID_DISTANCE_Y_UNIT, ID_BLOCK_DISTANCE_UNIT, ID_MARK_LENGTH_UNIT});
 }
 
 void dlg_graphtec::readControls()
 {
-    distanceX = readLength(*document, ID_DISTANCE_X);
-    distanceY = readLength(*document, ID_DISTANCE_Y);
+    distanceX = keptLength(*document, lengths, ID_DISTANCE_X);
+    distanceY = keptLength(*document, lengths, ID_DISTANCE_Y);
     useArray = static_cast<wxCheckBox*>(FindWindow(ID_USE_ARRAY))->IsChecked();
     arrayX = readWhole(*document, ID_COLUMNS);
     arrayY = readWhole(*document, ID_ROWS);
     useArrayDistance = static_cast<wxCheckBox*>(FindWindow(ID_USE_BLOCK_DISTANCE))->IsChecked();
-    arrayDistance = readLength(*document, ID_BLOCK_DISTANCE);
+    arrayDistance = keptLength(*document, lengths, ID_BLOCK_DISTANCE);
     nrOfPoints = static_cast<wxRadioBox*>(FindWindow(ID_READING_POINTS))->GetSelection();
     const bool first = static_cast<wxRadioButton*>(FindWindow(ID_MARK_TYPE_1))->GetValue();
     const bool second = static_cast<wxRadioButton*>(FindWindow(ID_MARK_TYPE_2))->GetValue();
@@ -228,7 +228,7 @@ void dlg_graphtec::readControls()
         pattern = 1;
     else if (second && !first)
         pattern = 2;
-    regLength = readLength(*document, ID_MARK_LENGTH);
+    regLength = keptLength(*document, lengths, ID_MARK_LENGTH);
     saveConfig();
 }
 

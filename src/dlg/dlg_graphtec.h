@@ -14,6 +14,8 @@
 // millimetres inside; the fields show the display unit. Main thread only;
 // the cut runs in the handler.
 
+#include "dlg/dlg_values.h"
+
 #include <wx/dialog.h>
 
 namespace trv {
@@ -87,6 +89,10 @@ private:
     double regLength = 10.0;
     int numCuts = 0;
     wxString pictureName;
+
+    // What the length fields were filled with: a field left alone gives it
+    // back whole, not as the display unit rounds it.
+    ShownNumbers lengths;
 
     wxDECLARE_CLASS(dlg_graphtec);
     wxDECLARE_EVENT_TABLE();

@@ -39,16 +39,15 @@ void writePercent(const cTrelvic& doc, long id, double percent)
         doc.set(id, wxAny(percent), WRITE_PERCENT, false);
 }
 
-bool ShownNumbers::isChanged(long id, double now) const
-{
-    const auto it = shown.find(id);
-    return it == shown.end() || now != it->second.readBack;
-}
-
-void ShownLengths::show(long id, double mm)
+void showLength(const cTrelvic& doc, ShownNumbers& numbers, long id, double mm)
 {
     writeLength(doc, id, mm);
     numbers.remember(id, mm, readLength(doc, id));
+}
+
+double keptLength(const cTrelvic& doc, const ShownNumbers& numbers, long id)
+{
+    return numbers.kept(id, readLength(doc, id));
 }
 
 } // namespace trv::dialogs

@@ -9,7 +9,7 @@
 //
 // Main thread only.
 
-#include <map>
+#include "widgets/shown_numbers.h"
 
 namespace trv {
 
@@ -23,40 +23,18 @@ double readPercent(const cTrelvic& doc, long id);
 void writeLength(const cTrelvic& doc, long id, double mm);
 void writePercent(const cTrelvic& doc, long id, double percent);
 
-// The numbers a dialog put into its fields, each with what the field read
-// back right after it was filled. A field shows a length rounded to the
-// display unit's decimals, a spin control clamps to its range and step, so
-// reading a field back can give another number than the one stored: kept()
-// gives the stored number while the field still reads what it read when it
-// was filled, and what the field reads now once the user changed it.
-class ShownNumbers {
-public:
-    void remember(long id, double given, double readBack) { shown[id] = Shown{given, readBack}; }
-    // A whole number written into a spin control that then shows `shown`:
-    // 0 ("not set", below every control's minimum) is kept while the control
-    // is left alone; any other number the control cannot show lies outside
-    // the cutter's range, and the control's own value is taken.
-    void rememberWhole(long id, long given, long shown) { remember(id, given == 0 ? 0 : shown, shown); }
-    // Whether a field that reads now differs from when it was filled (a
-    // field never filled counts as changed).
-    bool isChanged(long id, double now) const;
-    double kept(long id, double now) const { return isChanged(id, now) ? now : shown.at(id).given; }
-
-private:
-    struct Shown {
-        double given;
-        double readBack;
-    };
-    std::map<long, Shown> shown;
-};
+// A length field filled with writeLength and remembered in numbers, and
+// read back through it: the number given while the field is left alone.
+void showLength(const cTrelvic& doc, ShownNumbers& numbers, long id, double mm);
+double keptLength(const cTrelvic& doc, const ShownNumbers& numbers, long id);
 
 // ShownNumbers for the length fields of one dialog (readLength, writeLength).
 class ShownLengths {
 public:
     explicit ShownLengths(const cTrelvic& doc) : doc(doc) {}
     // Writes mm into the field and remembers it.
-    void show(long id, double mm);
-    double read(long id) const { return numbers.kept(id, readLength(doc, id)); }
+    void show(long id, double mm) { showLength(doc, numbers, id, mm); }
+    double read(long id) const { return keptLength(doc, numbers, id); }
     bool isChanged(long id) const { return numbers.isChanged(id, readLength(doc, id)); }
 
 private:

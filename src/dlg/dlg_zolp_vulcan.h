@@ -351,6 +351,8 @@ private:
     // Reads the camera keys with their defaults into the controls.
     void applyRotation(int rotation);
     void writeFields();
+    // Shows mm in the length field of that name and remembers it.
+    void showLength(const char* name, double mm);
     // Marks an operation as under way for its life; held() is false (and
     // nothing is marked) when one runs already, and the caller then returns.
     class BusyGuard {
@@ -378,8 +380,8 @@ private:
     wxTimer* jogTimer = nullptr;
     psd::SymbolDetector* detector = nullptr;
     cGuiHelper* guiHelper = nullptr;
-    // The two distances as writeFields showed them: left alone, closing
-    // writes the stored values, not their rounded text.
+    // The four lengths (camera offset, distances) as they were last shown:
+    // left alone, closing writes the stored values, not their rounded text.
     ShownNumbers shownDistances;
     CameraPanel* cameraPanel = nullptr;
     wxAuiManager* auiManager = nullptr;

@@ -202,8 +202,8 @@ void dlg_zolp_vulcan::finishCalibration()
     if (headPosition.x != 0 && headPosition.y != 0)
         cameraOffset = tvPoint(kCircleX - headPosition.x, kCircleY - headPosition.y);
     storeCameraOffset();
-    guiHelper->set(XRCID("ID_CAMERAOFFSETX"), cameraOffset.x, WRITE_LENGTH, true);
-    guiHelper->set(XRCID("ID_CAMERAOFFSETY"), cameraOffset.y, WRITE_LENGTH, true);
+    showLength("ID_CAMERAOFFSETX", cameraOffset.x);
+    showLength("ID_CAMERAOFFSETY", cameraOffset.y);
 
     driver->moveTo(0, 0);
     driver->pageFeed();

@@ -352,14 +352,10 @@ wxString dlg_zolp_vulcan::fieldName(const char* field) const
 // The lengths and flags of the fields into their controls.
 void dlg_zolp_vulcan::writeFields()
 {
-    guiHelper->set(XRCID("ID_CAMERAOFFSETX"), cameraOffset.x, WRITE_LENGTH, true);
-    guiHelper->set(XRCID("ID_CAMERAOFFSETY"), cameraOffset.y, WRITE_LENGTH, true);
-    for (const auto& [name, mm] : {std::pair{"ID_COPIESDISTANCE", copiesDistance},
-                                   std::pair{"ID_QRDISTANCE", qrCodeDistance}}) {
-        guiHelper->set(XRCID(name), mm, WRITE_LENGTH, true);
-        if (FindWindow(XRCID(name)))
-            shownDistances.remember(XRCID(name), mm, guiHelper->get(XRCID(name), READ_REAL, true).As<double>());
-    }
+    showLength("ID_CAMERAOFFSETX", cameraOffset.x);
+    showLength("ID_CAMERAOFFSETY", cameraOffset.y);
+    showLength("ID_COPIESDISTANCE", copiesDistance);
+    showLength("ID_QRDISTANCE", qrCodeDistance);
     auto box = [&](const char* name, bool on) {
         if (auto* b = control<wxCheckBox>(this, name))
             b->SetValue(on);
@@ -367,6 +363,13 @@ void dlg_zolp_vulcan::writeFields()
     box("ID_SCANFORQR", scanQRCode);
     box("ID_USESHEET", useSheet);
     box("ID_USEPENCALIBRATION", usePenCalibration);
+}
+
+void dlg_zolp_vulcan::showLength(const char* name, double mm)
+{
+    guiHelper->set(XRCID(name), mm, WRITE_LENGTH, true);
+    if (FindWindow(XRCID(name)))
+        shownDistances.remember(XRCID(name), mm, guiHelper->get(XRCID(name), READ_REAL, true).As<double>());
 }
 
 bool dlg_zolp_vulcan::saveConfig()

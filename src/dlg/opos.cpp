@@ -323,8 +323,10 @@ void OPOS::loadSettings()
                 choice->SetSelection(value);
     if (auto* spin = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_RECUT_OFFSET)))
         spin->SetValue(std::clamp(loaded.recutOffset, spin->GetMin(), spin->GetMax()));
+    storedFolder = loaded.barcodeFolder;
+    shownFolder = wxDirExists(storedFolder) ? storedFolder : wxString();
     if (auto* picker = dynamic_cast<wxDirPickerCtrl*>(FindWindow(ID_BARCODE_FOLDER)))
-        picker->SetPath(wxDirExists(loaded.barcodeFolder) ? loaded.barcodeFolder : wxString());
+        picker->SetPath(shownFolder);
     enableAutomationBox(loaded.type, loaded.automation);
     showPicture(loaded.type);
 }
@@ -339,7 +341,7 @@ void OPOS::saveSettings()
     if (auto* spin = dynamic_cast<wxSpinCtrl*>(FindWindow(ID_RECUT_OFFSET)))
         parameters.recutOffset = spin->GetValue();
     if (auto* picker = dynamic_cast<wxDirPickerCtrl*>(FindWindow(ID_BARCODE_FOLDER)))
-        parameters.barcodeFolder = picker->GetPath();
+        parameters.barcodeFolder = picker->GetPath() == shownFolder ? storedFolder : picker->GetPath();
     saveConfigKeys(*document, [this](xml& store) { parameters.write(store); });
 }
 

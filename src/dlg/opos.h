@@ -110,6 +110,10 @@ private:
     // The border paths this dialog took out of the cut.
     cPathMarks flagged;
     wxString pictureName = wxS("summa_opos.png");
+    // The stored barcode folder and what the picker showed of it (nothing
+    // for a folder that is not there now): left alone, the stored one stays.
+    wxString storedFolder;
+    wxString shownFolder;
     wxString helpPage;
     static opos::Pauses pauses;
 

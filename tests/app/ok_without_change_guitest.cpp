@@ -13,6 +13,8 @@
 #include "dlg/dlg_calibcutter.h"
 #include "dlg/dlg_cut.h"
 #include "dlg/dlg_cutinnerfirst.h"
+#include "dlg/dlg_gcc.h"
+#include "dlg/dlg_graphtec.h"
 #include "dlg/dlg_jobinfo.h"
 #include "dlg/dlg_metric.h"
 #include "dlg/dlg_plotter.h"
@@ -34,6 +36,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -66,6 +69,11 @@ struct OkRow {
     const char* plugin = nullptr;
     Settings settings = Settings::shop;
     int tool = 0; // a tool of the frame's tool bars opens the dialog instead of command
+    // A dialog that cuts and stays open (the brand contour cuts): OK is its
+    // Cut, then this button closes it.
+    int closeId = 0;
+    const char* counter = nullptr; // the key in which it counts its cuts
+    bool comma = false;            // run under a locale with "," as the decimal mark (de_DE)
 };
 
 template <class Dialog>
@@ -103,7 +111,9 @@ const char* const kShopSettings =
     "<CalibrationMeasureX>499.3333</CalibrationMeasureX><CalibrationMeasureY>300.12345</CalibrationMeasureY>"
     "<XResolution>0.024967</XResolution><YResolution>0.025010</YResolution>"
     "<ShowFeedDialog>0</ShowFeedDialog><WaitUntilFinished>0</WaitUntilFinished>"
-    "<UseEndPosition>0</UseEndPosition>";
+    "<UseEndPosition>0</UseEndPosition>"
+    "<GCC_RegLength>12.7</GCC_RegLength><GCC_RegThick>0.3333</GCC_RegThick><GCC_Spacing>3.33333</GCC_Spacing>"
+    "<GR_RegLength>12.3456</GR_RegLength><GR_ArrayDistance>0.3333</GR_ArrayDistance>";
 
 // The keys of the shipped default_config.xml (its text) with the given ones in front (the
 // store reads the first element of a name) and their shipped elements,
@@ -211,6 +221,12 @@ protected:
 TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
 {
     const OkRow& row = GetParam();
+    std::optional<CommaLocale> comma;
+    if (row.comma) {
+        comma.emplace();
+        if (!comma->ok())
+            GTEST_SKIP() << "no locale with a decimal comma";
+    }
     if (row.plugin) {
         const auto drivers = dir() / "prefix" / "lib" / "Trelvic2" / "drivers";
         std::filesystem::create_directories(drivers);
@@ -259,6 +275,18 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
         opened += tested ? 1 : 0;
         wxWindow* button = d.FindWindow(tested ? row.okId : row.opener);
         ASSERT_NE(button, nullptr) << (tested ? "no OK button" : "no button that opens the dialog");
+        if (tested && row.closeId) {
+            // The cut runs in the click's handler, which returns when it ended.
+            d.Raise();
+            settle();
+            ASSERT_TRUE(clickOn(*button));
+            for (int i = 0; i < 1000 && !std::filesystem::exists(path("dialog.plt")); ++i)
+                settle(10);
+            settle();
+            ASSERT_TRUE(std::filesystem::exists(path("dialog.plt"))) << "the dialog did not cut";
+            button = d.FindWindow(row.closeId);
+            ASSERT_NE(button, nullptr) << "no button that closes the dialog";
+        }
         pressWithTheMouse(d, *button);
     };
     if (row.tool) {
@@ -277,6 +305,8 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
     // hold the value in effect; what they change shows in the cut.
     const auto settingsAfter = configEntries(configPath());
     for (const auto& [key, value] : settingsBefore) {
+        if (row.counter && key == row.counter)
+            continue;
         const auto it = settingsAfter.find(key);
         EXPECT_TRUE(it != settingsAfter.end() && it->second == value)
             << key << ": " << value << " became " << (it == settingsAfter.end() ? "<gone>" : it->second);
@@ -327,7 +357,55 @@ INSTANTIATE_TEST_SUITE_P(
                       OkRow{"CutterSetupShipped", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
                             dialogs::dlg_plotter::ID_OK, false, 0, kGenericCutter, nullptr, Settings::shipped},
                       OkRow{"CutDialogShippedInch", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
-                            kGenericCutter, nullptr, Settings::shippedInch}),
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      // The frame's own dialogs over the shipped keys, shown in inches.
+                      OkRow{"PreferencesShippedInch", ID_SETTINGS, is<dialogs::dlg_settings>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      OkRow{"SignSizeShippedInch", ID_SIGN_SIZE, is<dialogs::dlg_signsize>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      OkRow{"TilingShippedInch", ID_TILE_DIALOG, is<dialogs::dlg_tile>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      OkRow{"CalibrationShippedInch", ID_SELECT_CUTTER, is<dialogs::dlg_calibcutter>,
+                            dialogs::dlg_calibcutter::ID_OK, false, dialogs::dlg_plotter::ID_CALIBRATE,
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      OkRow{"InnerObjectsFirstShippedInch", ID_CUT_INNER_FIRST, is<dialogs::dlg_cutinnerfirst>,
+                            wxID_OK, false, 0, kGenericCutter, nullptr, Settings::shippedInch},
+                      OkRow{"JobInformationShippedInch", ID_JOB_INFO, is<dialogs::dlg_jobinfo>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch},
+                      // The plug-ins' pages over their shipped keys, shown in inches.
+                      OkRow{"RolandCutterSetupShippedInch", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
+                            dialogs::dlg_plotter::ID_OK, false, 0, kRolandCutter, "roland_cutter",
+                            Settings::shippedInch},
+                      OkRow{"RolandCutDialogShippedInch", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
+                            kRolandCutter, "roland_cutter", Settings::shippedInch},
+                      OkRow{"SummaCutterSetupShippedInch", ID_SELECT_CUTTER, is<dialogs::dlg_plotter>,
+                            dialogs::dlg_plotter::ID_OK, false, 0, kSummaCutter, "summa_cutter",
+                            Settings::shippedInch},
+                      OkRow{"SummaCutDialogShippedInch", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
+                            kSummaCutter, "summa_cutter", Settings::shippedInch},
+                      // The brand contour cuts store their keys at every Cut.
+                      OkRow{"GccContourCut", ID_GCC_CONTOUR_CUT, is<dialogs::dlg_gcc>, dialogs::dlg_gcc::ID_CUT,
+                            false, 0, kGenericCutter, nullptr, Settings::shop, 0, dialogs::dlg_gcc::ID_CANCEL},
+                      OkRow{"GccContourCutShippedInch", ID_GCC_CONTOUR_CUT, is<dialogs::dlg_gcc>,
+                            dialogs::dlg_gcc::ID_CUT, false, 0, kGenericCutter, nullptr, Settings::shippedInch, 0,
+                            dialogs::dlg_gcc::ID_CANCEL},
+                      OkRow{"GraphtecContourCut", ID_GRAPHTEC_CONTOUR_CUT, is<dialogs::dlg_graphtec>,
+                            dialogs::dlg_graphtec::ID_CUT, false, 0, kGenericCutter, nullptr, Settings::shop, 0,
+                            dialogs::dlg_graphtec::ID_CANCEL, "GR_NumCuts"},
+                      OkRow{"GraphtecContourCutShippedInch", ID_GRAPHTEC_CONTOUR_CUT, is<dialogs::dlg_graphtec>,
+                            dialogs::dlg_graphtec::ID_CUT, false, 0, kGenericCutter, nullptr, Settings::shippedInch, 0,
+                            dialogs::dlg_graphtec::ID_CANCEL, "GR_NumCuts"},
+                      // Inches with "," as the decimal mark.
+                      OkRow{"PreferencesShippedInchGerman", ID_SETTINGS, is<dialogs::dlg_settings>, wxID_OK, false, 0,
+                            kGenericCutter, nullptr, Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"CalibrationShippedInchGerman", ID_SELECT_CUTTER, is<dialogs::dlg_calibcutter>,
+                            dialogs::dlg_calibcutter::ID_OK, false, dialogs::dlg_plotter::ID_CALIBRATE,
+                            kGenericCutter, nullptr, Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"SummaCutDialogShippedInchGerman", ID_CUT_DESIGN, is<dialogs::dlg_cut>, wxID_OK, false, 0,
+                            kSummaCutter, "summa_cutter", Settings::shippedInch, 0, 0, nullptr, true},
+                      OkRow{"GccContourCutGerman", ID_GCC_CONTOUR_CUT, is<dialogs::dlg_gcc>, dialogs::dlg_gcc::ID_CUT,
+                            false, 0, kGenericCutter, nullptr, Settings::shop, 0, dialogs::dlg_gcc::ID_CANCEL,
+                            nullptr, true}),
     [](const ::testing::TestParamInfo<OkRow>& info) { return std::string(info.param.name); });
 
 } // namespace

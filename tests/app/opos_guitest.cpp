@@ -319,6 +319,12 @@ TEST_F(OposDialog, SettingsRoundTripCancelWritesNothingAndBadValuesAreHarmless)
     EXPECT_EQ(readFile(configPath()), config);
     EXPECT_EQ(cutter.connections(), 0);
 
+    // Cut without a change keeps the folder that is not there now (a share
+    // not mounted): the picker shows none, and none was chosen.
+    runOpos(gui, [&](OPOS& d) { D::click(d, OPOS::ID_CUT); });
+    EXPECT_EQ(configValue("summa_oposbarcodefolder"), wxString::FromUTF8((dir() / "missing").string()));
+    question.told.clear();
+
     runOpos(gui, [&](OPOS& d) {
         choose(d, OPOS::ID_ORIGIN, 2);
         choose(d, OPOS::ID_PANELLING, 1);

@@ -68,7 +68,7 @@ TEST_F(CameraDialog, SettingsLoadIntoTheControlsAndCloseSavesThem)
                                        + "</ZOLP_StreamCamera>\n<ZOLP_CamRotation>1</ZOLP_CamRotation>\n"
                                          "<ZOLP_CamContrast>64</ZOLP_CamContrast>\n<ZOLP_BWThreshold>abc</ZOLP_BWThreshold>\n"
                                          "<ZOLP_CamMirror>-1</ZOLP_CamMirror>\n<ZOLP_XOffset>nan</ZOLP_XOffset>\n"
-                                         "<ZOLP_YOffset>-2.5</ZOLP_YOffset>\n<ZOLP_CopiesDistance>12.3456</ZOLP_CopiesDistance>\n"
+                                         "<ZOLP_YOffset>-2.54321</ZOLP_YOffset>\n<ZOLP_CopiesDistance>12.3456</ZOLP_CopiesDistance>\n"
                                          "<ZOLP_QRCodeDistance>7.891</ZOLP_QRCodeDistance>\n"
                                          "<OtherKey>kept</OtherKey>\n");
     auto hook = recordBoxes();
@@ -107,7 +107,7 @@ TEST_F(CameraDialog, SettingsLoadIntoTheControlsAndCloseSavesThem)
     EXPECT_EQ(dialog.getCameraPanel()->getMirror(), 0); // -1: the default
     EXPECT_EQ(dynamic_cast<wxChoice*>(find(dialog, "ID_CAMMIRROR"))->GetString(2), "E513");
     EXPECT_EQ(find(dialog, "ID_STARTCUT")->GetLabel(), "E520");
-    EXPECT_EQ(shown(dialog, XRCID("ID_CAMERAOFFSETY")), "-2.50");
+    EXPECT_EQ(shown(dialog, XRCID("ID_CAMERAOFFSETY")), "-2.54");
     EXPECT_EQ(shown(dialog, XRCID("ID_CAMERAOFFSETX")), "0.00");
     EXPECT_EQ(shown(dialog, XRCID("ID_COPIESDISTANCE")), "12.35");
     // Sheet mode is on by default: the copy counts are off until it is unticked.
@@ -129,9 +129,9 @@ TEST_F(CameraDialog, SettingsLoadIntoTheControlsAndCloseSavesThem)
     EXPECT_EQ(configValue("ZOLP_CamContrast"), "64");
     EXPECT_EQ(configValue("ZOLP_CamMirror"), "0");
     EXPECT_EQ(configValue("ZOLP_XOffset"), "0.000000");
-    EXPECT_EQ(configValue("ZOLP_YOffset"), "-2.500000");
-    // The distances as stored, not as their fields round them (they were
-    // written back as 12.35 and 7.89).
+    // The offset and distances as stored, not as their fields round them
+    // (they were written back as -2.54, 12.35 and 7.89).
+    EXPECT_EQ(configValue("ZOLP_YOffset"), "-2.543210");
     EXPECT_EQ(configValue("ZOLP_CopiesDistance"), "12.345600");
     EXPECT_EQ(configValue("ZOLP_QRCodeDistance"), "7.891000");
     EXPECT_EQ(configValue("ZOLP_UseSheet"), "0");

@@ -159,6 +159,14 @@ protected:
         return v;
     }
 
+    // Types text into a decimal spin's field, as the user does.
+    static void typeUnitValue(long id, const wxString& text)
+    {
+        for (wxWindow* child : find<wxWindow>(id)->GetChildren())
+            if (auto* t = dynamic_cast<wxTextCtrl*>(child))
+                t->ChangeValue(text);
+    }
+
     // A set stored under id as a document stores it (attributes not given
     // read as 0).
     void store(unsigned long id, const std::map<std::string, std::string>& values)

@@ -7,6 +7,7 @@
 #include "spooler/spooler_app.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/plotter_ports.h"
+#include "tests/dlg/user_input.h"
 #include "tests/spooler/spooler_fixture.h"
 #include "tests/support/fake_cutter.h"
 
@@ -22,6 +23,7 @@
 #include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
+#include <wx/xml/xml.h>
 #include <wx/choice.h>
 
 #include <wx/log.h>
@@ -1707,5 +1709,131 @@ TEST_F(SpoolerWindowTest, JobPicturesAreBoundedAndFitThePreview)
     EXPECT_NEAR(shown.GetHeight(), 129, 1);
     EXPECT_EQ(m_window->getPreview()->GetSize(), wxSize(322, 258));
 }
+
+// OK without a change in the spooler's two setup dialogs, opened through
+// the window's commands and clicked with the mouse, over elements as older
+// versions and other hands wrote them: every key of the settings file keeps
+// its text, and the device thread runs the cutter as before.
+struct SpoolerOkRow {
+    const char* name;
+    int command;
+    const char* device; // the element (named "Cutter") selected first
+};
+
+void PrintTo(const SpoolerOkRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class SpoolerOkWithoutAChange : public SpoolerWindowTest, public ::testing::WithParamInterface<SpoolerOkRow> {
+protected:
+    void SetUp() override
+    {
+        SpoolerWindowTest::SetUp();
+        ports = std::make_unique<trv::test::PortTree>(path("ports"));
+        spooler::dlg_setupdevice::setPortListSources(&ports->sources, &ports->usb);
+    }
+    void TearDown() override
+    {
+        spooler::dlg_setupdevice::setPortListSources(nullptr, nullptr);
+        SpoolerWindowTest::TearDown();
+    }
+    // Every element's text by its path ("device Cutter/Baud"), the window's
+    // own geometry left out.
+    std::map<std::string, std::string> entries()
+    {
+        std::map<std::string, std::string> out;
+        wxXmlDocument file;
+        if (!file.Load(wxString::FromUTF8(configPath().string())) || !file.GetRoot())
+            return out;
+        for (wxXmlNode* n = file.GetRoot()->GetChildren(); n; n = n->GetNext()) {
+            if (n->GetType() != wxXML_ELEMENT_NODE)
+                continue;
+            if (n->GetName() != "device") {
+                out[n->GetName().utf8_string()] = n->GetNodeContent().utf8_string();
+                continue;
+            }
+            const std::string prefix = "device " + n->GetAttribute("name").utf8_string() + "/";
+            for (wxXmlNode* k = n->GetChildren(); k; k = k->GetNext())
+                if (k->GetType() == wxXML_ELEMENT_NODE)
+                    out[prefix + k->GetName().utf8_string()] = k->GetNodeContent().utf8_string();
+        }
+        return out;
+    }
+    // The cutter's settings as its device thread reads them.
+    std::string inEffect()
+    {
+        spooler::deviceSettings s = spooler::deviceSettings::forThread();
+        spooler::cSpoolerConfig(wxString::FromUTF8(configPath().string())).readDevice("Cutter", s);
+        std::ostringstream out;
+        out << s.portName << " type " << s.deviceType << " " << s.baud << " " << s.parity << s.databits << s.stopbits
+            << " handshake " << s.handshake << " windows " << s.useWindowsSetting << " lines " << (s.dtr != 0)
+            << (s.dsr != 0) << (s.rts != 0) << (s.cts != 0) << " usb " << s.vendorId << ":" << s.productId << " "
+            << s.inPipe << "/" << s.outPipe;
+        if (s.portName == "TCP/IP") // the only port that goes to the address
+            out << " tcp " << s.tcpIp << ":" << s.tcpPort;
+        return out.str();
+    }
+    std::unique_ptr<trv::test::PortTree> ports;
+};
+
+TEST_P(SpoolerOkWithoutAChange, LeavesTheSettingsFileAsItWas)
+{
+    const SpoolerOkRow& row = GetParam();
+    writeConfig(std::string(kServer) + "<buffersize>4096</buffersize><daysuntildelete>7</daysuntildelete>"
+                                       "<barcodefolder>/srv/Barcodes Müller</barcodefolder>\n",
+                std::string("  <device name=\"Cutter\">") + row.device + "</device>\n");
+    open();
+    settle(10);
+    const auto before = entries();
+    const std::string threadBefore = inEffect();
+    m_window->getTree()->SelectItem(child(m_window->getTree()->GetRootItem(), 0));
+    DialogScript script;
+    int okClicked = 0;
+    script.act = [&](wxDialog& d) {
+        wxWindow* ok = d.FindWindow(wxID_OK);
+        ASSERT_NE(ok, nullptr);
+        d.Raise();
+        trv::test::settle();
+        ASSERT_TRUE(trv::test::clickOn(*ok));
+        for (int i = 0; i < 500 && d.IsModal(); ++i)
+            trv::test::settle(10);
+        okClicked += d.IsModal() ? 0 : 1;
+    };
+    command(row.command);
+    ASSERT_EQ(script.shown.size(), 1u);
+    EXPECT_EQ(okClicked, 1);
+    const auto after = entries();
+    for (const auto& [key, value] : before) {
+        const auto it = after.find(key);
+        EXPECT_TRUE(it != after.end() && it->second == value)
+            << key << ": " << value << " became " << (it == after.end() ? "<gone>" : it->second);
+    }
+    EXPECT_EQ(inEffect(), threadBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialogs, SpoolerOkWithoutAChange,
+    ::testing::Values(
+        // An older version's element: no handshake, modem lines or pipes.
+        SpoolerOkRow{"OldSerialDevice", spooler::ID_CONFIGURE_DEVICE,
+                     "<PortName>/dev/ttyS0</PortName><DeviceType>1</DeviceType><Baud>19200</Baud>"},
+        // A serial port whose line the system sets, a baud rate and a
+        // handshake that no entry shows.
+        SpoolerOkRow{"SerialWithoutLineSettings", spooler::ID_CONFIGURE_DEVICE,
+                     "<PortName>/dev/ttyS0</PortName><DeviceType>3</DeviceType><Baud>14400</Baud><Parity>2</Parity>"
+                     "<Databit>7</Databit><Stopbit>2</Stopbit><Hardware>5</Hardware>"
+                     "<UseWindowsSetting>0</UseWindowsSetting><PlotterName></PlotterName><DTR>0</DTR><DSR>1</DSR>"
+                     "<RTS>0</RTS><CTS>1</CTS><VendorID>0</VendorID><ProductID>0</ProductID><inPipe>129</inPipe>"
+                     "<outPipe>1</outPipe><TcpIp>127.0.0.1</TcpIp><TcpPort>9100</TcpPort>"},
+        SpoolerOkRow{"SummaUnit", spooler::ID_CONFIGURE_DEVICE,
+                     "<PortName>Summa-USB 2</PortName><DeviceType>2</DeviceType><inPipe>130</inPipe>"
+                     "<outPipe>2</outPipe>"},
+        SpoolerOkRow{"NetworkCutter", spooler::ID_CONFIGURE_DEVICE,
+                     "<PortName>TCP/IP</PortName><DeviceType>6</DeviceType><TcpIp>10.0.0.7</TcpIp>"
+                     "<TcpPort>9101</TcpPort>"},
+        SpoolerOkRow{"Spooler", spooler::ID_CONFIGURE_SPOOLER,
+                     "<PortName>TCP/IP</PortName><DeviceType>6</DeviceType><TcpIp>10.0.0.7</TcpIp>"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -120,10 +120,15 @@ TEST_F(SummaPanels, InchesShowAndReadBack)
     store(1, {{"usesoftware", "1"}, {"bladeoffset", "0.43"}, {"panellingsize", "254"}});
     plugin->loadAttributesSetting(1);
     EXPECT_NEAR(unitValue(BLADE), 0.0169, 1e-9);
+    // Left alone, the field gives back the stored 0.43 mm, not its 0.0169 in.
     plugin->saveAttributesSetting(2);
-    // 0.0169 in is no number of six decimals in millimetres: written with the
-    // fewest decimals that read back to the bit, as every number of a document.
-    EXPECT_EQ(exported(2)["bladeoffset"], "0.4292599999999999");
+    EXPECT_EQ(exported(2)["bladeoffset"], "0.430000");
+    // 0.0168 in set anew is no number of six decimals in millimetres: written
+    // with the fewest decimals that read back to the bit, as every number of
+    // a document.
+    typeUnitValue(BLADE, "0.0168");
+    plugin->saveAttributesSetting(2);
+    EXPECT_EQ(exported(2)["bladeoffset"], "0.42671999999999993");
     EXPECT_NEAR(unitValue(PANEL_SIZE), 10.0, 1e-9);
 }
 
@@ -296,13 +301,15 @@ TEST_F(SummaPanels, MachineSetupInInchesStoresMillimetres)
     EXPECT_TRUE(enabled(SETUP_BOX));
     EXPECT_EQ(choiceText(DMPL), "0.1 mm");
     EXPECT_NEAR(unitValue(OVERCUT), 0.0197, 1e-9);
+    // Typed anew in inches (the concatenation left alone keeps its 1.25 mm).
+    typeUnitValue(OVERCUT, "0.0198");
     plugin->saveSetupConfig(&host);
     const std::map<std::string, std::string> keys = {
         {"Summa_setupusesoftware", "1"}, {"Summa_setupemulation", "1"}, {"Summa_setupdmpl", "2"},
         {"Summa_setuptoolcmd", "0"},     {"Summa_setupautoload", "1"},  {"Summa_setupmediasense", "2"},
         {"Summa_setuprollup", "0"},      {"Summa_setupsorting", "0"},   {"Summa_setupquality", "1"},
         {"Summa_setupsmoothing", "1"},   {"Summa_setuplongvectors", "0"},
-        {"Summa_setupconcatenation", "1.249680"}, {"Summa_setupovercut", "0.500380"}};
+        {"Summa_setupconcatenation", "1.250000"}, {"Summa_setupovercut", "0.502920"}};
     for (const auto& [key, value] : keys)
         EXPECT_EQ(host.getValue(key).utf8_string(), value) << key;
 }
