@@ -4,6 +4,8 @@
 #include "document/trelvic.h"
 #include "model/color.h"
 
+#include <wx/utils.h>
+
 namespace trv {
 
 wxIMPLEMENT_CLASS(ColorToolBar, wxAuiToolBar);
@@ -94,7 +96,9 @@ bool ColorToolBar::rebuild()
     auto colour = document->getColorList().begin();
     std::advance(colour, firstShown);
     for (int i = 0; i < n; ++i, ++colour) {
-        const int id = ID_COLOR_FIRST + firstShown + i;
+        // A swatch's id is its place on the bar: a document may hold more
+        // colours than the id range (the 257th swatch took no click).
+        const int id = ID_COLOR_FIRST + i;
         AddTool(id, wxString(), wxBitmap(createSwatch(frame, colour->getCMYK(), colour->isContour())), wxNullBitmap,
                 wxITEM_CHECK, wxString(), wxString(), nullptr);
         ToggleTool(id, colour->isActive());
@@ -124,10 +128,8 @@ void ColorToolBar::selectNextColor(bool forward)
     const int count = document->getColorCount();
     auto* gui = dynamic_cast<cGui*>(parent);
     auto swatch = [gui](int index) {
-        if (!gui)
-            return;
-        wxCommandEvent click(wxEVT_MENU, ID_COLOR_FIRST + index);
-        gui->OnColorTool(click);
+        if (gui)
+            gui->colorToolClicked(index, wxGetKeyState(WXK_SHIFT));
     };
     if (forward) {
         if (cursor >= count)
@@ -175,7 +177,7 @@ void ColorToolBar::syncSwatches()
     const int count = document->getColorCount();
     for (int index = 0; index < count; ++index, ++colour)
         if (index >= firstShown && index < firstShown + shownCount)
-            ToggleTool(ID_COLOR_FIRST + index, colour->isActive());
+            ToggleTool(ID_COLOR_FIRST + index - firstShown, colour->isActive());
     Refresh(false);
 }
 

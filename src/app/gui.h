@@ -143,7 +143,7 @@ enum cGuiCommandId : int {
     ID_GROUP_BAR_FIRST = 12500, // ..ID_GROUP_BAR_LAST: group-bar tool index 0..31
     ID_GROUP_BAR_LAST = 12531,
     ID_WORK_AREA = 13040,
-    ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: colour swatch 0..255 (a document's most)
+    ID_COLOR_FIRST = 13800, // ..ID_COLOR_LAST: the colour bar's swatch places 0..255
     ID_COLOR_LAST = 14055,
 };
 
@@ -490,7 +490,10 @@ public:
     void rebuildObjectManager() override;
 
     // --- Side panel and colour bar commands (panel_commands.cpp) ----------------
-    // A swatch click for colour index (the id's offset from ID_COLOR_FIRST):
+    // The colour index of a swatch id (its place on the bar after the
+    // colours scrolled past).
+    int colorIndexOf(int swatchId) const;
+    // A swatch click for colour index:
     // with shift that colour's active flag flips, otherwise it becomes the
     // only active colour. Nothing without paths or colours.
     void colorToolClicked(int index, bool shift);

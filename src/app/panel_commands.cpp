@@ -250,14 +250,19 @@ void cGui::OnKeyUp(wxKeyEvent& event)
 
 // --- Colour tool bar --------------------------------------------------------------------------
 
+int cGui::colorIndexOf(int swatchId) const
+{
+    return (colorBar ? colorBar->getFirstShown() : 0) + swatchId - ID_COLOR_FIRST;
+}
+
 void cGui::OnColorTool(wxCommandEvent& event)
 {
-    colorToolClicked(event.GetId() - ID_COLOR_FIRST, wxGetKeyState(WXK_SHIFT));
+    colorToolClicked(colorIndexOf(event.GetId()), wxGetKeyState(WXK_SHIFT));
 }
 
 void cGui::OnColorRightClick(wxAuiToolBarEvent& event)
 {
-    const int index = event.GetId() - ID_COLOR_FIRST;
+    const int index = colorIndexOf(event.GetId());
     int active = 0;
     for (const _color& colour : document->getColorList())
         active += colour.isActive() ? 1 : 0;

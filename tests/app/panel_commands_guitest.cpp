@@ -384,7 +384,7 @@ TEST_F(PanelCommands, SlotsArrowsAndScrolling)
     for (int i = 0; i < 4; ++i)
         command(ID_COLOR_SCROLL_DOWN);
     EXPECT_EQ(bar().getFirstShown(), 1) << "the last swatch reaches the last colour and no further";
-    EXPECT_EQ(swatchIds().back(), 13805);
+    EXPECT_EQ(swatchIds().back(), 13804) << "a swatch id is its place on the bar";
     command(ID_COLOR_SCROLL_UP);
     command(ID_COLOR_SCROLL_UP);
     EXPECT_EQ(bar().getFirstShown(), 0);
@@ -519,18 +519,26 @@ TEST_F(PanelCommands, SwatchRightClickOkWritesThePathsShown)
     EXPECT_LT(written, doc->getImagePaths().size());
 }
 
-TEST_F(PanelCommands, SwatchesPastTheThirtySecondWork)
+// Past the 32nd and past the 256th: a swatch's id is its place on the bar;
+// the 257th colour's swatch took no click while ids were colour indices.
+TEST_F(PanelCommands, SwatchesPastTheTwoHundredFiftySixthWork)
 {
+    constexpr int colours = 300;
     configure();
-    ASSERT_NE(startWithDesign(0, 0, 40), nullptr);
+    ASSERT_NE(startWithDesign(0, 0, colours), nullptr);
     setClientHeight(500); // 5 swatches
-    for (int i = 0; i < 36; ++i)
+    const int shown = static_cast<int>(swatchIds().size());
+    ASSERT_GT(shown, 1);
+    for (int i = 0; i < colours && bar().getFirstShown() + shown < colours; ++i)
         command(ID_COLOR_SCROLL_DOWN);
-    ASSERT_EQ(swatchIds().back(), ID_COLOR_FIRST + 39);
-    command(ID_COLOR_FIRST + 38);
-    std::vector<bool> expected(40, false);
-    expected[38] = true;
-    EXPECT_EQ(activeColours(), expected);
+    ASSERT_EQ(bar().getFirstShown() + shown, colours);
+    command(swatchIds().at(shown - 2));
+    // Colours past the 255th share the last bit of a layer's colour mask, so
+    // they show together; none before them does.
+    const std::vector<bool> active = activeColours();
+    ASSERT_EQ(active.size(), std::size_t(colours));
+    EXPECT_TRUE(active[colours - 2]);
+    EXPECT_EQ(std::count(active.begin(), active.begin() + 255, true), 0);
 }
 
 TEST_F(PanelCommands, FitAreaAndFillTools)

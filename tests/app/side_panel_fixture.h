@@ -122,7 +122,7 @@ protected:
         if (colours == 0)
             addRectangle(0, 0, width, height, CMYK_color(200, 0, 0, 0, true, false));
         for (int i = 0; i < colours; ++i)
-            addRectangle(20.0 * i, 0, 10, 10, CMYK_color(i + 1, 0, 0, 0, true, false));
+            addRectangle(20.0 * i, 0, 10, 10, CMYK_color(i % 255 + 1, i / 255, 0, 0, true, false));
         doc->createColorList();
         doc->updateActivePaths();
         doc->getCurrentLayer();
