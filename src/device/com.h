@@ -92,7 +92,7 @@ public:
     // The wait every connection uses on the main thread (not owned; it must
     // outlive the connections). Null (the default, and on any other thread):
     // the open and the close wait on their own thread, within their limits.
-    // Set once by the window code at start-up.
+    // Set by the window code while its main frame lives.
     static void setDefaultCutterWait(CutterWait* wait);
     // This connection is no cutter's (a camera's frame stream, which keeps
     // a short limit of its own): its waits stay on the caller's thread.
@@ -215,7 +215,10 @@ public:
     // dropped; otherwise all of it is delivered. A network cutter's close
     // waits until every byte has left for the cutter, for as long as the
     // cutter keeps taking data (a write's limit each time); one that resets
-    // or takes nothing for that long meanwhile makes it a failed write.
+    // or takes nothing for that long meanwhile makes it a failed write. On
+    // the main thread that wait stands behind the default cutter wait once
+    // the cutter has not taken the rest within a moment; the operator's end
+    // of it is a failed write too (wasWaitEnded).
     bool close();
     // A network cutter has reset its connection (or the connection broke)
     // while bytes for it had not left this system yet: those are thrown away,
