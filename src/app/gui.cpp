@@ -2,6 +2,7 @@
 
 #include "app/color_toolbar.h"
 #include "app/dnd_file.h"
+#include "cut/cutter_connect.h"
 #include "help/help_panel.h"
 #include "device/driver.h"
 #include "document/config_file.h"
@@ -33,7 +34,7 @@ constexpr int kHelpPaneWidth = 260;
 
 cGui::cGui(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos, const wxSize& size,
            long style, cTrelvic* doc)
-    : document(doc)
+    : document(doc), cutterWait(std::make_unique<dialogs::cCutterWaitWindow>(doc))
 {
     loadConfig();
     loadDriverInfo();
@@ -46,6 +47,7 @@ cGui::~cGui()
 {
     // A cutter wait cancelled shortly before may still run on the document's
     // plug-ins, which go with the document after the frame.
+    cutterWait.reset();
     cWorkerWait::finishLeftover();
     if (auiManager) {
         auiManager->UnInit();

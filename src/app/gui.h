@@ -27,6 +27,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -49,6 +50,9 @@ namespace trv {
 
 class cTrelvic;
 class tvWorkArea;
+namespace dialogs {
+class cCutterWaitWindow;
+}
 class ColorToolBar;
 
 
@@ -793,6 +797,9 @@ private:
     // refreshSizeFields, then refreshSizePanel.
     void refreshSizes();
     cTrelvic* document;
+    // Every wait on a network cutter that no command prepared, behind the
+    // wait window, while the frame lives.
+    std::unique_ptr<dialogs::cCutterWaitWindow> cutterWait;
     wxString inlineHelpPage;
     double laserXOffset = 0.0; // mm
     double laserYOffset = 0.0; // mm

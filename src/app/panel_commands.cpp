@@ -109,19 +109,22 @@ void cGui::OnTileButton(wxCommandEvent&)
             showMessage(TEXT_PORT_FAILED);
         return;
     }
+    tvPoint jogged;
     {
         dialogs::dlg_jog jog(this, wxID_ANY, wxS("Jog"), getDialogPosition(), wxDefaultSize,
                              wxCAPTION | wxCLOSE_BOX, document, driver);
         jog.setPosition(document->getHeadPosition().x, document->getHeadPosition().y);
         jog.setHelpPage(wxString());
         jog.ShowModal();
-        if (!driver->isError())
-            document->setHeadPosition(jog.getPosition());
+        jogged = jog.getPosition();
     }
-    const bool failed = driver->isError();
+    // The moves count once the cutter has taken them: the close waits for
+    // that (behind the wait window, which the operator may end).
     driver->close();
-    if (failed)
+    if (driver->isError())
         showMessage(TEXT_PORT_FAILED);
+    else
+        document->setHeadPosition(jogged);
     document->setSegmSize(document->getTileSize());
     refreshTilePanel();
     redrawWorkArea();

@@ -755,9 +755,10 @@ void cGui::moveCutterHead()
         const tvPoint head = document->getHeadPosition();
         driver.moveTo(head.x, head.y);
     }
-    const bool failed = driver.isError();
+    // The head is there once the cutter has taken the move: the close
+    // waits for that (behind the wait window, which the operator may end).
     driver.close();
-    if (failed) {
+    if (driver.isError()) {
         // The head did not get there: the tile size stays as it was. A
         // driver without a cutter has told the user why already.
         if (!driver.isRefused())
@@ -851,7 +852,10 @@ void cGui::calibrateLaserOffset()
     driver.pageFeed();
     if (driver.isError())
         return stop(true);
+    // The cross is cut once the cutter has taken it.
     driver.close();
+    if (driver.isError())
+        return stop(true);
     wxMilliSleep(calibrationPause);
     wxMessageBox(document->_TR(kTextCrossCut), wxString(), wxOK, this);
 
@@ -887,6 +891,10 @@ void cGui::calibrateLaserOffset()
     driver.pageFeed();
     driver.sendAfterCutCmd();
     driver.close();
+    // The offsets are kept all the same: they were measured by the jog,
+    // whatever became of the moves that end the run.
+    if (driver.isError() && !driver.isRefused())
+        showMessage(TEXT_PORT_FAILED);
     writeConfigKeys(configPath, wxS("LaserXOffset"), laserXOffset, wxS("LaserYOffset"), laserYOffset);
 }
 

@@ -51,6 +51,9 @@ CameraCapture::CameraCapture()
     // The port is prepared for a stream but not opened: the first open chooses
     // the real source.
     m_port->setDeviceType(trv::Com::deviceTcp);
+    // A camera's stream is no cutter: its short connect limit stands
+    // without a wait window.
+    m_port->setWaitInPlace(true);
     m_port->setPortName("TCP/IP");
     m_port->setTcpIP("127.0.0.1");
     m_port->setTcpPort("8080");

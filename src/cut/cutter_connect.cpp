@@ -8,6 +8,8 @@
 #include "widgets/worker_wait.h"
 
 #include <wx/thread.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
 
 #include <algorithm>
 #include <atomic>
@@ -19,6 +21,17 @@ namespace trv::dialogs {
 namespace {
 // "Connecting to the cutter at %s, port %s. Cancel stops waiting ..."
 constexpr long kTextConnecting = 1214;
+// "The cutter at %s, port %s has not taken all of the commands yet. ..."
+constexpr long kTextDelivering = 1230;
+
+// The text of a wait on com's cutter.
+wxString waitText(cTrelvic* document, long id, const Com& com)
+{
+    wxString message = document ? document->_TR(id) : wxString();
+    message.Replace(wxS("%s"), com.getTcpIP(), false);
+    message.Replace(wxS("%s"), com.getTcpPort(), false);
+    return message;
+}
 } // namespace
 
 bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)
@@ -45,11 +58,8 @@ bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)
     attempt->port = com->getTcpPort().utf8_string();
     attempt->limitMs = com->getConnectTimeout();
 
-    wxString message = document ? document->_TR(kTextConnecting) : wxString();
-    message.Replace(wxS("%s"), com->getTcpIP(), false);
-    message.Replace(wxS("%s"), com->getTcpPort(), false);
     const cWorkerWait::End end =
-        cWorkerWait::run(parent, message, [attempt](const std::atomic<bool>& cancel) {
+        cWorkerWait::run(parent, waitText(document, kTextConnecting, *com), [attempt](const std::atomic<bool>& cancel) {
             attempt->client->connect(attempt->host, attempt->port, std::max(0, attempt->limitMs), &cancel);
         });
     // A quit ends the wait as Cancel does; a signal that came as the
@@ -60,6 +70,33 @@ bool connectCutter(wxWindow* parent, cTrelvic* document, cDriver& driver)
     if (end == cWorkerWait::End::finished)
         com->prepareConnection(std::move(attempt->client));
     return true;
+}
+
+cCutterWaitWindow::cCutterWaitWindow(cTrelvic* document) : m_document(document)
+{
+    Com::setDefaultCutterWait(this);
+}
+
+cCutterWaitWindow::~cCutterWaitWindow()
+{
+    Com::setDefaultCutterWait(nullptr);
+}
+
+Com::CutterWait::End cCutterWaitWindow::wait(Kind kind, const Com& com,
+                                             std::function<void(const std::atomic<bool>& stop)> work)
+{
+    wxCHECK_MSG(wxIsMainThread(), End::notRun, "window code called off the main thread");
+    // Over the dialog the operator works in, so that the wait does not
+    // raise the frame above it.
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* parent = focus ? wxGetTopLevelParent(focus) : wxWindow::FindWindowById(cTrelvic::MAIN_FRAME_ID);
+    const long text = kind == Kind::connecting ? kTextConnecting : kTextDelivering;
+    switch (cWorkerWait::run(parent, waitText(m_document, text, com), std::move(work))) {
+    case cWorkerWait::End::finished: return End::finished;
+    case cWorkerWait::End::cancelled: return End::ended;
+    case cWorkerWait::End::noWorker: break;
+    }
+    return End::notRun;
 }
 
 } // namespace trv::dialogs

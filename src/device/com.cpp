@@ -11,6 +11,7 @@
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/log.h>
+#include <wx/thread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -46,6 +47,23 @@ constexpr int socketReadTimeoutMs = 1000;
 constexpr int socketCloseWaitMs = 1000;
 
 Com::PlotFileChooser* g_defaultChooser = nullptr;
+Com::CutterWait* g_defaultCutterWait = nullptr;
+
+// How long a close on the main thread waits for the cutter to take the rest
+// before it waits behind the wait window instead: a cutter on the network
+// acknowledges within this, so a short command shows no window.
+constexpr auto takenSoonLimit = std::chrono::milliseconds(200);
+
+// What the cutter's system has taken of a connection (what the system still
+// holds for it does not count).
+std::uint64_t takenOf(const platform::TcpClient& socket)
+{
+    // Sent first: bytes sent in between are still queued and count as not
+    // taken, never the other way round.
+    const std::uint64_t sent = socket.bytesSent();
+    const std::uint64_t queued = socket.bytesQueued();
+    return sent > queued ? sent - queued : 0;
+}
 
 // A printing-system queue name as CUPS allows it, and never one that the "lp"
 // command line could take for an option.
@@ -79,6 +97,11 @@ bool readWholeFile(const wxString& path, std::vector<unsigned char>& bytes)
 void Com::setDefaultPlotFileChooser(PlotFileChooser* chooser)
 {
     g_defaultChooser = chooser;
+}
+
+void Com::setDefaultCutterWait(CutterWait* wait)
+{
+    g_defaultCutterWait = wait;
 }
 
 Com::Com(UsbLib* usb) : m_serial(std::make_unique<serial::Serial>()), m_usb(usb)
@@ -142,6 +165,7 @@ bool Com::open()
     discardSpoolFile();
     m_errorFlag = false;
     m_errorText.clear();
+    m_waitEnded = false;
     m_bytesWritten.store(0);
     m_bytesTaken.store(0);
     m_pendingSince = {};
@@ -356,6 +380,39 @@ void Com::openTcp()
         return;
     }
     auto socket = std::make_unique<platform::TcpClient>();
+    if (g_defaultCutterWait && !m_waitInPlace && wxIsMainThread() && !stopFlag()->load()) {
+        // The windows' thread connects behind the wait window; the worker
+        // owns the attempt, which a wait ended leaves to end on its own.
+        struct Attempt {
+            std::string host, port;
+            int limitMs = 0;
+            std::unique_ptr<platform::TcpClient> client;
+            bool connected = false;
+        };
+        auto attempt = std::make_shared<Attempt>();
+        attempt->host = std::string(m_tcpIP.utf8_str());
+        attempt->port = std::string(m_tcpPort.utf8_str());
+        attempt->limitMs = std::max(0, m_connectTimeoutMs);
+        attempt->client = std::move(socket);
+        const CutterWait::End end = g_defaultCutterWait->wait(
+            CutterWait::Kind::connecting, *this, [attempt](const std::atomic<bool>& stop) {
+                attempt->connected = attempt->client->connect(attempt->host, attempt->port, attempt->limitMs, &stop);
+            });
+        if (end == CutterWait::End::ended) {
+            m_waitEnded = true;
+            setError(textOpen);
+            return;
+        }
+        if (end == CutterWait::End::finished) {
+            if (!attempt->connected) {
+                setError(textOpen);
+                return;
+            }
+            m_tcpSocket = std::move(attempt->client);
+            return;
+        }
+        socket = std::move(attempt->client); // not run: connected here
+    }
     // The limit covers the whole attempt: a wrong address never hangs the
     // program, and a stop ends the wait at once.
     if (!socket->connect(std::string(m_tcpIP.utf8_str()), std::string(m_tcpPort.utf8_str()),
@@ -454,11 +511,7 @@ std::uint64_t Com::getBytesTaken() const
         const platform::TcpClient* socket = m_tcpSocket.get();
         if (!socket)
             return m_bytesTaken.load(std::memory_order_relaxed); // as the close left it
-        // Sent first: bytes sent in between are still queued and count as not
-        // taken, never the other way round.
-        const std::uint64_t sent = socket->bytesSent();
-        const std::uint64_t queued = socket->bytesQueued();
-        return sent > queued ? sent - queued : 0;
+        return takenOf(*socket);
     }
     return m_bytesTaken.load(std::memory_order_relaxed);
 }
@@ -512,6 +565,8 @@ void Com::releaseSocket(bool deliver)
     // the program's end) fail the job, and the rest is dropped. A cutter
     // that resets once every byte has left for it has the job whole,
     // however it ends.
+    if (deliver && deliverBehindWait())
+        return;
     bool inOrder = false;
     if (deliver) {
         const auto stop = [this] { return (m_cancel && m_cancel->load()) || platform::terminationFlag().load(); };
@@ -522,15 +577,64 @@ void Com::releaseSocket(bool deliver)
     }
     // What the cutter's system took, kept for the owner once the socket
     // has gone; the count stays readable after a reset.
-    const std::uint64_t sent = m_tcpSocket->bytesSent();
-    const std::uint64_t queued = m_tcpSocket->bytesQueued();
     if (!m_spoolHeld.load())
-        m_bytesTaken.store(sent > queued ? sent - queued : 0);
+        m_bytesTaken.store(takenOf(*m_tcpSocket));
     if (inOrder)
         m_tcpSocket->close();
     else
         m_tcpSocket->abort();
     m_tcpSocket.reset();
+}
+
+bool Com::deliverBehindWait()
+{
+    if (!g_defaultCutterWait || m_waitInPlace || !wxIsMainThread())
+        return false;
+    // A cutter that takes the rest at once needs no window.
+    const auto limit = std::chrono::steady_clock::now() + takenSoonLimit;
+    while (m_tcpSocket->bytesQueued() > 0 && !m_tcpSocket->isReset() && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (m_tcpSocket->bytesQueued() == 0 || m_tcpSocket->isReset())
+        return false;
+
+    // The worker owns the connection from here on and ends it as the close
+    // would: in order once the cutter has everything, else with a reset, so
+    // that nothing reaches a cutter given up on.
+    struct Delivery {
+        std::unique_ptr<platform::TcpClient> socket;
+        std::atomic<bool> inOrder{false};
+        std::atomic<std::uint64_t> taken{0};
+    };
+    auto delivery = std::make_shared<Delivery>();
+    delivery->taken.store(takenOf(*m_tcpSocket));
+    delivery->socket = std::move(m_tcpSocket);
+    const CutterWait::End end = g_defaultCutterWait->wait(
+        CutterWait::Kind::delivering, *this, [delivery](const std::atomic<bool>& stop) {
+            platform::TcpClient& socket = *delivery->socket;
+            const bool inOrder =
+                socket.deliver(socketWriteTimeoutMs, socketCloseWaitMs,
+                               [&stop] { return stop.load() || platform::terminationFlag().load(); })
+                == platform::TcpClient::Ending::readAll;
+            delivery->taken.store(takenOf(socket));
+            if (inOrder)
+                socket.close();
+            else
+                socket.abort();
+            delivery->inOrder.store(inOrder);
+        });
+    if (end == CutterWait::End::notRun) {
+        m_tcpSocket = std::move(delivery->socket);
+        return false;
+    }
+    if (!m_spoolHeld.load())
+        m_bytesTaken.store(delivery->taken.load());
+    if (end == CutterWait::End::ended) {
+        m_waitEnded = true;
+        setError(textWrite);
+    } else if (!delivery->inOrder.load()) {
+        setError(textWrite);
+    }
+    return true;
 }
 
 std::uint64_t Com::startSpoolSend()

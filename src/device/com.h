@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,37 @@ public:
     // The chooser every connection uses unless it has its own (not owned; it must
     // outlive the connections). Set once by the window code at start-up.
     static void setDefaultPlotFileChooser(PlotFileChooser* chooser);
+
+    // Waits on a network cutter for the thread that owns the windows: the
+    // connect of an open that nobody connected ahead (prepareConnection),
+    // and a close's wait for the cutter to take what the system still
+    // holds for it, both of which could otherwise hold every window for
+    // their whole limit (a cutter that takes no connection, one that
+    // accepted but keeps its receive window shut). The window code answers
+    // with a wait window whose Cancel, Escape and a quit end the wait.
+    class CutterWait {
+    public:
+        enum class Kind { connecting, delivering };
+        enum class End {
+            finished, // work ran to its end
+            ended,    // the operator or a quit ended the wait first; work
+                      // has been told to stop (stop is set) and ends on its own
+            notRun,   // work could not be run (no thread): the caller waits itself
+        };
+        virtual ~CutterWait() = default;
+        // Runs work on another thread while the caller waits; com is the
+        // connection waited for (its address for the text). work owns what
+        // it uses (it may outlive the call) and returns soon once stop is set.
+        virtual End wait(Kind kind, const Com& com, std::function<void(const std::atomic<bool>& stop)> work) = 0;
+    };
+    // The wait every connection uses on the main thread (not owned; it must
+    // outlive the connections). Null (the default, and on any other thread):
+    // the open and the close wait on their own thread, within their limits.
+    // Set by the window code while its main frame lives.
+    static void setDefaultCutterWait(CutterWait* wait);
+    // This connection is no cutter's (a camera's frame stream, which keeps
+    // a short limit of its own): its waits stay on the caller's thread.
+    void setWaitInPlace(bool v) { m_waitInPlace = v; }
 
     // usb: the USB calls to use (not owned; tests give a fake). Null: libusb.
     explicit Com(UsbLib* usb = nullptr);
@@ -138,6 +170,11 @@ public:
 
     // --- queries ---
     bool isError() const { return m_errorFlag; }
+    // The last open or close ended because the operator (Cancel, Escape) or
+    // a quit ended its wait for the cutter (setDefaultCutterWait): the
+    // cutter was not reached, or has not taken what was sent. The error
+    // flag is set too. Cleared by the next open.
+    bool wasWaitEnded() const { return m_waitEnded; }
     // The cancel flag (or, without one, the program's end) is set: nothing
     // more is written, and reads give nothing, so that whoever waits for an
     // answer stops waiting. Any thread.
@@ -178,7 +215,10 @@ public:
     // dropped; otherwise all of it is delivered. A network cutter's close
     // waits until every byte has left for the cutter, for as long as the
     // cutter keeps taking data (a write's limit each time); one that resets
-    // or takes nothing for that long meanwhile makes it a failed write.
+    // or takes nothing for that long meanwhile makes it a failed write. On
+    // the main thread that wait stands behind the default cutter wait once
+    // the cutter has not taken the rest within a moment; the operator's end
+    // of it is a failed write too (wasWaitEnded).
     bool close();
     // A network cutter has reset its connection (or the connection broke)
     // while bytes for it had not left this system yet: those are thrown away,
@@ -276,6 +316,10 @@ private:
     void releaseSerial(bool deliver);
     void releaseUsb();
     void releaseSocket(bool deliver);
+    // releaseSocket's delivery behind the default wait, on the main thread
+    // while the cutter has not taken all yet. False when it did not run
+    // (no wait, another thread, all taken, no worker): the caller delivers.
+    bool deliverBehindWait();
     void discardSpoolFile();
     bool hasOutputStream() const;
 
@@ -308,6 +352,8 @@ private:
     bool m_hasPrepared = false;
     std::unique_ptr<platform::TcpClient> m_prepared;
     const std::atomic<bool>* m_cancel = nullptr;
+    bool m_waitEnded = false;
+    bool m_waitInPlace = false;
     std::atomic<std::uint64_t> m_bytesWritten{0};
     std::atomic<std::uint64_t> m_bytesTaken{0}; // all transports but TCP, which asks its socket
     // Writes go into a spool file that waits for the real transport (the

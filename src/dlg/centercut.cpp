@@ -102,8 +102,14 @@ void centercut::run()
         return;
     }
 
-    cOutputRotation rotation(*document);
+    // The jog's moves have reached the cutter once the close is through;
+    // one that did not take them gets no job.
     driver->close();
+    if (driver->isError()) {
+        document->notifyUser(document->_TR(kTextPortError));
+        return;
+    }
+    cOutputRotation rotation(*document);
     wxMilliSleep(kPortPause);
 
     // The size of the design as it is cut, after the rotation.

@@ -93,8 +93,9 @@ dlg_contourcut::dlg_contourcut(cTrelvic* doc) : document(doc)
     driver->open();
     driver->initialise();
     driver->moveTo(0.0, 0.0);
+    // It answers once it has taken the move: the close waits for that.
+    driver->close();
     if (driver->isError()) {
-        driver->close();
         if (!driver->isRefused()) // a refusal has been told by the driver
             document->notifyUser(document->_TR(kTextPortError));
         cutJob.reset();
@@ -102,7 +103,6 @@ dlg_contourcut::dlg_contourcut(cTrelvic* doc) : document(doc)
         cancelled = true;
         return;
     }
-    driver->close();
 }
 
 dlg_contourcut::~dlg_contourcut()

@@ -23,6 +23,10 @@
 
 namespace trv::dialogs {
 
+namespace {
+constexpr long kTextCutterUnreachable = 33;
+} // namespace
+
 wxBEGIN_EVENT_TABLE(dlg_cut, wxDialog)
     EVT_TIMER(dlg_cut::ID_TIMER, dlg_cut::OnTimer)
     EVT_BUTTON(wxID_OK, dlg_cut::OnCommand)
@@ -600,6 +604,10 @@ void dlg_cut::OnSlider(wxCommandEvent& event)
             driver->open();
             driver->sendCommand(plugin.getAttributesParameters(0));
             driver->close();
+            // A refusal is told by the driver; a cutter that did not take
+            // the settings is told here.
+            if (driver->isError() && !driver->isRefused())
+                document->notifyUser(document->_TR(kTextCutterUnreachable));
         });
     }
     enableApply(true);

@@ -46,6 +46,7 @@ constexpr long kTextSpeed = 74;
 constexpr long kTextPounceDown = 142;
 constexpr long kTextPounceUp = 143;
 constexpr long kTextNoToolPreset = 201;
+constexpr long kTextPortError = 33; // the cutter cannot be reached
 constexpr long kTextPen = 208;
 constexpr long kTextToolPreset = 257;
 constexpr long kTextLapsTip = 335;
@@ -734,6 +735,13 @@ void dlg_setpathattributes::OnSliderChanged(wxCommandEvent& event)
         driver->open();
         driver->sendCommand(plugin->getAttributesParameters(0));
         driver->close();
+        // A refusal is told by the driver; a cutter that did not take the
+        // settings is told here, once.
+        if (driver->isError()) {
+            if (!driver->isRefused())
+                document->notifyUser(document->_TR(kTextPortError));
+            return;
+        }
     }
 }
 

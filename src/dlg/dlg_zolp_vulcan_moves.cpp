@@ -134,15 +134,15 @@ bool dlg_zolp_vulcan::processFreshFrame()
     const psd::CameraCapture* capture = detector->getCapture();
     const auto asked = std::chrono::steady_clock::now();
     const auto rest = waitForRest();
-    // A quit ends the wait for the head early: no frame comes after a rest
-    // that may lie minutes ahead.
-    if (platform::terminationFlag().load() && stopsOnQuit())
+    // Escape or a quit ends the wait for the head early: no frame comes
+    // after a rest that may lie minutes ahead.
+    if (stopsOnQuit())
         return false;
     const auto since = std::max(asked, rest + std::chrono::milliseconds(kRestSettleMs));
     const auto giveUp = since + std::chrono::milliseconds(kFreshFrameWaitMs);
     while (!detector->processFrameSince(since)) {
         // A camera that is gone sends nothing more: no reason to wait for it.
-        if ((platform::terminationFlag().load() && stopsOnQuit()) || !detector->isCameraReady()
+        if (stopsOnQuit() || !detector->isCameraReady()
             || (capture && capture->isStream() && !capture->isConnected())
             || std::chrono::steady_clock::now() > giveUp)
             return false;

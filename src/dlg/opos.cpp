@@ -38,6 +38,7 @@ wxIMPLEMENT_DYNAMIC_CLASS(OPOS, wxDialog);
 
 namespace {
 
+constexpr long kTextPortError = 33; // the cutter cannot be reached
 const char* const kPictureFolder = "contourcut";
 const char* const kPictures[] = {"summa_opos.png", "summa_oposxy.png", "summa_oposbarcode.png"};
 
@@ -426,7 +427,14 @@ bool OPOS::sendMarkerBlock(cCut& job)
     driver->open();
     const std::string block = markerBlock(false);
     driver->sendCommand(wxString::FromAscii(block.c_str(), block.size()));
+    // The cutter has the block once the close is through; without it no
+    // job follows.
     driver->close();
+    if (driver->isError()) {
+        if (!driver->isRefused()) // a refusal is told by the driver
+            document->notifyUser(document->_TR(kTextPortError));
+        return false;
+    }
     return true;
 }
 

@@ -491,6 +491,10 @@ void cCutterRegistration::doContourcut(bool toPlotFile)
 
     driver->getCom()->setSpooling(member.spooling);
     driver->open();
+    // The operator ended the wait for a network cutter's connection (or the
+    // program is quitting): nothing was sent, and nothing is told.
+    if (driver->getCom()->wasWaitEnded())
+        return;
     if (member.afterOpen)
         driver->initialise();
     if (member.markTypeCommands) {

@@ -32,6 +32,8 @@ const char* const kReloadMarkers = "\x1b;@:RELOAD_MARKERS.END.";
 
 // A path longer than this shows only its file name in the busy window.
 constexpr std::size_t kLongPath = 95;
+// "The cutter cannot be reached. ..."
+constexpr long kTextPortError = 33;
 
 bool startsWith(const std::string& text, const char* prefix)
 {
@@ -209,6 +211,8 @@ void JobRunner::barcodeLoop()
     driver->open();
     if (driver->isRefused())
         return; // no cutter to read barcodes with: the driver has told the user
+    if (!tellPortError(*driver))
+        return;
     driver->sendCommand(kBarcodeSetUp);
     Com& com = *driver->getCom();
     window.disableWindows(true);
@@ -250,8 +254,20 @@ void JobRunner::barcodeLoop()
         window.closeBusy();
     }
     driver->close();
+    tellPortError(*driver);
     job.reset();
     window.disableWindows(false);
+}
+
+bool JobRunner::tellPortError(cDriver& driver)
+{
+    if (!driver.getCom()->isError())
+        return true;
+    // The operator who ended the wait for the connection knows; a quit
+    // tells nothing.
+    if (!driver.getCom()->wasWaitEnded() || !driver.isOpen())
+        window.tell(doc._TR(kTextPortError));
+    return false;
 }
 
 bool JobRunner::mayRoll(cCut& job)
@@ -277,6 +293,8 @@ void JobRunner::rollLoop(std::unique_ptr<cCut> prelude)
             driver->open();
             if (driver->isRefused())
                 break; // told by the driver; no answer could ever come
+            if (!tellPortError(*driver))
+                break;
             driver->setStandardTimeout();
             if (cycle > 0)
                 driver->sendCommand(kReloadMarkers);
@@ -285,6 +303,11 @@ void JobRunner::rollLoop(std::unique_ptr<cCut> prelude)
             std::string reply;
             end = waitForReply(*driver->getCom(), Reply::markersLoaded, pauses.roll, pauses, window, reply);
             driver->close();
+            // The cutter did not take the reload: no cut follows.
+            if (end == WaitEnd::portError || (end == WaitEnd::expected && driver->getCom()->isError())) {
+                tellPortError(*driver);
+                end = WaitEnd::portError;
+            }
         }
         if (end != WaitEnd::expected) {
             window.closeBusy();

@@ -27,6 +27,7 @@
 namespace trv {
 
 class cCut;
+class cDriver;
 class Com;
 class cTrelvic;
 
@@ -125,6 +126,10 @@ public:
     static const char* const kNotFound;
 
 private:
+    // Tells that the cutter cannot be reached when the driver's port has
+    // failed (not when the operator ended the wait for its connection);
+    // false then.
+    bool tellPortError(cDriver& driver);
     // The busy window's text while a file is cut: the path, or only its
     // name when the path is long.
     static wxString cuttingText(const wxString& file);

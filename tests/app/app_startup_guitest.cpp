@@ -1812,8 +1812,8 @@ int pendingConnects(int port)
 // A command that connects to a network cutter waits on the main thread
 // no more: SIGTERM while it waits for a cutter that takes no connection
 // used to take effect only once the connection's limit (15 s) had passed
-// (head move 15.7 s, laser calibration about 9 s, test cut 5.8 to 8.2 s).
-// Now the wait stands behind the wait window, which the signal ends at
+// (head move 15.7 s, laser calibration about 9 s, test cut 5.8 to 8.2 s;
+// the SkyCut run, which had no wait window at all, 15 s). Now the wait stands behind the wait window, which the signal ends at
 // once, and the program goes through its quit path. Each command as a user
 // gives it, on a shown frame; the signal goes once the program's connect
 // waits for the cutter behind the window.
@@ -1825,16 +1825,30 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
     // menu bar's keys, Return into the window whose title begins with
     // window, or a click at twelfths of its width and at y from its
     // bottom.
-    enum class Do { type, click, menu, confirm, clickIn };
+    // answer: Return into the program's dialog that shows next (a box
+    // without a title).
+    enum class Do { type, click, menu, confirm, clickIn, answer };
     struct Step {
         Do what;
         int x = 0, y = 0;
         const char* keys = nullptr;
         const char* window = nullptr;
     };
+    // The SkyCut cutter reads the marks itself: its run connected on the
+    // main thread with no wait window; the sheet has its marks.
+    const std::string skyCut = "<Manufacturer>SkyCut</Manufacturer><PlotterName>SkyCut 720</PlotterName>"
+                               "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward>";
+    const std::string sheet =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"200mm\" height=\"200mm\" viewBox=\"0 0 200 200\">"
+        "<rect x=\"0\" y=\"20\" width=\"200\" height=\"160\" fill=\"#ff0000\"/>"
+        "<rect x=\"10\" y=\"0\" width=\"1\" height=\"5\"/><rect x=\"110\" y=\"0\" width=\"1\" height=\"5\"/>"
+        "<rect x=\"10\" y=\"195\" width=\"1\" height=\"5\"/><rect x=\"110\" y=\"195\" width=\"1\" height=\"5\"/>"
+        "</svg>\n";
     const struct {
         const char* name;
         std::vector<Step> steps;
+        std::string cutter = "<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>";
+        std::string design; // empty: the square
     } roads[] = {
         {"head move by an arrow key in head mode", {{Do::type, 600, 450, "ctrl+0 Right"}}},
         {"head position mode and its jog button", {{Do::click, 376, 160}, {Do::click, 310, 215}}},
@@ -1846,20 +1860,30 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
         {"centre cut", {{Do::menu, 0, 0, "Right Right Down Down Down Return"}}},
         // The cut key, then the third of the six buttons along the dialog's foot.
         {"test cut", {{Do::type, 600, 450, "i"}, {Do::clickIn, 5, -26, nullptr, "Cut design\n"}}},
+        // The Cut menu's sixth entry, then the knife's question answered.
+        {"SkyCut contour cut",
+         {{Do::menu, 0, 0, "Right Right Down Down Down Down Down Down Return"},
+          {Do::answer}},
+         skyCut,
+         sheet},
     };
     for (const auto& road : roads) {
         SCOPED_TRACE(road.name);
         std::filesystem::remove_all(home());
         writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
-                                       "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
-                                       "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
-                                       "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                       "<XSize>1200</XSize><YSize>900</YSize>"
+                                       + road.cutter
+                                       + "<DeviceType>6</DeviceType><TcpIp>127.0.0.1</TcpIp><TcpPort>"
                                        + std::to_string(full.number())
                                        + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"
                                          "<ShowFeedDialog>0</ShowFeedDialog>"));
+        std::filesystem::path design = sourceDir() / "tests" / "fixtures" / "cut" / "square.svg";
+        if (!road.design.empty()) {
+            design = dir() / "sheet.svg";
+            writeFile(design, road.design);
+        }
         const std::string log = (dir() / "program.log").string();
-        const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()}, {},
-                                log);
+        const pid_t pid = spawn({"-FILE", design.string()}, {}, log);
         ASSERT_GT(pid, 0);
         Ender ender{pid};
         ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
@@ -1869,6 +1893,22 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
                 output("xdotool mousemove 15 12 click 1");
                 ASSERT_FALSE(shownWindow(pid, "Trelvic2").empty()) << "no menu opened";
                 output(std::string("xdotool key --delay 100 ") + step.keys);
+                continue;
+            }
+            if (step.what == Do::answer) {
+                std::string box;
+                for (int i = 0; i < 200 && (box = dialogWindow(pid)).empty(); ++i)
+                    std::this_thread::sleep_for(50ms);
+                ASSERT_FALSE(box.empty()) << "no box showed";
+                auto shown = [&] {
+                    const std::vector<std::string> now = dialogWindows(pid);
+                    return std::find(now.begin(), now.end(), box) != now.end();
+                };
+                for (int i = 0; i < 20 && shown(); ++i) {
+                    output("xdotool windowfocus --sync " + box + " key Return");
+                    std::this_thread::sleep_for(300ms);
+                }
+                ASSERT_FALSE(shown()) << "the box did not take Return";
                 continue;
             }
             if (step.what == Do::confirm || step.what == Do::clickIn) {
@@ -1896,7 +1936,12 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
         for (int i = 0; i < 500 && !(waiting = pendingConnects(full.number()) > before); ++i)
             std::this_thread::sleep_for(20ms);
         ASSERT_TRUE(waiting) << "the program never connected";
-        ASSERT_TRUE(showsDialog(pid)) << "no wait window while the program waits for the cutter";
+        // The window shows as the connect starts; on a busy machine the X
+        // server maps it a moment later.
+        bool shown = false;
+        for (int i = 0; i < 100 && !(shown = showsDialog(pid)); ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(shown) << "no wait window while the program waits for the cutter";
         ender.pid = -1;
         const auto sent = std::chrono::steady_clock::now();
         ASSERT_NO_FATAL_FAILURE(expectQuitPathOn(pid, SIGTERM));

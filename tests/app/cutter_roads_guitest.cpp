@@ -27,6 +27,7 @@
 #include <wx/toplevel.h>
 #include <wx/choice.h>
 #include <wx/panel.h>
+#include <wx/progdlg.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/wizard.h>
@@ -44,9 +45,13 @@ namespace {
 using dialogs::dlg_cut;
 
 // The texts of a refusal, with the maker put in, after a run of texts
-// without gaps.
-const std::string kRefusalTexts =
-    "<t id=\"1051\">E1051</t><t id=\"1052\">E1052 %s</t><t id=\"1053\">E1053 %s</t>";
+// without gaps, and those after them (the wait windows' among them).
+const std::string kRefusalTexts = [] {
+    std::string texts = "<t id=\"1051\">E1051</t><t id=\"1052\">E1052 %s</t><t id=\"1053\">E1053 %s</t>";
+    for (int id = 1054; id <= 1230; ++id)
+        texts += "<t id=\"" + std::to_string(id) + "\">E" + std::to_string(id) + "</t>";
+    return texts;
+}();
 
 enum class Road {
     headKeys,      // Ctrl+0, then an arrow key in the work area
@@ -58,6 +63,7 @@ enum class Road {
     testCut,       // the cut dialog's test cut, then Cancel
     bladeWizard,   // the blade-offset wizard's test pattern
     gccContourCut, // the GCC contour cut's Cut button
+    skyCut,        // Cut › SkyCut contour cut on a sheet with its marks, the knife confirmed
     cut,           // the cut dialog's OK
 };
 
@@ -111,11 +117,11 @@ protected:
         ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
     }
 
-    // The frame, shown, with two squares.
-    bool startWithDesign()
+    // The frame, shown, with the design (two squares unless given).
+    bool startWithDesign(const char* design = kTwoSquares)
     {
         gui = start();
-        if (!gui || !openDesign(gui, kTwoSquares))
+        if (!gui || !openDesign(gui, design))
             return false;
         doc = gui->getDocument();
         area = gui->getWorkArea();
@@ -275,6 +281,7 @@ protected:
             };
             run(ID_BLADE_OFFSET_WIZARD);
             break;
+        case Road::skyCut: run(ID_SKYCUT_CONTOUR_CUT); break;
         case Road::gccContourCut:
             script.act = [](wxDialog& d) {
                 press(d, dialogs::dlg_gcc::ID_CUT);
@@ -574,10 +581,18 @@ INSTANTIATE_TEST_SUITE_P(
 // behind the wait window: a cutter that refuses is told once, before any
 // jog; one that takes no connection waits until the operator's Cancel or
 // Escape ends the wait at once, with nothing told and no jog.
+//
+// A cutter that takes the connection but keeps its receive window shut held
+// the window the same way as the command's port closed: the close waited
+// for the cutter to take the rest for the job's write limit (10 minutes),
+// and only a signal ended it. That wait now stands behind the wait window
+// too, and the operator is told that the cutter did not take the command.
 enum class Unreachable {
     refuses,       // nothing listens on the port: refused at once
     cancelClicked, // the port takes no connection; the operator clicks Cancel
     escape,        // the same, ended with Escape
+    shutCancelled, // the port takes the connection but no data; Cancel
+    shutEscaped,   // the same, ended with Escape
 };
 
 struct UnreachableCase {
@@ -593,16 +608,49 @@ void PrintTo(const UnreachableCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UnreachableCutter : public CutterRoads, public ::testing::WithParamInterface<UnreachableCase> {};
+// The packaged SkyCut cutter, and a 200 mm sheet for it: 1 mm bars 5 mm
+// tall at x 10 and 110 in both mark rows, the design between them.
+const std::string kSkyCut = "<Manufacturer>SkyCut</Manufacturer><PlotterName>SkyCut 720</PlotterName>"
+                            "<Rotate90>0</Rotate90><ViewUpward>0</ViewUpward>";
+const char* const kSkyCutSheet = R"(<svg xmlns="http://www.w3.org/2000/svg" width="200mm" height="200mm" viewBox="0 0 200 200">
+<rect x="0" y="20" width="200" height="160" fill="#ff0000"/>
+<rect x="10" y="0" width="1" height="5" fill="#000"/><rect x="110" y="0" width="1" height="5" fill="#000"/>
+<rect x="10" y="195" width="1" height="5" fill="#000"/><rect x="110" y="195" width="1" height="5" fill="#000"/>
+</svg>)";
+
+class UnreachableCutter : public CutterRoads, public ::testing::WithParamInterface<UnreachableCase> {
+protected:
+    // A wait window is up with that text.
+    static bool shownWaitSays(const wxString& text)
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* wait = dynamic_cast<wxProgressDialog*>(w); wait && wait->IsShown() && wait->GetMessage() == text)
+                return true;
+        return false;
+    }
+};
 
 TEST_P(UnreachableCutter, TellsItOnceOrWaitsForTheOperator)
 {
     const UnreachableCase& c = GetParam();
     RefusingPort refusing;
     FullPort full;
+    ShutWindowPort shut;
     const bool refuses = c.port == Unreachable::refuses;
-    writeCutter(kGeneric, refuses ? refusing.number() : full.number());
-    ASSERT_TRUE(startWithDesign());
+    const bool takesNoData = c.port == Unreachable::shutCancelled || c.port == Unreachable::shutEscaped;
+    if (takesNoData) {
+        // A start command longer than the cutter's window: the rest of
+        // every command waits in the host's queue.
+        std::string generic = readSource("resources/drivers/generic_hpgl.xml");
+        std::string start;
+        while (start.size() < 8000)
+            start += "PU";
+        generic.insert(generic.find("</Commands>"), "<StartCmd>" + start + "</StartCmd>");
+        ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
+    }
+    const bool skyCut = c.road == Road::skyCut;
+    writeCutter(skyCut ? kSkyCut : kGeneric, refuses ? refusing.number() : takesNoData ? shut.number() : full.number());
+    ASSERT_TRUE(startWithDesign(skyCut ? kSkyCutSheet : kTwoSquares));
     if (refuses) {
         travel(c.road, [this] {
             const std::vector<wxString> shown = boxes();
@@ -612,7 +660,10 @@ TEST_P(UnreachableCutter, TellsItOnceOrWaitsForTheOperator)
     } else {
         bool pressed = false;
         {
-            CancelHands hands(c.port == Unreachable::escape, [] { return true; });
+            // A cutter that takes no data: the wait for it to take the
+            // command, not the connect before it.
+            CancelHands hands(c.port == Unreachable::escape || c.port == Unreachable::shutEscaped,
+                              [takesNoData] { return !takesNoData || shownWaitSays("E1230"); });
             travel(c.road, [&hands] { return hands.pressed() && !CancelHands::shownCancel(); });
             pressed = hands.pressed();
         }
@@ -648,7 +699,17 @@ INSTANTIATE_TEST_SUITE_P(
         UnreachableCase{"TestCutEscaped", Road::testCut, Unreachable::escape, {}, {}},
         // The job's own refusal text, in a box over the wizard.
         UnreachableCase{"BladePatternRefused", Road::bladeWizard, Unreachable::refuses, {"E33"}, {}},
-        UnreachableCase{"BladePatternCancelled", Road::bladeWizard, Unreachable::cancelClicked, {}, {}}),
+        UnreachableCase{"BladePatternCancelled", Road::bladeWizard, Unreachable::cancelClicked, {}, {}},
+        // The cutter reads the marks itself: its run connected on the main
+        // thread with no wait window at all. After the knife's question.
+        UnreachableCase{"SkyCutRefused", Road::skyCut, Unreachable::refuses, {"E493", "E33"}, {}},
+        UnreachableCase{"SkyCutCancelled", Road::skyCut, Unreachable::cancelClicked, {"E493"}, {}},
+        // The cutter took the connection, not the command: told once.
+        UnreachableCase{"HeadMoveByArrowKeyNotTaken", Road::headKeys, Unreachable::shutCancelled, {}, {"E33"}},
+        // No "the cross has been cut" follows.
+        UnreachableCase{"LaserOffsetCrossNotTaken", Road::laserOffset, Unreachable::shutCancelled, {"E44"}, {"E33"}},
+        UnreachableCase{"TestCutNotTaken", Road::testCut, Unreachable::shutCancelled, {}, {"E33"}},
+        UnreachableCase{"TestCutNotTakenEscaped", Road::testCut, Unreachable::shutEscaped, {}, {"E33"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

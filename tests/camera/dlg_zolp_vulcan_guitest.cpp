@@ -23,6 +23,7 @@
 #include <wx/textctrl.h>
 #include <wx/bookctrl.h>
 #include <wx/textdlg.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/xrc/xmlres.h>
 
@@ -616,6 +617,32 @@ TEST_F(CameraClosedLoop, CentreOnMarkRightAfterAJogWithALateCameraCentresInOneCl
     EXPECT_NEAR(head.x, 100, 0.075);
     EXPECT_NEAR(head.y, 50, 0.075);
     EXPECT_TRUE(stand->waitForHead(head.x, head.y));
+}
+
+// Escape while a measurement waits for a long head move (3 m at 1 cm/s,
+// reckoned without a Status command) ends the measurement at once. The wait
+// for the head ended on Escape, but the wait for a picture after it still
+// asked for one taken after the move's reckoned end, minutes ahead, and
+// Escape took effect only then.
+TEST_F(CameraClosedLoop, EscapeDuringTheWaitForALongMoveEndsTheMeasurementAtOnce)
+{
+    open({0, 0}, 20, "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n<CutSpeed>1</CutSpeed>\n"
+                     "<CutUpSpeed>1</CutUpSpeed>\n");
+    dialog->moveHead(3000, 0);
+    ASSERT_FALSE(dialog->isCancelled());
+    // The operator's Escape, once the measurement waits.
+    wxTimer escape;
+    escape.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        wxKeyEvent key(wxEVT_KEY_DOWN);
+        key.m_keyCode = WXK_ESCAPE;
+        key.SetEventObject(dialog->getCameraPanel());
+        dialog->getKeyFilter()->FilterEvent(key);
+    });
+    escape.StartOnce(300);
+    bool seen = true;
+    dialog->measureOffset(&seen);
+    EXPECT_TRUE(dialog->isCancelled());
+    EXPECT_FALSE(seen);
 }
 
 TEST_F(CameraClosedLoop, MovesWaitsAndPredictions)
