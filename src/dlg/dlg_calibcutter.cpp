@@ -216,11 +216,15 @@ void dlg_calibcutter::OnButton(wxCommandEvent& event)
         EndModal(0);
         break;
     case ID_OK:
+        if (!holdNumbers(*document, {ID_CUT_Y, ID_CUT_X, ID_MEASURED_Y, ID_MEASURED_X}))
+            break;
         readFields();
         if (saveSettings())
             EndModal(1);
         break;
     case ID_TEST_CUT:
+        if (!holdNumbers(*document, {ID_CUT_Y, ID_CUT_X}))
+            break;
         readFields();
         // A field without a number reads 0: no rectangle to cut.
         if (!usableLength(cutSize.x) || !usableLength(cutSize.y)) {
