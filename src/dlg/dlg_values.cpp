@@ -27,6 +27,15 @@ bool isNumber(const cTrelvic& doc, const wxString& text, TypedKind kind)
     return readTypedNumber(text, {doc.getUnitString()}).has_value();
 }
 
+// The text field with that id when the user typed into it since the
+// program last wrote it; null otherwise (what the program wrote is its own
+// number, or no number where it had none to show).
+wxTextCtrl* typedField(long id)
+{
+    auto* field = dynamic_cast<wxTextCtrl*>(findControl(id));
+    return field && field->IsModified() ? field : nullptr;
+}
+
 double numberOf(const wxAny& value)
 {
     double number = 0.0;
@@ -68,13 +77,13 @@ wxString notANumberText(const cTrelvic& doc, const wxString& typed)
 
 bool isTypedNumber(const cTrelvic& doc, long id, TypedKind kind)
 {
-    auto* field = dynamic_cast<wxTextCtrl*>(findControl(id));
+    wxTextCtrl* field = typedField(id);
     return !field || isNumber(doc, field->GetValue(), kind);
 }
 
 bool holdsNumber(const cTrelvic& doc, long id, TypedKind kind, long refusal)
 {
-    auto* field = dynamic_cast<wxTextCtrl*>(findControl(id));
+    wxTextCtrl* field = typedField(id);
     if (!field)
         return true;
     const wxString typed = field->GetValue();

@@ -41,13 +41,14 @@ enum class TypedKind {
 // show ("3in" in a millimetre field). When it does not, the user is told
 // what was typed (an empty field in words of its own) and the field gets
 // the focus with its text selected, so that what a dialog would store,
-// send or move is left as it was. A window that is no text field passes:
-// spin controls show their held value again in place of a text that holds
-// no number. refusal: a text of the dialog's own words for every refused
+// send or move is left as it was. A field the user has not typed into since
+// the program wrote it passes (a percentage the dialog could not work out
+// stays empty), and so does a window that is no text field: spin controls
+// show their held value again in place of a text that holds no number. refusal: a text of the dialog's own words for every refused
 // text, "%s" the text typed (0: the common words).
 bool holdsNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Length, long refusal = 0);
 // The same test without a word, for a field that acts while it is typed in
-// (a window that is no text field passes).
+// (what passes above passes here).
 bool isTypedNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Length);
 // What holdsNumber tells for a text typed (the common words), for a
 // dialog that gathers its refusals into one message.
