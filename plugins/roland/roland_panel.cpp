@@ -8,6 +8,7 @@
 #include "plugins/common/panel_support.h"
 #include "widgets/gui_helper.h"
 #include "widgets/unit_spin_ctrl.h"
+#include "widgets/whole_spin.h"
 #include "widgets/window_values.h"
 
 #include <wx/checkbox.h>
@@ -131,6 +132,7 @@ wxPanel* RolandPlugin::createAttributesPanel(wxWindow* parent)
         conditions->Add(label(perforationBox, text), cellFlags());
         auto* spin = new wxSpinCtrl(perforationBox, id, wxEmptyString, wxDefaultPosition, plugin::spinSize(),
                                     wxSP_ARROW_KEYS, 0, max, 0);
+        keepValueWithoutNumber(*spin);
         conditions->Add(spin, cellFlags());
         spin->Bind(wxEVT_SPINCTRL, &RolandPlugin::OnSpin, this);
         spin->Bind(wxEVT_TEXT, &RolandPlugin::OnText, this);

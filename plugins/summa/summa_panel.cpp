@@ -7,6 +7,7 @@
 #include "plugins/common/panel_support.h"
 #include "widgets/gui_helper.h"
 #include "widgets/unit_spin_ctrl.h"
+#include "widgets/whole_spin.h"
 #include "widgets/window_values.h"
 
 #include <wx/checkbox.h>
@@ -110,6 +111,7 @@ wxPanel* SummaPlugin::createAttributesPanel(wxWindow* parent)
     const auto intSpin = [this](wxWindow* box, wxSizer* grid, long id, const wxChar* text, int max) {
         grid->Add(new wxStaticText(box, ID_LABEL, wxGetTranslation(text)), cell());
         auto* s = new wxSpinCtrl(box, id, wxEmptyString, wxDefaultPosition, plugin::spinSize(), wxSP_ARROW_KEYS, 0, max, 0);
+        keepValueWithoutNumber(*s);
         grid->Add(s, cell());
         s->Bind(wxEVT_SPINCTRL, &SummaPlugin::OnSpin, this);
         s->Bind(wxEVT_TEXT, &SummaPlugin::OnText, this);

@@ -719,9 +719,9 @@ private:
     // (file_commands.cpp).
     void tellRefusedTileGrid();
     // Whether the two length fields (tile size, head position or media
-    // size) hold values the rest can take: no number beyond the document's
-    // largest length or too large for a double. A field without a number
-    // reads as 0, which the entry raises to its minimum.
+    // size) hold values the rest can take: each a number as typed (never
+    // empty or text without one, which would read 0) and none beyond the
+    // document's largest length. Tells the user why when they do not.
     bool takesTypedLengths(long firstId, long secondId) const;
     // The media size typed into the cutter group's fields (mm, x and y);
     // nothing when neither field was changed since the panel filled it.

@@ -218,7 +218,6 @@ void cGui::OnMediaSizeEnter(wxCommandEvent& event)
         return;
     }
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
-        tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }

@@ -14,6 +14,7 @@
 #include "device/user_question.h"
 #include "cut/cutter_connect.h"
 #include "dlg/dlg_jog.h"
+#include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
 #include "document/lengths.h"
@@ -21,7 +22,6 @@
 #include "model/layer.h"
 #include "model/tiles.h"
 #include "model/xml.h"
-#include "widgets/number_text.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/window_values.h"
 #include "widgets/worker_wait.h"
@@ -454,6 +454,11 @@ void cGui::applyDesignSizeEntry()
     const int readCode = document->isPercentEntry() ? READ_PERCENT : READ_REAL;
     if (!isPairChanged(*document, panelNumbers, sizePair(), readCode))
         return;
+    if (!dialogs::holdNumbers(*document, {ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y},
+                              document->isPercentEntry() ? dialogs::TypedKind::Percent : dialogs::TypedKind::Length)) {
+        refreshSizePanel();
+        return;
+    }
     if (document->isPercentEntry()) {
         const tvPoint percent = readPair(*document, panelNumbers, sizePair(), READ_PERCENT);
         // A zero scale would collapse the design, a huge one make it larger
@@ -503,6 +508,10 @@ void cGui::applySelectionSizeEntry()
     if (!(document->getToolModeA() & SHOW_SELECTION_FRAME) || document->isPercentEntry()
         || !isPairChanged(*document, panelNumbers, sizePair(), READ_REAL))
         return;
+    if (!dialogs::holdNumbers(*document, {ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y})) {
+        refreshSizePanel();
+        return;
+    }
     tvPoint old = document->getSelectionSize();
     if (old.x == 0.0)
         old.x = 0.00001;
@@ -534,8 +543,9 @@ void cGui::syncDesignSizePair(wxCommandEvent& event)
 
 void cGui::setProportionalDesignValue(long sourceId, long targetId, bool divide)
 {
-    if (!hasFocus(sourceId) || !document->isResizeProportionally() || document->isPercentEntry())
-        return;
+    if (!hasFocus(sourceId) || !document->isResizeProportionally() || document->isPercentEntry()
+        || !dialogs::isTypedNumber(*document, sourceId))
+        return; // text without a number (yet) gives the partner no 0
     // The proportion of the outlines, as the size fields show them.
     const tvPoint size = document->getUnscaledImageSize(true);
     const double width = size.x;
@@ -550,7 +560,8 @@ void cGui::setProportionalDesignValue(long sourceId, long targetId, bool divide)
 
 void cGui::setProportionalSelectionValue(long sourceId, long targetId, bool inverse)
 {
-    if (!hasFocus(sourceId) || !document->isResizeProportionally() || document->isPercentEntry())
+    if (!hasFocus(sourceId) || !document->isResizeProportionally() || document->isPercentEntry()
+        || !dialogs::isTypedNumber(*document, sourceId))
         return;
     tvPoint extent = document->getSelectionSize();
     if (extent.x == 0.0)
@@ -567,7 +578,6 @@ void cGui::applyTileFieldEntry()
     if (!document->hasPaths() || !isPairChanged(*document, panelNumbers, tilePair(viewUpward), READ_REAL))
         return;
     if (!takesTypedLengths(ID_TILE_FIELD_X, ID_TILE_FIELD_Y)) {
-        tellSizeRefused(*document);
         refreshTilePanel();
         return;
     }
@@ -589,7 +599,6 @@ void cGui::applyMediaSizeEntry()
     if (!document->hasPaths() || !isPairChanged(*document, panelNumbers, mediaPair(viewUpward), READ_REAL))
         return;
     if (!takesTypedLengths(ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y)) {
-        tellSizeRefused(*document);
         refreshCutterPanel();
         return;
     }
@@ -609,14 +618,14 @@ std::optional<tvPoint> cGui::typedMediaSize() const
 
 bool cGui::takesTypedLengths(long firstId, long secondId) const
 {
-    for (long id : {firstId, secondId}) {
-        const wxString typed = document->get(id, READ_TEXT, false).As<wxString>();
-        // Digits that no double holds (hundreds of them) read as no number.
-        if (!readLeadingNumber(typed) && typed.find_first_of(wxS("0123456789")) != wxString::npos)
+    // A text that is no number is told as such, never read as 0.
+    if (!dialogs::holdNumbers(*document, {firstId, secondId}))
+        return false;
+    for (long id : {firstId, secondId})
+        if (!(asDouble(document->get(id, READ_REAL, true)) <= kLargestLength)) {
+            tellSizeRefused(*document);
             return false;
-        if (!(asDouble(document->get(id, READ_REAL, true)) <= kLargestLength))
-            return false;
-    }
+        }
     return true;
 }
 

@@ -34,7 +34,8 @@ bool openConfigKeys(const cTrelvic& doc, xml& store);
 // the failed-save text and left as it was; the result is then false.
 bool saveConfigKeys(const cTrelvic& doc, const std::function<void(xml&)>& write);
 
-// A whole-number field: its leading number, 0 for none, limited to int.
+// A whole-number field: its leading number, 0 for none, limited to int
+// (the dialogs refuse a field that is no whole number before they read it).
 int readWhole(const cTrelvic& doc, long id);
 
 // One row of a three-column grid: a label, a right-aligned text field and

@@ -224,6 +224,8 @@ void dlg_calibcutter::OnButton(wxCommandEvent& event)
         EndModal(0);
         break;
     case ID_OK:
+        if (!holdNumbers(*document, {ID_CUT_Y, ID_CUT_X, ID_MEASURED_Y, ID_MEASURED_X}))
+            break;
         readFields();
         // Left alone, the four lengths are the stored ones, and so is the
         // step size worked out from them (0 for the definition's own stays
@@ -232,6 +234,8 @@ void dlg_calibcutter::OnButton(wxCommandEvent& event)
             EndModal(1);
         break;
     case ID_TEST_CUT:
+        if (!holdNumbers(*document, {ID_CUT_Y, ID_CUT_X}))
+            break;
         readFields();
         // A field without a number reads 0: no rectangle to cut.
         if (!usableLength(cutSize.x) || !usableLength(cutSize.y)) {

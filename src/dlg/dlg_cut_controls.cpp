@@ -14,6 +14,7 @@
 #include "model/path.h"
 #include "model/xml.h"
 #include "widgets/spin_ctrl_double.h"
+#include "widgets/whole_spin.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
@@ -63,8 +64,10 @@ wxSpinCtrl* countSpin(wxWindow* parent, int id, int min, int max)
 {
     // Its best size: at the fields' 95 pixels GTK's spin buttons clip the
     // number.
-    return new wxSpinCtrl(parent, id, wxS("1"), wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS | wxALIGN_RIGHT,
-                          min, max, 1);
+    auto* spin = new wxSpinCtrl(parent, id, wxS("1"), wxDefaultPosition, wxDefaultSize,
+                                wxSP_ARROW_KEYS | wxALIGN_RIGHT, min, max, 1);
+    keepValueWithoutNumber(*spin);
+    return spin;
 }
 
 wxCheckBox* checkBox(wxWindow* parent, int id, const wxString& text)

@@ -53,8 +53,8 @@ dlg_cutstatus::dlg_cutstatus(wxWindow* parent, wxWindowID id, const wxString& ti
 
 dlg_cutstatus::~dlg_cutstatus()
 {
-    // Read while the field still exists; the next cut starts here.
-    document->setHeadPosition(tvPoint(0.0, readLength(*document, ID_START)));
+    // Where the head was last sent; the next cut starts here.
+    document->setHeadPosition(tvPoint(0.0, start));
 }
 
 bool dlg_cutstatus::Create(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -145,7 +145,7 @@ void dlg_cutstatus::moveToRollBack()
     if (driver->isRelative())
         driver->moveTo(rollBack.x, document->getHeadPosition().y);
     else
-        driver->moveTo(rollBack.x, readLength(*document, ID_START));
+        driver->moveTo(rollBack.x, start);
 }
 
 void dlg_cutstatus::OnText(wxCommandEvent& event)
@@ -154,14 +154,23 @@ void dlg_cutstatus::OnText(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    driver->moveTo(rollBack.x, readLength(*document, ID_START));
+    // A text that holds no number (yet) moves nothing: the head stays where
+    // the last number sent it, and the closing buttons refuse the text.
+    if (!isTypedNumber(*document, ID_START))
+        return;
+    start = readLength(*document, ID_START);
+    driver->moveTo(rollBack.x, start);
 }
 
 void dlg_cutstatus::OnButton(wxCommandEvent& event)
 {
-    const double y = readLength(*document, ID_START);
+    const int id = event.GetId();
+    const bool closes = id == ID_HOME_AND_FEED || id == ID_CUT_OFF || id == ID_FEED || id == ID_FEED_ONLY;
+    if (closes && !holdsNumber(*document, ID_START))
+        return; // told; the dialog stays open and nothing is sent
+    const double y = start;
     const double r = rollBack.x - rollBack.y;
-    switch (event.GetId()) {
+    switch (id) {
     case ID_TAKE_NEXT_TO_JOB:
         writeLength(*document, ID_START, readLength(*document, ID_NEXT_TO_JOB));
         break;

@@ -7,9 +7,11 @@
 // cut-off (2409), a page feed (2410) or a page feed without a head move
 // (2412). ShowModal ends with 1, or 0 after 2412.
 //
-// The head follows field 2406 at every change of its text. When the dialog
-// is destroyed the document's head position becomes (0, the value of 2406),
-// which the next cut takes as its origin.
+// The head follows field 2406 at every change of its text that holds a
+// number; a text without one moves nothing, and the closing buttons refuse
+// it with the reason and send nothing. When the dialog is destroyed the
+// document's head position becomes (0, the number of 2406 the head was last
+// sent to), which the next cut takes as its origin.
 //
 // Lengths are millimetres inside; the fields show the display unit.
 // Main thread only; the driver is used after the job's worker has ended.
@@ -64,6 +66,8 @@ private:
     tvPoint rollBack;
     // The width used plus the head position's y (mm).
     double nextToJob = 0.0;
+    // The start y the head was last sent to: field 2406's number (mm).
+    double start = 0.0;
 
     wxDECLARE_CLASS(dlg_cutstatus);
     wxDECLARE_EVENT_TABLE();

@@ -147,8 +147,11 @@ void dlg_gcc::initControls()
              {ID_STEP_X_UNIT, ID_STEP_Y_UNIT, ID_SPACING_UNIT, ID_MARK_LENGTH_UNIT, ID_MARK_THICKNESS_UNIT});
 }
 
-void dlg_gcc::readControls()
+bool dlg_gcc::readControls()
 {
+    // A field without a number is refused before anything is stored or sent.
+    if (!holdNumbers(*document, {ID_STEP_X, ID_STEP_Y, ID_SPACING, ID_MARK_LENGTH, ID_MARK_THICKNESS}) || !holdNumbers(*document, {ID_COPIES_X, ID_COPIES_Y}, TypedKind::Whole))
+        return false;
     useSegmental = document->get(ID_USE_SEGMENTAL, 0, false).As<bool>();
     segmXStep = keptLength(*document, lengths, ID_STEP_X);
     segmYStep = keptLength(*document, lengths, ID_STEP_Y);
@@ -159,6 +162,7 @@ void dlg_gcc::readControls()
     regLength = keptLength(*document, lengths, ID_MARK_LENGTH);
     regThick = keptLength(*document, lengths, ID_MARK_THICKNESS);
     saveConfig();
+    return true;
 }
 
 void dlg_gcc::saveConfig()
@@ -178,8 +182,9 @@ void dlg_gcc::saveConfig()
 
 void dlg_gcc::cut()
 {
+    if (!readControls())
+        return;
     cCut job(document);
-    readControls();
     GccMarkSettings settings;
     settings.markLength = regLength;
     settings.designSize = designSize;

@@ -56,7 +56,8 @@ private:
     void loadConfig();
     void CreateControls();
     void initControls();
-    void readControls();
+    // False, told, when a field holds no number: nothing is stored.
+    bool readControls();
     void saveConfig();
     void cut();
     void OnCommand(wxCommandEvent& event);

@@ -212,8 +212,12 @@ void dlg_graphtec::initControls()
     showUnit(*document, this, {ID_DISTANCE_X_UNIT, ID_DISTANCE_Y_UNIT, ID_BLOCK_DISTANCE_UNIT, ID_MARK_LENGTH_UNIT});
 }
 
-void dlg_graphtec::readControls()
+bool dlg_graphtec::readControls()
 {
+    // A field without a number is refused before anything is stored or sent.
+    if (!holdNumbers(*document, {ID_DISTANCE_X, ID_DISTANCE_Y, ID_BLOCK_DISTANCE, ID_MARK_LENGTH})
+        || !holdNumbers(*document, {ID_COLUMNS, ID_ROWS}, TypedKind::Whole))
+        return false;
     distanceX = keptLength(*document, lengths, ID_DISTANCE_X);
     distanceY = keptLength(*document, lengths, ID_DISTANCE_Y);
     useArray = static_cast<wxCheckBox*>(FindWindow(ID_USE_ARRAY))->IsChecked();
@@ -230,6 +234,7 @@ void dlg_graphtec::readControls()
         pattern = 2;
     regLength = keptLength(*document, lengths, ID_MARK_LENGTH);
     saveConfig();
+    return true;
 }
 
 void dlg_graphtec::saveConfig()
@@ -249,8 +254,9 @@ void dlg_graphtec::saveConfig()
 
 void dlg_graphtec::cut()
 {
+    if (!readControls())
+        return;
     cCut job(document);
-    readControls();
     GraphtecMarkSettings settings;
     settings.orientation = orientation;
     settings.distanceX = distanceX;

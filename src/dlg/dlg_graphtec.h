@@ -68,7 +68,8 @@ private:
     void loadConfig();
     void CreateControls();
     void initControls();
-    void readControls();
+    // False, told, when a field holds no number: nothing is stored.
+    bool readControls();
     void saveConfig();
     void enableArray();
     void showCount();

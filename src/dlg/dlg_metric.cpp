@@ -132,6 +132,12 @@ void dlg_metric::initValues()
 
 bool dlg_metric::onFieldChanged(int id)
 {
+    // A field that holds no number (yet) sets no other field: a length
+    // typed as "abc" would otherwise show as 0 everywhere else.
+    const bool percent = id == ID_PERCENT || id == ID_FRAME_PERCENT;
+    if ((percent || id == ID_NEW_HEIGHT || id == ID_NEW_WIDTH)
+        && !isTypedNumber(*document, id, percent ? TypedKind::Percent : TypedKind::Length))
+        return true;
     switch (id) {
     case ID_NEW_HEIGHT:
         updateGuard |= GUARD_NEW_HEIGHT;
@@ -236,6 +242,9 @@ void dlg_metric::updateFromFramePercent()
 
 bool dlg_metric::applyScale()
 {
+    if (!holdNumbers(*document, {ID_NEW_WIDTH, ID_NEW_HEIGHT})
+        || !holdNumbers(*document, {ID_PERCENT, ID_FRAME_PERCENT}, TypedKind::Percent))
+        return false;
     // The measured size rounds in the fields; left alone it is no new size.
     if (!lengths.isChanged(ID_NEW_WIDTH) && !lengths.isChanged(ID_NEW_HEIGHT))
         return true;

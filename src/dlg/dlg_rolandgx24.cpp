@@ -306,8 +306,11 @@ bool dlg_rolandgx24::readFields(wxString& problem, int& field)
                             {ID_BASE_Y, "Base Y", &baseY, 0}};
     const long most = deviceUnits(kLongestLength, kCropmarkUnits);
     for (const Field& f : fields) {
+        // "12abc" is no length of 12: the whole text is one number.
         const std::optional<double> shown =
-            readLeadingNumber(document->get(f.id, READ_TEXT, false).As<wxString>());
+            isTypedNumber(*document, f.id)
+                ? readLeadingNumber(document->get(f.id, READ_TEXT, false).As<wxString>())
+                : std::nullopt;
         const double mm = shown ? document->convertFromUnit(*shown) : NAN;
         const bool inRange = std::isfinite(mm) && std::fabs(mm) <= 2 * kLongestLength;
         const long units = inRange ? deviceUnits(mm, kCropmarkUnits) : 0;

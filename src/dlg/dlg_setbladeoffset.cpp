@@ -2,6 +2,7 @@
 
 #include "cut/cut.h"
 #include "dlg/brand_contourcut.h"
+#include "dlg/dlg_values.h"
 #include "cut/cutter_connect.h"
 #include "document/trelvic.h"
 #include "model/cmyk_color.h"
@@ -256,7 +257,8 @@ void dlg_setbladeoffset::OnBeforePageChanged(wxWizardEvent& event)
 std::optional<double> dlg_setbladeoffset::takenOffset() const
 {
     const TypedOffset typed = readOffset(cGuiHelper());
-    if (!typed.mm) {
+    // "12abc" is no offset of 12 mm: the whole text is one number.
+    if (!typed.mm || !isTypedNumber(*document, XRCID("ID_OFFSET"))) {
         wxString text = document->_TR(kTextOffsetNoNumber);
         text.Replace(wxS("%s"), typed.text, false);
         tell(text);

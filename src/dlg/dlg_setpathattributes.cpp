@@ -8,8 +8,10 @@
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "plugins/common/driver_plugin_base.h"
+#include "dlg/dlg_values.h"
 #include "widgets/number_text.h"
 #include "widgets/spin_ctrl_double.h"
+#include "widgets/whole_spin.h"
 #include "widgets/window_values.h"
 
 #include <wx/checkbox.h>
@@ -302,6 +304,7 @@ wxSizer* dlg_setpathattributes::createToolPresetGroup(wxWindow* page)
     addRow(group, new wxStaticText(page, wxID_ANY, document->_TR(kTextPause)), new wxCheckBox(page, ID_PAUSE, wxString()));
     auto* laps = new wxSpinCtrl(page, ID_LAPS, wxString(), wxDefaultPosition, kFieldSize,
                                 wxSP_ARROW_KEYS | wxALIGN_RIGHT, 1, 100, 1);
+    keepValueWithoutNumber(*laps);
     laps->SetToolTip(document->_TR(kTextLapsTip));
     addRow(group, new wxStaticText(page, wxID_ANY, document->_TR(kTextLaps)), laps);
     return group;
@@ -350,6 +353,7 @@ wxSizer* dlg_setpathattributes::createForceSpeedGroup(wxWindow* page)
         auto* field = new wxSpinCtrl(parent, r.id, wxString(), wxDefaultPosition, kFieldSize,
                                      wxSP_ARROW_KEYS | wxALIGN_RIGHT, limited ? r.minimum : kNoLimitMin,
                                      limited ? r.maximum : kNoLimitMax, limited ? r.minimum : 1);
+        keepValueWithoutNumber(*field);
         field->SetToolTip(document->_TR(r.tip));
         wxStaticText* range = nullptr;
         if (limited)
@@ -549,17 +553,10 @@ void dlg_setpathattributes::OnOk(wxCommandEvent& event)
     // An engraving time that is not a whole number is refused where it is
     // typed, with the reason; the dialog stays open to correct it.
     ControlSearchFirst own(this);
-    for (int id : {ID_ENGRAVING_AFTER_DOWN, ID_ENGRAVING_BEFORE_UP}) {
-        const wxString typed = document ? document->get(id, READ_TEXT, false).As<wxString>() : wxString();
-        if (document && !readLeadingInteger(typed)) {
-            wxString text = document->_TR(kTextNotAWholeNumber);
-            text.Replace(wxS("%s"), typed, false);
-            document->notifyUser(text);
-            if (wxWindow* field = FindWindow(id))
-                field->SetFocus();
-            return;
-        }
-    }
+    if (document
+        && !holdNumbers(*document, {ID_ENGRAVING_AFTER_DOWN, ID_ENGRAVING_BEFORE_UP}, TypedKind::Whole,
+                        kTextNotAWholeNumber))
+        return;
     event.Skip();
 }
 

@@ -177,6 +177,9 @@ void dlg_signsize::linkSize(int source, int partner, bool sourceIsWidth)
     // A design without width or height has no proportion to keep.
     if (width == 0.0 || height == 0.0)
         return;
+    // Text without a number (yet) sets no partner: it would show 0.
+    if (!isTypedNumber(*document, source))
+        return;
     const double value = readLength(*document, source);
     const double ratio = width / height;
     linkMarker = nullptr;
@@ -194,6 +197,8 @@ bool dlg_signsize::applySize()
         document->setResizeProportionally(keepProportions);
         return true;
     }
+    if (!holdNumbers(*document, {widthId, heightId}))
+        return false;
     const tvPoint wanted(lengths.read(widthId), lengths.read(heightId));
     // A size no cut can take (0, an empty field, beyond the largest length)
     // is told; the dialog stays open on that field.

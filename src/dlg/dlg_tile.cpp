@@ -156,6 +156,8 @@ void dlg_tile::loadSettings()
 
 bool dlg_tile::saveSettings()
 {
+    if (!holdNumbers(*document, {ID_TILE_X, ID_TILE_Y, ID_OVERLAP_X, ID_OVERLAP_Y}))
+        return false;
     const tvPoint tile(lengths.read(ID_TILE_X), lengths.read(ID_TILE_Y));
     // What the cut would refuse (a tile of 1 mm or less, a negative
     // overlap, a grid with no room once the overlaps and frames are taken
@@ -230,7 +232,9 @@ void dlg_tile::OnText(wxCommandEvent& event)
         event.Skip();
         return;
     }
-    writeLength(*document, ID_OVERLAP_Y, readLength(*document, ID_OVERLAP_X));
+    // Only a number is copied: text without one (yet) leaves the y overlap.
+    if (isTypedNumber(*document, ID_OVERLAP_X))
+        writeLength(*document, ID_OVERLAP_Y, readLength(*document, ID_OVERLAP_X));
 }
 
 } // namespace trv::dialogs

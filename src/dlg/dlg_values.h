@@ -5,11 +5,17 @@
 // shown with " %" and never converted. Reading takes the leading number of
 // the field ("," or "." as the decimal mark, a unit or "%" after it
 // ignored); an empty field, text without a number and a missing window read
-// 0, never a value that is not finite.
+// 0, never a value that is not finite. What a dialog takes from a field the
+// user typed into goes through holdsNumber first, so that such a text is
+// refused with the reason instead of being read as 0.
 //
 // Main thread only.
 
 #include "widgets/shown_numbers.h"
+
+#include <wx/string.h>
+
+#include <initializer_list>
 
 namespace trv {
 
@@ -27,6 +33,37 @@ void writePercent(const cTrelvic& doc, long id, double percent);
 // read back through it: the number given while the field is left alone.
 void showLength(const cTrelvic& doc, ShownNumbers& numbers, long id, double mm);
 double keptLength(const cTrelvic& doc, const ShownNumbers& numbers, long id);
+
+// How a field's number is typed.
+enum class TypedKind {
+    Length,  // with or without the display unit after it ("12,5", "12.5 mm", "0.5 \"", "0.5 in")
+    Percent, // with or without "%" after it
+    Whole,   // a whole number, nothing after it
+};
+
+// Whether the field with that id holds a number as the user typed it: its
+// whole text is one number (readTypedNumber, readTypedInteger), never
+// empty, "abc", "12abc", "1e400" or a length in a unit the field does not
+// show ("3in" in a millimetre field). When it does not, the user is told
+// what was typed (an empty field in words of its own) and the field gets
+// the focus with its text selected, so that what a dialog would store,
+// send or move is left as it was. A field the user has not typed into since
+// the program wrote it passes (a percentage the dialog could not work out
+// stays empty), and so does a window that is no text field: spin controls
+// show their held value again in place of a text that holds no number.
+// refusal: a text of the dialog's own words for every refused text, "%s"
+// the text typed (0: the common words).
+bool holdsNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Length, long refusal = 0);
+// The same test without a word, for a field that acts while it is typed in
+// (what passes above passes here).
+bool isTypedNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Length);
+// What holdsNumber tells for a text typed (the common words), for a
+// dialog that gathers its refusals into one message.
+wxString notANumberText(const cTrelvic& doc, const wxString& typed);
+// holdsNumber for each id in turn, up to the first that does not (only it
+// is told).
+bool holdNumbers(const cTrelvic& doc, std::initializer_list<long> ids, TypedKind kind = TypedKind::Length,
+                 long refusal = 0);
 
 // ShownNumbers for the length fields of one dialog (readLength, writeLength).
 class ShownLengths {

@@ -7,6 +7,7 @@
 #include "camera/symbol_detector.h"
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
+#include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/length_text.h"
 #include "document/trelvic.h"
@@ -395,6 +396,14 @@ bool dlg_zolp_vulcan::saveConfig()
     auto length = [&](const char* name, double fallback) {
         if (!FindWindow(XRCID(name)))
             return fallback;
+        if (!isTypedNumber(*document, XRCID(name))) {
+            const wxString typed = guiHelper->get(XRCID(name), READ_TEXT, false).As<wxString>();
+            guiHelper->set(XRCID(name), fallback, WRITE_LENGTH, true);
+            if (!refusals.empty())
+                refusals += "\n\n";
+            refusals += notANumberText(*document, typed);
+            return fallback;
+        }
         const double v = guiHelper->get(XRCID(name), READ_REAL, true).As<double>();
         if (!std::isfinite(v))
             return fallback;
@@ -453,6 +462,10 @@ void dlg_zolp_vulcan::storeCameraOffset()
 
 bool dlg_zolp_vulcan::readCopies()
 {
+    // A count that is no whole number is refused with the reason: the run
+    // does not start and nothing is saved.
+    if (!holdNumbers(*document, {XRCID("ID_XCOPIES"), XRCID("ID_YCOPIES")}, TypedKind::Whole))
+        return false;
     copiesX = guiHelper->get(XRCID("ID_XCOPIES"), READ_WHOLE, false).As<long>();
     copiesY = guiHelper->get(XRCID("ID_YCOPIES"), READ_WHOLE, false).As<long>();
     return saveConfig();

@@ -9,6 +9,7 @@
 #include "document/trelvic.h"
 #include "model/xml.h"
 #include "registration/opos_jobs.h"
+#include "widgets/whole_spin.h"
 
 #include <wx/artprov.h>
 #include <wx/aui/framemanager.h>
@@ -242,9 +243,10 @@ void OPOS::CreateControls()
     box = automationBox->GetStaticBox();
     automationGrid->Add(new wxStaticText(box, wxID_ANY, wxGetTranslation("Recut offset:")), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 3);
-    automationGrid->Add(new wxSpinCtrl(box, ID_RECUT_OFFSET, wxString(), wxDefaultPosition, wxDefaultSize,
-                                       wxSP_ARROW_KEYS, 0, 4000, 30),
-                        0, wxEXPAND | wxALL, 3);
+    auto* recutOffset = new wxSpinCtrl(box, ID_RECUT_OFFSET, wxString(), wxDefaultPosition, wxDefaultSize,
+                                       wxSP_ARROW_KEYS, 0, 4000, 30);
+    keepValueWithoutNumber(*recutOffset);
+    automationGrid->Add(recutOffset, 0, wxEXPAND | wxALL, 3);
     automationGrid->Add(new wxStaticText(box, wxID_ANY, wxGetTranslation("Barcode file-folder:")), 0,
                         wxALIGN_CENTER_VERTICAL | wxALL, 3);
     automationGrid->Add(new wxDirPickerCtrl(box, ID_BARCODE_FOLDER, wxString(), wxDirSelectorPromptStr,

@@ -30,7 +30,10 @@ size_t skipBlanks(const wxString& text)
 
 } // namespace
 
-std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark)
+namespace {
+
+// readLeadingNumber, with where the number ends in text.
+std::optional<double> leadingNumber(const wxString& text, DecimalMark mark, size_t& stop)
 {
     // Collect the number's characters as plain ASCII with "." as the mark,
     // so that the conversion below does not depend on any locale.
@@ -66,8 +69,10 @@ std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark)
             for (; j < n && isDigit(text[j]); ++j)
                 exponent += static_cast<char>(text[j].GetValue());
             ascii += exponent;
+            i = j;
         }
     }
+    stop = i;
 
     double value = 0.0;
     const auto [end, ec] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
@@ -78,6 +83,38 @@ std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark)
     return negative ? -value : value;
 }
 
+// The end of text's blanks from i on.
+size_t skipBlanksFrom(const wxString& text, size_t i)
+{
+    while (i < text.length() && isBlank(text[i]))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark)
+{
+    size_t stop = 0;
+    return leadingNumber(text, mark, stop);
+}
+
+std::optional<double> readTypedNumber(const wxString& text, std::initializer_list<wxString> units, DecimalMark mark)
+{
+    size_t stop = 0;
+    const std::optional<double> number = leadingNumber(text, mark, stop);
+    if (!number)
+        return std::nullopt;
+    wxString rest = text.Mid(skipBlanksFrom(text, stop));
+    while (!rest.empty() && isBlank(rest.Last()))
+        rest.RemoveLast();
+    if (!rest.empty() && std::none_of(units.begin(), units.end(),
+                                      [&](const wxString& unit) { return !unit.empty() && rest.IsSameAs(unit, false); }))
+        return std::nullopt;
+    // "-0" is 0: a sign without a magnitude is not kept.
+    return *number == 0.0 ? 0.0 : *number;
+}
+
 std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxString& suffix, DecimalMark mark)
 {
     wxString rest = text;
@@ -85,6 +122,21 @@ std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxStri
         rest.Replace(suffix, wxString(), true);
     rest.Trim(true).Trim(false);
     return readLeadingNumber(rest, mark);
+}
+
+std::optional<long> readTypedInteger(const wxString& text)
+{
+    const wxString trimmed = wxString(text).Trim(true).Trim(false);
+    const std::optional<long> number = readLeadingInteger(trimmed);
+    if (!number)
+        return std::nullopt;
+    // Digits only after the sign: no fraction, no exponent, no unit.
+    size_t i = trimmed[0] == '+' || trimmed[0] == '-' ? 1 : 0;
+    while (i < trimmed.length() && isDigit(trimmed[i]))
+        ++i;
+    if (i != trimmed.length())
+        return std::nullopt;
+    return number;
 }
 
 std::optional<long> readLeadingInteger(const wxString& text)

@@ -13,6 +13,7 @@
 
 #include <wx/string.h>
 
+#include <initializer_list>
 #include <optional>
 
 namespace trv {
@@ -32,6 +33,20 @@ std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark =
 // (an empty suffix removes nothing).
 std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxString& suffix,
                                               DecimalMark mark = DecimalMark::PointOrComma);
+
+// The whole of a typed text as one number: the number readLeadingNumber
+// reads, then nothing but blanks, or blanks and one of units (case ignored:
+// "12 mm", "12,5MM", "3 \"" with the inch sign among the units). Nothing for
+// an empty text, text without a number, a number beyond a double ("1e400")
+// and anything else after the number ("12abc", "3in" where only "mm" is a
+// unit). "-0" reads 0.
+std::optional<double> readTypedNumber(const wxString& text, std::initializer_list<wxString> units = {},
+                                      DecimalMark mark = DecimalMark::PointOrComma);
+
+// The whole of a typed text as one whole number: digits with an optional
+// sign and blanks around them, nothing else ("3.5", "12 pcs" and "1e2" give
+// nothing); nothing too when it does not fit a long.
+std::optional<long> readTypedInteger(const wxString& text);
 
 // The decimal whole number at the start of text ("12", " -7 pcs"); nothing
 // when it holds none or it does not fit a long.

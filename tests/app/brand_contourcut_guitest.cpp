@@ -289,7 +289,7 @@ TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
             EXPECT_TRUE(enabled(d, id)) << id;
         EXPECT_EQ(D::shown(d, dlg_gcc::ID_COPIES_Y), "3");
         EXPECT_EQ(D::shown(d, dlg_gcc::ID_MARK_THICKNESS), "0.50 mm");
-        D::type(d, dlg_gcc::ID_MARK_THICKNESS, "abc");
+        D::type(d, dlg_gcc::ID_MARK_THICKNESS, "0,25 mm");
         D::click(d, dlg_gcc::ID_CUT);
         EXPECT_TRUE(cutter.waitForHostClose());
         D::click(d, dlg_gcc::ID_CANCEL);
@@ -299,7 +299,7 @@ TEST_F(BrandContourCut, GccSwitchesEnableTheirFieldsAndCutSendsTheirCommands)
     EXPECT_EQ(cutter.received().rfind(prologue + "IN;", 0), 0u) << cutter.received();
     EXPECT_EQ(configValue("GCC_UseSegmental"), "1");
     EXPECT_EQ(configValue("GCC_UseMultipleCopies"), "1");
-    EXPECT_EQ(configValue("GCC_RegThick"), "0.000000"); // no number reads 0; no command carries it
+    EXPECT_EQ(configValue("GCC_RegThick"), "0.250000"); // no command carries it
 }
 
 TEST_F(BrandContourCut, GccCancelLeavesConfigUntouchedAndInchesReadBack)

@@ -21,6 +21,7 @@
 #include "model/tiles.h"
 #include "tests/app/dialog_script.h"
 #include "tests/dlg/dialog_fixture.h"
+#include "tests/dlg/user_input.h"
 #include "tests/document/design_shapes.h"
 #include "tests/support/fake_cutter.h"
 #include "tests/support/fake_spooler.h"
@@ -145,6 +146,22 @@ protected:
                         "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>0</ShowFeedDialog>"
                         "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
                         + port + extra);
+    }
+
+    // The generic cutter with a page feed (so that the feed shows) at the
+    // fake cutter, with the after-page dialog on and a roll-back point of
+    // (30, 10) mm.
+    void writeFeedDialogCutter(const FakeTcpCutter& cutter)
+    {
+        std::string generic = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
+        generic.replace(generic.find("<EndCmd>"), 8, "<PageFeed>PG</PageFeed>\n    <EndCmd>");
+        ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
+        writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
+                        "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
+                        "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>1</ShowFeedDialog>"
+                        "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
+                        "<RollBackX>30</RollBackX><RollBackY>10</RollBackY>"
+                        + tcpPort(cutter));
     }
 
     // The port settings of the fake cutter on loopback TCP.
@@ -332,17 +349,8 @@ public:
 
 TEST_F(CutCommands, AfterThePageTheFeedDialogMovesTheHeadAndTheNextCutStartsThere)
 {
-    // The generic cutter with a page feed, so that the feed shows.
-    std::string generic = readFile(sourceDir() / "resources/drivers/generic_hpgl.xml");
-    generic.replace(generic.find("<EndCmd>"), 8, "<PageFeed>PG</PageFeed>\n    <EndCmd>");
-    ASSERT_TRUE(ZipBuilder().add("generic_hpgl.xml", generic).write(resDir() / "drivers.pkg"));
     FakeTcpCutter cutter;
-    writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
-                    "<RollSizeX>25000</RollSizeX><RollSizeY>600</RollSizeY><SegmSizeX>25000</SegmSizeX>"
-                    "<SegmSizeY>600</SegmSizeY><ShowFeedDialog>1</ShowFeedDialog>"
-                    "<WaitUntilFinished>0</WaitUntilFinished><UseEndPosition>0</UseEndPosition>"
-                    "<RollBackX>30</RollBackX><RollBackY>10</RollBackY>"
-                    + tcpPort(cutter));
+    writeFeedDialogCutter(cutter);
     cGui* gui = startWithDesign();
     ASSERT_NE(gui, nullptr);
     DialogAnswer cutDialog(wxID_OK);
@@ -374,6 +382,74 @@ TEST_F(CutCommands, AfterThePageTheFeedDialogMovesTheHeadAndTheNextCutStartsTher
         EXPECT_EQ(next[i].first, first[i].first) << "cut " << i;
         EXPECT_EQ(next[i].second - first[i].second, 4000) << "cut " << i;
     }
+}
+
+// Runs act once, inside the modal loop of the after-page dialog.
+class CutStatusHands : public wxTimer {
+public:
+    explicit CutStatusHands(std::function<void(wxDialog&)> act) : act(std::move(act)) { Start(30); }
+    void Notify() override
+    {
+        for (wxWindow* w : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<dialogs::dlg_cutstatus*>(w); dialog && dialog->IsModal() && act) {
+                Stop();
+                const auto once = std::move(act);
+                act = nullptr;
+                once(*dialog);
+                return;
+            }
+    }
+    std::function<void(wxDialog&)> act;
+};
+
+// Mended: the head followed every text of 2406, so that an emptied field
+// and every letter of "abc" sent it to y 0, and a closing button took such
+// a text as 0 (the page feed left the head there and the next job started
+// at 0). Typed and clicked as the operator does: a text without a number
+// moves nothing, the closing buttons refuse it with the reason and send
+// nothing, and a number then typed is taken.
+TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
+{
+    addEnglishTexts(1221);
+    FakeTcpCutter cutter;
+    writeFeedDialogCutter(cutter);
+    cGui* gui = startWithDesign();
+    ASSERT_NE(gui, nullptr);
+    DialogAnswer cutDialog(wxID_OK);
+    std::size_t emptied = 0;
+    std::vector<std::string> refusals;
+    bool closed = false;
+    CutStatusHands hands([&](wxDialog& d) {
+        auto* field = dynamic_cast<wxTextCtrl*>(d.FindWindow(dialogs::dlg_cutstatus::ID_START));
+        wxWindow* feed = d.FindWindow(dialogs::dlg_cutstatus::ID_FEED);
+        ASSERT_TRUE(field && feed);
+        ASSERT_TRUE(typeInto(*field, ""));
+        settle(300);
+        emptied = cutter.received().size();
+        for (const char* typed : {"", "abc", " "}) {
+            messages.clear();
+            ASSERT_TRUE(typeInto(*field, typed));
+            ASSERT_TRUE(clickOn(*feed));
+            settle(300);
+            ASSERT_TRUE(d.IsModal()) << "closed with \"" << typed << "\"";
+            refusals.push_back(messages.empty() ? std::string("<none>") : messages.front().utf8_string());
+        }
+        EXPECT_EQ(cutter.received().size(), emptied) << cutter.received().substr(emptied);
+        ASSERT_TRUE(typeInto(*field, "30"));
+        ASSERT_TRUE(clickOn(*feed));
+        for (int i = 0; i < 100 && d.IsModal(); ++i)
+            settle(10);
+        closed = !d.IsModal();
+    });
+    wxCommandEvent cut(wxEVT_MENU, ID_CUT_DESIGN);
+    gui->ProcessWindowEvent(cut);
+    EXPECT_EQ(cutDialog.shown, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(refusals, std::vector<std::string>({"E1221", "E1220", "E1221"}));
+    ASSERT_TRUE(cutter.waitForHostClose());
+    const std::string stream = cutter.received();
+    EXPECT_EQ(stream.substr(stream.rfind("PU800,0;")), "PU800,0;PG;PU0,1200;SP0;") << stream.substr(emptied);
+    EXPECT_EQ(doc->getHeadPosition(), tvPoint(0, 30));
 }
 
 TEST_F(CutCommands, CutDialogCancelledCutsNothingAndKeepsTheDesign)

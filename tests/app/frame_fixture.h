@@ -8,9 +8,13 @@
 #include "tests/document/document_fixture.h"
 #include "tests/support/question_recorder.h"
 
+#include <wx/dialog.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/xml/xml.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +31,49 @@ public:
     }
     wxString path;
 };
+
+// The Config entries of config.xml by name (numbers as numbers, so that
+// "12.30" and "12.3" count as one).
+inline std::map<std::string, std::string> configEntries(const std::filesystem::path& file)
+{
+    std::map<std::string, std::string> out;
+    wxXmlDocument xmlFile;
+    if (!xmlFile.Load(wxString::FromUTF8(file.string())) || !xmlFile.GetRoot())
+        return out;
+    for (wxXmlNode* n = xmlFile.GetRoot()->GetChildren(); n; n = n->GetNext()) {
+        if (n->GetType() != wxXML_ELEMENT_NODE)
+            continue;
+        wxString value = n->GetNodeContent();
+        double number = 0.0;
+        if (value.ToCDouble(&number))
+            value = wxString::FromCDouble(number, 9);
+        out[n->GetName().utf8_string()] = value.utf8_string();
+    }
+    return out;
+}
+
+// Whether a dialog shown is one of that class.
+template <class Dialog>
+bool is(wxDialog& dialog)
+{
+    return dynamic_cast<Dialog*>(&dialog) != nullptr;
+}
+
+// Every entry of before as config.xml holds it now. Entries written where
+// the file had none hold the values in effect and are not looked at.
+// except: a key that may change (a counter of the dialog's own).
+inline void expectEntriesKept(const std::map<std::string, std::string>& before, const std::filesystem::path& file,
+                              const char* except = nullptr)
+{
+    const auto after = configEntries(file);
+    for (const auto& [key, value] : before) {
+        if (except && key == except)
+            continue;
+        const auto it = after.find(key);
+        EXPECT_TRUE(it != after.end() && it->second == value)
+            << key << ": " << value << " became " << (it == after.end() ? "<gone>" : it->second);
+    }
+}
 
 class FrameTest : public DocumentTest {
 protected:

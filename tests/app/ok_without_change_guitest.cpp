@@ -76,12 +76,6 @@ struct OkRow {
     bool comma = false;            // run under a locale with "," as the decimal mark (de_DE)
 };
 
-template <class Dialog>
-bool is(wxDialog& dialog)
-{
-    return dynamic_cast<Dialog*>(&dialog) != nullptr;
-}
-
 std::ostream& operator<<(std::ostream& out, const OkRow& row)
 {
     return out << row.name;
@@ -128,26 +122,6 @@ std::string shippedSettings(std::string body, const std::string& own)
         names += "|" + (*it)[1].str();
     const std::regex taken("<(" + names + R"()(/>|>[^<]*</\1>))");
     return own + std::regex_replace(body, taken, "");
-}
-
-// The Config entries of config.xml by name (numbers as numbers, so that
-// "12.30" and "12.3" count as one).
-std::map<std::string, std::string> configEntries(const std::filesystem::path& file)
-{
-    std::map<std::string, std::string> out;
-    wxXmlDocument xmlFile;
-    if (!xmlFile.Load(wxString::FromUTF8(file.string())) || !xmlFile.GetRoot())
-        return out;
-    for (wxXmlNode* n = xmlFile.GetRoot()->GetChildren(); n; n = n->GetNext()) {
-        if (n->GetType() != wxXML_ELEMENT_NODE)
-            continue;
-        wxString value = n->GetNodeContent();
-        double number = 0.0;
-        if (value.ToCDouble(&number))
-            value = wxString::FromCDouble(number, 9);
-        out[n->GetName().utf8_string()] = value.utf8_string();
-    }
-    return out;
 }
 
 // The design as the cut takes it: every node, each path's status and
@@ -303,14 +277,7 @@ TEST_P(OkWithoutAChange, LeavesSettingsDesignAndCutAsTheyWere)
 
     // Every entry as it was. Entries a dialog adds where the file had none
     // hold the value in effect; what they change shows in the cut.
-    const auto settingsAfter = configEntries(configPath());
-    for (const auto& [key, value] : settingsBefore) {
-        if (row.counter && key == row.counter)
-            continue;
-        const auto it = settingsAfter.find(key);
-        EXPECT_TRUE(it != settingsAfter.end() && it->second == value)
-            << key << ": " << value << " became " << (it == settingsAfter.end() ? "<gone>" : it->second);
-    }
+    expectEntriesKept(settingsBefore, configPath(), row.counter);
     EXPECT_EQ(describeDesign(doc), designBefore);
     EXPECT_EQ(quickCut(*gui, "after.plt"), cutBefore);
 }

@@ -12,9 +12,11 @@
 #include "widgets/window_values.h"
 
 #include <wx/mstream.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 
 #include <functional>
+
 #include <string>
 #include <utility>
 
@@ -74,8 +76,8 @@ protected:
     {
         ZipBuilder zip;
         zip.add("default_config.xml", defaults)
-            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1049))
-            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1049))
+            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1221))
+            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1221))
             .add("gfx/axis.png", pngOfWidth(1))
             .add("gfx/axis0.png", pngOfWidth(2))
             .add("gfx/colorbuttonoverlay.png", pngOf(swatchOverlay()));
@@ -135,7 +137,13 @@ protected:
     }
 
     wxString text(long id) const { return doc->get(id, READ_TEXT, false).As<wxString>(); }
-    void type(long id, const wxString& value) const { doc->set(id, value, WRITE_TEXT, false); }
+    // As the user types it: the field counts as typed into.
+    void type(long id, const wxString& value) const
+    {
+        doc->set(id, value, WRITE_TEXT, false);
+        if (auto* field = dynamic_cast<wxTextCtrl*>(window(id)))
+            field->MarkDirty();
+    }
     wxWindow* window(long id) const { return wxWindow::FindWindowById(id, gui); }
 
     // The window with the keyboard focus, for keys typed through the X

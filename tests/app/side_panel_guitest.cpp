@@ -385,8 +385,9 @@ TEST_F(SidePanel, TileAndMediaSizesKeepTheirMinimum)
     ASSERT_NE(startWithDesign(20, 20), nullptr);
     DialogScript script; // the weed-frame question: No
     script.answer = [](wxDialog&) { return wxID_NO; };
-    // m = 2 x 10 + 2 x 2 = 24: not above it gives 25.
-    for (const MinimumCase& c : {MinimumCase{"5", 25}, {"24", 25}, {"24.5", 24.5}, {"24,5", 24.5}, {"nan", 25},
+    // m = 2 x 10 + 2 x 2 = 24: not above it gives 25. A text without a
+    // number is refused and leaves the size as it was (it read 0 and gave 25).
+    for (const MinimumCase& c : {MinimumCase{"5", 25}, {"24", 25}, {"24.5", 24.5}, {"24,5", 24.5}, {"nan", 24.5},
                                  {"-3", 25}, {"", 25}}) {
         SCOPED_TRACE(c.typed);
         type(ID_TILE_FIELD_X, c.typed);
@@ -790,15 +791,17 @@ TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
         long other;
         std::string typed;
         bool enter; // else Tab
+        const char* told = "E783";
     };
+    // Digits no double holds are no number: told as such.
     const Case cases[] = {
         {"design height", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, huge, true},
         {"design width, Tab", ID_DESIGN_SIZE_Y, ID_DESIGN_SIZE_X, huge, false},
-        {"design not finite", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, endless, true},
+        {"design not finite", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, endless, true, "E1220"},
         {"design zero", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "0", true},
         {"design just beyond", ID_DESIGN_SIZE_X, ID_DESIGN_SIZE_Y, "10000000,01", true},
         {"tile", ID_TILE_FIELD_X, ID_TILE_FIELD_Y, huge, true},
-        {"tile not finite, Tab", ID_TILE_FIELD_Y, ID_TILE_FIELD_X, endless, false},
+        {"tile not finite, Tab", ID_TILE_FIELD_Y, ID_TILE_FIELD_X, endless, false, "E1220"},
         {"media", ID_MEDIA_SIZE_Y, ID_MEDIA_SIZE_X, huge, true},
         {"media, Tab", ID_MEDIA_SIZE_X, ID_MEDIA_SIZE_Y, huge, false},
     };
@@ -818,7 +821,7 @@ TEST_F(SidePanel, SizesNoCutCanTakeAreRefusedWithAMessage)
             press(c.field, WXK_TAB);
         }
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "E783");
+        EXPECT_EQ(messages[0], c.told);
         EXPECT_EQ(doc->getImageSize().x, design.x);
         EXPECT_EQ(doc->getImageSize().y, design.y);
         EXPECT_EQ(doc->getSegmSize().x, tiles.x);

@@ -161,9 +161,10 @@ public:
     // Types into a field as the user does: the field's text event follows.
     static void type(wxDialog& dialog, int id, const wxString& value)
     {
-        if (wxTextCtrl* field = text(dialog, id))
+        if (wxTextCtrl* field = text(dialog, id)) {
             field->SetValue(value);
-        else
+            field->MarkDirty(); // as typed by the user, not written by the dialog
+        } else
             ADD_FAILURE() << "no text field " << id;
     }
     static void click(wxDialog& dialog, int id)

@@ -29,8 +29,8 @@ protected:
         DialogTest::SetUp();
         package = ZipBuilder()
                       .add("default_config.xml", defaultConfig())
-                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1211))
-                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1211));
+                      .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1221))
+                      .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1221));
         // The generic HP-GL definition, where the driver looks for a user's own.
         const std::filesystem::path drivers =
             std::filesystem::path(
@@ -222,15 +222,18 @@ TEST_F(CalibrationDialog, InchFieldsAreReadAsMillimetres)
 TEST_F(CalibrationDialog, LengthsThatGiveNoResolutionAreRefused)
 {
     FakeTcpCutter cutter;
+    // A text that is no number is told as such (1220, 1221 when empty),
+    // a number that gives no resolution with 1101.
     const struct {
         int field;
         const char* typed;
         bool accepted;
+        const char* told;
     } cases[] = {
-        {dlg_calibcutter::ID_MEASURED_X, "", false},     {dlg_calibcutter::ID_MEASURED_X, "abc", false},
-        {dlg_calibcutter::ID_MEASURED_Y, "-5", false},   {dlg_calibcutter::ID_CUT_X, "0", false},
-        {dlg_calibcutter::ID_CUT_Y, "1e400", false},     {dlg_calibcutter::ID_CUT_Y, "", false},
-        {dlg_calibcutter::ID_MEASURED_X, "0.1", true},
+        {dlg_calibcutter::ID_MEASURED_X, "", false, "E1221"},     {dlg_calibcutter::ID_MEASURED_X, "abc", false, "E1220"},
+        {dlg_calibcutter::ID_MEASURED_Y, "-5", false, "E1101"},   {dlg_calibcutter::ID_CUT_X, "0", false, "E1101"},
+        {dlg_calibcutter::ID_CUT_Y, "1e400", false, "E1220"},     {dlg_calibcutter::ID_CUT_Y, "", false, "E1221"},
+        {dlg_calibcutter::ID_MEASURED_X, "12abc", false, "E1220"}, {dlg_calibcutter::ID_MEASURED_X, "0.1", true, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.field) + " [" + c.typed + "]");
@@ -253,7 +256,7 @@ TEST_F(CalibrationDialog, LengthsThatGiveNoResolutionAreRefused)
         } else {
             EXPECT_EQ(config(), before);
             ASSERT_EQ(messages.size(), 1u);
-            EXPECT_EQ(messages[0], "E1101");
+            EXPECT_EQ(messages[0], c.told);
         }
     }
 }
@@ -263,7 +266,8 @@ TEST_F(CalibrationDialog, LengthsThatGiveNoResolutionAreRefused)
 TEST_F(CalibrationDialog, ATestCutOfLengthsWithoutANumberIsRefused)
 {
     FakeTcpCutter cutter;
-    for (const char* typed : {"", "abc", "1e400", "0"}) {
+    for (const auto& [typed, told] : {std::pair{"", "E1221"}, std::pair{"abc", "E1220"}, std::pair{"1e400", "E1220"},
+                                      std::pair{"0", "E1211"}}) {
         SCOPED_TRACE(std::string("[") + typed + "]");
         messages.clear();
         cTrelvic& doc = calibrationDocument(cutter);
@@ -273,7 +277,7 @@ TEST_F(CalibrationDialog, ATestCutOfLengthsWithoutANumberIsRefused)
             click(d, dlg_calibcutter::ID_CANCEL);
         });
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], "E1211");
+        EXPECT_EQ(messages[0], told);
     }
     EXPECT_EQ(cutter.connections(), 0) << "nothing was cut";
 }

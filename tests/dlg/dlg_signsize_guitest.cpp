@@ -200,15 +200,17 @@ TEST_F(SignSizeDialog, OkWithASizeNoCutCanTakeIsToldAndStaysOpen)
     const struct {
         int field;
         const char* typed;
-    } cases[] = {{dlg_signsize::ID_HEIGHT, "abc"},
+        bool number = true; // else told as no number
+    } cases[] = {{dlg_signsize::ID_HEIGHT, "abc", false},
                  {dlg_signsize::ID_WIDTH, "0"},
                  {dlg_signsize::ID_WIDTH, "100000000000000000000"},
                  {dlg_signsize::ID_HEIGHT, "10000000,01"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         cTrelvic& doc = signDocument(false);
-        doc.getTranslations().resize(800); // the text lies beyond the fixture's
+        doc.getTranslations().resize(1300); // the texts lie beyond the fixture's
         doc.getTranslations()[783] = "E783 %s";
+        doc.getTranslations()[1220] = "E1220 %s";
         messages.clear();
         bool stayed = false;
         run(doc, [&](wxDialog& d) {
@@ -221,8 +223,9 @@ TEST_F(SignSizeDialog, OkWithASizeNoCutCanTakeIsToldAndStaysOpen)
         EXPECT_TRUE(stayed);
         EXPECT_EQ(doc.getImageScale(), tvPoint(1, 1));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0], wxString::Format("E783 %.*f %s", doc.getDecimals(), doc.convertToUnit(1e7),
-                                                doc.getUnitString()));
+        EXPECT_EQ(messages[0], c.number ? wxString::Format("E783 %.*f %s", doc.getDecimals(), doc.convertToUnit(1e7),
+                                                           doc.getUnitString())
+                                        : wxString::Format("E1220 %s", c.typed));
     }
 }
 

@@ -134,6 +134,54 @@ const IntegerRow kIntegerRows[] = {
 INSTANTIATE_TEST_SUITE_P(Table, LeadingInteger, ::testing::ValuesIn(kIntegerRows),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A field's whole text as one number, as the dialogs take it: the number,
+// then at most the field's unit. Everything the leading reader forgives
+// after the number ("12abc" as 12) is no number here.
+struct TypedRow {
+    const char* name;
+    const char* text;
+    const char* length; // in a millimetre field ("mm")
+    const char* inch;   // in an inch field (the inch sign, "in", "inch")
+    const char* whole;  // as a whole number
+};
+
+void PrintTo(const TypedRow& r, std::ostream* os) { *os << r.name; }
+
+class TypedNumber : public ::testing::TestWithParam<TypedRow> {};
+
+TEST_P(TypedNumber, IsTheWholeText)
+{
+    const TypedRow& r = GetParam();
+    const wxString text = wxString::FromUTF8(r.text);
+    EXPECT_EQ(show(readTypedNumber(text, {wxS("mm")})), r.length);
+    EXPECT_EQ(show(readTypedNumber(text, {wxS("\""), wxS("in"), wxS("inch")})), r.inch);
+    const auto whole = readTypedInteger(text);
+    EXPECT_EQ(whole ? std::to_string(*whole) : std::string("none"), r.whole);
+}
+
+const TypedRow kTypedRows[] = {
+    {"Plain", "12", "12", "12", "12"},
+    {"Comma", "12,5", "12.5", "12.5", "none"},
+    {"Blanks", " 12.5\t", "12.5", "12.5", "none"},
+    {"Unit", "12 mm", "12", "none", "none"},
+    {"UnitUpperCaseNoBlank", "12,5MM", "12.5", "none", "none"},
+    {"InchSign", "0.5 \"", "none", "0.5", "none"},
+    {"InchWord", "3in", "none", "3", "none"},
+    {"NegativeZero", "-0", "0", "0", "0"},
+    {"Exponent", "1e3", "1000", "1000", "none"},
+    {"Empty", "", "none", "none", "none"},
+    {"Words", "abc", "none", "none", "none"},
+    {"NumberThenWords", "12abc", "none", "none", "none"},
+    {"ExponentWithoutDigits", "12e", "none", "none", "none"},
+    {"Overflow", "1e400", "none", "none", "none"},
+    {"TwoNumbers", "12 13", "none", "none", "none"},
+    {"UnitTwice", "12 mm mm", "none", "none", "none"},
+    {"WholeWithUnit", "3 pcs", "none", "none", "none"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedNumber, ::testing::ValuesIn(kTypedRows),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(NumberText, FormatsWithExactlyTheDecimals)
 {
     EXPECT_EQ(formatFixed(12.5, 2), "12.50");

@@ -6,8 +6,11 @@
 #include "tests/widgets/control_kinds.h"
 #include "widgets/spin_ctrl_double.h"
 #include "widgets/unit_spin_ctrl.h"
+#include "widgets/whole_spin.h"
 
 #include <wx/spinbutt.h>
+#include <wx/button.h>
+#include <wx/spinctrl.h>
 #include <wx/uiaction.h>
 
 #include <cmath>
@@ -342,6 +345,49 @@ TEST(SpinCtrlDouble, EditingKeysTypedReachTheField)
     keys.Char('x');
     keys.Char('7');
     ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.57"); })) << "a letter still types nothing";
+    closeAllWindows();
+}
+
+// A whole-number spin control whose text holds no whole number keeps the
+// value it held, as the unit control does. GTK read an emptied field as 0
+// raised to the minimum (one copy, or force 0, "not set") without a word.
+// Typed through the display, as a user empties the field.
+TEST(WholeSpin, ATextWithoutAWholeNumberKeepsTheValueHeld)
+{
+    ControlFrame frame;
+    auto* spin = new wxSpinCtrl(frame.panel, wxID_ANY, wxString(), wxPoint(10, 10), wxSize(120, -1),
+                                wxSP_ARROW_KEYS, 1, 999, 5);
+    auto* elsewhere = new wxButton(frame.panel, wxID_ANY, wxS("elsewhere"), wxPoint(10, 80));
+    keepValueWithoutNumber(*spin);
+    const auto settle = [](int ms) {
+        for (int i = 0; i < ms / 5; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+    };
+    const auto typeIn = [&](const char* typed) {
+        spin->SetFocus();
+        settle(150);
+        wxUIActionSimulator hands;
+        for (int i = 0; i < 6; ++i) {
+            hands.Char(WXK_END);
+            hands.Char(WXK_BACK);
+        }
+        for (const char* c = typed; *c; ++c)
+            hands.Char(*c);
+        settle(150);
+    };
+    for (const char* typed : {"", "-", " "}) {
+        spin->SetValue(5);
+        typeIn(typed);
+        EXPECT_EQ(spin->GetValue(), 5) << '"' << typed << "\" while typed";
+        elsewhere->SetFocus();
+        settle(150);
+        EXPECT_EQ(spin->GetValue(), 5) << '"' << typed << '"';
+        EXPECT_EQ(spin->GetTextValue(), "5") << "shown again";
+    }
+    typeIn("17");
+    EXPECT_EQ(spin->GetValue(), 17) << "a number is read as before";
     closeAllWindows();
 }
 
