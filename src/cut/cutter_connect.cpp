@@ -22,7 +22,7 @@ namespace {
 // "Connecting to the cutter at %s, port %s. Cancel stops waiting ..."
 constexpr long kTextConnecting = 1214;
 // "The cutter at %s, port %s has not taken all of the commands yet. ..."
-constexpr long kTextDelivering = 1230;
+constexpr long kTextDelivering = 1222;
 
 // The text of a wait on com's cutter.
 wxString waitText(cTrelvic* document, long id, const Com& com)

@@ -362,8 +362,8 @@ public:
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
     static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1219;
-    static constexpr long TEXT_TEXT_NEEDS_GHOSTSCRIPT = 1240;
-    static constexpr long TEXT_TEXT_LEFT_OUT = 1241;
+    static constexpr long TEXT_TEXT_NEEDS_GHOSTSCRIPT = 1223;
+    static constexpr long TEXT_TEXT_LEFT_OUT = 1224;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
@@ -388,10 +388,10 @@ public:
     // defines procedures, is drawn by Ghostscript into a PDF with its text
     // as outlines, which is read instead (every page, as the pages of a
     // PostScript file are); without Ghostscript nothing is read and the
-    // user is told that the file needs it (text 1240 for text, 1219 for
+    // user is told that the file needs it (text 1223 for text, 1219 for
     // procedures). When Ghostscript cannot draw a file with text, the
     // reader's shapes are taken and the user is told that the text was
-    // left out (text 1241). When a bound of Limits cut the import short,
+    // left out (text 1224). When a bound of Limits cut the import short,
     // what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.
     bool parse(const wxString& path);
