@@ -2,6 +2,7 @@
 
 #include "device/driver.h"
 #include "dlg/dlg_values.h"
+#include "document/length_text.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 
@@ -11,6 +12,8 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <cmath>
 
 
 namespace trv::dialogs {
@@ -36,6 +39,9 @@ constexpr long kTextCutOff = 267;
 constexpr long kTextFeed = 268;
 constexpr long kTextFeedOnly = 79;
 constexpr long kTextTitle = 259;
+constexpr long kTextStartOffMedia = 1225;
+// As the cut's own check of its moves against the media.
+constexpr double kMediaTolerance = 0.001;
 // Buttons that keep their grid cells but are never shown.
 constexpr int kUnusedButtonA = 2408;
 constexpr int kUnusedButtonB = 2411;
@@ -158,15 +164,42 @@ void dlg_cutstatus::OnText(wxCommandEvent& event)
     // the last number sent it, and the closing buttons refuse the text.
     if (!isTypedNumber(*document, ID_START))
         return;
-    start = readLength(*document, ID_START);
+    // Nor does a number beyond the media ("1e4" on its way to "1e4 mm" or a
+    // slip of a zero): the head would run off the cutter.
+    const double typed = readLength(*document, ID_START);
+    if (!isOnMedia(typed))
+        return;
+    start = typed;
     driver->moveTo(rollBack.x, start);
+}
+
+bool dlg_cutstatus::isOnMedia(double y) const
+{
+    const double width = document->getRollSize().y;
+    return std::isfinite(y) && (!(width > 0) || std::fabs(y) <= width + kMediaTolerance);
+}
+
+bool dlg_cutstatus::holdsStartOnMedia()
+{
+    if (!holdsNumber(*document, ID_START))
+        return false;
+    const double typed = readLength(*document, ID_START);
+    if (isOnMedia(typed))
+        return true;
+    if (auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(ID_START))) {
+        field->SetFocus();
+        field->SelectAll();
+    }
+    document->notifyUser(wxString::Format(document->_TR(kTextStartOffMedia), lengthText(*document, typed),
+                                          lengthText(*document, document->getRollSize().y)));
+    return false;
 }
 
 void dlg_cutstatus::OnButton(wxCommandEvent& event)
 {
     const int id = event.GetId();
     const bool closes = id == ID_HOME_AND_FEED || id == ID_CUT_OFF || id == ID_FEED || id == ID_FEED_ONLY;
-    if (closes && !holdsNumber(*document, ID_START))
+    if (closes && !holdsStartOnMedia())
         return; // told; the dialog stays open and nothing is sent
     const double y = start;
     const double r = rollBack.x - rollBack.y;

@@ -8,8 +8,10 @@
 // (2412). ShowModal ends with 1, or 0 after 2412.
 //
 // The head follows field 2406 at every change of its text that holds a
-// number; a text without one moves nothing, and the closing buttons refuse
-// it with the reason and send nothing. When the dialog is destroyed the
+// number on the media (across it, either way from the origin, as the cut
+// checks its moves); a text without one, or a number beyond the media,
+// moves nothing, and the closing buttons refuse it with the reason and send
+// nothing. When the dialog is destroyed the
 // document's head position becomes (0, the number of 2406 the head was last
 // sent to), which the next cut takes as its origin.
 //
@@ -58,6 +60,11 @@ private:
     void CreateControls();
     void initControls();
     void moveToRollBack();
+    // Whether a start (mm) lies on the media the cutter holds.
+    bool isOnMedia(double y) const;
+    // Whether field 2406 holds a number on the media; otherwise the user is
+    // told why and the field is marked.
+    bool holdsStartOnMedia();
     void OnButton(wxCommandEvent& event);
     void OnText(wxCommandEvent& event);
 

@@ -408,9 +408,11 @@ public:
 // at 0). Typed and clicked as the operator does: a text without a number
 // moves nothing, the closing buttons refuse it with the reason and send
 // nothing, and a number then typed is taken.
+// Nor does a number beyond the 600 mm media: "1e4" typed moved the head
+// 10 m across, and a feed then started the next job there.
 TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
 {
-    addEnglishTexts(1221);
+    addEnglishTexts(1225);
     FakeTcpCutter cutter;
     writeFeedDialogCutter(cutter);
     cGui* gui = startWithDesign();
@@ -426,7 +428,7 @@ TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
         ASSERT_TRUE(typeInto(*field, ""));
         settle(300);
         emptied = cutter.received().size();
-        for (const char* typed : {"", "abc", " "}) {
+        for (const char* typed : {"", "abc", " ", "1e4", "-601", "6000"}) {
             messages.clear();
             ASSERT_TRUE(typeInto(*field, typed));
             ASSERT_TRUE(clickOn(*feed));
@@ -445,7 +447,7 @@ TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
     gui->ProcessWindowEvent(cut);
     EXPECT_EQ(cutDialog.shown, 1);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(refusals, std::vector<std::string>({"E1221", "E1220", "E1221"}));
+    EXPECT_EQ(refusals, std::vector<std::string>({"E1221", "E1220", "E1221", "E1225", "E1225", "E1225"}));
     ASSERT_TRUE(cutter.waitForHostClose());
     const std::string stream = cutter.received();
     EXPECT_EQ(stream.substr(stream.rfind("PU800,0;")), "PU800,0;PG;PU0,1200;SP0;") << stream.substr(emptied);
