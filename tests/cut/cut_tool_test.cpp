@@ -603,25 +603,22 @@ std::string colourSquares(int squares)
     return svg.str();
 }
 
-// The pieces the stream cuts (each run of cuts after a pen-up) that are
-// squares of 10 mm (40 units per mm).
-int squaresCut(const std::string& stream)
+// The extents of the pieces a stream cuts: each run of cuts with the pen-up
+// before it, in the stream's units.
+std::vector<Extent> piecesCut(const std::string& stream)
 {
     static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
-    int squares = 0;
+    std::vector<Extent> pieces;
     Extent piece;
     bool cutting = false;
-    const auto close = [&] {
-        if (cutting && std::abs(piece.width() - 400) <= 2 && std::abs(piece.height() - 400) <= 2)
-            ++squares;
-        cutting = false;
-        piece = Extent();
-    };
     for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
         const long a = std::stol((*it)[2].str());
         const long b = std::stol((*it)[3].str());
         if ((*it)[1] == "PU") {
-            close();
+            if (cutting)
+                pieces.push_back(piece);
+            cutting = false;
+            piece = Extent();
         } else {
             cutting = true;
         }
@@ -630,8 +627,18 @@ int squaresCut(const std::string& stream)
         piece.minB = std::min(piece.minB, b);
         piece.maxB = std::max(piece.maxB, b);
     }
-    close();
-    return squares;
+    if (cutting)
+        pieces.push_back(piece);
+    return pieces;
+}
+
+// The pieces the stream cuts that are squares of 10 mm (40 units per mm).
+int squaresCut(const std::string& stream)
+{
+    const std::vector<Extent> pieces = piecesCut(stream);
+    return static_cast<int>(std::count_if(pieces.begin(), pieces.end(), [](const Extent& piece) {
+        return std::abs(piece.width() - 400) <= 2 && std::abs(piece.height() - 400) <= 2;
+    }));
 }
 
 // Cut by colour cuts every colour: its table of colours held 256, and a
@@ -674,34 +681,13 @@ TEST_F(CutTool, CutByColourCutsEveryColour)
 // (each known by its size: 40 units per mm).
 std::string squareOrder(const std::string& stream)
 {
-    static const std::regex command("(P[UD])(-?\\d+),(-?\\d+)");
     std::string order;
-    Extent piece;
-    bool cutting = false;
-    auto close = [&] {
-        if (!cutting)
-            return;
+    for (const Extent& piece : piecesCut(stream)) {
         const long size = std::max(piece.width(), piece.height());
         const char square = size > 3000 ? 'A' : size > 600 ? 'C' : 'B';
         if (order.empty() || order.back() != square)
             order += square;
-        cutting = false;
-    };
-    for (auto it = std::sregex_iterator(stream.begin(), stream.end(), command); it != std::sregex_iterator(); ++it) {
-        const long a = std::stol((*it)[2].str());
-        const long b = std::stol((*it)[3].str());
-        if ((*it)[1] == "PU") {
-            close();
-            piece = Extent();
-        } else {
-            cutting = true;
-        }
-        piece.minA = std::min(piece.minA, a);
-        piece.maxA = std::max(piece.maxA, a);
-        piece.minB = std::min(piece.minB, b);
-        piece.maxB = std::max(piece.maxB, b);
     }
-    close();
     return order;
 }
 
