@@ -17,7 +17,9 @@
 #include "dlg/dlg_values.h"
 #include "document/config_file.h"
 #include "document/document_driver_owner.h"
+#include "document/length_text.h"
 #include "document/lengths.h"
+#include "document/media_reach.h"
 #include "document/trelvic.h"
 #include "model/layer.h"
 #include "model/tiles.h"
@@ -54,6 +56,7 @@ constexpr int kCutterPicture = 1602;
 
 // Texts of the panel.
 constexpr long kTextSignSize = 1;
+constexpr long kTextHeadOffMedia = 1226; // a head position typed beyond the media
 constexpr long kTextColours = 2;
 constexpr long kTextImport = 4;
 constexpr long kTextSelectionSize = 5;
@@ -588,7 +591,18 @@ void cGui::applyTileFieldEntry()
         document->updateAllLayers();
         checkWeedFrameMargin();
     } else {
-        document->setHeadPosition(readPair(*document, panelNumbers, tilePair(viewUpward), READ_REAL));
+        // A position beyond the media ("1e4", a slip of a zero) would run the
+        // head off the cutter: it is refused where it was typed.
+        const tvPoint head = readPair(*document, panelNumbers, tilePair(viewUpward), READ_REAL);
+        const tvPoint media = document->getRollSize();
+        if (!isOnMediaAxis(head.x, media.x) || !isOnMediaAxis(head.y, media.y)) {
+            document->notifyUser(wxString::Format(document->_TR(kTextHeadOffMedia), lengthText(*document, head.x),
+                                                  lengthText(*document, head.y), lengthText(*document, media.x),
+                                                  lengthText(*document, media.y)));
+            refreshTilePanel();
+            return;
+        }
+        document->setHeadPosition(head);
         moveCutterHead();
     }
     refreshTilePanel();

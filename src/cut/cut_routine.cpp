@@ -16,6 +16,7 @@
 #include "device/user_question.h"
 #include "document/document_driver_owner.h"
 #include "document/length_text.h"
+#include "document/media_reach.h"
 #include "document/trelvic.h"
 #include "model/color.h"
 #include "model/layer.h"
@@ -475,10 +476,9 @@ bool cCut::checkMovesOnMedia(wxString& message) const
     // The coordinate of an axis farthest beyond the media either way; the
     // farther side when none is.
     auto farthest = [](double lo, double hi, double size, bool& beyond) {
-        const bool known = size > 0 && std::isfinite(size);
-        beyond = known && (hi > size + kTolerance || lo < -size - kTolerance);
+        beyond = !isOnMediaAxis(hi, size) || !isOnMediaAxis(lo, size);
         if (beyond)
-            return hi > size + kTolerance ? hi : lo;
+            return isOnMediaAxis(hi, size) ? lo : hi;
         return std::fabs(hi) >= std::fabs(lo) ? hi : lo;
     };
     bool beyondX = false, beyondY = false;

@@ -3,6 +3,7 @@
 #include "device/driver.h"
 #include "dlg/dlg_values.h"
 #include "document/length_text.h"
+#include "document/media_reach.h"
 #include "document/trelvic.h"
 #include "model/xml.h"
 
@@ -12,8 +13,6 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-
-#include <cmath>
 
 
 namespace trv::dialogs {
@@ -40,8 +39,6 @@ constexpr long kTextFeed = 268;
 constexpr long kTextFeedOnly = 79;
 constexpr long kTextTitle = 259;
 constexpr long kTextStartOffMedia = 1225;
-// As the cut's own check of its moves against the media.
-constexpr double kMediaTolerance = 0.001;
 // Buttons that keep their grid cells but are never shown.
 constexpr int kUnusedButtonA = 2408;
 constexpr int kUnusedButtonB = 2411;
@@ -175,8 +172,7 @@ void dlg_cutstatus::OnText(wxCommandEvent& event)
 
 bool dlg_cutstatus::isOnMedia(double y) const
 {
-    const double width = document->getRollSize().y;
-    return std::isfinite(y) && (!(width > 0) || std::fabs(y) <= width + kMediaTolerance);
+    return isOnMediaAxis(y, document->getRollSize().y);
 }
 
 bool dlg_cutstatus::holdsStartOnMedia()

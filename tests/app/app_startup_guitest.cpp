@@ -923,6 +923,21 @@ protected:
         return out;
     }
 
+    // Puts the pointer back where it stood when made: the window tests that
+    // follow in this process take the keyboard where the pointer is (no
+    // window manager gives it to them).
+    struct PointerBack {
+        std::string at = output("xdotool getmouselocation --shell");
+        ~PointerBack()
+        {
+            auto value = [this](const std::string& key) {
+                const auto found = at.find(key + "=");
+                return found == std::string::npos ? 0 : std::stoi(at.substr(found + key.size() + 1));
+            };
+            output("xdotool mousemove " + std::to_string(value("X")) + " " + std::to_string(value("Y")));
+        }
+    };
+
     // True while the process shows a dialog window on the display (a
     // viewable top-level window of the dialog type whose _NET_WM_PID is
     // the process): the message boxes of GTK carry no title to look for.
@@ -1353,6 +1368,7 @@ TEST_F(Program, TheNextStartRemovesWhatAKilledSaveAsLeftAnywhere)
 // through the display as a user does, and must show before the signal goes.
 TEST_F(Program, TerminationWithADialogOfTimersThreadsOrACameraOpenEndsCleanly)
 {
+    const PointerBack pointerBack;
     FakeTcpCutter cutter;
     // The camera: an image sequence.
     std::filesystem::create_directories(dir() / "frames");
@@ -1548,20 +1564,7 @@ TEST_P(TerminationWhileAJobWaitsForTheCutter, EndsCleanly)
 {
     const JobRoad& road = GetParam();
     writeDesigns();
-    // The pointer goes back where it stood: the window tests that follow in
-    // this process take the keyboard where the pointer is (no window
-    // manager gives it to them).
-    struct PointerBack {
-        std::string at = output("xdotool getmouselocation --shell");
-        ~PointerBack()
-        {
-            auto value = [this](const std::string& key) {
-                const auto found = at.find(key + "=");
-                return found == std::string::npos ? 0 : std::stoi(at.substr(found + key.size() + 1));
-            };
-            output("xdotool mousemove " + std::to_string(value("X")) + " " + std::to_string(value("Y")));
-        }
-    } pointerBack;
+    const PointerBack pointerBack;
     FakeTcpCutter cutter;
     if (road.stallOn)
         cutter.stallOn(road.stallOn);
@@ -1964,17 +1967,7 @@ TEST_F(Program, TerminationWhileACommandWaitsForAnUnreachableCutterQuitsAtOnce)
 // cutter has stopped are answered as the operator does.
 TEST_F(TerminationWhileAJobWaitsForTheCutter, ACameraRunWaitingForALongMoveEndsAtOnce)
 {
-    struct PointerBack {
-        std::string at = output("xdotool getmouselocation --shell");
-        ~PointerBack()
-        {
-            auto value = [this](const std::string& key) {
-                const auto found = at.find(key + "=");
-                return found == std::string::npos ? 0 : std::stoi(at.substr(found + key.size() + 1));
-            };
-            output("xdotool mousemove " + std::to_string(value("X")) + " " + std::to_string(value("Y")));
-        }
-    } pointerBack;
+    const PointerBack pointerBack;
     constexpr double kWidth = 12000;
     {
         std::ofstream svg(dir() / "wide.svg");

@@ -48,7 +48,7 @@ using dialogs::dlg_cut;
 // without gaps, and those after them (the wait windows' among them).
 const std::string kRefusalTexts = [] {
     std::string texts = "<t id=\"1051\">E1051</t><t id=\"1052\">E1052 %s</t><t id=\"1053\">E1053 %s</t>";
-    for (int id = 1054; id <= 1224; ++id)
+    for (int id = 1054; id <= 1226; ++id)
         texts += "<t id=\"" + std::to_string(id) + "\">E" + std::to_string(id) + "</t>";
     return texts;
 }();

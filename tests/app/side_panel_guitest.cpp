@@ -655,6 +655,30 @@ TEST_F(SidePanel, HeadPositionEnteredInHeadModeMovesTheHead)
     EXPECT_TRUE(messages.empty()) << messages.front();
 }
 
+// A position beyond the media is refused where it is typed: "1e4" sent the
+// head 10 m along a 1 m roll. Nothing reaches the cutter, the head position
+// stays.
+TEST_F(SidePanel, HeadPositionBeyondTheMediaIsRefusedAndMovesNothing)
+{
+    FakeTcpCutter cutter;
+    configure(tcpPort(cutter) + "<RollSizeX>1000</RollSizeX><RollSizeY>600</RollSizeY>");
+    ASSERT_NE(startWithDesign(), nullptr);
+    doc->setHeadMode(true);
+    gui->refreshTilePanel();
+    const tvPoint before = doc->getHeadPosition();
+    for (const auto& [y, x] : {std::pair{"20", "1e4"}, std::pair{"-601", "100"}, std::pair{"20", "-1001"}}) {
+        SCOPED_TRACE(std::string(y) + ", " + x);
+        messages.clear();
+        type(ID_TILE_FIELD_X, y);
+        type(ID_TILE_FIELD_Y, x);
+        press(ID_TILE_FIELD_X, WXK_TAB);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].StartsWith("E1226")) << messages[0];
+        EXPECT_EQ(doc->getHeadPosition(), before);
+    }
+    EXPECT_EQ(cutter.connections(), 0) << cutter.received();
+}
+
 TEST_F(SidePanel, HeadMoveOnAPortThatDoesNotOpenTellsTheUser)
 {
     configure("<DeviceType>1</DeviceType><PortName>/dev/trelvic-no-such-port</PortName>"
