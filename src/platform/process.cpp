@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,28 +31,31 @@ bool isExecutable(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Where execvp would find name: name itself when it holds a "/", otherwise
+// the first executable file of that name in PATH; empty when there is none.
+std::string programPath(const std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+        return isExecutable(name) ? name : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    for (size_t start = 0; start <= dirs.size();) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos)
+            end = dirs.size();
+        const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
+        if (isExecutable(dir + "/" + name))
+            return dir + "/" + name;
+        start = end + 1;
+    }
+    return {};
+}
+
 } // namespace
 
 bool findProgram(const std::string& name)
 {
-    if (name.empty())
-        return false;
-    if (name.find('/') != std::string::npos)
-        return isExecutable(name);
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
-    size_t start = 0;
-    while (start <= dirs.size()) {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        // An empty entry means the current folder.
-        const std::string dir = end > start ? dirs.substr(start, end - start) : std::string(".");
-        if (isExecutable(dir + "/" + name))
-            return true;
-        start = end + 1;
-    }
-    return false;
+    return !name.empty() && !programPath(name).empty();
 }
 
 ProgramResult runProgram(const std::vector<std::string>& argv)
@@ -59,35 +63,65 @@ ProgramResult runProgram(const std::vector<std::string>& argv)
     return runProgram(argv, {});
 }
 
-ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop)
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop,
+                         const std::vector<std::string>& environment)
 {
     ProgramResult result;
     if (argv.empty() || argv[0].empty())
         return result;
-
-    int out[2];
-    if (::pipe2(out, O_CLOEXEC) != 0)
+    // Everything the child needs is made before the fork: between fork and
+    // exec a child of a program with threads may only make system calls.
+    const std::string program = programPath(argv[0]);
+    if (program.empty())
         return result;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> names;
+    for (const std::string& e : environment)
+        names.push_back(e.substr(0, e.find('=') + 1));
+    std::vector<char*> env;
+    for (char** e = environ; e && *e; ++e) {
+        const bool replaced = std::any_of(names.begin(), names.end(), [e](const std::string& n) {
+            return std::strncmp(*e, n.c_str(), n.size()) == 0;
+        });
+        if (!replaced)
+            env.push_back(*e);
+    }
+    for (const std::string& e : environment)
+        env.push_back(const_cast<char*>(e.c_str()));
+    env.push_back(nullptr);
 
-    pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return result;
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // A process group of its own, ended with it; ended with the thread
+        // that waits for it (and so with this program). The parent may have
+        // gone before the request took.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(out[1], 2) < 0)
+            ::_exit(127);
+        ::execve(program.c_str(), args.data(), env.data());
+        ::_exit(127);
+    }
     ::close(out[1]);
-    if (rc != 0) {
+    if (pid < 0) {
         ::close(out[0]);
         return result;
     }
+    // Set here too, so that the group exists before any kill below.
+    ::setpgid(pid, pid);
     result.started = true;
 
     // Read until the program closes its output, keeping the first part only, so
@@ -98,13 +132,15 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::functi
         if (stop && !killed) {
             pollfd ready{out[0], POLLIN, 0};
             const int polled = ::poll(&ready, 1, 50);
-            if (polled == 0 || (polled < 0 && errno == EINTR)) {
-                if (stop()) {
-                    ::kill(pid, SIGKILL);
-                    killed = true;
-                }
+            // Asked after every wait, whether or not the program wrote.
+            if (stop()) {
+                // The whole group: what the program started goes with it.
+                ::kill(-pid, SIGKILL);
+                killed = true;
                 continue;
             }
+            if (polled == 0 || (polled < 0 && errno == EINTR))
+                continue;
         }
         ssize_t n = ::read(out[0], buf, sizeof buf);
         if (n > 0) {
@@ -123,6 +159,7 @@ ProgramResult runProgram(const std::vector<std::string>& argv, const std::functi
         if (errno != EINTR)
             return result;
     }
+
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     // A program the system could not execute after the fork exits with 127.

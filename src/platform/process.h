@@ -21,9 +21,14 @@ struct ProgramResult {
 // calling thread; meant for short helpers such as the printing system's "lp".
 ProgramResult runProgram(const std::vector<std::string>& argv);
 // The same, ending the program (SIGKILL) as soon as stop returns true; stop is
-// asked about every 50 ms while the program runs. A program ended so has
-// exitCode -1.
-ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop);
+// asked at least every 50 ms while the program runs, also while it writes
+// without pause. A program ended so has exitCode -1. The program runs in a
+// process group of its own, which is ended with it (so are programs it
+// started), and it is ended when the calling thread ends (this program too,
+// however it ends). environment holds "NAME=value" entries set for the
+// program on top of this program's environment.
+ProgramResult runProgram(const std::vector<std::string>& argv, const std::function<bool()>& stop,
+                         const std::vector<std::string>& environment = {});
 
 // Starts argv[0] (looked up in PATH when it holds no "/") with the remaining
 // arguments and does not wait for it: standard input from /dev/null, and no
