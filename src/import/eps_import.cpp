@@ -21,13 +21,13 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unordered_set>
 #include <vector>
 
 namespace trv {
@@ -415,109 +415,94 @@ bool cEPSParser::definesProcedures(std::FILE* stream)
     return found;
 }
 
-bool cEPSParser::drawsText(std::FILE* stream)
+namespace {
+
+// The extent of what Ghostscript draws on all pages of a file (points, from
+// its page's origin): the largest upper-right corner of the boxes of its
+// bounding-box pass. False when it drew nothing or could not be run.
+bool drawingExtent(const std::string& output, double* width, double* height)
 {
-    static const std::unordered_set<std::string_view> kShows{
-        "show", "ashow", "widthshow", "awidthshow", "kshow", "cshow", "xshow", "yshow", "xyshow", "glyphshow",
-        "charpath"};
-    // The names defined at the top level whose procedures show text.
-    std::unordered_set<std::string> showing;
-    const auto shows = [&](std::string_view token) {
-        return kShows.count(token) > 0 || (!showing.empty() && showing.count(std::string(token)) > 0);
-    };
-    std::rewind(stream);
-    if (m_decoded) {
-        // PDF content: its text-showing operators, outside strings.
-        bool found = false;
-        scanStructure(stream, [&found](std::string_view token, long, bool) {
-            found = token == "Tj" || token == "TJ" || token == "'" || token == "\"";
-            return !found;
-        });
-        return found;
-    }
-    const bool skipMode = m_skipMode;
-    m_skipMode = false;
-    m_braceTokens = true;
-    startInput(stream);
-    std::size_t depth = 0;
-    std::string lastName;  // a "/name" token just before
-    std::string defining;  // whose procedure is being read; empty in a run block
-    bool definitionShows = false;
     bool found = false;
-    while (const char* t = nextToken()) {
-        if (isStopRequested())
-            break;
-        const std::string_view token(t, m_tokenLength);
-        const std::string name = std::move(lastName);
-        lastName.clear();
-        if (token.empty() || token.front() == kStringMark)
+    *width = *height = 0;
+    static const std::string kBox = "%%HiResBoundingBox:";
+    for (std::size_t at = output.find(kBox); at != std::string::npos; at = output.find(kBox, at + 1)) {
+        double box[4];
+        if (std::sscanf(output.c_str() + at + kBox.size(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3])
+                != 4
+            || box[2] <= box[0] || box[3] <= box[1])
             continue;
-        if (token == "{") {
-            // A procedure given a name at the top level is a definition;
-            // any other block (a loop's, a condition's) is run where it is.
-            if (depth++ == 0) {
-                defining = name;
-                definitionShows = false;
-            }
-            continue;
-        }
-        if (token == "}") {
-            if (depth > 0 && --depth == 0 && !defining.empty()) {
-                if (definitionShows)
-                    showing.insert(defining);
-                defining.clear();
-            }
-            continue;
-        }
-        if (token.front() == '/') {
-            lastName = std::string(token.substr(1));
-            continue;
-        }
-        if (!shows(token))
-            continue;
-        if (depth > 0 && !defining.empty()) {
-            definitionShows = true;
-        } else {
-            found = true;
-            break;
-        }
+        *width = std::max(*width, box[2]);
+        *height = std::max(*height, box[3]);
+        found = true;
     }
-    startInput(nullptr);
-    m_braceTokens = false;
-    m_skipMode = skipMode;
     return found;
 }
 
-void cEPSParser::readThroughGhostscript(const wxString& path, bool forText)
+// Whether the file says that it is an EPS file (its first line).
+bool isEpsFile(const wxString& path)
 {
-    wxFileName pdf(m_temporaryPath);
-    pdf.SetName(wxS("sflat"));
-    pdf.SetExt(wxS("pdf"));
+    FilePtr f(std::fopen(path.fn_str(), "rb"), &std::fclose);
+    char line[128] = {};
+    if (!f || !std::fgets(line, sizeof line, f.get()))
+        return false;
+    return std::strncmp(line, "%!PS-Adobe-", 11) == 0 && std::strstr(line, "EPSF") != nullptr;
+}
+
+} // namespace
+
+void cEPSParser::readThroughGhostscript(const wxString& path)
+{
+    // A folder of this import's own for Ghostscript's drawing and its
+    // temporary files (TMPDIR), removed whole however Ghostscript ends.
+    std::string folder = std::string(wxFileName::GetTempDir().fn_str()) + "/trelvic-gs-XXXXXX";
+    if (!::mkdtemp(folder.data())) {
+        wxLogMessage("No folder for Ghostscript's drawing could be made.");
+        return;
+    }
+    const std::string target = folder + "/sflat.pdf";
+    const std::vector<std::string> environment{"TMPDIR=" + folder};
     // A relative name that begins with "-" must not be taken for an option.
     wxString source = path;
     if (!wxIsAbsolutePath(source))
         source = wxS("./") + source;
-    const std::string target(pdf.GetFullPath().fn_str());
-    // Texts become outlines, so that the cut is the size Ghostscript draws.
-    // A file that runs for ever is ended after a minute.
+    const std::string sourceName(source.fn_str());
+    // Both runs together are ended after a minute, or at the import's stop.
     const std::int64_t started = steadyMs();
-    const platform::ProgramResult gs = platform::runProgram(
-        {"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=pdfwrite", "-dNoOutputFonts", "-o", target,
-         std::string(source.fn_str())},
-        [this, started]() { return isStopRequested() || steadyMs() - started >= kGhostscriptMs; });
+    const auto stop = [this, started]() { return isStopRequested() || steadyMs() - started >= kGhostscriptMs; };
+    // The page is as large as the drawing, so that no shape is lost at its
+    // edge: an EPS file's own box (-dEPSCrop), otherwise the extent that a
+    // bounding-box pass finds. Texts stay texts: the reader leaves them out
+    // as it does in any PDF.
+    std::vector<std::string> args{"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q"};
+    platform::ProgramResult gs;
+    if (isEpsFile(path)) {
+        args.push_back("-dEPSCrop");
+    } else {
+        std::vector<std::string> box = args;
+        box.insert(box.end(), {"-sDEVICE=bbox", "-o", "/dev/null", sourceName});
+        gs = platform::runProgram(box, stop, environment);
+        double width = 0;
+        double height = 0;
+        if (gs.ok() && drawingExtent(gs.output, &width, &height)) {
+            args.push_back("-dDEVICEWIDTHPOINTS=" + std::to_string(static_cast<long>(std::ceil(width)) + 1));
+            args.push_back("-dDEVICEHEIGHTPOINTS=" + std::to_string(static_cast<long>(std::ceil(height)) + 1));
+            args.push_back("-dFIXEDMEDIA");
+        }
+    }
+    args.insert(args.end(), {"-sDEVICE=pdfwrite", "-o", target, sourceName});
+    if (!gs.started || gs.ok()) // the bounding-box pass, where it ran, went well
+        gs = platform::runProgram(args, stop, environment);
     if (!gs.started) {
-        m_needsGhostscript = forText ? NeedsGhostscript::ForText : NeedsGhostscript::ForProcedures;
-        wxLogMessage("The file draws %s and Ghostscript (gs) could not be run.",
-                     forText ? "text" : "through PostScript procedures");
+        m_needsGhostscript = true;
+        wxLogMessage("The file draws through PostScript procedures and Ghostscript (gs) could not be run.");
     } else if (!gs.ok()) {
-        m_textLeftOut = forText;
         wxLogMessage("Ghostscript could not draw the file (exit status %d).", gs.exitCode);
     } else {
         bool pagesRead = false;
-        m_textLeftOut = forText;
-        if (decodeaistream().decode(pdf.GetFullPath(), m_temporaryPath, &pagesRead)) {
+        if (decodeaistream().decode(wxString(target), m_temporaryPath, &pagesRead)) {
             const bool decoded = m_decoded;
             const bool markedContentOnly = m_markedContentOnly;
+            const bool drewText = m_drewText;
             m_decoded = true;
             m_markedContentOnly = !pagesRead;
             tvList<cPath> flat;
@@ -525,20 +510,20 @@ void cEPSParser::readThroughGhostscript(const wxString& path, bool forText)
             const long flatCount = m_committedCount;
             readFile(m_temporaryPath);
             // Ghostscript's drawing is taken when it has something to cut.
-            m_textLeftOut = forText && !anyPainted(m_imported);
             if (!anyPainted(m_imported)) {
                 m_imported.clear();
                 m_imported.splice(m_imported.end(), flat);
                 m_committedCount = flatCount;
                 m_decoded = decoded;
                 m_markedContentOnly = markedContentOnly;
+                m_drewText = drewText;
             }
         }
         if (wxFileExists(m_temporaryPath))
             wxRemoveFile(m_temporaryPath);
     }
-    if (wxFileExists(pdf.GetFullPath()))
-        wxRemoveFile(pdf.GetFullPath());
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 bool cEPSParser::readFile(const wxString& path)
@@ -598,33 +583,19 @@ void cEPSParser::runWorker(const wxString& path)
         }
     }
     m_phase.store(Phase::Reading);
-    m_needsGhostscript = NeedsGhostscript::No;
-    m_textLeftOut = false;
+    m_needsGhostscript = false;
+    m_drewText = false;
     readFile(parsePath);
     if (m_decoded) {
-        // A PDF's text, drawn by its fonts, is drawn by Ghostscript too.
-        bool text = false;
-        if (!isStopRequested()) {
-            FilePtr f(std::fopen(m_temporaryPath.fn_str(), "rb"), &std::fclose);
-            text = f && drawsText(f.get());
-        }
         wxRemoveFile(m_temporaryPath);
-        if (text) {
-            m_phase.store(Phase::Decoding);
-            readThroughGhostscript(path, true);
-        }
-    } else if (!isStopRequested()) {
-        // Text is drawn by fonts, which the reader never draws: Ghostscript
-        // draws such a file for it with its letters as outlines, also where
-        // the file paints shapes of its own. So does PostScript whose
-        // drawing comes from procedures, called later, and from names and
-        // arithmetic: the reader passes procedures over, Ghostscript runs
-        // them. Every other file is read by the reader alone.
+    } else if (!isStopRequested() && !anyPainted(m_imported)) {
+        // PostScript whose drawing comes from procedures, called later, and
+        // from names and arithmetic: the reader passes procedures over,
+        // Ghostscript runs them. Every other file is read by the reader alone.
         FilePtr f(std::fopen(parsePath.fn_str(), "rb"), &std::fclose);
-        const bool text = f && drawsText(f.get());
-        if (text || (f && !anyPainted(m_imported) && definesProcedures(f.get()))) {
+        if (f && definesProcedures(f.get())) {
             m_phase.store(Phase::Decoding);
-            readThroughGhostscript(parsePath, text);
+            readThroughGhostscript(parsePath);
         }
     }
     if (sectionRead || section.FileExists())
@@ -767,16 +738,19 @@ bool cEPSParser::parse(const wxString& path)
         return true;
     });
     // What the reader took from a file that needs Ghostscript is the text of
-    // its procedures, not its drawing, or its drawing without its text.
-    if (m_needsGhostscript != NeedsGhostscript::No) {
+    // its procedures, not its drawing.
+    if (m_needsGhostscript) {
         m_imported.clear();
         m_committedCount = 0;
     }
+    // Text is left out; the user hears it once, also when it was all the
+    // file drew.
+    const bool textLeftOut = m_drewText && !stalled && !m_workerFailure;
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(m_needsGhostscript == NeedsGhostscript::ForText         ? TEXT_TEXT_NEEDS_GHOSTSCRIPT
-                     : m_needsGhostscript == NeedsGhostscript::ForProcedures ? TEXT_NEEDS_GHOSTSCRIPT
-                                                                              : TEXT_NOTHING_READ));
+        tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT
+                     : textLeftOut      ? TEXT_TEXT_LEFT_OUT
+                                        : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }
@@ -789,7 +763,7 @@ bool cEPSParser::parse(const wxString& path)
         doc.setRenderMethod(1);
     if (!getError().empty())
         tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
-    if (m_textLeftOut)
+    if (textLeftOut)
         tell(doc._TR(TEXT_TEXT_LEFT_OUT));
     return true;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace trv {
@@ -29,6 +30,13 @@ namespace {
     {"%AI9_PrivateDataEnd", 50}, {"%AI11_EndTextDocument", 50}, {"%%EndProlog", 50},            \
     {"%%EndResource", 50}, {"%%EndSetup", 50}, {"%%EndPageSetup", 50},                          \
     {"%EndPhotoshop", 50}, {"%%EndICCProfile", 50}
+
+// The language's text operators (code 54): the reader draws no font, so a
+// text they show is left out, and the user is told.
+#define TRV_EPS_SHOW_NAMES                                                                      \
+    {"show", 54}, {"ashow", 54}, {"widthshow", 54}, {"awidthshow", 54}, {"kshow", 54},          \
+    {"cshow", 54}, {"xshow", 54}, {"yshow", 54}, {"xyshow", 54}, {"glyphshow", 54},             \
+    {"charpath", 54}
 
 // Files named *.eps or *.ps.
 const cEPSParser::OperatorEntry kTableA[] = {
@@ -89,6 +97,7 @@ const cEPSParser::OperatorEntry kTableA[] = {
     {"d", 48},
     {"rectfill", 51},
     {"rectstroke", 52},
+    TRV_EPS_SHOW_NAMES,
     TRV_EPS_BLOCK_NAMES,
     {"", -1},
 };
@@ -139,6 +148,9 @@ const cEPSParser::OperatorEntry kTableB[] = {
     {"cmyk", 44},
     {"*", 47},
     {"d", 48},
+    TRV_EPS_SHOW_NAMES,
+    // A PDF page's text (only in decoded content: see execute).
+    {"Tj", 55}, {"TJ", 55}, {"'", 55}, {"\"", 55},
     TRV_EPS_BLOCK_NAMES,
     {"", -1},
 };
@@ -152,6 +164,7 @@ const cEPSParser::OperatorEntry kTableC[] = {
 };
 
 #undef TRV_EPS_BLOCK_NAMES
+#undef TRV_EPS_SHOW_NAMES
 
 using NameMap = std::unordered_map<std::string, long>;
 
@@ -247,7 +260,7 @@ void cEPSParser::readProcedureNames(std::string_view text)
                 code = languageOperator(op);
             if (code == 0)
                 code = lookupOperator(table, op);
-            if (code != 0)
+            if (code != 0 && code != 54 && code != 55) // text: below
                 m_procedureCodes[std::string(name)] = code;
             continue;
         }
@@ -257,6 +270,48 @@ void cEPSParser::readProcedureNames(std::string_view text)
         });
         if (places && std::any_of(body.begin(), body.end(), [](std::string_view b) { return b == "scale" || b == "translate"; }))
             placing[name] = std::move(body);
+    }
+
+    // Names whose procedures show text (a show-family operator, or a name
+    // defined so before, anywhere in the braces: cairo's "/Tj { show ...
+    // } bind def", eps2write's "/Tj{//ShowTextBeg exec//ShowText exec...}",
+    // Illustrator's text procedures): where the body runs one,
+    // its text is left out (code 54). A name that has a meaning of its own
+    // keeps it.
+    std::unordered_set<std::string_view> showing;
+    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].size() < 2 || t[i].front() != '/' || t[i + 1] != "{")
+            continue;
+        std::size_t depth = 0;
+        bool shows = false;
+        std::size_t next = i + 1;
+        for (; next < t.size(); ++next) {
+            std::string_view b = t[next];
+            if (b == "{") {
+                ++depth;
+            } else if (b == "}") {
+                if (--depth == 0)
+                    break;
+            } else if (!shows) {
+                // "//Name": the procedure as it was when this one was bound.
+                if (b.substr(0, 2) == "//")
+                    b.remove_prefix(2);
+                shows = lookupOperator(TableA, b) == 54 || showing.count(b) > 0;
+            }
+        }
+        if (next >= t.size())
+            break; // unclosed: nothing after it is defined
+        std::size_t after = next + 1;
+        if (after < t.size() && t[after] == "bind")
+            ++after;
+        if (shows && after < t.size() && t[after] == "def")
+            showing.insert(t[i].substr(1));
+        i = next; // what the procedure defines inside is its own business
+    }
+    for (const std::string_view name : showing) {
+        if (name.size() < sizeof(OperatorEntry::name) && procedureCode(name) == 0
+            && lookupOperator(table, name) == 0)
+            m_procedureCodes[std::string(name)] = 54;
     }
 
     // The page setup is passed over when the body is read, but where it
@@ -557,6 +612,13 @@ void cEPSParser::execute(long code)
             const double s = std::sin(angle);
             doConcat(c, s, -s, c, 0, 0);
         }
+        break;
+    case 54:
+    case 55:
+        // Text shown where it is read; in a procedure's braces it is only
+        // defined (and may never run). PDF's operators count only on a page.
+        if (tokenBraceDepth() == 0 && (code == 54 || m_decoded))
+            m_drewText = true;
         break;
     default:
         break;

@@ -116,6 +116,7 @@ void cEPSParser::resetState()
     m_clipIsRectangle = false;
 
     m_committedCount = 0;
+    m_drewText = false;
     m_nodeCount = 0;
     m_failed = false;
     m_error.clear();

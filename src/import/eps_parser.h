@@ -181,6 +181,15 @@ public:
     // --- results -----------------------------------------------------------
     // Paths committed by the last interpret() (also those later dropped by "*").
     long getCommittedCount() const { return m_committedCount; }
+    // Whether the last interpret() ran a text operator where it read it: one
+    // of the language's show family (show, ashow, widthshow, awidthshow,
+    // kshow, cshow, xshow, yshow, xyshow, glyphshow, charpath) or a name the
+    // prolog defines to run one, outside procedure braces; in decoded PDF
+    // content Tj, TJ, ' or ". A text operator inside a procedure, a
+    // condition or a loop that the file defines but the reader never runs
+    // (a level-1 guard, a producer's prolog) does not count. The reader
+    // draws no font: such text is left out.
+    bool drewText() const { return m_drewText; }
     // Why the last interpret() ended early; empty when it did not.
     const wxString& getError() const { return m_error; }
 
@@ -259,6 +268,9 @@ public:
     // (readLine) split at its spaces (and, in PostScript, its brackets).
     const char* nextToken();
     const char* getToken() const { return m_token; }
+    // How many procedure braces are open where the last token stands (0:
+    // code that runs where it is read, not a procedure's body).
+    std::size_t tokenBraceDepth() const;
     // The first byte of a string token; what a string's white space and
     // brackets become inside it (bytes the line never holds otherwise).
     static constexpr char kStringMark = '\x02';
@@ -306,7 +318,8 @@ public:
     // Takes y, then x from the operand stack and transforms them.
     tvPoint popPoint();
     // Runs one operator code on the state (1..50, 51/52 rectfill and
-    // rectstroke, 53 rotate); other codes do nothing.
+    // rectstroke, 53 rotate, 54 and 55 text shown: see drewText); other
+    // codes do nothing.
     void execute(long code);
     // Commits the current path to the output when it has been touched.
     void commitPath();
@@ -362,8 +375,7 @@ public:
     static constexpr long TEXT_NOTHING_READ = 371;
     static constexpr long TEXT_IMPORT_CUT_SHORT = 621;
     static constexpr long TEXT_NEEDS_GHOSTSCRIPT = 1219;
-    static constexpr long TEXT_TEXT_NEEDS_GHOSTSCRIPT = 1223;
-    static constexpr long TEXT_TEXT_LEFT_OUT = 1224;
+    static constexpr long TEXT_TEXT_LEFT_OUT = 1223;
     // The most of a prolog searched for the names it defines.
     static constexpr long kMostPrologBytes = 4L << 20;
     // A worker whose input has not moved for this long is stopped.
@@ -383,16 +395,16 @@ public:
     // and then holds the imported paths (paths smaller than 0.1 mm removed)
     // and true is returned. When nothing was read (also when the worker had
     // to be stopped), the user is told (text 371), the open design stays as
-    // it was and false is returned. A PostScript or PDF file that draws text (see
-    // drawsText), or whose own reading leaves nothing painted and that
-    // defines procedures, is drawn by Ghostscript into a PDF with its text
-    // as outlines, which is read instead (every page, as the pages of a
-    // PostScript file are); without Ghostscript nothing is read and the
-    // user is told that the file needs it (text 1223 for text, 1219 for
-    // procedures). When Ghostscript cannot draw a file with text, the
-    // reader's shapes are taken and the user is told that the text was
-    // left out (text 1224). When a bound of Limits cut the import short,
-    // what was read is taken and the user is told (text 621). False
+    // it was and false is returned. Text is never drawn: when the reading
+    // ran a text operator (see drewText) the user is told once that the
+    // text was left out (text 1223, in place of text 371 when nothing else
+    // was read); a cut goes on with the shapes. A PostScript file whose own
+    // reading leaves nothing painted and that defines procedures is drawn
+    // by Ghostscript into a PDF on a page as large as the drawing, which is
+    // read instead (every page, as the pages of a PostScript file are);
+    // without Ghostscript nothing is read and the user is told that the
+    // file needs it (text 1219). When a bound of Limits cut the import
+    // short, what was read is taken and the user is told (text 621). False
     // without telling anyone when the worker cannot be started.
     bool parse(const wxString& path);
 
@@ -412,14 +424,6 @@ public:
     // runs it where it is called). Leaves the stream at an unspecified
     // position.
     bool definesProcedures(std::FILE* stream);
-    // Whether the file draws text: a show-family operator (show, ashow,
-    // widthshow, kshow, xyshow, glyphshow, charpath and the like) is run
-    // outside any procedure definition, or a procedure whose body runs one
-    // (directly or through another such procedure) is called there. Loop
-    // and conditional bodies count as run. In decoded PDF content: a
-    // text-showing operator (Tj, TJ, ', "). Leaves the stream at an
-    // unspecified position.
-    bool drawsText(std::FILE* stream);
     tvList<cPath>& getImportedPaths() { return m_imported; }
     // "sdecode.ai" in the per-user data folder (the system's temporary
     // folder when the document has none).
@@ -430,11 +434,10 @@ private:
     enum class Phase { Starting, Decoding, Reading, Interpreting, Done };
     void runWorker(const wxString& path);
     // The fallback for PostScript that draws through procedures: Ghostscript
-    // writes the drawing as a PDF, whose pages are read into m_imported.
-    // forText: the file draws text, which the reader never draws; its
-    // reading is replaced by Ghostscript's whenever Ghostscript can draw
-    // the file, and the import is refused without Ghostscript.
-    void readThroughGhostscript(const wxString& path, bool forText);
+    // writes the drawing as a PDF, whose pages are read into m_imported
+    // when they paint something. Ghostscript runs in a folder of its own,
+    // removed afterwards, and is ended after kGhostscriptMs or at a stop.
+    void readThroughGhostscript(const wxString& path);
     // Whether an operator code starts or ends a skipped block.
     bool startsSkip(long code) const { return code == 49 || (code == 3 && m_markedContentOnly); }
     bool endsSkip(long code) const { return code == 50 || (code == 2 && m_markedContentOnly); }
@@ -527,6 +530,15 @@ private:
     bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open
+    // Where the braces of the body's current line stand (bytes of the line
+    // buffer), with the depth after each, and the depth the line began at:
+    // how deep in procedures a token of the line lies (tokenBraceDepth).
+    struct BraceMark {
+        std::size_t at;
+        std::size_t depth;
+    };
+    std::vector<BraceMark> m_braceMarks;
+    std::size_t m_lineBraceDepth = 0;
     bool m_braceMet = false;       // a procedure brace opened since the input started
     bool m_noAscii85End = false;   // no "~>" lies ahead: no data is looked for
     bool m_braceTokens = false;    // codeTokens: braces are tokens, comments dropped
@@ -598,13 +610,8 @@ private:
     bool m_showGauge = true;
     ImportHooks m_hooks;
     wxString m_temporaryPath;
-    // Why the file needed Ghostscript, which could not be run: it draws
-    // through procedures, or it draws text.
-    enum class NeedsGhostscript { No, ForProcedures, ForText };
-    NeedsGhostscript m_needsGhostscript = NeedsGhostscript::No;
-    // Ghostscript ran but could not draw a file that draws text: the
-    // reader's shapes are kept without the text.
-    bool m_textLeftOut = false;
+    // The file draws through procedures and Ghostscript could not be run.
+    bool m_needsGhostscript = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};
@@ -613,6 +620,7 @@ private:
     // output
     tvList<cPath>* m_out = nullptr;
     long m_committedCount = 0;
+    bool m_drewText = false;
     std::uint64_t m_nodeCount = 0;
     bool m_failed = false;
     wxString m_error;

@@ -162,6 +162,8 @@ void cEPSParser::startInput(std::FILE* stream)
     m_lineHasBrace = false;
     m_braceDepth = 0;
     m_braceMet = false;
+    m_braceMarks.clear();
+    m_lineBraceDepth = 0;
     m_noAscii85End = false;
     m_atLineStart = true;
     m_chunkStartsLine = false;
@@ -285,6 +287,8 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
     bool atEnd = false;
     int lineBreak = 0; // the byte that ended a line of code or a comment
     if (body) {
+        m_lineBraceDepth = m_braceDepth;
+        m_braceMarks.clear();
         // A line that begins outside strings, comments and data.
         m_chunkStartsLine = m_atLineStart && lex == Lex::Code && carried == 0;
         if (m_chunkStartsLine)
@@ -376,8 +380,20 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                 wordStart = kept;
                 continue;
             }
-            if (cls == Dropped)
+            if (cls == Dropped) {
+                // A PDF page's text operators ' and " (no word bytes of
+                // PostScript): a token of their own.
+                if ((c == '\'' || c == '"') && m_decoded && code) {
+                    wordEnds();
+                    if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
+                        continue;
+                    separate();
+                    buffer[kept++] = static_cast<char>(c);
+                    buffer[kept++] = ' ';
+                    wordStart = kept;
+                }
                 continue;
+            }
             // A delimiter of the language.
             wordEnds();
             if (lex == Lex::ImageData || lex == Lex::ImageAscii85)
@@ -440,6 +456,7 @@ char* cEPSParser::readLine(char* buffer, int n, std::FILE* stream, bool* cut)
                     buffer[kept++] = ' ';
                 }
                 wordStart = kept;
+                m_braceMarks.push_back({kept, m_braceDepth});
                 continue;
             case '<': {
                 const int next = getc_unlocked(stream);
@@ -720,6 +737,20 @@ constexpr std::array<bool, 256> kPostScriptDelimiters = makeDelimiters(true);
 constexpr std::array<bool, 256> kDecodedDelimiters = makeDelimiters(false);
 
 } // namespace
+
+std::size_t cEPSParser::tokenBraceDepth() const
+{
+    if (!m_token)
+        return 0;
+    const std::size_t at = static_cast<std::size_t>(m_token - m_line.data());
+    std::size_t depth = m_lineBraceDepth;
+    for (const BraceMark& mark : m_braceMarks) {
+        if (mark.at > at)
+            break;
+        depth = mark.depth;
+    }
+    return depth;
+}
 
 const char* cEPSParser::nextToken()
 {

@@ -770,29 +770,67 @@ TEST_F(CutTool, HelpNamesEveryOption)
 struct Producer {
     const char* name;
     const char* extension;
+    bool text = true; // its text stays text (cairo's EPS holds it as outlines)
 };
 using ProducerCase = std::tuple<Producer, const char*, const char*>; // producer, text, image
 
+// What the user is told of a file whose text was left out.
+const char* const kTextLeftOut = "was left out";
+
+std::size_t occurrences(const std::string& text, const std::string& part)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 class CutToolFiles : public CutTool {
 protected:
+    // The fixture import/producers/<name>.gz, unpacked into the test's folder.
+    fs::path producerFile(const std::string& name)
+    {
+        const fs::path file = path(name);
+        if (!fs::exists(file)) {
+            EXPECT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
+                                   + file.string() + "'")
+                                      .c_str()),
+                      0);
+        }
+        return file;
+    }
+
+    // Runs the tool with a PATH that holds no Ghostscript.
+    ToolRun runWithoutGhostscript(const std::vector<std::string>& args)
+    {
+        fs::create_directories(path("no-gs"));
+        const char* const oldPath = std::getenv("PATH");
+        const std::string saved = oldPath ? oldPath : "";
+        setenv("PATH", path("no-gs").c_str(), 1);
+        const ToolRun r = run(args);
+        setenv("PATH", saved.c_str(), 1);
+        return r;
+    }
+
     // Cuts the fixture import/producers/<name>.gz through the tool and
-    // compares the size of the cut with Ghostscript's box of the file (of
-    // its first page, or with allPages of every page) within tolerance
-    // device units.
-    void expectCutAtGhostscriptsSize(const std::string& name, bool allPages = false, double tolerance = 8)
+    // compares the size of the cut with Ghostscript's box of the file's
+    // drawing without its text (of its first page, or with allPages of
+    // every page) within tolerance device units. The user is told once that
+    // the text was left out when text is set, and never otherwise; with
+    // withoutGhostscript the tool runs with no Ghostscript on its PATH.
+    void expectCutAtGhostscriptsSize(const std::string& name, bool allPages = false, double tolerance = 8,
+                                     bool text = false, bool withoutGhostscript = false)
     {
         if (std::system("command -v gs >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "Ghostscript is not installed";
-        const fs::path file = path(name);
-        ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
-                               + file.string() + "'")
-                                  .c_str()),
-                  0);
+        const fs::path file = producerFile(name);
         double box[4];
-        ASSERT_TRUE(ghostscriptBox(file, box, allPages)) << name;
+        ASSERT_TRUE(ghostscriptBox(file, box, allPages, true)) << name;
         const std::string out = path("out.plt").string();
-        const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+        const std::vector<std::string> args{"--plot-file", out, settings().string(), file.string()};
+        const ToolRun r = withoutGhostscript ? runWithoutGhostscript(args) : run(args);
         ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(occurrences(r.err, kTextLeftOut), text ? 1u : 0u) << name << ": " << r.err;
         const Extent e = cutExtent(readFile(out));
         // 40 units per mm; the cutter's axes may be turned, so the sides are
         // compared sorted.
@@ -809,14 +847,16 @@ class CutToolProducers : public CutToolFiles, public ::testing::WithParamInterfa
 TEST_P(CutToolProducers, EveryShapeIsCutAtGhostscriptsSize)
 {
     const auto& [producer, text, image] = GetParam();
-    expectCutAtGhostscriptsSize(std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension);
+    // A text the file shows between the squares is left out, and told.
+    expectCutAtGhostscriptsSize(std::string(producer.name) + '_' + text + '_' + image + '.' + producer.extension, false,
+                                8, producer.text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CutToolProducers,
     ::testing::Combine(::testing::Values(Producer{"eps2write", "eps"}, Producer{"ps2write", "ps"},
                                          Producer{"pdfwrite", "pdf"}, Producer{"pdfwrite-plain", "pdf"},
-                                         Producer{"cairo", "pdf"}, Producer{"cairo", "eps"},
+                                         Producer{"cairo", "pdf"}, Producer{"cairo", "eps", false},
                                          Producer{"pstoedit", "ps"}, Producer{"pstoedit", "pdf"}),
                        ::testing::Values("plain", "bdc", "ei", "dsc"), ::testing::Values("none", "ei_lines")),
     [](const auto& info) {
@@ -877,19 +917,42 @@ INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
 // EPS's preview before its PostScript, were read as code (an unclosed "("
 // took the rest of the page).
 //
-// Plain PostScript, as pstoedit's examples write it: text shown with
-// findfont and show was not read at all (letters), and beside painted
-// lines and curves silently left out (pathtest); the same text in a PDF
-// (pdfwrite_letters) read nothing either. Circles drawn with arc and arcn
-// read nothing (eofill), a stroked triangle ended with closepath lost its
-// last side (closepathtest), and a square turned with rotate was cut
-// upright (written_rotate). A form that a PDF page places (pdfwrite_form)
-// was read where its own coordinates lie, at its own size. Stroked files
-// are compared within their line widths, which Ghostscript's box holds.
+// Plain PostScript, as pstoedit's examples write it: circles drawn with arc
+// and arcn read nothing (eofill), a stroked triangle ended with closepath
+// lost its last side (closepathtest), and a square turned with rotate was
+// cut upright (written_rotate). A form that a PDF page places
+// (pdfwrite_form) was read where its own coordinates lie, at its own size.
+// Stroked files are compared within their line widths, which Ghostscript's
+// box holds.
+//
+// Text is not drawn: the shapes beside it are cut where they lie and the
+// user is told once that the text was left out (the box compared is
+// Ghostscript's without the text). A file with text used to be drawn by
+// Ghostscript on its default page: Inkscape's A4-landscape sign lost two of
+// its three shapes past the page's edge, a contour in a spot colour that
+// the header names came in black, and LibreOffice's page or slide
+// rectangle was cut round the drawing (Impress's empty footer fields are
+// text). A show that never runs (cairo's level-1 guard, eps2write's
+// prolog) counted as text, and without Ghostscript such files were
+// refused.
 struct ProducerFile {
     ProducerFile(const char* f, double t = 8) : file(f), tolerance(t) {}
+    // The file shows text beside its shapes.
+    ProducerFile& withText()
+    {
+        text = true;
+        return *this;
+    }
+    // Read with no Ghostscript on the PATH.
+    ProducerFile& withoutGhostscript()
+    {
+        alone = true;
+        return *this;
+    }
     const char* file;
     double tolerance; // device units
+    bool text = false;
+    bool alone = false;
 };
 void PrintTo(const ProducerFile& p, std::ostream* os) { *os << p.file; }
 
@@ -897,21 +960,30 @@ class CutToolProducerFiles : public CutToolFiles, public ::testing::WithParamInt
 
 TEST_P(CutToolProducerFiles, EveryShapeIsCutAtGhostscriptsSize)
 {
-    expectCutAtGhostscriptsSize(GetParam().file, false, GetParam().tolerance);
+    const ProducerFile& p = GetParam();
+    expectCutAtGhostscriptsSize(p.file, false, p.tolerance, p.text, p.alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, CutToolProducerFiles,
-    ::testing::Values("libreoffice-writer_untagged.pdf", "libreoffice-writer_tagged.pdf",
-                      "libreoffice-writer_untagged-objstm.pdf", "libreoffice-writer_tagged-objstm.pdf",
-                      "cairo_combining_accents.pdf", "cairo_missing_glyphs.pdf", "pdfwrite_pdfmark.pdf",
+    // Writer's page shows its paragraph's blanks with Tj, told as any text.
+    ::testing::Values(ProducerFile("libreoffice-writer_untagged.pdf").withText(),
+                      ProducerFile("libreoffice-writer_tagged.pdf").withText(),
+                      ProducerFile("libreoffice-writer_untagged-objstm.pdf").withText(),
+                      ProducerFile("libreoffice-writer_tagged-objstm.pdf").withText(),
+                      ProducerFile("cairo_combining_accents.pdf").withText(),
+                      ProducerFile("cairo_missing_glyphs.pdf").withText(), "pdfwrite_pdfmark.pdf",
                       "pdfwrite-plain_pdfmark.pdf", "pdfwrite_pdfmark-objstm.pdf", "pdfwrite-plain_pdfmark-objstm.pdf",
                       "eps-data_begindata_binary_bytes.eps", "eps-data_begindata_hex_lines.eps",
                       "eps-data_begindata_binary_lines.eps", "eps-data_beginbinary.eps", "eps-dos_preview_first.eps",
-                      "pstoedit-example_letters.ps", ProducerFile("pstoedit-example_pathtest.ps", 18),
-                      "pdfwrite_letters.pdf", "pstoedit-example_eofill.ps",
+                      "pstoedit-example_eofill.ps",
                       ProducerFile("pstoedit-example_closepathtest.ps", 25), "written_rotate.ps",
-                      "pdfwrite_form.pdf"),
+                      "pdfwrite_form.pdf", ProducerFile("inkscape_word_past_a4.eps").withText(),
+                      ProducerFile("cairo_shapes.ps").withoutGhostscript(),
+                      ProducerFile("eps2write_shapes.eps").withoutGhostscript(),
+                      ProducerFile("written_cutcontour_word.eps", 18).withText(),
+                      ProducerFile("libreoffice-draw_text.pdf").withText(),
+                      ProducerFile("libreoffice-impress_slide.pdf").withText()),
     [](const auto& info) {
         std::string n = info.param.file;
         std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
@@ -923,44 +995,38 @@ INSTANTIATE_TEST_SUITE_P(
 // and arithmetic, which the reader passes over: it opened as a design of
 // the procedure's unpainted lines, with nothing to cut. Ghostscript draws
 // such a file for the reader; both pages are cut where they lie, as the
-// pages of any PostScript file are. Without Ghostscript the user is told
-// that the file needs it.
+// pages of any PostScript file are, and its text is left out.
 TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresIsCutAsGhostscriptDrawsIt)
 {
     // Its top and bottom edges are lines 1 pt wide: Ghostscript's box holds
     // half of each width (14 units in all), the cut their middle.
-    expectCutAtGhostscriptsSize("pstoedit-example_twopages.ps", true, 18);
+    expectCutAtGhostscriptsSize("pstoedit-example_twopages.ps", true, 18, true);
 }
 
-// A file that draws text is refused the same way, also where it paints
-// shapes beside the text (pathtest): the shapes alone would be cut without
-// a word. pstoedit's twopages draws text as well.
-TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresNamesGhostscriptWhenItIsMissing)
+// Without Ghostscript only a file that draws through procedures is refused,
+// with the reason; a file with text is cut without it (pathtest: its lines
+// and what it draws before calling its procedure), and one of text alone
+// tells why nothing came in.
+TEST_F(CutToolFiles, WithoutGhostscriptOnlyDrawingThroughProceduresIsRefused)
 {
     writeFile(path("procedures.ps"), "/sq { moveto 100 0 rlineto 0 100 rlineto -100 0 rlineto closepath fill } def\n"
                                      "50 50 sq\nshowpage\n");
-    const std::string text = "draws text, which only Ghostscript can turn into outlines";
-    for (const auto& [name, told] :
-         {std::pair<std::string, std::string>{"procedures.ps", "PostScript procedures, which only Ghostscript can run"},
-          {"pstoedit-example_twopages.ps", text},
-          {"pstoedit-example_pathtest.ps", text},
-          {"pdfwrite_letters.pdf", text}}) {
-        const fs::path file = path(name);
-        if (!fs::exists(file)) {
-            ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/" + name + ".gz").string() + "' >'"
-                                   + file.string() + "'")
-                                      .c_str()),
-                      0);
-        }
-        fs::create_directories(path("no-gs"));
-        const char* const oldPath = std::getenv("PATH");
-        const std::string saved = oldPath ? oldPath : "";
-        setenv("PATH", path("no-gs").c_str(), 1);
-        const ToolRun r = run({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
-        setenv("PATH", saved.c_str(), 1);
-        EXPECT_EQ(r.status, 1) << name;
-        EXPECT_NE(r.err.find(told), std::string::npos) << name << ": " << r.err;
-        EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << name << ": " << r.err;
+    const std::string procedures = "PostScript procedures, which only Ghostscript can run";
+    struct Case {
+        std::string name;
+        int status;
+        std::string told;
+    };
+    for (const Case& c : {Case{"procedures.ps", 1, procedures}, Case{"pstoedit-example_twopages.ps", 1, procedures},
+                          Case{"pstoedit-example_pathtest.ps", 0, kTextLeftOut},
+                          Case{"pstoedit-example_letters.ps", 1, kTextLeftOut},
+                          Case{"pdfwrite_letters.pdf", 1, kTextLeftOut}}) {
+        const fs::path file = c.name == "procedures.ps" ? path(c.name) : producerFile(c.name);
+        const ToolRun r =
+            runWithoutGhostscript({"--plot-file", path("out.plt").string(), settings().string(), file.string()});
+        EXPECT_EQ(r.status, c.status) << c.name << ": " << r.err;
+        EXPECT_EQ(occurrences(r.err, c.told), 1u) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << c.name << ": " << r.err;
     }
 }
 

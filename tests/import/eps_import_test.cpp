@@ -133,28 +133,6 @@ protected:
         return parser.parse(wxString::FromUTF8(path));
     }
 
-    // What the reader alone reads from file (a PDF decoded first), the
-    // paths too small to cut left out: the import has Ghostscript draw a
-    // file with text for it, and so the whole file.
-    tvList<cPath> readAlone(std::string file)
-    {
-        cEPSParser parser(doc);
-        bool pagesRead = false;
-        if (decodeaistream().decode(wxString::FromUTF8(file), wxPath("decoded"), &pagesRead)) {
-            parser.setDecoded(true);
-            parser.setMarkedContentOnly(!pagesRead);
-            file = path("decoded").string();
-        }
-        EXPECT_TRUE(parser.readFile(wxString::FromUTF8(file)));
-        tvList<cPath> paths;
-        for (const cPath& p : parser.getImportedPaths()) {
-            const tvRange r = p.getRange();
-            if (std::hypot(r.max.x - r.min.x, r.max.y - r.min.y) >= cEPSParser::kSmallestDiagonal)
-                paths.push_back(p);
-        }
-        return paths;
-    }
-
     // A PDF made from a PostScript fixture by Ghostscript's ps2pdf.
     std::string toPdf(const std::string& fixtureName, const std::string& target)
     {
@@ -441,10 +419,33 @@ TEST_F(EpsImport, EmptyOrPathlessFileTellsAndKeepsTheOpenDesign)
         EXPECT_FALSE(import(path(name).string())) << name;
         ASSERT_EQ(doc.getImagePaths().size(), 1u) << name;
         ASSERT_EQ(rec.told.size(), 1u) << name;
-        EXPECT_EQ(rec.told[0], doc._TR(cEPSParser::TEXT_NOTHING_READ));
+        // A file of text alone is told why nothing came in.
+        EXPECT_EQ(rec.told[0], doc._TR(std::string(name) == "text.ps" ? cEPSParser::TEXT_TEXT_LEFT_OUT
+                                                                        : cEPSParser::TEXT_NOTHING_READ))
+            << name;
     }
     cPath later;
     EXPECT_GT(later.getID(), id) << "a new path never takes the id of one in the document";
+}
+
+// A contour in a spot colour that the header names, beside a word, keeps
+// that colour, so that Cut by colour can take it alone: through Ghostscript,
+// which drew the file for its text, it came in black like the letters. The
+// black shape keeps its black, the word is left out and the user told once.
+TEST_F(EpsImport, SpotColourContourBesideAWordKeepsItsColour)
+{
+    const std::string file = path("contour.eps").string();
+    run("gzip -dc " + shellQuoted(fixture("import/producers/written_cutcontour_word.eps.gz")) + " >"
+        + shellQuoted(file));
+    ASSERT_TRUE(import(file));
+    std::string colours;
+    for (const cPath& p : doc.getImagePaths()) {
+        const CMYK_color& c = p.getStroke().set ? p.getStroke() : p.getFill();
+        colours += std::string(p.getStroke().set ? "stroke " : "fill ") + std::to_string(c.c) + ','
+                   + std::to_string(c.m) + ',' + std::to_string(c.y) + '\n';
+    }
+    EXPECT_EQ(colours, "fill 0,0,0\nstroke 255,0,255\n");
+    EXPECT_EQ(rec.told, std::vector<wxString>{doc._TR(cEPSParser::TEXT_TEXT_LEFT_OUT)});
 }
 
 TEST_F(EpsImport, ImportedPathsReplaceTheDesignAndKeepDistinctIds)
@@ -826,12 +827,15 @@ TEST_P(EpsStringTexts, EveryShapeAfterTheTextIsRead)
             run("ps2pdf -dEPSCrop " + shellQuoted(path("text.eps")) + ' ' + shellQuoted(file));
         }
     }
+    ASSERT_TRUE(import(file));
     std::string ranges;
-    for (const cPath& p : readAlone(file)) {
+    for (const cPath& p : doc.getImagePaths()) {
         const tvRange r = p.getRange();
         ranges += mm(r.min.x) + ' ' + mm(r.min.y) + ' ' + mm(r.max.x) + ' ' + mm(r.max.y) + '\n';
     }
     EXPECT_EQ(ranges, "3.52 3.52 17.65 17.65\n38.80 3.52 52.93 17.65\n74.07 3.52 88.20 17.65\n") << "text: " << c.text;
+    // The text shown between the shapes is left out, and the user hears it.
+    EXPECT_EQ(rec.told, std::vector<wxString>{doc._TR(cEPSParser::TEXT_TEXT_LEFT_OUT)}) << "text: " << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -859,9 +863,8 @@ struct GoldenCase {
     const char* fixture;
     bool viaPdf; // made into a PDF by ps2pdf first
     const char* expected; // summary()
-    // Read by the reader alone: the import has Ghostscript draw the file's
-    // text, and so the whole file, for it.
-    bool alone = false;
+    // The file shows text: the user is told once that it was left out.
+    bool text = false;
 };
 
 class EpsGolden : public EpsImport, public ::testing::WithParamInterface<GoldenCase> {};
@@ -875,15 +878,9 @@ TEST_P(EpsGolden, ImportsAsRecorded)
             GTEST_SKIP() << "ps2pdf (Ghostscript) is not installed";
         file = toPdf(c.fixture, std::string(c.name) + ".pdf");
     }
-    if (c.alone) {
-        const tvList<cPath> paths = readAlone(file);
-        EXPECT_EQ(summary(paths), c.expected);
-        EXPECT_TRUE(allFinite(paths));
-        return;
-    }
     EXPECT_TRUE(import(file));
     EXPECT_EQ(summary(doc.getImagePaths()), c.expected);
-    EXPECT_TRUE(rec.told.empty());
+    EXPECT_EQ(rec.told, c.text ? std::vector<wxString>{doc._TR(cEPSParser::TEXT_TEXT_LEFT_OUT)} : std::vector<wxString>{});
     EXPECT_TRUE(allFinite(doc.getImagePaths()));
 }
 

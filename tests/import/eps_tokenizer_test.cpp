@@ -299,12 +299,63 @@ TEST(EpsOperatorTables, EveryTableEndsAndHoldsShortNames)
         int n = 0;
         for (; e->code != -1; ++e, ++n) {
             EXPECT_GE(e->code, 1);
-            EXPECT_LE(e->code, 53);
+            EXPECT_LE(e->code, 55);
             EXPECT_LT(std::string(e->name).size(), 32u);
         }
         EXPECT_GT(n, 0);
     }
 }
+
+// Text counts where the reading runs it: a show-family operator outside
+// procedure braces, a name the prolog defines to show, and a PDF page's
+// text operators. A show in braces that the reader never runs (cairo's
+// level-1 guard, a procedure the body never calls) does not: such files
+// were told of text they did not draw.
+struct TextCase {
+    const char* name;
+    const char* text;
+    const char* file;
+    bool decoded;
+    const char* prolog;
+    bool shown;
+};
+void PrintTo(const TextCase& c, std::ostream* os) { *os << c.name; }
+
+class EpsTextShown : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(EpsTextShown, OnlyTextTheReadingRunsCounts)
+{
+    const TextCase& c = GetParam();
+    PSRun run(c.text, c.file, [&c](cEPSParser& p) {
+        p.setDecoded(c.decoded);
+        p.readProcedureNames(c.prolog);
+    });
+    EXPECT_EQ(run.parser.drewText(), c.shown);
+    // The shapes beside it are read as ever.
+    EXPECT_EQ(run.paths.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EpsTextShown,
+    ::testing::Values(
+        TextCase{"show", "0 0 m 9 0 l 9 9 l f 10 10 moveto (A) show\n", "t.ps", false, "", true},
+        TextCase{"charpath", "(A) true charpath 0 0 m 9 0 l 9 9 l f\n", "t.ps", false, "", true},
+        TextCase{"level1_guard",
+                 "/languagelevel where { pop languagelevel } { 1 } ifelse\n2 lt { 50 500 moveto\n"
+                 "(needs level 2) show showpage quit } if\n0 0 m 9 0 l 9 9 l f\n",
+                 "t.ps", false, "", false},
+        TextCase{"guard_on_one_line", "2 lt { (x) show } if 0 0 m 9 0 l 9 9 l f\n", "t.ps", false, "", false},
+        TextCase{"prolog_procedure_called", "0 0 m 9 0 l 9 9 l f (A) Tj\n", "t.eps", false,
+                 "/Tj { show currentpoint pop pop } bind def\n", true},
+        TextCase{"prolog_procedure_never_called", "0 0 m 9 0 l 9 9 l f\n", "t.eps", false,
+                 "/Tj { show } bind def /TJ { { dup type /stringtype eq { show } { pop } ifelse } forall } def\n",
+                 false},
+        TextCase{"prolog_name_keeps_its_meaning", "0 0 m 9 0 l 9 9 l S\n", "t.eps", false, "/S { show } def\n",
+                 false},
+        TextCase{"pdf_tj", "0 0 m 9 0 l 9 9 l f BT (A) Tj ET\n", "t.ai", true, "", true},
+        TextCase{"pdf_quote", "0 0 m 9 0 l 9 9 l f BT (A)' ET\n", "t.ai", true, "", true},
+        TextCase{"pdf_tj_outside_a_page", "0 0 m 9 0 l 9 9 l f (A) Tj\n", "t.ai", false, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // "ct" concatenates only when the file defines "/ct/concat"; otherwise it is
 // a curve.

@@ -7,7 +7,7 @@
 
 namespace trv::test {
 
-bool ghostscriptBox(const std::filesystem::path& file, double box[4], bool allPages)
+bool ghostscriptBox(const std::filesystem::path& file, double box[4], bool allPages, bool withoutText)
 {
     // "-c showpage" ends an EPS file that has none; a second, empty page
     // adds a second box, after the first.
@@ -15,7 +15,8 @@ bool ghostscriptBox(const std::filesystem::path& file, double box[4], bool allPa
     for (const char c : file.string())
         quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     quoted += '\'';
-    const std::string command = "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox -f " + quoted + " -c showpage 2>&1";
+    const std::string command = std::string("gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=bbox ")
+                                + (withoutText ? "-dFILTERTEXT " : "") + "-f " + quoted + " -c showpage 2>&1";
     std::string out;
     if (std::FILE* p = popen(command.c_str(), "r")) {
         char buf[4096];
