@@ -275,28 +275,43 @@ void cEPSParser::readProcedureNames(std::string_view text)
     // Names whose procedures show text (a show-family operator, or a name
     // defined so before, anywhere in the braces: cairo's "/Tj { show ...
     // } bind def", eps2write's "/Tj{//ShowTextBeg exec//ShowText exec...}",
-    // Illustrator's text procedures): where the body runs one,
-    // its text is left out (code 54). A name that has a meaning of its own
-    // keeps it.
+    // Illustrator's text procedures), and other names for them: where the
+    // body runs one, its text is left out (code 54). A name that has a
+    // meaning of its own keeps it.
     std::unordered_set<std::string_view> showing;
-    for (std::size_t i = 0; i + 1 < t.size(); ++i) {
-        if (t[i].size() < 2 || t[i].front() != '/' || t[i + 1] != "{")
+    const auto showsText = [&showing](std::string_view b) {
+        // "//Name": the procedure as it was when this one was bound.
+        if (b.substr(0, 2) == "//")
+            b.remove_prefix(2);
+        return lookupOperator(TableA, b) == 54 || showing.count(b) > 0;
+    };
+    for (std::size_t i = 0; i + 2 < t.size(); ++i) {
+        if (t[i].size() < 2 || t[i].front() != '/')
+            continue;
+        // Another name for one that shows ("/TJ //ShowTextWithGlyphPositioning
+        // def", "/sh /show load def").
+        if ((t[i + 1].substr(0, 2) == "//" && t[i + 2] == "def")
+            || (t[i + 1].size() > 1 && t[i + 1].front() == '/' && i + 3 < t.size() && t[i + 2] == "load"
+                && t[i + 3] == "def")) {
+            const std::string_view other = t[i + 1].substr(0, 2) == "//" ? t[i + 1] : t[i + 1].substr(1);
+            if (showsText(other))
+                showing.insert(t[i].substr(1));
+            continue;
+        }
+        if (t[i + 1] != "{")
             continue;
         std::size_t depth = 0;
         bool shows = false;
         std::size_t next = i + 1;
         for (; next < t.size(); ++next) {
-            std::string_view b = t[next];
+            const std::string_view b = t[next];
             if (b == "{") {
                 ++depth;
             } else if (b == "}") {
                 if (--depth == 0)
                     break;
             } else if (!shows) {
-                // "//Name": the procedure as it was when this one was bound.
-                if (b.substr(0, 2) == "//")
-                    b.remove_prefix(2);
-                shows = lookupOperator(TableA, b) == 54 || showing.count(b) > 0;
+                shows = showsText(b);
             }
         }
         if (next >= t.size())

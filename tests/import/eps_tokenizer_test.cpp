@@ -347,6 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"guard_on_one_line", "2 lt { (x) show } if 0 0 m 9 0 l 9 9 l f\n", "t.ps", false, "", false},
         TextCase{"prolog_procedure_called", "0 0 m 9 0 l 9 9 l f (A) Tj\n", "t.eps", false,
                  "/Tj { show currentpoint pop pop } bind def\n", true},
+        TextCase{"prolog_other_name_called", "0 0 m 9 0 l 9 9 l f [(A) 5 (B)] TJ\n", "t.eps", false,
+                 "/ShowText { show } bind def /TJ //ShowText def\n", true},
         TextCase{"prolog_procedure_never_called", "0 0 m 9 0 l 9 9 l f\n", "t.eps", false,
                  "/Tj { show } bind def /TJ { { dup type /stringtype eq { show } { pop } ifelse } forall } def\n",
                  false},
