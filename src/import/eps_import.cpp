@@ -582,7 +582,8 @@ void cEPSParser::runWorker(const wxString& path)
     section.SetExt(tableForPath(path) == TableA ? wxS("eps") : wxS("ai"));
     bool pagesRead = false;
     bool sectionRead = false;
-    if (decodeaistream().decode(path, m_temporaryPath, &pagesRead)) {
+    m_decodeCutShort = false;
+    if (decodeaistream().decode(path, m_temporaryPath, decodeaistream::Limits(), &pagesRead, &m_decodeCutShort)) {
         m_decoded = true;
         // A PDF's pages are drawing inside and outside marked content; only
         // every stream of a file whose pages could not be found is read by
@@ -787,7 +788,7 @@ bool cEPSParser::parse(const wxString& path)
     paths.splice(paths.end(), m_imported);
     if (m_renderMethodOne)
         doc.setRenderMethod(1);
-    if (!getError().empty())
+    if (!getError().empty() || m_decodeCutShort)
         tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
     if (m_textLeftOut)
         tell(doc._TR(TEXT_TEXT_LEFT_OUT));

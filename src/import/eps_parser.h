@@ -391,9 +391,10 @@ public:
     // user is told that the file needs it (text 1223 for text, 1219 for
     // procedures). When Ghostscript cannot draw a file with text, the
     // reader's shapes are taken and the user is told that the text was
-    // left out (text 1224). When a bound of Limits cut the import short,
-    // what was read is taken and the user is told (text 621). False
-    // without telling anyone when the worker cannot be started.
+    // left out (text 1224). When a bound of Limits, or of the PDF
+    // decoding, cut the import short, what was read is taken and the user
+    // is told (text 621). False without telling anyone when the worker
+    // cannot be started.
     bool parse(const wxString& path);
 
     // The worker's parts, also used alone by tests (any one thread):
@@ -605,6 +606,9 @@ private:
     // Ghostscript ran but could not draw a file that draws text: the
     // reader's shapes are kept without the text.
     bool m_textLeftOut = false;
+    // Decoding the PDF left drawing out at a bound (placed forms past their
+    // count, streams past their size).
+    bool m_decodeCutShort = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};

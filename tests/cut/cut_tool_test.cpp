@@ -964,6 +964,34 @@ TEST_F(CutToolFiles, PostScriptThatDrawsThroughProceduresNamesGhostscriptWhenItI
     }
 }
 
+// A PDF whose forms place each other, ten times each, sixteen deep (7 KB
+// that ask for 10^16 squares), was written out square by square up to the
+// decoder's 64 MB cap and read until the reader's node bound ended it: 24 s,
+// 1 GB and 1.2 million squares cut. The repeated placements are counted:
+// the first squares are cut, each 5 pt, fewer than the placements, and the
+// user learns that the rest was left out.
+TEST_F(CutToolFiles, NestedFormsAreCutShortAndTheUserIsTold)
+{
+    const fs::path file = path("written_nested_forms.pdf");
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/written_nested_forms.pdf.gz").string() + "' >'"
+                           + file.string() + "'")
+                              .c_str()),
+              0);
+    const std::string out = path("out.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("holds more than can be imported"), std::string::npos) << r.err;
+    const std::vector<Extent> pieces = piecesCut(readFile(out));
+    EXPECT_GT(pieces.size(), 1000u);
+    EXPECT_LE(pieces.size(), 10000u) << "more squares than placements";
+    const double side = 5 * 40 * 25.4 / 72;
+    EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(),
+                            [side](const Extent& p) {
+                                return std::abs(p.width() - side) > 2 || std::abs(p.height() - side) > 2;
+                            }),
+              0);
+}
+
 // LibreOffice Draw paints a white rectangle the size of the page on every
 // page, a background the user never gave it: it was cut round the page. The
 // white rectangle the user drew is cut with the black one: two shapes, 80
