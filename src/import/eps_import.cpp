@@ -8,6 +8,7 @@
 #include "import/pdf_decode.h"
 #include "model/node_memory.h"
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 #include "widgets/progress.h"
 
 #include <wx/evtloop.h>
@@ -583,7 +584,8 @@ void cEPSParser::runWorker(const wxString& path)
     bool pagesRead = false;
     bool sectionRead = false;
     m_decodeCutShort = false;
-    if (decodeaistream().decode(path, m_temporaryPath, decodeaistream::Limits(), &pagesRead, &m_decodeCutShort)) {
+    if (decodeaistream().decode(path, m_temporaryPath, decodeaistream::Limits(), &pagesRead, &m_decodeCutShort,
+                                [this] { return isStopRequested(); })) {
         m_decoded = true;
         // A PDF's pages are drawing inside and outside marked content; only
         // every stream of a file whose pages could not be found is read by
@@ -593,6 +595,8 @@ void cEPSParser::runWorker(const wxString& path)
     } else {
         if (wxFileExists(m_temporaryPath))
             wxRemoveFile(m_temporaryPath); // a decoding that failed half-way
+        if (isStopRequested())
+            return;
         if (copyPostScriptSection(path, section.GetFullPath())) {
             sectionRead = true;
             parsePath = section.GetFullPath();
@@ -708,12 +712,22 @@ bool cEPSParser::parse(const wxString& path)
     cStallWatch watch;
     long shown = -1;
     bool stalled = false;
+    bool ending = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (finished.wait_for(lock, std::chrono::milliseconds(std::max(m_hooks.pollMs, 0)),
                                   [&done] { return done; }))
                 break;
+        }
+        // The program is ending (a termination signal, which also comes
+        // while the command line's file is read before the event loop
+        // runs): the import gives way to the quit at once.
+        if (platform::terminationFlag().load()) {
+            wxLogMessage("The import was stopped: the program is ending.");
+            ending = true;
+            requestStop();
+            break;
         }
         const Phase phase = m_phase.load();
         if (progress) {
@@ -754,7 +768,7 @@ bool cEPSParser::parse(const wxString& path)
         m_imported.clear();
         m_committedCount = 0;
     }
-    if (stalled) {
+    if (stalled || ending) {
         m_imported.clear();
         m_committedCount = 0;
     }
@@ -775,9 +789,10 @@ bool cEPSParser::parse(const wxString& path)
     }
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(m_needsGhostscript == NeedsGhostscript::ForText         ? TEXT_TEXT_NEEDS_GHOSTSCRIPT
-                     : m_needsGhostscript == NeedsGhostscript::ForProcedures ? TEXT_NEEDS_GHOSTSCRIPT
-                                                                              : TEXT_NOTHING_READ));
+        if (!ending)
+            tell(doc._TR(m_needsGhostscript == NeedsGhostscript::ForText         ? TEXT_TEXT_NEEDS_GHOSTSCRIPT
+                         : m_needsGhostscript == NeedsGhostscript::ForProcedures ? TEXT_NEEDS_GHOSTSCRIPT
+                                                                                  : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }

@@ -394,7 +394,8 @@ public:
     // left out (text 1224). When a bound of Limits, or of the PDF
     // decoding, cut the import short, what was read is taken and the user
     // is told (text 621). False without telling anyone when the worker
-    // cannot be started.
+    // cannot be started, and when the program is ending (a termination
+    // signal): the worker is then stopped at once and nothing is taken.
     bool parse(const wxString& path);
 
     // The worker's parts, also used alone by tests (any one thread):

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -305,17 +306,19 @@ bool isDelimiter(char c)
 // groups with transparency). Forms placed in themselves are not followed.
 // One placer serves every page of a file, so that its counts of repeated
 // placements and bytes hold for the pages together; once a count is reached
-// no form is placed again.
+// no form is placed again (and after a stop, none at all).
 class FormPlacer {
 public:
     FormPlacer(const PoDoFo::PdfMemDocument& document, const decodeaistream::Limits& limits,
-               std::set<PoDoFo::PdfReference>& placed)
-        : m_document(document), m_limits(limits), m_placed(placed)
+               std::set<PoDoFo::PdfReference>& placed, const std::function<bool()>& stopped)
+        : m_document(document), m_limits(limits), m_placed(placed), m_stopped(stopped)
     {
     }
 
     // A placement was left out because a count was reached.
     bool cutShort() const { return m_cutShort; }
+    // A stop was asked: what was written is not the whole drawing.
+    bool stopped() const { return m_wasStopped; }
 
     template <typename Output>
     void write(const std::string& content, const PoDoFo::PdfObject* resources, Output& out, int depth = 0)
@@ -408,10 +411,14 @@ private:
 
     // Counts one placement of form and decodes its content into content;
     // false when the form is left out: placed before, and the repeats are
-    // counted out. A form's first placement costs what the form costs on its
-    // own, so only the repeats are counted.
+    // counted out (or a stop was asked). A form's first placement costs what
+    // the form costs on its own, so only the repeats are counted.
     bool mayPlace(const PoDoFo::PdfObject& form, std::string& content)
     {
+        if (!m_wasStopped && m_stopped && m_stopped())
+            m_wasStopped = true;
+        if (m_wasStopped)
+            return false;
         const bool repeat = m_placed.count(form.Reference()) > 0;
         if (repeat && (m_repeatsOut || ++m_repeats > m_limits.repeatedPlacements)) {
             m_repeatsOut = m_cutShort = true;
@@ -465,11 +472,13 @@ private:
     const PoDoFo::PdfMemDocument& m_document;
     const decodeaistream::Limits& m_limits;
     std::set<PoDoFo::PdfReference>& m_placed;
+    const std::function<bool()>& m_stopped;
     std::set<PoDoFo::PdfReference> m_active;
     std::uint64_t m_repeats = 0;
     std::uint64_t m_repeatedBytes = 0;
     bool m_repeatsOut = false;
     bool m_cutShort = false;
+    bool m_wasStopped = false;
 };
 
 std::uint64_t fileSize(std::FILE* f)
@@ -499,7 +508,7 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, bool
 }
 
 bool decodeaistream::decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead,
-                            bool* cutShort)
+                            bool* cutShort, const std::function<bool()>& stopped)
 {
     if (pagesRead)
         *pagesRead = false;
@@ -547,6 +556,7 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
     std::size_t cut = 0;
     bool full = false;
     bool placementsCut = false;
+    bool wasStopped = false;
     try {
         std::vector<DrawingStream> streams;
         try {
@@ -566,11 +576,15 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
         // The forms the pages place are written where they are placed; only
         // the others follow the pages, on their own.
         std::set<PoDoFo::PdfReference> placed;
-        FormPlacer placer(*document, limits, placed);
+        FormPlacer placer(*document, limits, placed, stopped);
         for (const DrawingStream& stream : streams) {
             const PoDoFo::PdfObject* object = stream.object;
             if (full)
                 break;
+            if (placer.stopped() || (stopped && stopped())) {
+                wasStopped = true;
+                break;
+            }
             if (!stream.resources && placed.count(object->Reference()))
                 continue;
             try {
@@ -609,6 +623,7 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
             }
         }
         placementsCut = placer.cutShort();
+        wasStopped = wasStopped || placer.stopped();
     } catch (const PoDoFo::PdfError& e) {
         wxLogMessage("The PDF file cannot be decoded (%s).", errorText(e));
         return false;
@@ -627,6 +642,10 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
                      static_cast<unsigned long long>(limits.repeatedBytes >> 20));
     if (cutShort)
         *cutShort = cut || full || placementsCut;
+    if (wasStopped) {
+        wxLogMessage("The decoding of the PDF file was stopped.");
+        return false;
+    }
     if (std::fflush(out.get()) != 0)
         return false;
     return true;

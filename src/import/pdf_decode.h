@@ -30,6 +30,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace trv {
 
@@ -57,9 +58,11 @@ public:
     // When given, pagesRead tells whether the target holds only the pages'
     // drawing (the page tree could be read) rather than every stream but
     // the images, and cutShort whether a bound of Limits left drawing out.
+    // stopped is asked between streams and between placed forms; when it
+    // says true, the decoding ends and false is returned.
     bool decode(const wxString& source, const wxString& target, bool* pagesRead = nullptr);
     bool decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead = nullptr,
-                bool* cutShort = nullptr);
+                bool* cutShort = nullptr, const std::function<bool()>& stopped = {});
 
     // Whether the file's first four bytes are "%PDF".
     static bool isPdf(const wxString& path);
