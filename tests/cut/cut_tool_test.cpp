@@ -832,7 +832,11 @@ INSTANTIATE_TEST_SUITE_P(
 // same drawing. Open paths with a fill, written each way drawing programs
 // write them, next to a 20 mm square: the open path lost its fill to the
 // open-path rule and was neither shown nor cut (a 20 mm cut), while the
-// design kept its size. The clip-art's flag and green are such paths.
+// design kept its size. The clip-art's flag and green are such paths. A
+// line, and an open path there and back, with the default fill and no
+// stroke enclose no area and paint nothing: each was closed back on itself
+// and cut there and back, a 70 mm cut. Stroked, the line is cut, also where
+// its style gives a fill first (the reader then keeps the fill's colour).
 class CutToolSvg : public CutTool, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CutToolSvg, EveryShapeIsCutAtRsvgsSize)
@@ -860,7 +864,8 @@ TEST_P(CutToolSvg, EveryShapeIsCutAtRsvgsSize)
 
 INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
                          ::testing::Values("fill_alone.svg", "fill_in_style.svg", "fill_and_stroke_attributes.svg",
-                                           "fill_and_stroke_in_style.svg", "inkscape_resaved.svg", "golf_flag.svg"),
+                                           "fill_and_stroke_in_style.svg", "inkscape_resaved.svg", "golf_flag.svg",
+                                           "line_without_stroke.svg", "line_with_stroke.svg"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
