@@ -8,6 +8,7 @@
 #include "import/pdf_decode.h"
 #include "model/node_memory.h"
 #include "platform/process.h"
+#include "platform/termination_signals.h"
 #include "widgets/progress.h"
 
 #include <wx/evtloop.h>
@@ -567,7 +568,9 @@ void cEPSParser::runWorker(const wxString& path)
     section.SetExt(tableForPath(path) == TableA ? wxS("eps") : wxS("ai"));
     bool pagesRead = false;
     bool sectionRead = false;
-    if (decodeaistream().decode(path, m_temporaryPath, &pagesRead)) {
+    m_decodeCutShort = false;
+    if (decodeaistream().decode(path, m_temporaryPath, decodeaistream::Limits(), &pagesRead, &m_decodeCutShort,
+                                [this] { return isStopRequested(); })) {
         m_decoded = true;
         // A PDF's pages are drawing inside and outside marked content; only
         // every stream of a file whose pages could not be found is read by
@@ -577,6 +580,8 @@ void cEPSParser::runWorker(const wxString& path)
     } else {
         if (wxFileExists(m_temporaryPath))
             wxRemoveFile(m_temporaryPath); // a decoding that failed half-way
+        if (isStopRequested())
+            return;
         if (copyPostScriptSection(path, section.GetFullPath())) {
             sectionRead = true;
             parsePath = section.GetFullPath();
@@ -678,12 +683,22 @@ bool cEPSParser::parse(const wxString& path)
     cStallWatch watch;
     long shown = -1;
     bool stalled = false;
+    bool ending = false;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex);
             if (finished.wait_for(lock, std::chrono::milliseconds(std::max(m_hooks.pollMs, 0)),
                                   [&done] { return done; }))
                 break;
+        }
+        // The program is ending (a termination signal, which also comes
+        // while the command line's file is read before the event loop
+        // runs): the import gives way to the quit at once.
+        if (platform::terminationFlag().load()) {
+            wxLogMessage("The import was stopped: the program is ending.");
+            ending = true;
+            requestStop();
+            break;
         }
         const Phase phase = m_phase.load();
         if (progress) {
@@ -724,7 +739,7 @@ bool cEPSParser::parse(const wxString& path)
         m_imported.clear();
         m_committedCount = 0;
     }
-    if (stalled) {
+    if (stalled || ending) {
         m_imported.clear();
         m_committedCount = 0;
     }
@@ -748,9 +763,10 @@ bool cEPSParser::parse(const wxString& path)
     const bool textLeftOut = m_drewText && !stalled && !m_workerFailure;
     if (m_committedCount == 0) {
         advanceCounter(openCounter);
-        tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT
-                     : textLeftOut      ? TEXT_TEXT_LEFT_OUT
-                                        : TEXT_NOTHING_READ));
+        if (!ending)
+            tell(doc._TR(m_needsGhostscript ? TEXT_NEEDS_GHOSTSCRIPT
+                         : textLeftOut      ? TEXT_TEXT_LEFT_OUT
+                                            : TEXT_NOTHING_READ));
         enableRefresh(true);
         return false;
     }
@@ -761,7 +777,7 @@ bool cEPSParser::parse(const wxString& path)
     paths.splice(paths.end(), m_imported);
     if (m_renderMethodOne)
         doc.setRenderMethod(1);
-    if (!getError().empty())
+    if (!getError().empty() || m_decodeCutShort)
         tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
     if (textLeftOut)
         tell(doc._TR(TEXT_TEXT_LEFT_OUT));

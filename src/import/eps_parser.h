@@ -404,8 +404,11 @@ public:
     // read instead (every page, as the pages of a PostScript file are);
     // without Ghostscript nothing is read and the user is told that the
     // file needs it (text 1219). When a bound of Limits cut the import
-    // short, what was read is taken and the user is told (text 621). False
-    // without telling anyone when the worker cannot be started.
+    // short, or a bound of the PDF decoding did, what was read is taken and
+    // the user is told (text 621). False without telling anyone when the
+    // worker cannot be started, and when the program is ending (a
+    // termination signal): the worker is then stopped at once and nothing
+    // is taken.
     bool parse(const wxString& path);
 
     // The worker's parts, also used alone by tests (any one thread):
@@ -612,6 +615,9 @@ private:
     wxString m_temporaryPath;
     // The file draws through procedures and Ghostscript could not be run.
     bool m_needsGhostscript = false;
+    // Decoding the PDF left drawing out at a bound (placed forms past their
+    // count, streams past their size).
+    bool m_decodeCutShort = false;
     tvList<cPath> m_imported;
     bool m_renderMethodOne = false;
     std::atomic<Phase> m_phase{Phase::Starting};

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -303,12 +304,21 @@ bool isDelimiter(char c)
 // forms placed in turn), restored. Without it a form was drawn where its own
 // coordinates lie, not where the page places it (figures of a TeX document,
 // groups with transparency). Forms placed in themselves are not followed.
+// One placer serves every page of a file, so that its counts of repeated
+// placements and bytes hold for the pages together; once a count is reached
+// no form is placed again (and after a stop, none at all).
 class FormPlacer {
 public:
-    FormPlacer(const PoDoFo::PdfMemDocument& document, std::uint64_t streamCap, std::set<PoDoFo::PdfReference>& placed)
-        : m_document(document), m_streamCap(streamCap), m_placed(placed)
+    FormPlacer(const PoDoFo::PdfMemDocument& document, const decodeaistream::Limits& limits,
+               std::set<PoDoFo::PdfReference>& placed, const std::function<bool()>& stopped)
+        : m_document(document), m_limits(limits), m_placed(placed), m_stopped(stopped)
     {
     }
+
+    // A placement was left out because a count was reached.
+    bool cutShort() const { return m_cutShort; }
+    // A stop was asked: what was written is not the whole drawing.
+    bool stopped() const { return m_wasStopped; }
 
     template <typename Output>
     void write(const std::string& content, const PoDoFo::PdfObject* resources, Output& out, int depth = 0)
@@ -351,9 +361,12 @@ public:
                 const std::string_view word(content.data() + i, j - i);
                 if (word == "Do" && !name.empty()) {
                     const PoDoFo::PdfObject* form = formNamed(resources, name);
-                    if (form && depth < kDeepest && m_active.insert(form->Reference()).second) {
+                    std::string formContent;
+                    if (form && depth < kDeepest && !m_active.count(form->Reference())
+                        && mayPlace(*form, formContent)) {
+                        m_active.insert(form->Reference());
                         out.Write(content.data() + copied, static_cast<PoDoFo::pdf_long>(i - copied));
-                        place(*form, resources, out, depth);
+                        place(*form, formContent, resources, out, depth);
                         m_active.erase(form->Reference());
                         copied = j;
                     }
@@ -396,8 +409,41 @@ private:
         return form && form->HasStream() && hasName(*form, "Subtype", "Form") ? form : nullptr;
     }
 
+    // Counts one placement of form and decodes its content into content;
+    // false when the form is left out: placed before, and the repeats are
+    // counted out (or a stop was asked). A form's first placement costs what
+    // the form costs on its own, so only the repeats are counted.
+    bool mayPlace(const PoDoFo::PdfObject& form, std::string& content)
+    {
+        if (!m_wasStopped && m_stopped && m_stopped())
+            m_wasStopped = true;
+        if (m_wasStopped)
+            return false;
+        const bool repeat = m_placed.count(form.Reference()) > 0;
+        if (repeat && (m_repeatsOut || ++m_repeats > m_limits.repeatedPlacements)) {
+            m_repeatsOut = m_cutShort = true;
+            return false;
+        }
+        MemoryOutput decoded(m_limits.streamBytes);
+        try {
+            decodeStream(m_document, form, decoded, m_limits.streamBytes);
+        } catch (const PoDoFo::PdfError&) {
+            // what was decoded before the error is drawn
+        }
+        if (repeat) {
+            if (decoded.bytes.size() > m_limits.repeatedBytes - m_repeatedBytes) {
+                m_repeatsOut = m_cutShort = true;
+                return false;
+            }
+            m_repeatedBytes += decoded.bytes.size();
+        }
+        content = std::move(decoded.bytes);
+        return true;
+    }
+
     template <typename Output>
-    void place(const PoDoFo::PdfObject& form, const PoDoFo::PdfObject* resources, Output& out, int depth)
+    void place(const PoDoFo::PdfObject& form, const std::string& content, const PoDoFo::PdfObject* resources,
+               Output& out, int depth)
     {
         double m[6] = {1, 0, 0, 1, 0, 0};
         const PoDoFo::PdfObject* matrix = resolve(m_document, form.GetDictionary().GetKey(PoDoFo::PdfName("Matrix")));
@@ -417,22 +463,22 @@ private:
         }
         head += " cm\n";
         out.Write(head.data(), static_cast<PoDoFo::pdf_long>(head.size()));
-        MemoryOutput content(m_streamCap);
-        try {
-            decodeStream(m_document, form, content, m_streamCap);
-        } catch (const PoDoFo::PdfError&) {
-            // what was decoded before the error is drawn
-        }
         const PoDoFo::PdfObject* own = resolve(m_document, form.GetDictionary().GetKey(PoDoFo::PdfName("Resources")));
-        write(content.bytes, own && own->IsDictionary() ? own : resources, out, depth + 1);
+        write(content, own && own->IsDictionary() ? own : resources, out, depth + 1);
         out.Write("\nQ\n", 3);
         m_placed.insert(form.Reference());
     }
 
     const PoDoFo::PdfMemDocument& m_document;
-    std::uint64_t m_streamCap;
+    const decodeaistream::Limits& m_limits;
     std::set<PoDoFo::PdfReference>& m_placed;
+    const std::function<bool()>& m_stopped;
     std::set<PoDoFo::PdfReference> m_active;
+    std::uint64_t m_repeats = 0;
+    std::uint64_t m_repeatedBytes = 0;
+    bool m_repeatsOut = false;
+    bool m_cutShort = false;
+    bool m_wasStopped = false;
 };
 
 std::uint64_t fileSize(std::FILE* f)
@@ -461,10 +507,13 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, bool
     return decode(source, target, Limits(), pagesRead);
 }
 
-bool decodeaistream::decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead)
+bool decodeaistream::decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead,
+                            bool* cutShort, const std::function<bool()>& stopped)
 {
     if (pagesRead)
         *pagesRead = false;
+    if (cutShort)
+        *cutShort = false;
     {
         FilePtr f(std::fopen(source.fn_str(), "rb"), &std::fclose);
         if (!f)
@@ -506,6 +555,8 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
     std::size_t failed = 0;
     std::size_t cut = 0;
     bool full = false;
+    bool placementsCut = false;
+    bool wasStopped = false;
     try {
         std::vector<DrawingStream> streams;
         try {
@@ -525,11 +576,15 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
         // The forms the pages place are written where they are placed; only
         // the others follow the pages, on their own.
         std::set<PoDoFo::PdfReference> placed;
-        FormPlacer placer(*document, limits.streamBytes, placed);
+        FormPlacer placer(*document, limits, placed, stopped);
         for (const DrawingStream& stream : streams) {
             const PoDoFo::PdfObject* object = stream.object;
             if (full)
                 break;
+            if (placer.stopped() || (stopped && stopped())) {
+                wasStopped = true;
+                break;
+            }
             if (!stream.resources && placed.count(object->Reference()))
                 continue;
             try {
@@ -567,6 +622,8 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
                 ++failed;
             }
         }
+        placementsCut = placer.cutShort();
+        wasStopped = wasStopped || placer.stopped();
     } catch (const PoDoFo::PdfError& e) {
         wxLogMessage("The PDF file cannot be decoded (%s).", errorText(e));
         return false;
@@ -578,6 +635,17 @@ bool decodeaistream::decode(const wxString& source, const wxString& target, cons
         wxLogMessage("%lu PDF streams could not be decoded and were passed over.", static_cast<unsigned long>(failed));
     if (cut || full)
         wxLogMessage("Decoded PDF streams were cut at the size limit (%lu streams).", static_cast<unsigned long>(cut));
+    if (placementsCut)
+        wxLogMessage("The PDF places its forms again more than %llu times or for more than %llu MB; the "
+                     "placements past that were left out.",
+                     static_cast<unsigned long long>(limits.repeatedPlacements),
+                     static_cast<unsigned long long>(limits.repeatedBytes >> 20));
+    if (cutShort)
+        *cutShort = cut || full || placementsCut;
+    if (wasStopped) {
+        wxLogMessage("The decoding of the PDF file was stopped.");
+        return false;
+    }
     if (std::fflush(out.get()) != 0)
         return false;
     return true;

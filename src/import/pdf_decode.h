@@ -19,11 +19,18 @@
 // so neither a bomb nor a broken stream leaves a decoder's state behind.
 // Images are raw pixels, not drawing, and are left out.
 //
+// Forms are written anew at every placement, so forms that place each
+// other (a few KB that place a form ten times, sixteen deep) would ask for
+// more copies than any disk holds: the repeated placements of the pages
+// together are counted and capped (Limits), past a cap no form is placed
+// again, and the caller learns that the drawing was cut short.
+//
 // Any thread; one call at a time per object. No state between calls.
 
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace trv {
 
@@ -36,6 +43,12 @@ public:
         std::uint64_t streamBytes = 64ull << 20;
         // Decoded bytes written in all; further streams are dropped.
         std::uint64_t totalBytes = 256ull << 20;
+        // Placements ("/Name Do") of a form placed before, the pages
+        // together, at every depth; a form's first placement costs what the
+        // form costs on its own, and is not counted.
+        std::uint64_t repeatedPlacements = 10000;
+        // Bytes of the forms those placements write.
+        std::uint64_t repeatedBytes = 16ull << 20;
     };
 
     // True when source starts with "%PDF" and target now holds its decoded
@@ -44,9 +57,12 @@ public:
     // left empty; the caller reads the source as PostScript instead).
     // When given, pagesRead tells whether the target holds only the pages'
     // drawing (the page tree could be read) rather than every stream but
-    // the images.
+    // the images, and cutShort whether a bound of Limits left drawing out.
+    // stopped is asked between streams and between placed forms; when it
+    // says true, the decoding ends and false is returned.
     bool decode(const wxString& source, const wxString& target, bool* pagesRead = nullptr);
-    bool decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead = nullptr);
+    bool decode(const wxString& source, const wxString& target, const Limits& limits, bool* pagesRead = nullptr,
+                bool* cutShort = nullptr, const std::function<bool()>& stopped = {});
 
     // Whether the file's first four bytes are "%PDF".
     static bool isPdf(const wxString& path);

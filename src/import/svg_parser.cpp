@@ -30,6 +30,36 @@ bool endsWithSvgz(const wxString& name)
     return name.Lower().EndsWith(".svgz");
 }
 
+// Whether every point of the sub-path, control points too, lies within
+// tolerance (millimetres) of one straight line: the outline, closed by a
+// line back to its start, then encloses no area.
+bool liesOnOneLine(const svgPath& sp, double tolerance)
+{
+    const float* p = sp.pts.data();
+    const std::size_t n = sp.pointCount();
+    // The line runs from the first point to the point farthest from it.
+    double farthest = 0, ux = 0, uy = 0;
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = static_cast<double>(p[2 * i]) - p[0];
+        const double dy = static_cast<double>(p[2 * i + 1]) - p[1];
+        if (dx * dx + dy * dy > farthest) {
+            farthest = dx * dx + dy * dy;
+            ux = dx;
+            uy = dy;
+        }
+    }
+    if (farthest == 0)
+        return true;
+    const double length = std::sqrt(farthest);
+    for (std::size_t i = 1; i < n; ++i) {
+        const double dx = static_cast<double>(p[2 * i]) - p[0];
+        const double dy = static_cast<double>(p[2 * i + 1]) - p[1];
+        if (std::fabs(ux * dy - uy * dx) / length > tolerance)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 long cSVGParser::getMessageId() const
@@ -187,6 +217,11 @@ void cSVGParser::convert(svgImage& image)
             // A coordinate that overflowed (huge numbers times huge scales)
             // has no place on the media: the path is left out.
             if (!std::all_of(sp.pts.begin(), sp.pts.end(), [](float v) { return std::isfinite(v); }))
+                continue;
+            // An open outline that encloses no area (a <line>, a path there
+            // and back) paints nothing with its fill alone, as rsvg draws
+            // it: it is cut only when stroked.
+            if (filled && !shape.stroked && !sp.closed && liesOnOneLine(sp, kOnOneLineMM))
                 continue;
             cPath path;
             path.getNodes().reserve(2 + (n - 1) / 3);

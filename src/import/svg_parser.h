@@ -10,8 +10,9 @@
 // colour is its SVG fill, or its stroke when it has one (the fill is then
 // dropped), with red, green and blue in c, m and y and 0 in k. A filled
 // path is closed as its fill is drawn: an open one gets a straight segment
-// back to its start. A shape with neither fill nor stroke draws nothing and
-// gives no path. The caller
+// back to its start; an open one that encloses no area (a <line>) paints
+// nothing and gives no path. A shape with neither fill nor stroke draws
+// nothing and gives no path. The caller
 // (the document's import) moves the paths into the document and runs its
 // finishing steps; this class touches no document.
 //
@@ -55,6 +56,8 @@ public:
     static constexpr long TEXT_NO_SHAPES = 291;
     // The reader's pixels per inch, which px lengths and unit-less files use.
     static constexpr float kDpi = 90.0f;
+    // Points closer than this to one line (millimetres) enclose no area.
+    static constexpr double kOnOneLineMM = 0.001;
 
     cSVGParser() = default;
 

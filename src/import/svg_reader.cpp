@@ -361,6 +361,8 @@ struct Attributes {
     float stopOpacity = 1, stopOffset = 0;
     std::uint8_t fillKind = levelPaintColor;
     std::uint8_t strokeKind = levelPaintNone;
+    // A stroke other than none is in effect (see svgShape::stroked).
+    bool stroked = false;
     bool visible = true;
     float dash2 = 0, dash1 = 0;
     // The transform in force where the element that gave the id began (its
@@ -1024,6 +1026,7 @@ bool Reader::parseAttribute(const char* name, const char* value)
             for (std::string_view n : used)
                 if (!n.empty())
                     applyClass(n);
+            a.stroked = a.strokeKind != levelPaintNone;
             if (a.fillKind == levelPaintColor && a.strokeKind == levelPaintColor)
                 a.strokeKind = levelPaintNone;
         }
@@ -1046,6 +1049,7 @@ bool Reader::parseAttribute(const char* name, const char* value)
             m_solidFillRead = true;
         }
     } else if (std::strcmp(name, "stroke") == 0) {
+        a.stroked = std::strcmp(value, "none") != 0;
         if (std::strcmp(value, "none") == 0) {
             a.strokeKind = levelPaintNone;
         } else if (startsWith(value, "url(")) {
@@ -1648,6 +1652,7 @@ void Reader::addShape()
     } else if (a.strokeKind == levelPaintGradient) {
         shape.stroke = makeGradientPaint(a.strokeGradient, a.strokeOpacity);
     }
+    shape.stroked = a.stroked;
     shape.opacity = a.opacity;
     shape.strokeWidth = a.strokeWidth * std::max(std::fabs(a.xform[0]), std::fabs(a.xform[3]));
     shape.dash1 = a.dash1 * lengthScale(a.xform);
@@ -2043,6 +2048,7 @@ void Reader::parseUse(const char** attr)
         }
         svgShape copy;
         copy.fill = from.fill; // gradient data is shared, not duplicated
+        copy.stroked = from.stroked;
         copy.stroke = from.stroke;
         copy.opacity = from.opacity;
         copy.strokeWidth = from.strokeWidth;

@@ -85,6 +85,12 @@ struct svgShape {
     std::string id; // compared whole
     svgPaint fill;
     svgPaint stroke;
+    // A stroke other than none is in effect: SVG strokes the outline, also
+    // where stroke is none here (dropped for the fill, the cutter's one
+    // colour per path, when a solid fill came first on the element or from
+    // a class beside the stroke's; or a paint server the reader does not
+    // draw).
+    bool stroked = false;
     float opacity = 1;
     float strokeWidth = 1;
     float dash1 = 0; // first length of stroke-dasharray (see svgReader::parse)

@@ -872,7 +872,11 @@ INSTANTIATE_TEST_SUITE_P(
 // same drawing. Open paths with a fill, written each way drawing programs
 // write them, next to a 20 mm square: the open path lost its fill to the
 // open-path rule and was neither shown nor cut (a 20 mm cut), while the
-// design kept its size. The clip-art's flag and green are such paths.
+// design kept its size. The clip-art's flag and green are such paths. A
+// line, and an open path there and back, with the default fill and no
+// stroke enclose no area and paint nothing: each was closed back on itself
+// and cut there and back, a 70 mm cut. Stroked, the line is cut, also where
+// its style gives a fill first (the reader then keeps the fill's colour).
 class CutToolSvg : public CutTool, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CutToolSvg, EveryShapeIsCutAtRsvgsSize)
@@ -900,7 +904,8 @@ TEST_P(CutToolSvg, EveryShapeIsCutAtRsvgsSize)
 
 INSTANTIATE_TEST_SUITE_P(OpenFilledPaths, CutToolSvg,
                          ::testing::Values("fill_alone.svg", "fill_in_style.svg", "fill_and_stroke_attributes.svg",
-                                           "fill_and_stroke_in_style.svg", "inkscape_resaved.svg", "golf_flag.svg"),
+                                           "fill_and_stroke_in_style.svg", "inkscape_resaved.svg", "golf_flag.svg",
+                                           "line_without_stroke.svg", "line_with_stroke.svg"),
                          [](const auto& info) {
                              std::string n = info.param;
                              return n.substr(0, n.find('.'));
@@ -1028,6 +1033,34 @@ TEST_F(CutToolFiles, WithoutGhostscriptOnlyDrawingThroughProceduresIsRefused)
         EXPECT_EQ(occurrences(r.err, c.told), 1u) << c.name << ": " << r.err;
         EXPECT_EQ(r.err.find("no path to cut"), std::string::npos) << c.name << ": " << r.err;
     }
+}
+
+// A PDF whose forms place each other, ten times each, sixteen deep (7 KB
+// that ask for 10^16 squares), was written out square by square up to the
+// decoder's 64 MB cap and read until the reader's node bound ended it: 24 s,
+// 1 GB and 1.2 million squares cut. The repeated placements are counted:
+// the first squares are cut, each 5 pt, fewer than the placements, and the
+// user learns that the rest was left out.
+TEST_F(CutToolFiles, NestedFormsAreCutShortAndTheUserIsTold)
+{
+    const fs::path file = path("written_nested_forms.pdf");
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/written_nested_forms.pdf.gz").string() + "' >'"
+                           + file.string() + "'")
+                              .c_str()),
+              0);
+    const std::string out = path("out.plt").string();
+    const ToolRun r = run({"--plot-file", out, settings().string(), file.string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("holds more than can be imported"), std::string::npos) << r.err;
+    const std::vector<Extent> pieces = piecesCut(readFile(out));
+    EXPECT_GT(pieces.size(), 1000u);
+    EXPECT_LE(pieces.size(), 10000u) << "more squares than placements";
+    const double side = 5 * 40 * 25.4 / 72;
+    EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(),
+                            [side](const Extent& p) {
+                                return std::abs(p.width() - side) > 2 || std::abs(p.height() - side) > 2;
+                            }),
+              0);
 }
 
 // LibreOffice Draw paints a white rectangle the size of the page on every

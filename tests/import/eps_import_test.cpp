@@ -635,6 +635,44 @@ TEST_F(PdfDecode, DecodedBytesAreCapped)
     EXPECT_EQ(out().size(), 501u) << "nothing after the total is reached";
 }
 
+// Forms that place each other, ten times each, sixteen deep (7 KB that ask
+// for 10^16 squares), were written out square by square up to the 64 MB
+// cap of a page. A form's first placement is written whole; the placements
+// of a form placed before are counted against both caps, over the pages
+// together, and the decoding says when one left drawing out. A form placed
+// once is no repeat (pdfwrite's execform).
+TEST_F(PdfDecode, FormsPlacedAgainAreCountedAndCapped)
+{
+    struct Row {
+        const char* file;
+        std::uint64_t repeats, bytes;
+        std::size_t squares; // 5 pt squares written
+        bool cutShort;
+    };
+    // The deepest form's content ("0 0 5 5 re f") is 12 bytes. The first
+    // square comes with the first placements; each further one is a repeat
+    // of the deepest form, and every tenth also one of the form above it.
+    for (const Row& row : {Row{"written_nested_forms.pdf", 25, 1u << 20, 24, true},
+                           Row{"written_nested_forms.pdf", 1000, 40, 4, true},
+                           Row{"pdfwrite_form.pdf", 0, 0, 0, false}}) {
+        SCOPED_TRACE(std::string(row.file) + " " + std::to_string(row.repeats) + " " + std::to_string(row.bytes));
+        run("gzip -dc " + shellQuoted(fixture(std::string("import/producers/") + row.file + ".gz")) + " >"
+            + shellQuoted(path("in.pdf")));
+        decodeaistream::Limits limits;
+        limits.repeatedPlacements = row.repeats;
+        limits.repeatedBytes = row.bytes;
+        bool cutShort = !row.cutShort;
+        ASSERT_TRUE(decodeaistream().decode(wxPath("in.pdf"), wxPath("out.txt"), limits, nullptr, &cutShort));
+        EXPECT_EQ(cutShort, row.cutShort);
+        const std::string text = out();
+        const std::string square = "0 0 5 5 re f";
+        std::size_t squares = 0;
+        for (std::size_t at = text.find(square); at != std::string::npos; at = text.find(square, at + 1))
+            ++squares;
+        EXPECT_EQ(squares, row.squares);
+    }
+}
+
 struct BadPdfCase {
     const char* name;
     std::string bytes;
