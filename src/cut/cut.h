@@ -806,7 +806,9 @@ public:
     void cutFrame(const tvRange& range, int edges, int lap);
     // Feeds the material past tile `tile` (its length and the tile distance)
     // and starts a new page. Only for modes 0 and 2; nothing after the last
-    // tile unless EndPosition is on, nothing in counting or measuring runs.
+    // tile unless EndPosition is on, nothing in measuring runs; a counting
+    // run notes the move and the new page's start (m_countedFeed) and sends
+    // nothing.
     void feedTile(int tile, int mode);
     // Only logs: the start of a path is chosen by the path output.
     void optimizeStartAngle(tvList<cPath>::iterator path, const tvRange& range);
@@ -1204,6 +1206,10 @@ private:
     tvRange m_reach;
     bool m_reachNoted = false;
     bool m_reachFinite = true;
+    // How far along the roll the pages a counting pass fed have taken its
+    // page start (mm): it feeds none in the driver, whose origin a real
+    // run's feeds move on.
+    double m_countedFeed = 0;
     std::int64_t m_outlinesChosen = 0;
     // Written by the run's thread, read by the main thread's progress loop.
     std::atomic<std::int64_t> m_stepsDone{0};

@@ -568,6 +568,7 @@ void cCut::doCut()
         m_reach = tvRange();
         m_reachNoted = false;
         m_reachFinite = true;
+        m_countedFeed = 0;
     }
     // A run into a port held open for it, on the caller's thread: its moves
     // are counted before any reaches the cutter. Always here: such a caller

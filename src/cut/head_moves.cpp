@@ -56,10 +56,11 @@ void cCut::lineTo(double x, double y)
 
 void cCut::noteReach(double x, double y)
 {
-    // On the cutter the pages fed before come first (the driver's origin,
-    // in device units).
+    // On the cutter the pages fed before come first: those the pass fed,
+    // then the driver's origin (device units).
     const double unitsX = m_driver->getXResolution();
-    const tvPoint at(unitsX > 0 ? x + m_driver->GetX() / unitsX : x, y);
+    const double fed = m_countedFeed + (unitsX > 0 ? m_driver->GetX() / unitsX : 0);
+    const tvPoint at(x + fed, y);
     // Not a number never compares: it is kept apart, so that the check
     // refuses it.
     if (!std::isfinite(at.x) || !std::isfinite(at.y)) {

@@ -398,7 +398,10 @@ void cCut::moveToJobEnd()
 
 void cCut::moveToFirstPageOrigin()
 {
-    const tvPoint origin = m_driver->getFirstPageOrigin();
+    tvPoint origin = m_driver->getFirstPageOrigin();
+    // A counting pass's pages were fed past the driver's origin.
+    if (m_counting)
+        origin.x -= m_countedFeed;
     moveTo(origin.x, origin.y);
     if (!m_counting) {
         // The pages fed so far are left behind: the head is at the origin

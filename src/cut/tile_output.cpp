@@ -574,7 +574,7 @@ void cCut::cutFrame(const tvRange& range, int edges, int lap)
 
 void cCut::feedTile(int tile, int mode)
 {
-    if (m_counting || m_measuring)
+    if (m_measuring)
         return;
     if (tile < 0 || static_cast<std::size_t>(tile) >= m_tiles.size())
         return;
@@ -583,8 +583,16 @@ void cCut::feedTile(int tile, int mode)
     if (mode != 0 && mode != 2)
         return;
     const double distance = getTileLength(std::next(m_tiles.begin(), tile)) + m_tileDistance;
-    moveTo(distance, 0);
-    m_driver->newPage(m_cutPage, 0.0);
+    if (m_counting) {
+        // The feed as the run makes it, without the driver: the pages after
+        // it are measured on along the roll, with or without an end move.
+        // (The step count leaves the feeds out.)
+        noteReach(distance, 0);
+        m_countedFeed += distance;
+    } else {
+        moveTo(distance, 0);
+        m_driver->newPage(m_cutPage, 0.0);
+    }
     m_lastFeed = true;
     m_slowFeedLength = 0;
 }

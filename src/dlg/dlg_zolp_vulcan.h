@@ -138,7 +138,7 @@ public:
     // The caption of a length field, for the messages that name it.
     wxString fieldName(const char* field) const;
     // Texts of a typed and of a stored length that is refused, and of a head
-    // move beyond the media.
+    // move that would show the camera a point beyond the media.
     static constexpr long TEXT_TYPED_LENGTH_REFUSED = 1215;
     static constexpr long TEXT_STORED_LENGTH_REFUSED = 1216;
     static constexpr long TEXT_HEAD_MOVE_REFUSED = 1218;
@@ -157,9 +157,9 @@ public:
     wxString helpBase() const;
 
     // --- head moves and mark centring (dlg_zolp_vulcan_moves.cpp) ---------------
-    // Sends the head to (x, y) mm; a position beyond the media the cutter
-    // holds is not sent: the user is told and the operation stops
-    // (cancelled).
+    // Sends the head to (x, y) mm; a position at which the camera would
+    // look beyond the media the cutter holds (isOnMediaAxis) is not sent:
+    // the user is told and the operation stops (cancelled).
     void moveHead(double x, double y);
     // Notes a move sent to the cutter by other means than moveHead.
     void headMoveSent(const tvPoint& from, const tvPoint& to);

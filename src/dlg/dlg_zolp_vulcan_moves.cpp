@@ -9,6 +9,7 @@
 #include "device/driver.h"
 #include "dlg/camera_panel.h"
 #include "document/length_text.h"
+#include "document/media_reach.h"
 #include "document/trelvic.h"
 #include "platform/termination_signals.h"
 
@@ -69,17 +70,19 @@ bool dlg_zolp_vulcan::stopsOnQuit()
 
 void dlg_zolp_vulcan::moveHead(double x, double y)
 {
-    // Nowhere on the media the cutter holds: the move is not sent and the
-    // operation stops (a cutter may wrap such a number and cut anywhere).
+    // The camera looks at the head position plus the camera offset: that
+    // point must lie on the media the cutter holds. The head itself (the
+    // knife, up) may stand beyond the media's edge by the offset, as it
+    // must for a mark near that edge. A point off the media is not sent
+    // and the operation stops (a cutter may wrap such a number and cut
+    // anywhere). The knife's cut is checked by its job before it is sent.
     const tvPoint media = document->getRollSize();
-    const bool onMedia = std::isfinite(x) && std::isfinite(y)
-                         && (!(media.x > 0) || std::fabs(x) <= media.x)
-                         && (!(media.y > 0) || std::fabs(y) <= media.y);
-    if (!onMedia) {
+    const tvPoint seen(x + cameraOffset.x, y + cameraOffset.y);
+    if (!isOnMediaAxis(seen.x, media.x) || !isOnMediaAxis(seen.y, media.y)) {
         if (!cancelled) {
             cancelled = true;
-            wxMessageBox(wxString::Format(document->_TR(TEXT_HEAD_MOVE_REFUSED), lengthText(*document, x),
-                                          lengthText(*document, y), lengthText(*document, media.x),
+            wxMessageBox(wxString::Format(document->_TR(TEXT_HEAD_MOVE_REFUSED), lengthText(*document, seen.x),
+                                          lengthText(*document, seen.y), lengthText(*document, media.x),
                                           lengthText(*document, media.y)),
                          wxMessageBoxCaptionStr, wxOK | wxCENTRE, GetHandle() ? this : nullptr);
         }

@@ -417,6 +417,37 @@ TEST_F(CameraRun, OneColumnIsCutWhereItIsPrinted)
     EXPECT_NEAR(tiles.front().max.x, design.width, 1e-9);
 }
 
+// The camera on the outward side of the knife (12 mm further across the
+// roll), the print at the far edge of the 600 mm wide media: to centre on
+// the upper marks the head stands beyond the edge (y 606 here) while the
+// camera looks at the print. The run used to stop there (text 1218); it
+// cuts the column on the print, every cut on the media.
+TEST_F(CameraRun, TheCameraOutwardReachesMarksAtTheMediasFarEdge)
+{
+    cameraOffset = {2.5, -12};
+    placement.offset = {12, 516};
+    openRun(design, placement, 0, "<RollSizeX>25000</RollSizeX>\n<RollSizeY>600</RollSizeY>\n");
+    printMarks();
+    cameraNear(design.bottomMarks()[0]);
+    boxes.clear();
+    const size_t before = cutter.received().size();
+    start();
+
+    const std::string job = cutter.received().substr(before);
+    expectCutOnThePrint(job);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "E543");
+    double farthest = 0;
+    for (size_t at = job.find("PU"); at != std::string::npos; at = job.find("PU", at + 2)) {
+        int x = 0, y = 0;
+        if (std::sscanf(job.c_str() + at, "PU%d,%d;", &x, &y) == 2)
+            farthest = std::max(farthest, y / 40.0);
+    }
+    EXPECT_GT(farthest, 600);
+    for (const cv::Point2d& p : penDownPoints(job))
+        EXPECT_LE(p.y, 600);
+}
+
 // A design of its marks alone: the run used to walk every mark, send a
 // job's start and say "All copies have been cut." with nothing cut. It is
 // refused with the cut's own message, once, before the head moves.

@@ -805,6 +805,9 @@ struct MediaCase {
     tvPoint origin;   // of the job, mm
     bool registration; // into a port a registration run holds open, else a cut of its own
     bool refused;
+    int copies = 1;
+    double rollLength = 5000; // mm
+    bool endMove = false;
 };
 
 void PrintTo(const MediaCase& c, std::ostream* os) { *os << c.name; }
@@ -815,13 +818,19 @@ class CutBeyondTheMedia : public CutRoutineTest, public ::testing::WithParamInte
 // here) is refused before anything reaches the port, with the reason: the
 // origin of a camera offset of 1e12 sent PU40000000003598,... and 3000 mm
 // typed for 3 put the cut 3 m down the roll without a word. A job near the
-// media's far end but on it is cut.
+// media's far end but on it is cut. The whole job counts, page after page
+// along the roll (102 mm each here), with or without the end move: without
+// it, pages and copies past the roll's end used to go out, each page
+// measured from its own start.
 TEST_P(CutBeyondTheMedia, IsRefusedBeforeThePortOpens)
 {
     const MediaCase& c = GetParam();
     package.add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1218));
     writePackage();
     RoutineProbe& j = makeJob(threeLines(), threeTiles());
+    doc->setRollSize(tvPoint(c.rollLength, 600));
+    j.setNumCopies(c.copies);
+    j.useEndPosition(c.endMove);
     j.setOrigin(c.origin.x, c.origin.y);
     if (c.registration) {
         grid->getFreeTiles().push_back(tvRange(tvPoint(0, 0), tvPoint(100, 50)));
@@ -835,7 +844,7 @@ TEST_P(CutBeyondTheMedia, IsRefusedBeforeThePortOpens)
         ASSERT_FALSE(cuts(commands).empty());
         for (const Command& command : commands)
             for (double mm : command.mm)
-                EXPECT_LE(std::fabs(mm), 5000);
+                EXPECT_LE(std::fabs(mm), c.rollLength);
         return;
     }
     EXPECT_TRUE(commands.empty()) << commands.size() << " commands, the first " << commands[0].op;
@@ -851,7 +860,11 @@ INSTANTIATE_TEST_SUITE_P(
                     MediaCase{"OffsetOf1e12", {1e12, 3}, false, true},
                     MediaCase{"RegisteredOffsetOf1e12", {1e12, 3}, true, true},
                     MediaCase{"RegisteredBackwards", {-1e12, 0}, true, true},
-                    MediaCase{"AcrossTheRoll", {0, 3000}, false, true}),
+                    MediaCase{"AcrossTheRoll", {0, 3000}, false, true},
+                    MediaCase{"PagesPastTheRollsEnd", {4850, 0}, false, true},
+                    MediaCase{"CopiesPastTheRollsEnd", {0, 0}, false, true, 17},
+                    MediaCase{"ADesignLongerThanTheRoll", {0, 0}, false, true, 1, 110},
+                    MediaCase{"CopiesUpToTheRollsEndWithTheEndMove", {0, 0}, false, false, 16, 5000, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- registration and free tiles ------------------------------------------------------------------
