@@ -164,7 +164,11 @@ void cGui::cutDesign(bool cutByColor, bool toPlotFile)
             job.setOrigin(origin.x, origin.y);
             dialogs::CutStatusDialogFactory statusDialog(this, getDialogPosition());
             job.setCutStatusDialog(&statusDialog);
-            job.startCutting();
+            // A job at the cutter lies past the test cuts: the next one
+            // begins at the head again. One that did not get there keeps
+            // them for the next.
+            if (job.startCutting())
+                document->forgetTestCuts();
         }
         // The progress box's loop runs the quit path's deletions: a signal
         // meanwhile took the frame down.

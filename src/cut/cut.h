@@ -993,7 +993,7 @@ public:
     // line): it ends with pen 1 and the end moves, or the cut-status dialog
     // when ShowFeedDialog is on and a factory is set, and the
     // WaitUntilFinished message before the port closes.
-    void startCutting();
+    bool startCutting();
     // Every other road's cut: it ends with the cut routine's own end moves.
     bool cutWithProgress();
     // Ends a port the caller held open for cutWithProgress, as the road ends

@@ -97,9 +97,9 @@ bool cCut::mayStartJob(std::int64_t& moves)
     return false;
 }
 
-void cCut::startCutting()
+bool cCut::startCutting()
 {
-    runCut(true);
+    return runCut(true);
 }
 
 bool cCut::cutWithProgress()

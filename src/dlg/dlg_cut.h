@@ -181,11 +181,12 @@ public:
     int getNumCopies() const { return copies; }
     bool isCutByColor() const { return cutByColor; }
     // Where the job the dialog was confirmed for begins (mm), given the head
-    // position: the head position itself, unless test cuts were made and no
-    // page feed made the place past them the cutter's origin (a cutter
-    // without a page-feed command, a feed that failed or was cancelled);
-    // the job then begins along the media past the test cuts, so that it
-    // never cuts over them.
+    // position: the head position itself, unless the document still keeps
+    // test cuts, made in this dialog or an earlier one, that no page feed
+    // put behind the cutter's origin (a cutter without a page-feed command,
+    // a feed that failed or was cancelled, a dialog left with Cancel); the
+    // job then begins along the media past the test cuts, so that it never
+    // cuts over them.
     tvPoint getJobOrigin(const tvPoint& head) const;
     // For tests: the state in which Create fills the controls (the number
     // handlers ignore their events) and back.
@@ -329,10 +330,12 @@ public:
     // and Apply refuse it.
     void testCut();
     // After test cuts, on confirmation: the head goes past them and the
-    // page feed makes that place the cutter's origin (testCutsFedPast).
+    // page feed makes that place the cutter's origin; once a page feed went
+    // out, the document forgets the test cuts.
     void feedPastTestCuts(double spacing);
-    bool isTestCutMade() const { return testCutMade; }
-    tvPoint getTestCutPosition() const { return tvPoint(testCutX, testCutY); }
+    // The test cuts the document keeps (this dialog's and earlier ones').
+    bool isTestCutMade() const;
+    tvPoint getTestCutPosition() const;
 
     // --- the colour table ----------------------------------------------------------------
     // Columns, rows, and the cut-by-colour box from SortByColor; no row
@@ -490,13 +493,7 @@ private:
     bool copiesChanged = true;
     bool error = false;
     int copies = 1;
-    double testCutX = 0;
-    double testCutY = 0;
     double jobLength = 0;
-    bool testCutMade = false;
-    // The last commit's page feed made the place past the test cuts the
-    // cutter's origin.
-    bool testCutsFedPast = false;
     bool startupDone = false;
     long selectedColorRow = -1;
     double usedWidth = 0;

@@ -146,9 +146,11 @@ void dlg_cut::testCut()
     }
     s.TileDistance = spacing;
     const double step = kTestCutSize + s.TileDistance;
-    if (testCutY >= document->getSegmSize().y) {
-        testCutY = 0;
-        testCutX += step;
+    // Beside the test cuts still at the origin, whichever dialog made them.
+    cTrelvic::TestCuts& cuts = document->getTestCuts();
+    if (cuts.across >= document->getSegmSize().y) {
+        cuts.across = 0;
+        cuts.along += step;
     }
     // Cancel of the wait for a network cutter ends the test untold; its
     // place is kept for the next one.
@@ -156,7 +158,7 @@ void dlg_cut::testCut()
         return;
     driver->setSoftwareForceSpeed(s.UseSoftwareForceSpeed);
     driver->testCut(s.NumLaps, s.CutPressure, s.CutSpeed, s.Pen, s.TileDistance, s.RollBackX + s.TileDistance,
-                    testCutX, testCutY);
+                    cuts.along, cuts.across);
     // A test cut the cutter never received is told, and its place is kept
     // for the next one.
     if (driver->isError()) {
@@ -164,37 +166,48 @@ void dlg_cut::testCut()
             document->notifyUser(document->_TR(kTextPortError));
         return;
     }
-    testCutY += driver->hasForce() ? step * 3 : step;
-    testCutMade = true;
-    testCutsFedPast = false;
+    cuts.across += driver->hasForce() ? step * 3 : step;
+    cuts.made = true;
 }
 
 void dlg_cut::feedPastTestCuts(double spacing)
 {
     wxASSERT(wxIsMainThread());
-    testCutsFedPast = false;
     // Cancel of the wait for a network cutter feeds nothing: the job then
     // begins past the test cuts by itself.
     if (!connectCutter(this, document, *driver))
         return;
     driver->open();
-    driver->moveTo(kTestCutSize + spacing + testCutX, 0);
+    driver->moveTo(kTestCutSize + spacing + document->getTestCuts().along, 0);
     // Most definitions have no page feed: the cutter's origin stays where
-    // the test cuts are.
+    // the test cuts are, and they are kept.
     const bool feeds = !driver->getCommand(cDriver::cmdPageFeed).empty();
     driver->pageFeed();
     const bool failed = driver->isError();
     driver->close();
-    testCutsFedPast = feeds && !failed && !driver->isError();
+    if (feeds && !failed && !driver->isError())
+        document->forgetTestCuts();
+}
+
+bool dlg_cut::isTestCutMade() const
+{
+    return document->getTestCuts().made;
+}
+
+tvPoint dlg_cut::getTestCutPosition() const
+{
+    const cTrelvic::TestCuts& cuts = document->getTestCuts();
+    return tvPoint(cuts.along, cuts.across);
 }
 
 tvPoint dlg_cut::getJobOrigin(const tvPoint& head) const
 {
-    if (!testCutMade || testCutsFedPast)
+    const cTrelvic::TestCuts& cuts = document->getTestCuts();
+    if (!cuts.made)
         return head;
     // Along the media past the last column of test cuts, as far as the
     // confirmation's head move goes.
-    const double clear = testCutX + kTestCutSize + settings.TileDistance;
+    const double clear = cuts.along + kTestCutSize + settings.TileDistance;
     return tvPoint(std::max(head.x, clear), head.y);
 }
 

@@ -593,7 +593,7 @@ bool dlg_cut::applyControls(bool save)
     }
     if (save) {
         saveConfig();
-        if (testCutMade)
+        if (isTestCutMade())
             feedPastTestCuts(s.TileDistance);
     }
     savePluginAttributes(save);

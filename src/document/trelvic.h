@@ -240,6 +240,18 @@ public:
     // --- Cut commands: the cutter-head position, origin of the frame's cuts (mm).
     tvPoint getHeadPosition() const { return headPosition; }
     void setHeadPosition(const tvPoint& position) { headPosition = position; }
+    // The cut dialog's test cuts still at the cutter's origin (mm from it):
+    // along is the column the last ones went into, across where the next one
+    // goes in it. Kept from one cut dialog to the next, so that later test
+    // cuts land beside them and the next job clear of them, until a page feed
+    // past them has moved the origin or a job has been cut. Main thread.
+    struct TestCuts {
+        bool made = false;
+        double along = 0.0;
+        double across = 0.0;
+    };
+    TestCuts& getTestCuts() { return testCuts; }
+    void forgetTestCuts() { testCuts = TestCuts(); }
     // --- end of cut commands
     // The main frame's state as the cutting job reads it; without a live
     // frame: no frame, the view flags given below (off unless set),
@@ -418,6 +430,7 @@ private:
     tvPoint segmSize{0.0, 0.0};
     tvPoint rollSize{0.0, 0.0};
     tvPoint headPosition{0.0, 0.0};
+    TestCuts testCuts;
     tvPoint selectionSize{0.0, 0.0};
     ToolMode toolModeA = 0;
     ToolMode toolModeB = 0;

@@ -498,10 +498,22 @@ std::vector<std::pair<long, long>> penDownPoints(const std::string& stream)
     return points;
 }
 
+// Which openings of the cut dialog (Ctrl+P) the test cuts and the job
+// checked are made in.
+enum class Openings {
+    one,       // test cut, then Cut
+    reopened,  // test cut, Exit; Ctrl+P again, then Cut
+    afterAJob, // test cut, Cut; Ctrl+P again, then Cut: the second job is checked
+};
+
+const std::string kGenericHpgl2 =
+    "<Manufacturer>Generic HP-GL/2</Manufacturer><PlotterName>HP-GL/2 cutter 630 mm</PlotterName>";
+
 struct FeedCase {
     const char* name;
     std::string cutter;  // config.xml keys of a shipped definition
     const char* feed;    // its page-feed command; empty: none
+    Openings openings = Openings::one;
 };
 
 void PrintTo(const FeedCase& c, std::ostream* os)
@@ -516,22 +528,42 @@ class JobAfterTestCuts : public CutterRoads, public ::testing::WithParamInterfac
 // past them and the page feed re-origin only a cutter that has one. The job
 // now begins past the test cuts there; a cutter with a page feed gets it
 // and keeps the job at its new origin.
+//
+// Test cuts made in an earlier opening of the dialog were forgotten with it:
+// the sign was cut at x 0-160 mm over the squares at 0-16 mm. They are now
+// kept until a page feed or a job has been sent; a job that went out past
+// them puts the next one at the origin again.
 TEST_P(JobAfterTestCuts, LandsClearOfTheTestSquares)
 {
     const FeedCase& c = GetParam();
     writeCutter(c.cutter);
     ASSERT_TRUE(startWithDesign());
     std::string testCuts;
+    bool first = true;
     script.act = [&](wxDialog& d) {
-        press(d, dlg_cut::ID_TEST_CUT_BUTTON);
-        ASSERT_TRUE(cutter.waitForHostClose());
-        testCuts = cutter.received();
-        press(d, wxID_OK);
+        if (first) {
+            first = false;
+            press(d, dlg_cut::ID_TEST_CUT_BUTTON);
+            ASSERT_TRUE(cutter.waitForHostClose());
+            testCuts = cutter.received();
+            press(d, c.openings == Openings::reopened ? wxID_CANCEL : wxID_OK);
+        } else {
+            press(d, wxID_OK);
+        }
     };
     run(ID_CUT_DESIGN);
     ASSERT_TRUE(cutter.waitForHostClose());
+    // Where the part checked begins: after the test cuts, or after all that
+    // the first opening sent.
+    std::size_t checked = testCuts.size();
+    if (c.openings != Openings::one) {
+        checked = cutter.received().size();
+        run(ID_CUT_DESIGN);
+        ASSERT_TRUE(cutter.waitForHostClose());
+        ASSERT_FALSE(first);
+    }
     ASSERT_TRUE(boxes().empty()) << boxes().front();
-    const std::string after = cutter.received().substr(testCuts.size());
+    const std::string after = cutter.received().substr(checked);
     const auto squares = penDownPoints(testCuts);
     const auto job = penDownPoints(after);
     ASSERT_FALSE(squares.empty()) << testCuts;
@@ -551,7 +583,9 @@ TEST_P(JobAfterTestCuts, LandsClearOfTheTestSquares)
                              < extent(squares, false).second - extent(squares, false).first;
     const long squaresEnd = extent(squares, alongSecond).second;
     const long jobStart = extent(job, alongSecond).first;
-    if (*c.feed == 0) {
+    if (c.openings == Openings::afterAJob) {
+        EXPECT_LT(jobStart, squaresEnd) << "a job past the test cuts did not end them\n" << after;
+    } else if (*c.feed == 0) {
         EXPECT_GT(jobStart, squaresEnd) << "the job cuts over the test squares\n" << testCuts << "\n" << after;
     } else {
         // The feed goes out before the job, which begins at the new origin.
@@ -565,10 +599,10 @@ TEST_P(JobAfterTestCuts, LandsClearOfTheTestSquares)
 INSTANTIATE_TEST_SUITE_P(
     Definitions, JobAfterTestCuts,
     ::testing::Values(FeedCase{"GenericHpglWithoutPageFeed", kGeneric, ""},
-                      FeedCase{"GenericHpgl2WithPageFeed",
-                               "<Manufacturer>Generic HP-GL/2</Manufacturer>"
-                               "<PlotterName>HP-GL/2 cutter 630 mm</PlotterName>",
-                               "PG"}),
+                      FeedCase{"GenericHpgl2WithPageFeed", kGenericHpgl2, "PG"},
+                      FeedCase{"GenericHpglReopened", kGeneric, "", Openings::reopened},
+                      FeedCase{"GenericHpgl2Reopened", kGenericHpgl2, "PG", Openings::reopened},
+                      FeedCase{"GenericHpglAfterAJob", kGeneric, "", Openings::afterAJob}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- A network cutter that cannot be reached ---------------------------------------------------
