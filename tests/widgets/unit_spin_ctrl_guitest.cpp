@@ -350,8 +350,10 @@ TEST(SpinCtrlDouble, EditingKeysTypedReachTheField)
 
 // A whole-number spin control whose text holds no whole number keeps the
 // value it held, as the unit control does. GTK read an emptied field as 0
-// raised to the minimum (one copy, or force 0, "not set") without a word.
-// Typed through the display, as a user empties the field.
+// raised to the minimum (one copy, or force 0, "not set") without a word,
+// and dropped a typed decimal mark: copies "2.5" became 25, "1,5" 15, a
+// force of "100.5" the top of its range. Typed through the display, as a
+// user empties the field and types.
 TEST(WholeSpin, ATextWithoutAWholeNumberKeepsTheValueHeld)
 {
     ControlFrame frame;
@@ -377,7 +379,7 @@ TEST(WholeSpin, ATextWithoutAWholeNumberKeepsTheValueHeld)
             hands.Char(*c);
         settle(150);
     };
-    for (const char* typed : {"", "-", " "}) {
+    for (const char* typed : {"", "-", " ", "2.5", "1,5", "100.5"}) {
         spin->SetValue(5);
         typeIn(typed);
         EXPECT_EQ(spin->GetValue(), 5) << '"' << typed << "\" while typed";
