@@ -407,8 +407,8 @@ public:
     // --- end of tool words and the tool dispatcher
     // --- Side panel (side_panel.cpp) -------------------------------------------
     // The panel's six number fields: a text field whose key-down filter lets
-    // only the keys of a number and the field's own editing keys through
-    // (isNumberFieldKey); every other key is swallowed. It does not look at
+    // only the keys of a number, of a unit after it and the field's own
+    // editing keys through (isNumberFieldKey); every other key is swallowed. It does not look at
     // the value; the value entry reads it.
     class panelTextCtrl : public wxTextCtrl {
     public:

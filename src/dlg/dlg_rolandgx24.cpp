@@ -306,12 +306,9 @@ bool dlg_rolandgx24::readFields(wxString& problem, int& field)
                             {ID_BASE_Y, "Base Y", &baseY, 0}};
     const long most = deviceUnits(kLongestLength, kCropmarkUnits);
     for (const Field& f : fields) {
-        // "12abc" is no length of 12: the whole text is one number.
-        const std::optional<double> shown =
-            isTypedNumber(*document, f.id)
-                ? readLeadingNumber(document->get(f.id, READ_TEXT, false).As<wxString>())
-                : std::nullopt;
-        const double mm = shown ? document->convertFromUnit(*shown) : NAN;
+        // "12abc" is no length of 12: the whole text is one number, a
+        // length in the unit typed after it.
+        const double mm = isTypedNumber(*document, f.id) ? readLength(*document, f.id) : NAN;
         const bool inRange = std::isfinite(mm) && std::fabs(mm) <= 2 * kLongestLength;
         const long units = inRange ? deviceUnits(mm, kCropmarkUnits) : 0;
         if (!inRange || units < f.least || units > most) {

@@ -14,6 +14,10 @@ namespace trv::dialogs {
 namespace {
 constexpr long kTextNotANumber = 1220; // "%s": the text typed
 constexpr long kTextNoNumber = 1221;
+// "%s" the text typed, then the field's unit twice.
+constexpr long kTextUnitNotTaken = 1227;
+// "%s": the text typed.
+constexpr long kTextUnitInAWholeNumber = 1228;
 
 bool isNumber(const cTrelvic& doc, const wxString& text, TypedKind kind)
 {
@@ -22,9 +26,16 @@ bool isNumber(const cTrelvic& doc, const wxString& text, TypedKind kind)
     case TypedKind::Percent: return readTypedNumber(text, {wxS("%")}).has_value();
     case TypedKind::Length: break;
     }
-    if (doc.getUnitString() == metricsSuffix(METRICS_INCH))
-        return readTypedNumber(text, {doc.getUnitString(), wxS("in"), wxS("inch")}).has_value();
-    return readTypedNumber(text, {doc.getUnitString()}).has_value();
+    // In the unit typed after it, as the fields are read.
+    return readTypedLength(text, metricsFactor(doc.getMetricsType())).has_value();
+}
+
+// The unit a field of that kind takes, as the user types it.
+wxString unitOf(const cTrelvic& doc, TypedKind kind)
+{
+    if (kind == TypedKind::Percent)
+        return wxS("%");
+    return doc.getMetricsType() == METRICS_INCH ? wxString(wxS("in")) : doc.getUnitString();
 }
 
 // The text field with that id when the user typed into it since the
@@ -68,8 +79,16 @@ void writePercent(const cTrelvic& doc, long id, double percent)
         doc.set(id, wxAny(percent), WRITE_PERCENT, false);
 }
 
-wxString notANumberText(const cTrelvic& doc, const wxString& typed)
+wxString notANumberText(const cTrelvic& doc, const wxString& typed, TypedKind kind)
 {
+    // A number in a unit the field does not take is told by the field's
+    // unit: it is a number, only not one the field can take.
+    if (isNumberWithUnit(typed)) {
+        if (kind == TypedKind::Whole)
+            return wxString::Format(doc._TR(kTextUnitInAWholeNumber), typed);
+        const wxString unit = unitOf(doc, kind);
+        return wxString::Format(doc._TR(kTextUnitNotTaken), typed, unit, unit);
+    }
     wxString text = doc._TR(typed.Strip(wxString::both).empty() ? kTextNoNumber : kTextNotANumber);
     text.Replace(wxS("%s"), typed, false);
     return text;
@@ -89,7 +108,7 @@ bool holdsNumber(const cTrelvic& doc, long id, TypedKind kind, long refusal)
     const wxString typed = field->GetValue();
     if (isNumber(doc, typed, kind))
         return true;
-    wxString text = notANumberText(doc, typed);
+    wxString text = notANumberText(doc, typed, kind);
     if (refusal) {
         text = doc._TR(refusal);
         text.Replace(wxS("%s"), typed, false);

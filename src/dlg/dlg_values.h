@@ -2,10 +2,12 @@
 // Length and percentage fields of the dialogs, addressed by window id
 // through the document's control values: lengths are millimetres in the
 // program and the display unit in the field ("12.50 mm"), percentages are
-// shown with " %" and never converted. Reading takes the leading number of
-// the field ("," or "." as the decimal mark, a unit or "%" after it
-// ignored); an empty field, text without a number and a missing window read
-// 0, never a value that is not finite. What a dialog takes from a field the
+// shown with " %" and never converted. Reading takes the number of the
+// field ("," or "." as the decimal mark), a length in the unit typed after
+// it ("10 cm", "3.5 in", "100mm" whatever the display unit), otherwise the
+// leading number ("%" after a percentage ignored); an empty field, text
+// without a number and a missing window read 0, never a value that is not
+// finite. What a dialog takes from a field the
 // user typed into goes through holdsNumber first, so that such a text is
 // refused with the reason instead of being read as 0.
 //
@@ -42,10 +44,12 @@ enum class TypedKind {
 };
 
 // Whether the field with that id holds a number as the user typed it: its
-// whole text is one number (readTypedNumber, readTypedInteger), never
-// empty, "abc", "12abc", "1e400" or a length in a unit the field does not
-// show ("3in" in a millimetre field). When it does not, the user is told
-// what was typed (an empty field in words of its own) and the field gets
+// whole text is one number (readTypedLength, readTypedNumber,
+// readTypedInteger), never empty, "abc", "12abc", "1e400" or a number in a
+// unit the field does not take ("10 cm" as a percentage or a count; a
+// length field takes mm, cm and inches and reads each in its unit). When it
+// does not, the user is told what was typed (an empty field, and a unit
+// the field does not take, in words of their own) and the field gets
 // the focus with its text selected, so that what a dialog would store,
 // send or move is left as it was. A field the user has not typed into since
 // the program wrote it passes (a percentage the dialog could not work out
@@ -57,9 +61,9 @@ bool holdsNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Lengt
 // The same test without a word, for a field that acts while it is typed in
 // (what passes above passes here).
 bool isTypedNumber(const cTrelvic& doc, long id, TypedKind kind = TypedKind::Length);
-// What holdsNumber tells for a text typed (the common words), for a
-// dialog that gathers its refusals into one message.
-wxString notANumberText(const cTrelvic& doc, const wxString& typed);
+// What holdsNumber tells for a text typed into a field of that kind (the
+// common words), for a dialog that gathers its refusals into one message.
+wxString notANumberText(const cTrelvic& doc, const wxString& typed, TypedKind kind = TypedKind::Length);
 // holdsNumber for each id in turn, up to the first that does not (only it
 // is told).
 bool holdNumbers(const cTrelvic& doc, std::initializer_list<long> ids, TypedKind kind = TypedKind::Length,

@@ -11,6 +11,7 @@ namespace {
 using IsNumber = bool (*)(const char* utf8);
 using GetText = const char* (*)(void* entry);
 using GetValue = double (*)(void* spin);
+using SetNumeric = void (*)(void* spin, gboolean numeric);
 
 // GTK's calls, looked up in the process: the toolkit has GTK there, and the
 // port layer and the plug-ins need no GTK headers.
@@ -23,6 +24,12 @@ GetText getText()
 GetValue getValue()
 {
     static const auto call = reinterpret_cast<GetValue>(dlsym(RTLD_DEFAULT, "gtk_spin_button_get_value"));
+    return call;
+}
+
+SetNumeric setNumeric()
+{
+    static const auto call = reinterpret_cast<SetNumeric>(dlsym(RTLD_DEFAULT, "gtk_spin_button_set_numeric"));
     return call;
 }
 
@@ -44,8 +51,12 @@ bool keepSpinValueWithoutNumber(void* widget, bool (*isNumber)(const char* utf8)
 {
     const GType spinType = g_type_from_name("GtkSpinButton");
     if (!widget || !isNumber || spinType == 0 || !G_TYPE_CHECK_INSTANCE_TYPE(widget, spinType) || !getText()
-        || !getValue())
+        || !getValue() || !setNumeric())
         return false;
+    // A numeric button drops what it does not take as it is typed: the
+    // decimal mark of a whole number ("2.5" became 25, "1,5" 15) and letters.
+    // The text is now kept as typed and judged as a whole when it is read.
+    setNumeric()(widget, FALSE);
     g_signal_connect(widget, "input", G_CALLBACK(onInput), reinterpret_cast<gpointer>(isNumber));
     return true;
 }

@@ -9,10 +9,13 @@
 
 namespace trv::platform {
 
-// From now on a text of the spin button behind widget (the toolkit window's
-// handle) for which isNumber (given the UTF-8 text) is false updates to the
-// value the button holds, and the button shows it again. False, doing
-// nothing, when widget is no native spin button.
+// From now on the spin button behind widget (the toolkit window's handle)
+// keeps what is typed into it as typed (GTK's numeric mode, which dropped a
+// decimal mark and letters key by key, is off), and a text for which
+// isNumber (given the UTF-8 text) is false ("2.5" where a whole number is
+// wanted, "abc", an empty field) updates to the value the button holds, and
+// the button shows it again. False, doing nothing, when widget is no native
+// spin button.
 bool keepSpinValueWithoutNumber(void* widget, bool (*isNumber)(const char* utf8));
 
 } // namespace trv::platform

@@ -99,29 +99,68 @@ std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark)
     return leadingNumber(text, mark, stop);
 }
 
-std::optional<double> readTypedNumber(const wxString& text, std::initializer_list<wxString> units, DecimalMark mark)
+namespace {
+
+// The number at the start of text and what follows it, blanks taken off
+// both ends of that rest; nothing when text starts with no number.
+std::optional<double> numberAndRest(const wxString& text, DecimalMark mark, wxString& rest)
 {
     size_t stop = 0;
     const std::optional<double> number = leadingNumber(text, mark, stop);
     if (!number)
         return std::nullopt;
-    wxString rest = text.Mid(skipBlanksFrom(text, stop));
+    rest = text.Mid(skipBlanksFrom(text, stop));
     while (!rest.empty() && isBlank(rest.Last()))
         rest.RemoveLast();
-    if (!rest.empty() && std::none_of(units.begin(), units.end(),
-                                      [&](const wxString& unit) { return !unit.empty() && rest.IsSameAs(unit, false); }))
-        return std::nullopt;
     // "-0" is 0: a sign without a magnitude is not kept.
     return *number == 0.0 ? 0.0 : *number;
 }
 
-std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxString& suffix, DecimalMark mark)
+} // namespace
+
+std::optional<double> readTypedNumber(const wxString& text, std::initializer_list<wxString> units, DecimalMark mark)
 {
-    wxString rest = text;
-    if (!suffix.empty())
-        rest.Replace(suffix, wxString(), true);
-    rest.Trim(true).Trim(false);
-    return readLeadingNumber(rest, mark);
+    wxString rest;
+    const std::optional<double> number = numberAndRest(text, mark, rest);
+    if (!number)
+        return std::nullopt;
+    if (!rest.empty() && std::none_of(units.begin(), units.end(),
+                                      [&](const wxString& unit) { return !unit.empty() && rest.IsSameAs(unit, false); }))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<double> millimetresPerUnit(const wxString& unit)
+{
+    if (unit.IsSameAs(wxS("mm"), false))
+        return 1.0;
+    if (unit.IsSameAs(wxS("cm"), false))
+        return 10.0;
+    if (unit == wxS("\"") || unit.IsSameAs(wxS("in"), false) || unit.IsSameAs(wxS("inch"), false))
+        return 25.4;
+    return std::nullopt;
+}
+
+std::optional<double> readTypedLength(const wxString& text, double unitMillimetres, DecimalMark mark)
+{
+    wxString rest;
+    const std::optional<double> number = numberAndRest(text, mark, rest);
+    if (!number)
+        return std::nullopt;
+    const std::optional<double> unit = rest.empty() ? std::optional<double>(unitMillimetres) : millimetresPerUnit(rest);
+    if (!unit)
+        return std::nullopt;
+    const double mm = *number * *unit;
+    if (!std::isfinite(mm))
+        return std::nullopt;
+    return mm + 0.0;
+}
+
+bool isNumberWithUnit(const wxString& text)
+{
+    wxString rest;
+    return numberAndRest(text, DecimalMark::PointOrComma, rest) && !rest.empty()
+           && (rest == wxS("%") || millimetresPerUnit(rest));
 }
 
 std::optional<long> readTypedInteger(const wxString& text)

@@ -29,11 +29,6 @@ enum class DecimalMark {
 // a finite double.
 std::optional<double> readLeadingNumber(const wxString& text, DecimalMark mark = DecimalMark::PointOrComma);
 
-// The same after every occurrence of suffix was removed and the ends trimmed
-// (an empty suffix removes nothing).
-std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxString& suffix,
-                                              DecimalMark mark = DecimalMark::PointOrComma);
-
 // The whole of a typed text as one number: the number readLeadingNumber
 // reads, then nothing but blanks, or blanks and one of units (case ignored:
 // "12 mm", "12,5MM", "3 \"" with the inch sign among the units). Nothing for
@@ -42,6 +37,25 @@ std::optional<double> readNumberWithoutSuffix(const wxString& text, const wxStri
 // unit). "-0" reads 0.
 std::optional<double> readTypedNumber(const wxString& text, std::initializer_list<wxString> units = {},
                                       DecimalMark mark = DecimalMark::PointOrComma);
+
+// Millimetres in one of the length units a typed length may name (case
+// ignored): "mm" 1, "cm" 10, "in", "inch" and the inch sign 25.4; nothing
+// for any other text.
+std::optional<double> millimetresPerUnit(const wxString& unit);
+
+// A typed length in millimetres: the whole of text as readTypedNumber
+// takes it, with one of the length units above after it, or with none, in
+// which case the number is in the unit of the field, unitMillimetres long
+// ("10cm" is 100 whatever the field shows; "12" in an inch field, 25.4, is
+// 304.8). Nothing for what readTypedNumber refuses, for any other word
+// after the number ("12 %", "3 ft") and for a product that is not finite.
+std::optional<double> readTypedLength(const wxString& text, double unitMillimetres,
+                                      DecimalMark mark = DecimalMark::PointOrComma);
+
+// Whether text is one number with a unit after it (a length unit above or
+// "%"): what a field that does not take that unit should call by its unit,
+// not "no number".
+bool isNumberWithUnit(const wxString& text);
 
 // The whole of a typed text as one whole number: digits with an optional
 // sign and blanks around them, nothing else ("3.5", "12 pcs" and "1e2" give

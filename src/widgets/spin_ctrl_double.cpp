@@ -49,6 +49,15 @@ bool isNumberFieldKey(const wxKeyEvent& event)
         return true;
     default: break;
     }
+    // A unit after the number ("12.5 mm", "3 in", "1 \""): letters, the
+    // blank and the inch sign (Shift and the apostrophe key on a key-down)
+    // reach the field, which reads the length in the unit typed or refuses
+    // the text whole. Swallowed, they left the digits alone ("10cm" became
+    // 10 in the field's own unit).
+    if (!event.ControlDown() && !event.AltDown()
+        && ((code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z') || code == ' ' || code == '"'
+            || code == '\''))
+        return true;
     if (!event.ControlDown() || event.AltDown())
         return false;
     // A key-down carries the letter, a character event the control code.

@@ -2,8 +2,8 @@
 // trv::tvSpinCtrlDouble: the numeric field of the main program's dialogs (cut
 // dialog, inner objects first, tiling, cutter set-up, path attributes,
 // preferences). A tvUnitSpinCtrl whose text field lets only the keys of a
-// number and its own editing keys through (isNumberFieldKey); everything
-// else typed into it is swallowed. It does not look at the value: a field may still hold an
+// number, of a unit after it and its own editing keys through
+// (isNumberFieldKey); everything else typed into it is swallowed. It does not look at the value: a field may still hold an
 // out-of-range number, which the dialog's value entry reads.
 //
 // createSpinCtrlDouble is the one place that makes it. It needs no main
@@ -23,12 +23,15 @@ namespace trv {
 // numeric pad's digits, decimal keys and Enter.
 bool isNumberFieldKey(int keyCode);
 // The one rule of every number field's key filter, for key-down and
-// character events alike: the keys above, and the field's own editing keys
-// besides them: Home and End (also with Shift, to select), Ctrl with A, C,
-// V, X or Z (select all, copy, paste, cut, undo) and the Insert combinations
-// of copy and paste. Everything else (letters, the minus sign, Space, Up and
-// Down, function keys) is swallowed, so that it neither types into the
-// field nor reaches the frame's shortcuts.
+// character events alike: the keys above, the keys of a unit after the
+// number (letters, the blank and the inch sign, without Ctrl or Alt; the
+// field reads the length in the unit typed or refuses the text), and the
+// field's own editing keys besides them: Home and End (also with Shift, to
+// select), Ctrl with A, C, V, X or Z (select all, copy, paste, cut, undo)
+// and the Insert combinations of copy and paste. Everything else (the minus
+// sign, other punctuation, Up and Down, function keys, Ctrl with another
+// letter) is swallowed, so that it neither types into the field nor
+// reaches the frame's shortcuts.
 bool isNumberFieldKey(const wxKeyEvent& event);
 
 class tvSpinCtrlDouble : public tvUnitSpinCtrl {

@@ -169,7 +169,15 @@ wxString tvUnitSpinCtrl::formatValue(double v) const
 
 std::optional<double> tvUnitSpinCtrl::parseText(const wxString& typed) const
 {
-    return readNumberWithoutSuffix(typed, suffix);
+    // The whole text is one number ("12abc" is none), alone or with the
+    // unit shown; a length field also takes a length in another unit,
+    // converted ("10 cm" in a millimetre field is 100).
+    if (const auto number = readTypedNumber(typed, {suffix}))
+        return number;
+    if (const auto unit = millimetresPerUnit(suffix))
+        if (const auto mm = readTypedLength(typed, *unit))
+            return *mm / *unit;
+    return std::nullopt;
 }
 
 wxString tvUnitSpinCtrl::getText() const

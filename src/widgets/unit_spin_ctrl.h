@@ -7,11 +7,14 @@
 // read its shown text and write its value and unit.
 //
 // Value: a finite double within [min, max], held exactly as shown (rounded to
-// the digits), in whatever unit the suffix names; the control converts
-// nothing. Typed text is taken over (committed) on Enter, when the field
-// loses the focus and before an arrow step; text without a number is
-// replaced by the held value again. Until then getText() holds the typed
-// text and getValue() the last committed value.
+// the digits), in whatever unit the suffix names. Typed text is one number,
+// alone or with the suffix after it; where the suffix is a length unit (mm,
+// cm, the inch sign, inch) a length typed in another of them is converted
+// into it ("10 cm" is 100 in a millimetre field). Typed text is taken over
+// (committed) on Enter, when the field loses the focus and before an arrow
+// step; any other text ("12abc", "3 ft") is replaced by the held value
+// again. Until then getText() holds the typed text and getValue() the last
+// committed value.
 //
 // Events: a change made by the user (committed text, arrow buttons, the Up,
 // Down, Page Up and Page Down keys) sends wxEVT_SPINCTRLDOUBLE
@@ -79,8 +82,8 @@ public:
     // The text the control shows for a value: the number with the digits,
     // a blank and the suffix ("12.50 mm"); "." is the decimal point.
     wxString formatValue(double v) const;
-    // The number that a typed text stands for (the suffix may be present or
-    // not); nothing when it holds no finite number.
+    // The number that a typed text stands for in the suffix's unit (see
+    // Value above); nothing when it is no such number.
     std::optional<double> parseText(const wxString& text) const;
 
     // Takes over the typed text now (as Enter does). True when the value

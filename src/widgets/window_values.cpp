@@ -170,6 +170,11 @@ wxAny readText(wxTextCtrl& field, int readCode, bool convert, const ControlRules
         return wxAny(text);
     if (readCode == READ_WHOLE)
         return wxAny(readLeadingInteger(text).value_or(0L));
+    // A length is read in the unit typed after it ("10 cm", "100mm" in an
+    // inch field), never as the number alone in the display unit.
+    if (convert && !isSpooler(r) && readCode != READ_PERCENT)
+        if (const auto mm = readTypedLength(text, metricsFactor(r.metricsType)))
+            return wxAny(*mm);
     // Empty, no number, "nan", "inf" and numbers beyond a double all read as
     // 0.0: a field never hands a non-finite number to the program.
     const DecimalMark mark = isSpooler(r) ? DecimalMark::PointOnly : DecimalMark::PointOrComma;
@@ -183,10 +188,13 @@ wxAny readUnitSpin(tvUnitSpinCtrl& spin, bool convert, const ControlRules& r)
 {
     if (isSpooler(r))
         return wxAny(spin.getValue());
-    // The shown text, so that a typed but not yet committed number counts;
-    // without a number in it the held value stands.
-    const double shown = readNumberWithoutSuffix(spin.getText(), r.unitSuffix).value_or(spin.getValue());
-    return wxAny(fromUnit(shown, convert, r));
+    // The shown text, so that a typed but not yet committed number counts,
+    // in the unit typed after it; without a length in it the held value
+    // stands.
+    const double unit = metricsFactor(r.metricsType);
+    if (const auto mm = readTypedLength(spin.getText(), unit))
+        return wxAny(convert ? *mm : *mm / unit);
+    return wxAny(fromUnit(spin.getValue(), convert, r));
 }
 
 } // namespace

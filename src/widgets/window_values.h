@@ -19,7 +19,9 @@
 // Values travel as wxAny: integers (int or long: one type for the toolkit),
 // double, bool and wxString. Lengths are millimetres; "converted" means that
 // get turns the shown display-unit value into millimetres and set turns
-// millimetres into the display unit, and happens only when asked.
+// millimetres into the display unit, and happens only when asked. A
+// converted read takes a length typed with its unit in that unit ("10 cm"
+// is 100 mm, "100mm" in an inch field 100 mm), except in the spooler.
 //
 // Writing a trv::tvUnitSpinCtrl rounds the value to the decimals and (except
 // in the spooler) also sets the control's unit suffix and its digits to the

@@ -14,6 +14,7 @@
 #include <wx/mstream.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 
@@ -76,8 +77,8 @@ protected:
     {
         ZipBuilder zip;
         zip.add("default_config.xml", defaults)
-            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1226))
-            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1226))
+            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1228))
+            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1228))
             .add("gfx/axis.png", pngOfWidth(1))
             .add("gfx/axis0.png", pngOfWidth(2))
             .add("gfx/colorbuttonoverlay.png", pngOf(swatchOverlay()));
@@ -157,6 +158,26 @@ protected:
             wxMilliSleep(10);
         }
         return done();
+    }
+
+    // Empties the number field, types value into it through the X server and
+    // presses Tab, which commits it; false when the field did not take the
+    // focus, the text or let the focus go.
+    bool typeAndTab(long id, const char* value) const
+    {
+        auto* field = dynamic_cast<wxTextCtrl*>(window(id));
+        if (!field)
+            return false;
+        field->ChangeValue(wxString());
+        if (!focusOn(field))
+            return false;
+        wxUIActionSimulator keys;
+        for (const char* k = value; *k; ++k)
+            keys.Char(*k);
+        if (!waitFor([&] { return field->GetValue() == value; }))
+            return false;
+        keys.Char(WXK_TAB);
+        return waitFor([&] { return wxWindow::FindFocus() != field; });
     }
 
     // A key-down in a window as the toolkit delivers it.

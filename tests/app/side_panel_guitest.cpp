@@ -129,8 +129,8 @@ TEST_F(SidePanel, BuildsEveryControlWithItsKindFirstLabelAndState)
 // --- Keys ---------------------------------------------------------------------------
 
 // Real typing through the display's input: the filter swallows what no
-// number holds, the arrows up and down change nothing, left and right move
-// the caret.
+// number and no unit after it holds (the minus sign, other punctuation),
+// the arrows up and down change nothing, left and right move the caret.
 TEST_F(SidePanel, TypingKeepsOnlyTheKeysOfANumber)
 {
     configure();
@@ -153,23 +153,23 @@ TEST_F(SidePanel, TypingKeepsOnlyTheKeysOfANumber)
             wxMilliSleep(5);
         }
     };
-    for (char c : std::string("a-1,5x ")) {
+    for (char c : std::string("-1,5; mm")) {
         sim.Char(c);
         settle();
     }
-    EXPECT_EQ(field->GetValue(), "1,5");
+    EXPECT_EQ(field->GetValue(), "1,5 mm");
     field->SetInsertionPointEnd();
     sim.Char(WXK_UP);
     sim.Char(WXK_DOWN);
     settle();
-    EXPECT_EQ(field->GetValue(), "1,5");
-    EXPECT_EQ(field->GetInsertionPoint(), 3);
+    EXPECT_EQ(field->GetValue(), "1,5 mm");
+    EXPECT_EQ(field->GetInsertionPoint(), 6);
     sim.Char(WXK_LEFT);
     settle();
-    EXPECT_EQ(field->GetInsertionPoint(), 2);
+    EXPECT_EQ(field->GetInsertionPoint(), 5);
     sim.Char(WXK_RIGHT);
     settle();
-    EXPECT_EQ(field->GetInsertionPoint(), 3);
+    EXPECT_EQ(field->GetInsertionPoint(), 6);
 }
 
 // The field's own editing keys, typed through the X server with the object
@@ -452,19 +452,7 @@ TEST_P(TypedSize, IsTheSizeCutAndShownBack)
     doc->updateImageRange(true);
     gui->refreshPanels();
     // 1583 is the width in this view, 1582 the height.
-    auto typeAndTab = [&](long id, const char* value) {
-        auto* field = dynamic_cast<wxTextCtrl*>(window(id));
-        ASSERT_NE(field, nullptr);
-        field->ChangeValue(wxString());
-        ASSERT_TRUE(focusOn(field));
-        wxUIActionSimulator keys;
-        for (const char* k = value; *k; ++k)
-            keys.Char(*k);
-        ASSERT_TRUE(waitFor([&] { return field->GetValue() == value; }));
-        keys.Char(WXK_TAB);
-        ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() != field; }));
-    };
-    typeAndTab(1583, c.typed);
+    ASSERT_TRUE(typeAndTab(1583, c.typed));
     const double keptHeight = c.typedMm * c.height / c.width;
     EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.typedMm, 1e-9);
     // The kept height is applied as the panel shows it, to 0.01 mm: well
@@ -474,7 +462,7 @@ TEST_P(TypedSize, IsTheSizeCutAndShownBack)
     EXPECT_EQ(text(1582), wxString::Format("%.2f mm", keptHeight));
 
     doc->setResizeProportionally(false);
-    typeAndTab(1582, c.typed);
+    ASSERT_TRUE(typeAndTab(1582, c.typed));
     EXPECT_NEAR(doc->getUnscaledImageSize(true).x, c.typedMm, 1e-9);
     EXPECT_NEAR(doc->getUnscaledImageSize(true).y, c.typedMm, 1e-9);
     EXPECT_EQ(text(1582), wxString::Format("%.2f mm", c.typedMm));
@@ -495,6 +483,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedSize,
                                            TypedSizeCase{"Larger1000", 42, 30, "1000", 1000},
                                            TypedSizeCase{"Larger300", 42, 30, "300", 300}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A length typed with its unit is read in that unit, whatever the panel
+// shows: "100mm" over a width of 100 inches is 100 mm (the letters were
+// swallowed and 100 read as inches: no change and no word). Where the panel
+// takes percentages, a length is told by the unit the field takes, not as
+// "not a number".
+TEST_F(SidePanel, ALengthTypedWithItsUnitIsReadInThatUnit)
+{
+    configure("<MetricsType>2</MetricsType><ResizeProportionally>0</ResizeProportionally>");
+    ASSERT_NE(startWithDesign(2540, 80), nullptr);
+    ASSERT_EQ(text(1583), "100.0000 \"");
+    ASSERT_TRUE(typeAndTab(1583, "100mm"));
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, 100, 1e-9);
+    EXPECT_EQ(text(1583), "3.9370 \"");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+
+    doc->setPercentEntry(true);
+    gui->refreshSizePanel();
+    const wxString percent = text(1583);
+    ASSERT_TRUE(typeAndTab(1583, "10 cm"));
+    EXPECT_EQ(messages, std::vector<wxString>{"E1227"});
+    EXPECT_NEAR(doc->getUnscaledImageSize(true).x, 100, 1e-9);
+    EXPECT_EQ(text(1583), percent) << "the field shows the scale again";
+}
 
 // A length typed alone, proportions off: the picture is stretched as the
 // cut is, with one view scale on both axes, and the height keeps its scale.

@@ -71,7 +71,14 @@ inline bool typeInto(wxTextCtrl& field, const std::string& text)
         settle(10);
     }
     for (char c : text) {
-        hands.Char(c);
+        // The simulator types a key without Shift: the signs above a digit
+        // or the apostrophe key (a US layout) need it.
+        if (c == '%')
+            hands.Char('5', wxMOD_SHIFT);
+        else if (c == '"')
+            hands.Char('\'', wxMOD_SHIFT);
+        else
+            hands.Char(c);
         settle(20);
     }
     settle();

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto number = trv::readLeadingNumber(text, mark);
         if (number && !std::isfinite(*number))
             std::abort();
-        if (const auto stripped = trv::readNumberWithoutSuffix(text, wxS("mm"), mark); stripped && !std::isfinite(*stripped))
+        if (const auto mm = trv::readTypedLength(text, 25.4, mark); mm && !std::isfinite(*mm))
             std::abort();
         if (number) {
             const wxString shown = trv::formatFixed(*number, 4);

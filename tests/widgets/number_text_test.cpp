@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <random>
 
@@ -94,15 +95,6 @@ TEST(NumberText, ReadingIgnoresTheProcessLocale)
     EXPECT_EQ(formatFixed(12.5, 2), "12.50");
 }
 
-TEST(NumberText, SuffixIsRemovedWherever)
-{
-    EXPECT_EQ(show(readNumberWithoutSuffix(wxS(" 1.0000 inch "), wxS("inch"))), "1");
-    EXPECT_EQ(show(readNumberWithoutSuffix(wxS("mm 12,5"), wxS("mm"))), "12.5");
-    EXPECT_EQ(show(readNumberWithoutSuffix(wxS("12.5 mm"), wxString())), "12.5");
-    EXPECT_EQ(show(readNumberWithoutSuffix(wxS("12,5"), wxS("mm"), DecimalMark::PointOnly)), "12");
-    EXPECT_EQ(show(readNumberWithoutSuffix(wxS("inch"), wxS("inch"))), "none");
-}
-
 struct IntegerRow {
     const char* name;
     const char* text;
@@ -135,17 +127,34 @@ INSTANTIATE_TEST_SUITE_P(Table, LeadingInteger, ::testing::ValuesIn(kIntegerRows
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A field's whole text as one number, as the dialogs take it: the number,
-// then at most the field's unit. Everything the leading reader forgives
-// after the number ("12abc" as 12) is no number here.
+// then at most a unit the field takes. A length is read in the unit typed
+// after it, whatever the field shows ("10cm" was read as 10 mm, "100mm"
+// in an inch field as 100 inches); everything the leading reader forgives
+// after the number ("12abc" as 12) is no number here, and a number with a
+// unit is told as such where the field does not take that unit.
 struct TypedRow {
     const char* name;
     const char* text;
-    const char* length; // in a millimetre field ("mm")
-    const char* inch;   // in an inch field (the inch sign, "in", "inch")
-    const char* whole;  // as a whole number
+    const char* mm;    // millimetres read in a millimetre field
+    const char* inch;  // millimetres read in an inch field
+    const char* whole; // as a whole number
+    bool withUnit;     // a number with a unit after it (isNumberWithUnit)
 };
 
 void PrintTo(const TypedRow& r, std::ostream* os) { *os << r.name; }
+
+// got against "none" or a number, to well within a shown digit.
+void expectLength(const std::optional<double>& got, const char* expected, const char* field)
+{
+    if (std::string(expected) == "none") {
+        EXPECT_EQ(show(got), "none") << field;
+        return;
+    }
+    double want = 0.0;
+    std::from_chars(expected, expected + std::strlen(expected), want);
+    ASSERT_TRUE(got.has_value()) << field;
+    EXPECT_NEAR(*got, want, 1e-9) << field;
+}
 
 class TypedNumber : public ::testing::TestWithParam<TypedRow> {};
 
@@ -153,30 +162,38 @@ TEST_P(TypedNumber, IsTheWholeText)
 {
     const TypedRow& r = GetParam();
     const wxString text = wxString::FromUTF8(r.text);
-    EXPECT_EQ(show(readTypedNumber(text, {wxS("mm")})), r.length);
-    EXPECT_EQ(show(readTypedNumber(text, {wxS("\""), wxS("in"), wxS("inch")})), r.inch);
+    expectLength(readTypedLength(text, 1.0), r.mm, "in a millimetre field");
+    expectLength(readTypedLength(text, 25.4), r.inch, "in an inch field");
     const auto whole = readTypedInteger(text);
     EXPECT_EQ(whole ? std::to_string(*whole) : std::string("none"), r.whole);
+    EXPECT_EQ(isNumberWithUnit(text), r.withUnit);
 }
 
 const TypedRow kTypedRows[] = {
-    {"Plain", "12", "12", "12", "12"},
-    {"Comma", "12,5", "12.5", "12.5", "none"},
-    {"Blanks", " 12.5\t", "12.5", "12.5", "none"},
-    {"Unit", "12 mm", "12", "none", "none"},
-    {"UnitUpperCaseNoBlank", "12,5MM", "12.5", "none", "none"},
-    {"InchSign", "0.5 \"", "none", "0.5", "none"},
-    {"InchWord", "3in", "none", "3", "none"},
-    {"NegativeZero", "-0", "0", "0", "0"},
-    {"Exponent", "1e3", "1000", "1000", "none"},
-    {"Empty", "", "none", "none", "none"},
-    {"Words", "abc", "none", "none", "none"},
-    {"NumberThenWords", "12abc", "none", "none", "none"},
-    {"ExponentWithoutDigits", "12e", "none", "none", "none"},
-    {"Overflow", "1e400", "none", "none", "none"},
-    {"TwoNumbers", "12 13", "none", "none", "none"},
-    {"UnitTwice", "12 mm mm", "none", "none", "none"},
-    {"WholeWithUnit", "3 pcs", "none", "none", "none"},
+    {"Plain", "12", "12", "304.8", "12", false},
+    {"Comma", "12,5", "12.5", "317.5", "none", false},
+    {"Blanks", " 12.5\t", "12.5", "317.5", "none", false},
+    {"Unit", "12 mm", "12", "12", "none", true},
+    {"UnitUpperCaseNoBlank", "12,5MM", "12.5", "12.5", "none", true},
+    {"InchSign", "0.5 \"", "12.7", "12.7", "none", true},
+    {"InchWord", "3in", "76.2", "76.2", "none", true},
+    {"InchWithABlank", "3.5 in", "88.9", "88.9", "none", true},
+    {"InchSpelledOut", "2 Inch", "50.8", "50.8", "none", true},
+    {"Centimetres", "10cm", "100", "100", "none", true},
+    {"MillimetresInAnInchField", "100mm", "100", "100", "none", true},
+    {"Percent", "12 %", "none", "none", "none", true},
+    {"Feet", "3 ft", "none", "none", "none", false},
+    {"NegativeZero", "-0", "0", "0", "0", false},
+    {"Exponent", "1e3", "1000", "25400", "none", false},
+    {"Empty", "", "none", "none", "none", false},
+    {"Words", "abc", "none", "none", "none", false},
+    {"NumberThenWords", "12abc", "none", "none", "none", false},
+    {"ExponentWithoutDigits", "12e", "none", "none", "none", false},
+    {"Overflow", "1e400", "none", "none", "none", false},
+    {"OverflowOnceConverted", "1e307 in", "none", "none", "none", true},
+    {"TwoNumbers", "12 13", "none", "none", "none", false},
+    {"UnitTwice", "12 mm mm", "none", "none", "none", false},
+    {"WholeWithUnit", "3 pcs", "none", "none", "none", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, TypedNumber, ::testing::ValuesIn(kTypedRows),

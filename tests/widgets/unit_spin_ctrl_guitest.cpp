@@ -97,6 +97,11 @@ const TypedRow kTypedRows[] = {
     {"RoundedToDigits", "12.346", "mm", 12.35, "12.35 mm"},
     {"ClampedToMax", "5000", "mm", 1000.0, "1000.00 mm"},
     {"ClampedToMin", "-3", "mm", 0.0, "0.00 mm"},
+    {"CentimetresInAMillimetreField", "10cm", "mm", 100.0, "100.00 mm"},
+    {"InchesInAMillimetreField", "3.5 in", "mm", 88.9, "88.90 mm"},
+    {"MillimetresInAnInchField", "100mm", "\"", 3.94, "3.94 \""},
+    {"NumberThenWordsRestoreTheValue", "12abc", "mm", 12.5, "12.50 mm"},
+    {"UnknownUnitRestoresTheValue", "3 ft", "mm", 12.5, "12.50 mm"},
     {"WordsRestoreTheValue", "abc", "mm", 12.5, "12.50 mm"},
     {"EmptyRestoresTheValue", "", "mm", 12.5, "12.50 mm"},
     {"NaNRestoresTheValue", "nan mm", "mm", 12.5, "12.50 mm"},
@@ -252,7 +257,7 @@ TEST_F(UnitSpin, DisablingTheControlDisablesItsParts)
 }
 
 // The dialogs' number field: made the one way, and its key filter lets only
-// the keys of a number reach the text field.
+// the keys of a number and of a unit after it reach the text field.
 TEST(SpinCtrlDouble, IsMadeWideEnoughWithTheDialogsNameAndRange)
 {
     ControlFrame frame;
@@ -286,8 +291,10 @@ TEST(SpinCtrlDouble, TheKeyFilterPassesOnlyTheKeysOfANumber)
         {'0', false, true},         {'9', false, true},         {WXK_LEFT, false, true},
         {WXK_RIGHT, false, true},   {WXK_NUMPAD0, false, true}, {WXK_NUMPAD9, false, true},
         {WXK_DECIMAL, false, true}, {WXK_NUMPAD_DECIMAL, false, true}, {WXK_NUMPAD_ENTER, false, true},
-        {'a', false, false},        {'A', false, false},        {'-', false, false},
-        {' ', false, false},        {'e', false, false},        {WXK_UP, false, false},
+        {'-', false, false},        {'%', false, false},        {WXK_UP, false, false},
+        // A unit after the number: letters, the blank and the inch sign.
+        {'a', false, true},         {'M', false, true},         {' ', false, true},
+        {'"', false, true},
         {22 /* Ctrl+V */, false, false}, {WXK_F7, false, false},
         // The field's own editing keys: moving, selecting all, the clipboard
         // and undo.
@@ -342,16 +349,18 @@ TEST(SpinCtrlDouble, EditingKeysTypedReachTheField)
     ASSERT_TRUE(waitFor([&] { return text->GetInsertionPoint() == 6; }));
     keys.Char(WXK_BACK);
     ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.5"); }));
-    keys.Char('x');
+    keys.Char('-');
     keys.Char('7');
-    ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.57"); })) << "a letter still types nothing";
+    ASSERT_TRUE(waitFor([&] { return text->GetValue() == wxS("912.57"); })) << "a minus sign still types nothing";
     closeAllWindows();
 }
 
 // A whole-number spin control whose text holds no whole number keeps the
 // value it held, as the unit control does. GTK read an emptied field as 0
-// raised to the minimum (one copy, or force 0, "not set") without a word.
-// Typed through the display, as a user empties the field.
+// raised to the minimum (one copy, or force 0, "not set") without a word,
+// and dropped a typed decimal mark: copies "2.5" became 25, "1,5" 15, a
+// force of "100.5" the top of its range. Typed through the display, as a
+// user empties the field and types.
 TEST(WholeSpin, ATextWithoutAWholeNumberKeepsTheValueHeld)
 {
     ControlFrame frame;
@@ -377,7 +386,7 @@ TEST(WholeSpin, ATextWithoutAWholeNumberKeepsTheValueHeld)
             hands.Char(*c);
         settle(150);
     };
-    for (const char* typed : {"", "-", " "}) {
+    for (const char* typed : {"", "-", " ", "2.5", "1,5", "100.5"}) {
         spin->SetValue(5);
         typeIn(typed);
         EXPECT_EQ(spin->GetValue(), 5) << '"' << typed << "\" while typed";
