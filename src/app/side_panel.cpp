@@ -56,7 +56,7 @@ constexpr int kCutterPicture = 1602;
 
 // Texts of the panel.
 constexpr long kTextSignSize = 1;
-constexpr long kTextHeadOffMedia = 1226; // a head position typed beyond the media
+constexpr long kTextHeadOffMedia = 1225; // a head position typed beyond the media
 constexpr long kTextColours = 2;
 constexpr long kTextImport = 4;
 constexpr long kTextSelectionSize = 5;

@@ -38,7 +38,7 @@ constexpr long kTextCutOff = 267;
 constexpr long kTextFeed = 268;
 constexpr long kTextFeedOnly = 79;
 constexpr long kTextTitle = 259;
-constexpr long kTextStartOffMedia = 1225;
+constexpr long kTextStartOffMedia = 1224;
 // Buttons that keep their grid cells but are never shown.
 constexpr int kUnusedButtonA = 2408;
 constexpr int kUnusedButtonB = 2411;

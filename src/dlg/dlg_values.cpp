@@ -15,9 +15,9 @@ namespace {
 constexpr long kTextNotANumber = 1220; // "%s": the text typed
 constexpr long kTextNoNumber = 1221;
 // "%s" the text typed, then the field's unit twice.
-constexpr long kTextUnitNotTaken = 1227;
+constexpr long kTextUnitNotTaken = 1226;
 // "%s": the text typed.
-constexpr long kTextUnitInAWholeNumber = 1228;
+constexpr long kTextUnitInAWholeNumber = 1227;
 
 bool isNumber(const cTrelvic& doc, const wxString& text, TypedKind kind)
 {

@@ -413,7 +413,7 @@ public:
 // 10 m across, and a feed then started the next job there.
 TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
 {
-    addEnglishTexts(1225);
+    addEnglishTexts(1224);
     FakeTcpCutter cutter;
     writeFeedDialogCutter(cutter);
     cGui* gui = startWithDesign();
@@ -457,7 +457,7 @@ TEST_F(CutCommands, AfterThePageATextThatIsNoNumberMovesNothingAndIsRefused)
     gui->ProcessWindowEvent(cut);
     EXPECT_EQ(cutDialog.shown, 1);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(refusals, std::vector<std::string>({"E1221", "E1220", "E1221", "E1225", "E1225", "E1225"}));
+    EXPECT_EQ(refusals, std::vector<std::string>({"E1221", "E1220", "E1221", "E1224", "E1224", "E1224"}));
     ASSERT_TRUE(cutter.waitForHostClose());
     const std::string stream = cutter.received();
     EXPECT_EQ(stream.substr(stream.rfind("PU800,0;")), "PU800,0;PG;PU0,1200;SP0;") << stream.substr(emptied);

@@ -77,8 +77,8 @@ protected:
     {
         ZipBuilder zip;
         zip.add("default_config.xml", defaults)
-            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1228))
-            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1228))
+            .add("languages/English.xml", languageFile("English", "en_GB en_US", "E", 1227))
+            .add("languages/German.xml", languageFile("German", "de_DE de_AT", "D", 1227))
             .add("gfx/axis.png", pngOfWidth(1))
             .add("gfx/axis0.png", pngOfWidth(2))
             .add("gfx/colorbuttonoverlay.png", pngOf(swatchOverlay()));

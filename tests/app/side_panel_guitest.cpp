@@ -503,7 +503,7 @@ TEST_F(SidePanel, ALengthTypedWithItsUnitIsReadInThatUnit)
     gui->refreshSizePanel();
     const wxString percent = text(1583);
     ASSERT_TRUE(typeAndTab(1583, "10 cm"));
-    EXPECT_EQ(messages, std::vector<wxString>{"E1227"});
+    EXPECT_EQ(messages, std::vector<wxString>{"E1226"});
     EXPECT_NEAR(doc->getUnscaledImageSize(true).x, 100, 1e-9);
     EXPECT_EQ(text(1583), percent) << "the field shows the scale again";
 }
@@ -685,7 +685,7 @@ TEST_F(SidePanel, HeadPositionBeyondTheMediaIsRefusedAndMovesNothing)
         type(ID_TILE_FIELD_Y, x);
         press(ID_TILE_FIELD_X, WXK_TAB);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].StartsWith("E1226")) << messages[0];
+        EXPECT_TRUE(messages[0].StartsWith("E1225")) << messages[0];
         EXPECT_EQ(doc->getHeadPosition(), before);
     }
     EXPECT_EQ(cutter.connections(), 0) << cutter.received();

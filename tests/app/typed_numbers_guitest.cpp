@@ -69,7 +69,7 @@ class TypedNumbers : public FrameTest, public ::testing::WithParamInterface<Type
 TEST_P(TypedNumbers, AreRefusedWhereTheyAreTypedAndChangeNothing)
 {
     const TypedRow& row = GetParam();
-    addEnglishTexts(1228);
+    addEnglishTexts(1227);
     useStagedDrivers();
     FakeTcpCutter cutter;
     writeConfigKeys("<Manufacturer>Generic HP-GL</Manufacturer><PlotterName>HP-GL cutter 610 mm</PlotterName>"
@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
         TypedRow{"TileSizeNumberThenWords", ID_TILE_DIALOG, is<dlg_tile>, dlg_tile::ID_TILE_Y, wxID_OK, "12abc"},
         TypedRow{"TileSizeBeyondADouble", ID_TILE_DIALOG, is<dlg_tile>, dlg_tile::ID_TILE_X, wxID_OK, "1e400"},
         TypedRow{"TileSizeAsAPercentage", ID_TILE_DIALOG, is<dlg_tile>, dlg_tile::ID_TILE_X, wxID_OK, "50 %", false,
-                 "E1227"},
+                 "E1226"},
         TypedRow{"TileOverlapWords", ID_TILE_DIALOG, is<dlg_tile>, dlg_tile::ID_OVERLAP_X, wxID_OK, "abc"},
         TypedRow{"SignWidthWords", ID_SIGN_SIZE, is<dlg_signsize>, dlg_signsize::ID_WIDTH, wxID_OK, "abc"},
         TypedRow{"SignWidthEmpty", ID_SIGN_SIZE, is<dlg_signsize>, dlg_signsize::ID_WIDTH, wxID_OK, " "},
@@ -151,9 +151,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A length where a percentage or a count is wanted is told by the
         // unit the field takes, not as "not a number".
         TypedRow{"ScalePercentInCentimetres", ID_SCALE_DIALOG, is<dlg_metric>, dlg_metric::ID_PERCENT, wxID_OK,
-                 "10 cm", true, "E1227"},
+                 "10 cm", true, "E1226"},
         TypedRow{"GraphtecRowsInMillimetres", ID_GRAPHTEC_CONTOUR_CUT, is<dlg_graphtec>, dlg_graphtec::ID_ROWS,
-                 dlg_graphtec::ID_CUT, "3 mm", false, "E1228"},
+                 dlg_graphtec::ID_CUT, "3 mm", false, "E1227"},
         TypedRow{"GccMarkThicknessWords", ID_GCC_CONTOUR_CUT, is<dlg_gcc>, dlg_gcc::ID_MARK_THICKNESS,
                  dlg_gcc::ID_CUT, "abc"},
         TypedRow{"GccCopiesNotWhole", ID_GCC_CONTOUR_CUT, is<dlg_gcc>, dlg_gcc::ID_COPIES_X, dlg_gcc::ID_CUT, "2.5"},
@@ -191,7 +191,7 @@ class TypedLengths : public FrameTest, public ::testing::WithParamInterface<Leng
 TEST_P(TypedLengths, AreReadInTheUnitTyped)
 {
     const LengthRow& row = GetParam();
-    addEnglishTexts(1228);
+    addEnglishTexts(1227);
     writeConfigKeys("<MetricsType>" + std::to_string(row.metrics)
                     + "</MetricsType><ResizeProportionally>0</ResizeProportionally>"
                       "<MaxWeedFrameDistance>2</MaxWeedFrameDistance><LaserXOffset>7</LaserXOffset>");
