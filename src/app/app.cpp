@@ -50,6 +50,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef TRV_VERSION_STRING
@@ -294,12 +295,18 @@ bool TrelvicApp::OnInit()
     // 12. to 14. Placement and the design.
     const wxString startDesign = commandLine.file.empty() ? startDesignPath(startDesignNumber) : commandLine.file;
     gui->restorePlacement();
+    // A box shown while the file to be cut at once opens would wait for OK
+    // with the cut behind it: what the opening tells waits for the cut.
+    if (commandLine.cut)
+        document->setMessageSink([this](const wxString& text) { heldNotices.push_back(text); });
     if (commandLine.import)
         document->importDesign(false, false);
     else if (!commandLine.file.empty())
         openCommandLineFile(*document, commandLine.file);
     else
         document->openFile(startDesign, false);
+    if (commandLine.cut)
+        document->setMessageSink(messageSink);
 
     // 15. Size switches (display unit to millimetres).
     commandLine.width = document->convertFromUnit(commandLine.width);
@@ -417,9 +424,15 @@ void TrelvicApp::finishStart(bool firstStart, double weedDistanceMM, bool painte
     if (commandLine.cut) {
         // A design read only in part is shown, never cut unattended; a file
         // that did not open leaves nothing to cut.
-        if (!document->getGui() || !document->hasPaths() || !gui->canCut() || document->isDesignIncomplete())
+        const bool cut =
+            document->getGui() && document->hasPaths() && gui->canCut() && !document->isDesignIncomplete();
+        if (cut)
+            runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
+        for (const wxString& text : std::exchange(heldNotices, {}))
+            if (!quitting && document->getGui())
+                document->notifyUser(text);
+        if (!cut)
             return;
-        runCommandLineCut(commandLine.weedingFrame, weedDistanceMM, commandLine.stopAfterCut);
     }
 
     // 22.

@@ -177,6 +177,9 @@ private:
     tvLogBuffer* logTarget = nullptr;
     cCommandLine commandLine;
     MessageSink messageSink;
+    // What the opening of a file to be cut at once told (its text left out,
+    // say): told once the cut has gone, so that it never holds the cut up.
+    std::vector<wxString> heldNotices;
     std::vector<std::unique_ptr<AutoUpdater>> updaters;
     std::function<bool(const wxString&, std::string&, wxString&)> updateFetch;
     std::unique_ptr<cUserQuestion> question;

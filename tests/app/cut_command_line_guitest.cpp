@@ -157,6 +157,26 @@ TEST_F(CutSwitch, CutsTheNamedFileToTheConfiguredCutterAndKeepsRunning)
     endsOnSigtermOnly();
 }
 
+// A file whose text is left out is cut all the same, and what its opening
+// tells waits for the cut: shown at the opening, the box held the
+// unattended cut up until someone pressed OK.
+TEST_F(CutSwitch, FileWhoseTextIsLeftOutIsCutWithoutWaitingForItsNotice)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port());
+    const std::filesystem::path sign = dir() / "sign.eps";
+    writeFile(sign, "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n%%EndComments\n"
+                    "newpath 10 10 moveto 110 10 lineto 110 60 lineto 10 60 lineto closepath fill\n"
+                    "/Helvetica findfont 24 scalefont setfont 10 70 moveto (OPEN) show\n"
+                    "showpage\n%%EOF\n");
+
+    run({"-FILE", sign.string(), "-CUT"});
+    ASSERT_TRUE(cutter.waitForHostClose(60s)) << "the job did not reach the cutter: " << cutter.received();
+    EXPECT_NE(cutter.received().find("PD"), std::string::npos) << cutter.received();
+    EXPECT_EQ(cutter.connections(), 1);
+    endsOnSigtermOnly();
+}
+
 // The name's bytes are the file's name on disk, whatever the locale: with
 // the C locale that scripts, cron jobs and services get, a name in UTF-8
 // was read as Latin-1 and named no file, and the program opened nothing,
