@@ -777,8 +777,11 @@ bool cEPSParser::parse(const wxString& path)
     paths.splice(paths.end(), m_imported);
     if (m_renderMethodOne)
         doc.setRenderMethod(1);
-    if (!getError().empty() || m_decodeCutShort)
+    if (!getError().empty() || m_decodeCutShort) {
+        // Read only in part: shown, never cut unattended.
+        doc.setDesignIncomplete(true);
         tell(doc._TR(TEXT_IMPORT_CUT_SHORT));
+    }
     if (textLeftOut)
         tell(doc._TR(TEXT_TEXT_LEFT_OUT));
     return true;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -273,6 +274,26 @@ TEST_F(CutSwitch, DesignWithALapCountBeyondAHundredIsNotCut)
 
     run({"-FILE", (dir() / "laps.tvpro2").string(), "-CUT"});
     ASSERT_TRUE(catchesSigtermWithin(60s));
+    endsOnSigtermOnly();
+    EXPECT_EQ(cutter.connections(), 0);
+}
+
+// A PDF read only in part (its forms place each other past the count the
+// reader takes) is shown and told, never cut unattended.
+TEST_F(CutSwitch, PdfReadOnlyInPartIsNotCut)
+{
+    FakeTcpCutter cutter;
+    writeSettings(cutter.port());
+    const std::filesystem::path pdf = dir() / "nested.pdf";
+    ASSERT_EQ(std::system(("gzip -dc '" + fixture("import/producers/written_nested_forms.pdf.gz").string() + "' >'"
+                           + pdf.string() + "'")
+                              .c_str()),
+              0);
+
+    run({"-FILE", pdf.string(), "-CUT"});
+    ASSERT_TRUE(catchesSigtermWithin(60s));
+    // The reading takes about a second; the cut would follow at once.
+    EXPECT_FALSE(cutter.waitForBytes(1, 15s)) << cutter.received().substr(0, 200);
     endsOnSigtermOnly();
     EXPECT_EQ(cutter.connections(), 0);
 }
