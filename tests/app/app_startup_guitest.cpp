@@ -856,9 +856,10 @@ protected:
     std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
 
     // extraEnv: further NAME=value entries; output: a file that takes the
-    // program's standard output and error (empty: the test's own).
+    // program's standard output and error (empty: the test's own);
+    // hangUpIgnored: started as nohup starts it, with SIGHUP ignored.
     pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                const std::string& output = {})
+                const std::string& output = {}, bool hangUpIgnored = false)
     {
         std::vector<std::string> env;
         // The desktop (for crash reports) is the one under this HOME.
@@ -883,7 +884,14 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
+        // An ignored signal stays ignored in the program started.
+        struct sigaction ignore {}, kept {};
+        ignore.sa_handler = SIG_IGN;
+        if (hangUpIgnored)
+            sigaction(SIGHUP, &ignore, &kept);
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        if (hangUpIgnored)
+            sigaction(SIGHUP, &kept, nullptr);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -1791,6 +1799,31 @@ TEST_F(DirectCut, ACutterThatPausesAndResetsEndsTheJobAtOnce)
             std::this_thread::sleep_for(100ms);
     }
     EXPECT_TRUE(told) << "the job went on after the cutter reset";
+}
+
+// Started as nohup starts it, with SIGHUP ignored, the program keeps it
+// ignored: it took it, and a cut to a network cutter stopped part-way (479
+// of 1509 KB) when the terminal that started the program closed. SIGTERM
+// still ends it through its quit path.
+TEST_F(DirectCut, StartedWithTheHangUpIgnoredAHangUpLeavesTheCutGoing)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(8192);
+    writeSettings(cutter.port());
+    const pid_t pid = spawn({"-FILE", writeZigzag(24000), "-CUT"}, {}, {}, true);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(cutter.waitForBytes(8192, 60s));
+    for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(childHandlesSignal(pid, SIGHUP)) << "the hang-up is taken";
+    kill(pid, SIGHUP);
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose(60s));
+    const std::string got = cutter.received();
+    EXPECT_EQ(got.substr(got.size() - std::min<std::size_t>(got.size(), 4)), "SP0;") << "the job did not end";
+    ender.pid = -1;
+    expectQuitPathOn(pid, {SIGTERM}, false);
 }
 
 // Every arrow key in head mode moves the cutter's head, press after press

@@ -874,6 +874,9 @@ TEST_F(SpoolerProcessTest, ACutterThatPausesAndResetsFailsTheJobWithItsShare)
 struct ProgramEndCase {
     const char* name;
     bool displayLost; // its display is killed (else it gets SIGHUP)
+    // Started as nohup starts it, with SIGHUP ignored: the hang-up ends
+    // nothing, and the job is sent whole.
+    bool hangUpIgnored = false;
 };
 
 void PrintTo(const ProgramEndCase& c, std::ostream* os)
@@ -927,9 +930,9 @@ protected:
         close(number[0]);
         return line.find('\n') == std::string::npos ? std::string() : ":" + line.substr(0, line.find('\n'));
     }
-    // Starts the program on display with HOME in the test's folder; its
-    // output goes to runnerLog().
-    void startProgram(const std::string& display)
+    // Starts the program on display with HOME in the test's folder (with
+    // SIGHUP ignored when hangUpIgnored); its output goes to runnerLog().
+    void startProgram(const std::string& display, bool hangUpIgnored = false)
     {
         const std::string home = path("home").string();
         const std::string log = runnerLog().string();
@@ -950,6 +953,8 @@ protected:
                 dup2(out, STDOUT_FILENO);
                 dup2(out, STDERR_FILENO);
             }
+            if (hangUpIgnored)
+                ::signal(SIGHUP, SIG_IGN);
             char* argv[] = {const_cast<char*>(image.c_str()), nullptr};
             execve(argv[0], argv, envp.data());
             _exit(127);
@@ -980,6 +985,8 @@ protected:
 // whole job, as far as the cutter could tell), while the list still said
 // "send", 0 %. Both now take the stop road: the port drops what it holds
 // (the cutter sees a reset), and the list says the job was interrupted.
+// Started as nohup starts it, the program took the hang-up all the same
+// and failed the job part-way; the hang-up stays ignored now.
 TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
 {
     FakeTcpCutter cutter;
@@ -989,13 +996,24 @@ TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
     cutter.stallAfter(1u << 20);
     const std::string display = startDisplay();
     ASSERT_FALSE(display.empty()) << "no display";
-    startProgram(display);
+    startProgram(display, GetParam().hangUpIgnored);
     ASSERT_TRUE(cutter.waitForBytes(1u << 20, std::chrono::seconds(60))) << readFile(runnerLog());
     const auto until = Clock::now() + std::chrono::seconds(30);
-    while ((cutter.waitingInput() == 0 || !trv::test::childHandlesSignal(m_program, SIGHUP)) && Clock::now() < until)
+    while ((cutter.waitingInput() == 0 || !trv::test::childHandlesSignal(m_program, SIGTERM)) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(cutter.waitingInput(), 0u);
 
+    if (GetParam().hangUpIgnored) {
+        EXPECT_FALSE(trv::test::childHandlesSignal(m_program, SIGHUP)) << "the hang-up is taken";
+        ::kill(m_program, SIGHUP);
+        cutter.resume();
+        ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "1.job"); }))
+            << readFile(dataDir("joblist.xml"));
+        EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+        ::kill(m_program, SIGTERM);
+        EXPECT_NE(endedWithin(std::chrono::seconds(60)), -1) << "the program did not end";
+        return;
+    }
     if (GetParam().displayLost)
         end(m_display);
     else
@@ -1013,7 +1031,8 @@ TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SpoolerProgramEnds,
-                         ::testing::Values(ProgramEndCase{"Hangup", false}, ProgramEndCase{"DisplayLost", true}),
+                         ::testing::Values(ProgramEndCase{"Hangup", false}, ProgramEndCase{"DisplayLost", true},
+                                           ProgramEndCase{"HangupIgnored", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Refusals of one sender within a few seconds are logged as one line and
