@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,12 +34,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -759,7 +762,30 @@ struct EndCase {
     const char* name;
     int signal;
     bool killed = false; // the runner has no chance to stop: the next start lists the job
+    // The job fits in the systems' buffers: the signal comes once the
+    // spooler has written all of it, while its close waits for the cutter
+    // to take the rest.
+    bool closeWaits = false;
 };
+
+// Bytes the connections to loopback port port still hold unacknowledged on
+// the sending side, from /proc/net/tcp.
+std::size_t queuedToward(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    std::size_t queued = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto colon = remote.find(':');
+        if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            queued += std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+    return queued;
+}
 
 void PrintTo(const EndCase& c, std::ostream* os)
 {
@@ -784,19 +810,34 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
 {
     FakeTcpCutter cutter;
     writeConfig(tcpDevice("A", cutter.port()), "<buffersize>65536</buffersize>\n");
-    const std::string data = jobData("held", 8u << 20);
+    // As large as a real drawing, where the job fits in the buffers.
+    const std::size_t stall = GetParam().closeWaits ? 8192 : 1u << 20;
+    const std::string data = jobData("held", GetParam().closeWaits ? 317000 : 8u << 20);
     makeArchive("1", "A", data, 100, true);
-    cutter.stallAfter(1u << 20);
+    cutter.stallAfter(stall);
     start();
-    ASSERT_TRUE(cutter.waitForBytes(1u << 20));
+    ASSERT_TRUE(cutter.waitForBytes(stall));
     // Bytes beyond the stall reach its end: the spooler's socket holds the
-    // job's next pieces behind them.
+    // job's next pieces behind them (or all the rest of it, and the end of
+    // the stream, which counts one: its close waits).
+    const auto handedOver = [&] {
+        return !GetParam().closeWaits
+               || cutter.received().size() + cutter.waitingInput() + queuedToward(cutter.port()) == data.size() + 1;
+    };
     const auto end = Clock::now() + std::chrono::seconds(30);
-    while (cutter.waitingInput() == 0 && Clock::now() < end)
+    while ((cutter.waitingInput() == 0 || !handedOver()) && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(cutter.waitingInput(), 0u);
+    ASSERT_TRUE(handedOver()) << "the spooler's close never began";
 
     const auto signalled = Clock::now();
+    if (GetParam().closeWaits) {
+        // To the threads beside the main one first: the one whose close
+        // waits sees the signal before the spooler has told it to stop.
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task"))
+            if (const int thread = std::stoi(task.path().filename().string()); thread != m_pid)
+                ::syscall(SYS_tgkill, m_pid, thread, GetParam().signal);
+    }
     stop(GetParam().signal);
     EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "the runner waited for the held job";
     // All that reached the cutter's end before the spooler ended.
@@ -824,12 +865,16 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
     // Its share as the spooler last saw it acknowledged, a moment before the
     // reset: never more than the cutter got.
     EXPECT_LE(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
-    EXPECT_GE(std::stoi(progress[1]), static_cast<int>((1u << 20) * 100 / data.size())) << list;
+    EXPECT_GE(std::stoi(progress[1]), static_cast<int>(stall * 100 / data.size())) << list;
 }
 
+// A signal while the close waits used to be listed "Error: Can't write to
+// port" in about one run of two: the close gave up on the signal before the
+// spooler had told the device to stop.
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
                          ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT},
-                                           EndCase{"Hangup", SIGHUP}, EndCase{"Kill", SIGKILL, true}),
+                                           EndCase{"Hangup", SIGHUP}, EndCase{"Kill", SIGKILL, true},
+                                           EndCase{"TermWhileTheCloseWaits", SIGTERM, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter takes the start of a job, stops reading for a few seconds (its
