@@ -7,6 +7,7 @@
 #include "device/job_archive.h"
 #include "model/xml.h"
 #include "platform/power.h"
+#include "platform/termination_signals.h"
 #include "spooler/barcode_server.h"
 #include "spooler/send_journal.h"
 
@@ -766,7 +767,11 @@ void device::sendNextJob()
     const int share = record.dataSize == 0
                           ? 0
                           : static_cast<int>(std::min<uint64_t>(taken, record.dataSize) * 100 / record.dataSize);
-    if (m_stopSending && !dataBroken && !portOk) {
+    // The spooler ends: the port's close gives up on the cutter as soon as
+    // the signal (or the display's loss) comes, which may be before the
+    // window has told this device to stop.
+    const bool ending = m_stopSending || trv::platform::terminationFlag().load();
+    if (ending && !dataBroken && !portOk) {
         changeOwnJob(record.file, [&](job& j) { j.progress = share; });
         finish(record.file, false, kInterruptedText);
     } else if (dataBroken) {

@@ -55,8 +55,14 @@ int installHandlers()
         for (int signal : kSignals)
             sigaddset(&action.sa_mask, signal);
         action.sa_flags = SA_RESTART;
-        for (int signal : kSignals)
+        for (int signal : kSignals) {
+            // A program started to outlive its terminal (nohup) finds the
+            // hang-up ignored, and it stays so: taken, it ended a cut.
+            struct sigaction inherited {};
+            if (signal == SIGHUP && ::sigaction(signal, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN)
+                continue;
             ::sigaction(signal, &action, nullptr);
+        }
         return made;
     }();
     return fd;

@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM, SIGINT and SIGHUP (a desktop's log-out, timeout(1), Ctrl+C in a
 // terminal, the end of the terminal or session the program runs in) handed
-// to the main loop.
+// to the main loop. A SIGHUP the program was started with ignored (nohup)
+// stays ignored.
 //
 // The handler only adds one to an eventfd, which any number of signals may
 // do at once from any thread. The loop watches the eventfd; one read takes

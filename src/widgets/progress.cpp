@@ -3,6 +3,7 @@
 #include <wx/appprogress.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
+#include <wx/window.h>
 
 #include <algorithm>
 
@@ -26,6 +27,7 @@ void cProgress::open(const wxString& title, const wxString& message, int steps, 
 {
     // A report still shown would stay on screen, modal, with nobody to close it.
     end();
+    focusBefore = wxWindow::FindFocus();
     maximum = std::max(steps, 0);
     dialog = new wxProgressDialog(title, message, maximum, parent, style);
     shown = true;
@@ -86,9 +88,13 @@ bool cProgress::end()
     // Deleted at once rather than destroyed at idle time: the dialog's end
     // gives the other windows back their input, which must not wait for the
     // event loop (the caller may start the next report right away).
+    wxWindow* const focus = dialog ? focusBefore.get() : nullptr;
+    focusBefore = nullptr;
     delete dialog.get();
     dialog = nullptr;
     shown = false;
+    if (focus && focus->IsShownOnScreen() && focus->IsEnabled())
+        focus->SetFocus();
     return true;
 }
 

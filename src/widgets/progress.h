@@ -51,8 +51,9 @@ public:
     // other windows stay disabled, the abort button must not. Without a
     // shown dialog no window takes input.
     void yield();
-    // Closes the dialog and the indicator; a second call finds nothing to
-    // close. Always true.
+    // Closes the dialog and the indicator, and gives the keyboard back to
+    // the window that had it when the dialog was shown; a second call finds
+    // nothing to close. Always true.
     bool end() override;
 
     // The shown dialog; null while idle.
@@ -67,6 +68,10 @@ private:
     // (a session's SIGTERM closes the main frame): the reference then turns
     // null, and the report counts as aborted.
     wxWeakRef<wxProgressDialog> dialog;
+    // The window that had the keyboard when the dialog was shown: it gets
+    // it back at the end (the dialog's disabling of the other windows left
+    // their keyboard nowhere, and nothing else gives it back).
+    wxWeakRef<wxWindow> focusBefore;
     bool shown = false;
     std::unique_ptr<wxAppProgressIndicator> indicator;
     int maximum = 0;

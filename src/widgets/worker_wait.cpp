@@ -2,8 +2,11 @@
 
 #include "widgets/progress.h"
 
+#include <wx/evtloop.h>
 #include <wx/log.h>
 #include <wx/progdlg.h>
+#include <wx/weakref.h>
+#include <wx/window.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +23,11 @@ namespace {
 // The longest the main thread waits for the worker before it lets the
 // toolkit run again: the window repaints and Cancel is seen within it.
 constexpr auto kLookPause = std::chrono::milliseconds(10);
+
+// A wait that ends within this shows no window: a cutter that answers at
+// once (a head move, a test cut) makes nothing flash, and the window in
+// front keeps the keyboard.
+constexpr auto kQuietWait = std::chrono::milliseconds(400);
 
 // Shared by the wait and its worker, which may outlive the wait.
 struct WaitState {
@@ -83,26 +91,44 @@ cWorkerWait::End cWorkerWait::run(wxWindow* parent, const wxString& message,
         return End::noWorker;
     }
 
-    cProgress progress(parent);
-    progress.startWithAbort(wxString(), message, 100);
+    // True once the worker has ended; waits for it at most kLookPause.
+    const auto workDone = [&state] {
+        std::unique_lock<std::mutex> hold(state->lock);
+        return state->ended.wait_for(hold, kLookPause, [&] { return state->done; });
+    };
     bool cancelled = false;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> hold(state->lock);
-            if (state->ended.wait_for(hold, kLookPause, [&] { return state->done; }))
-                break;
-        }
-        progress.pulse();
-        // A window that went with its parent, or the program's end, ends
-        // the wait as Cancel does.
-        const wxProgressDialog* dialog = progress.getDialog();
-        if (!dialog || dialog->WasCancelled() || quitting()) {
+    bool done = false;
+    // Before the window shows, the toolkit handles everything but the
+    // user's input: the windows repaint, and a key or click waits for the
+    // window (or the wait's end) instead of starting a command meanwhile.
+    // A parent that went, or the program's end, ends the wait as Cancel does.
+    const wxWeakRef<wxWindow> owner(parent);
+    for (const auto showAt = std::chrono::steady_clock::now() + kQuietWait; !(done = workDone());) {
+        if (quitting() || (parent && !owner)) {
             cancelled = true;
             break;
         }
-        progress.yield();
+        if (std::chrono::steady_clock::now() >= showAt)
+            break;
+        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive())
+            loop->YieldFor(wxEVT_CATEGORY_ALL & ~wxEVT_CATEGORY_USER_INPUT);
     }
-    progress.end();
+    if (!done && !cancelled) {
+        cProgress progress(parent);
+        progress.startWithAbort(wxString(), message, 100);
+        while (!workDone()) {
+            progress.pulse();
+            // A window that went with its parent, or the program's end,
+            // ends the wait as Cancel does.
+            const wxProgressDialog* dialog = progress.getDialog();
+            if (!dialog || dialog->WasCancelled() || quitting()) {
+                cancelled = true;
+                break;
+            }
+            progress.yield();
+        }
+        progress.end();
+    }
     if (cancelled) {
         state->cancel = true;
         leftover() = std::move(worker);

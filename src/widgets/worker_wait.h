@@ -3,7 +3,8 @@
 // cutter's answer) runs on a worker thread while the main thread shows an
 // application-modal progress window with a Cancel button and keeps the
 // event loop turning, so that the windows repaint and Cancel is taken at
-// once.
+// once. A wait that ends within a moment (400 ms) shows no window: the
+// loop turns meanwhile for everything but the user's input, which waits.
 //
 // Cancel (the button, Escape, the window going with its parent when the
 // program quits, or the quit flag) ends the wait at once: the cancel flag handed to the work is

@@ -856,9 +856,10 @@ protected:
     std::filesystem::path config() const { return home() / ".Trelvic2" / "config.xml"; }
 
     // extraEnv: further NAME=value entries; output: a file that takes the
-    // program's standard output and error (empty: the test's own).
+    // program's standard output and error (empty: the test's own);
+    // hangUpIgnored: started as nohup starts it, with SIGHUP ignored.
     pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {},
-                const std::string& output = {})
+                const std::string& output = {}, bool hangUpIgnored = false)
     {
         std::vector<std::string> env;
         // The desktop (for crash reports) is the one under this HOME.
@@ -883,7 +884,14 @@ protected:
             posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
+        // An ignored signal stays ignored in the program started.
+        struct sigaction ignore {}, kept {};
+        ignore.sa_handler = SIG_IGN;
+        if (hangUpIgnored)
+            sigaction(SIGHUP, &ignore, &kept);
         EXPECT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
+        if (hangUpIgnored)
+            sigaction(SIGHUP, &kept, nullptr);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -1792,6 +1800,114 @@ TEST_F(DirectCut, ACutterThatPausesAndResetsEndsTheJobAtOnce)
     }
     EXPECT_TRUE(told) << "the job went on after the cutter reset";
 }
+
+// Started as nohup starts it, with SIGHUP ignored, the program keeps it
+// ignored: it took it, and a cut to a network cutter stopped part-way (479
+// of 1509 KB) when the terminal that started the program closed. SIGTERM
+// still ends it through its quit path.
+TEST_F(DirectCut, StartedWithTheHangUpIgnoredAHangUpLeavesTheCutGoing)
+{
+    FakeTcpCutter cutter;
+    cutter.stallAfter(8192);
+    writeSettings(cutter.port());
+    const pid_t pid = spawn({"-FILE", writeZigzag(24000), "-CUT"}, {}, {}, true);
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(cutter.waitForBytes(8192, 60s));
+    for (int i = 0; i < 3000 && !catchesTerm(pid); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(childHandlesSignal(pid, SIGHUP)) << "the hang-up is taken";
+    kill(pid, SIGHUP);
+    cutter.resume();
+    ASSERT_TRUE(cutter.waitForHostClose(60s));
+    const std::string got = cutter.received();
+    EXPECT_EQ(got.substr(got.size() - std::min<std::size_t>(got.size(), 4)), "SP0;") << "the job did not end";
+    ender.pid = -1;
+    expectQuitPathOn(pid, {SIGTERM}, false);
+}
+
+// Every arrow key in head mode moves the cutter's head, press after press
+// with no click between. Each move connected behind the wait window, which
+// showed at once even for a cutter that answers at once: it took the
+// keyboard from the work area and nothing gave it back (2 of 6 presses
+// reached the cutter, with a window manager or without). A wait that ends
+// at once shows no window now, and a wait window that closes gives the
+// keyboard back.
+struct HeadKeysCase {
+    const char* name;
+    // The cutter takes each move only once the wait window shows (its
+    // start commands fill its window until it reads again).
+    bool slowCutter;
+};
+
+void PrintTo(const HeadKeysCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class HeadKeys : public Program, public testing::WithParamInterface<HeadKeysCase> {};
+
+TEST_P(HeadKeys, EveryArrowKeyMovesTheHead)
+{
+    const PointerBack pointerBack;
+    FakeTcpCutter cutter("127.0.0.1", 0, GetParam().slowCutter ? 1 : 0);
+    if (GetParam().slowCutter) {
+        // The user's own definition, on the desktop: a start command longer
+        // than the cutter's window, whose rest waits in the program's queue
+        // while the cutter reads nothing.
+        std::string definition = readFile(sourceDir() / "resources" / "drivers" / "generic_hpgl.xml");
+        std::string start;
+        while (start.size() < 8000)
+            start += "PU;";
+        definition.replace(definition.find("</Commands>"), 11, "<StartCmd>" + start + "</StartCmd></Commands>");
+        writeFile(home() / ".config" / "user-dirs.dirs", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n");
+        writeFile(home() / "Desktop" / "tvdrivers" / "generic_hpgl.xml", definition);
+    }
+    writeFile(config(), configWith("<FirstTime>0</FirstTime><KeepMe>yes</KeepMe><XPos>0</XPos><YPos>0</YPos>"
+                                   "<XSize>1200</XSize><YSize>900</YSize><Manufacturer>Generic HP-GL</Manufacturer>"
+                                   "<PlotterName>HP-GL cutter 610 mm</PlotterName><DeviceType>6</DeviceType>"
+                                   "<TcpIp>127.0.0.1</TcpIp><TcpPort>"
+                                   + std::to_string(cutter.port())
+                                   + "</TcpPort><RollSizeX>25000</RollSizeX><RollSizeY>610</RollSizeY>"));
+    const pid_t pid = spawn({"-FILE", (sourceDir() / "tests" / "fixtures" / "cut" / "square.svg").string()}, {},
+                            (dir() / "program.log").string());
+    ASSERT_GT(pid, 0);
+    Ender ender{pid};
+    ASSERT_TRUE(frameShown(pid)) << "the frame never showed";
+    // Head mode; the keys go where the pointer stands, over the work area.
+    output("xdotool mousemove 600 450 key ctrl+0");
+    // Whether done() came within 20 s (a look at the display's windows
+    // takes a while).
+    const auto within = [](const std::function<bool()>& done) {
+        for (const auto end = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < end;
+             std::this_thread::sleep_for(20ms))
+            if (done())
+                return true;
+        return false;
+    };
+    constexpr std::size_t kPresses = 6;
+    for (std::size_t press = 1; press <= kPresses; ++press) {
+        if (GetParam().slowCutter)
+            cutter.stallAfter(cutter.received().size() + 1);
+        output("xdotool key Up");
+        if (GetParam().slowCutter) {
+            ASSERT_TRUE(within([&] { return cutter.waitingInput() > 0 && showsDialog(pid); }))
+                << "press " << press << ": no wait window for a cutter that takes nothing";
+            cutter.resume();
+        }
+        // The move has reached the cutter, and the wait window has gone.
+        ASSERT_TRUE(within([&] { return hpglMoves(cutter.received(), "PU").size() >= press && !showsDialog(pid); }))
+            << "press " << press << " of " << kPresses << " moved no head; the cutter got "
+            << hpglMoves(cutter.received(), "PU").size() << " moves";
+    }
+    EXPECT_EQ(cutter.connections(), static_cast<int>(kPresses));
+    // 25 mm along the roll for each press.
+    EXPECT_EQ(hpglMoves(cutter.received(), "PU").back(), std::make_pair(6000L, 0L));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cutters, HeadKeys,
+                         testing::Values(HeadKeysCase{"Healthy", false}, HeadKeysCase{"TakesTheMoveLate", true}),
+                         [](const testing::TestParamInfo<HeadKeysCase>& info) { return std::string(info.param.name); });
 
 // Connections to the loopback port that wait for the peer's answer (a
 // SYN sent, none come back), from /proc/net/tcp.

@@ -318,13 +318,16 @@ void FakeCutter::run()
 
 FakeTcpCutter::FakeTcpCutter() : FakeTcpCutter("127.0.0.1", 0) {}
 
-FakeTcpCutter::FakeTcpCutter(const std::string& address, uint16_t port)
+FakeTcpCutter::FakeTcpCutter(const std::string& address, uint16_t port, int receiveBuffer)
 {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listen < 0)
         throw std::runtime_error("fake cutter: socket failed");
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Set before listening: the connections taken inherit it.
+    if (receiveBuffer > 0)
+        ::setsockopt(m_listen, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     // Loopback addresses only: a test never listens anywhere else.

@@ -124,7 +124,10 @@ class FakeTcpCutter : public FakeCutter {
 public:
     FakeTcpCutter();
     // Listens on that loopback address (127.x.y.z) and port (0: any free one).
-    FakeTcpCutter(const std::string& address, uint16_t port);
+    // receiveBuffer: the connections' receive buffer in bytes (0: the
+    // system's); a small one keeps what the host sends while the fake
+    // stalls in the host's own queue.
+    FakeTcpCutter(const std::string& address, uint16_t port, int receiveBuffer = 0);
     ~FakeTcpCutter() override;
     uint16_t port() const { return m_port; }
 

@@ -23,6 +23,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,12 +34,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -759,7 +762,30 @@ struct EndCase {
     const char* name;
     int signal;
     bool killed = false; // the runner has no chance to stop: the next start lists the job
+    // The job fits in the systems' buffers: the signal comes once the
+    // spooler has written all of it, while its close waits for the cutter
+    // to take the rest.
+    bool closeWaits = false;
 };
+
+// Bytes the connections to loopback port port still hold unacknowledged on
+// the sending side, from /proc/net/tcp.
+std::size_t queuedToward(int port)
+{
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    std::size_t queued = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const auto colon = remote.find(':');
+        if (colon != std::string::npos && std::stoi(remote.substr(colon + 1), nullptr, 16) == port)
+            queued += std::stoul(queues.substr(0, queues.find(':')), nullptr, 16);
+    }
+    return queued;
+}
 
 void PrintTo(const EndCase& c, std::ostream* os)
 {
@@ -784,19 +810,34 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
 {
     FakeTcpCutter cutter;
     writeConfig(tcpDevice("A", cutter.port()), "<buffersize>65536</buffersize>\n");
-    const std::string data = jobData("held", 8u << 20);
+    // As large as a real drawing, where the job fits in the buffers.
+    const std::size_t stall = GetParam().closeWaits ? 8192 : 1u << 20;
+    const std::string data = jobData("held", GetParam().closeWaits ? 317000 : 8u << 20);
     makeArchive("1", "A", data, 100, true);
-    cutter.stallAfter(1u << 20);
+    cutter.stallAfter(stall);
     start();
-    ASSERT_TRUE(cutter.waitForBytes(1u << 20));
+    ASSERT_TRUE(cutter.waitForBytes(stall));
     // Bytes beyond the stall reach its end: the spooler's socket holds the
-    // job's next pieces behind them.
+    // job's next pieces behind them (or all the rest of it, and the end of
+    // the stream, which counts one: its close waits).
+    const auto handedOver = [&] {
+        return !GetParam().closeWaits
+               || cutter.received().size() + cutter.waitingInput() + queuedToward(cutter.port()) == data.size() + 1;
+    };
     const auto end = Clock::now() + std::chrono::seconds(30);
-    while (cutter.waitingInput() == 0 && Clock::now() < end)
+    while ((cutter.waitingInput() == 0 || !handedOver()) && Clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(cutter.waitingInput(), 0u);
+    ASSERT_TRUE(handedOver()) << "the spooler's close never began";
 
     const auto signalled = Clock::now();
+    if (GetParam().closeWaits) {
+        // To the threads beside the main one first: the one whose close
+        // waits sees the signal before the spooler has told it to stop.
+        for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(m_pid) + "/task"))
+            if (const int thread = std::stoi(task.path().filename().string()); thread != m_pid)
+                ::syscall(SYS_tgkill, m_pid, thread, GetParam().signal);
+    }
     stop(GetParam().signal);
     EXPECT_LT(Clock::now() - signalled, std::chrono::seconds(10)) << "the runner waited for the held job";
     // All that reached the cutter's end before the spooler ended.
@@ -824,12 +865,16 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
     // Its share as the spooler last saw it acknowledged, a moment before the
     // reset: never more than the cutter got.
     EXPECT_LE(std::stoi(progress[1]), static_cast<int>(had * 100 / data.size())) << list;
-    EXPECT_GE(std::stoi(progress[1]), static_cast<int>((1u << 20) * 100 / data.size())) << list;
+    EXPECT_GE(std::stoi(progress[1]), static_cast<int>(stall * 100 / data.size())) << list;
 }
 
+// A signal while the close waits used to be listed "Error: Can't write to
+// port" in about one run of two: the close gave up on the signal before the
+// spooler had told the device to stop.
 INSTANTIATE_TEST_SUITE_P(Signals, SpoolerEnds,
                          ::testing::Values(EndCase{"Term", SIGTERM}, EndCase{"Interrupt", SIGINT},
-                                           EndCase{"Hangup", SIGHUP}, EndCase{"Kill", SIGKILL, true}),
+                                           EndCase{"Hangup", SIGHUP}, EndCase{"Kill", SIGKILL, true},
+                                           EndCase{"TermWhileTheCloseWaits", SIGTERM, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A cutter takes the start of a job, stops reading for a few seconds (its
@@ -874,6 +919,9 @@ TEST_F(SpoolerProcessTest, ACutterThatPausesAndResetsFailsTheJobWithItsShare)
 struct ProgramEndCase {
     const char* name;
     bool displayLost; // its display is killed (else it gets SIGHUP)
+    // Started as nohup starts it, with SIGHUP ignored: the hang-up ends
+    // nothing, and the job is sent whole.
+    bool hangUpIgnored = false;
 };
 
 void PrintTo(const ProgramEndCase& c, std::ostream* os)
@@ -927,9 +975,9 @@ protected:
         close(number[0]);
         return line.find('\n') == std::string::npos ? std::string() : ":" + line.substr(0, line.find('\n'));
     }
-    // Starts the program on display with HOME in the test's folder; its
-    // output goes to runnerLog().
-    void startProgram(const std::string& display)
+    // Starts the program on display with HOME in the test's folder (with
+    // SIGHUP ignored when hangUpIgnored); its output goes to runnerLog().
+    void startProgram(const std::string& display, bool hangUpIgnored = false)
     {
         const std::string home = path("home").string();
         const std::string log = runnerLog().string();
@@ -950,6 +998,8 @@ protected:
                 dup2(out, STDOUT_FILENO);
                 dup2(out, STDERR_FILENO);
             }
+            if (hangUpIgnored)
+                ::signal(SIGHUP, SIG_IGN);
             char* argv[] = {const_cast<char*>(image.c_str()), nullptr};
             execve(argv[0], argv, envp.data());
             _exit(127);
@@ -980,6 +1030,8 @@ protected:
 // whole job, as far as the cutter could tell), while the list still said
 // "send", 0 %. Both now take the stop road: the port drops what it holds
 // (the cutter sees a reset), and the list says the job was interrupted.
+// Started as nohup starts it, the program took the hang-up all the same
+// and failed the job part-way; the hang-up stays ignored now.
 TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
 {
     FakeTcpCutter cutter;
@@ -989,13 +1041,24 @@ TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
     cutter.stallAfter(1u << 20);
     const std::string display = startDisplay();
     ASSERT_FALSE(display.empty()) << "no display";
-    startProgram(display);
+    startProgram(display, GetParam().hangUpIgnored);
     ASSERT_TRUE(cutter.waitForBytes(1u << 20, std::chrono::seconds(60))) << readFile(runnerLog());
     const auto until = Clock::now() + std::chrono::seconds(30);
-    while ((cutter.waitingInput() == 0 || !trv::test::childHandlesSignal(m_program, SIGHUP)) && Clock::now() < until)
+    while ((cutter.waitingInput() == 0 || !trv::test::childHandlesSignal(m_program, SIGTERM)) && Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_GT(cutter.waitingInput(), 0u);
 
+    if (GetParam().hangUpIgnored) {
+        EXPECT_FALSE(trv::test::childHandlesSignal(m_program, SIGHUP)) << "the hang-up is taken";
+        ::kill(m_program, SIGHUP);
+        cutter.resume();
+        ASSERT_TRUE(waitForList([](const auto& jobs) { return isDone(jobs, "1.job"); }))
+            << readFile(dataDir("joblist.xml"));
+        EXPECT_EQ(occurrences(cutter.received(), data), 1u);
+        ::kill(m_program, SIGTERM);
+        EXPECT_NE(endedWithin(std::chrono::seconds(60)), -1) << "the program did not end";
+        return;
+    }
     if (GetParam().displayLost)
         end(m_display);
     else
@@ -1013,7 +1076,8 @@ TEST_P(SpoolerProgramEnds, OnTheSessionsEndTheCutterGetsNoMore)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, SpoolerProgramEnds,
-                         ::testing::Values(ProgramEndCase{"Hangup", false}, ProgramEndCase{"DisplayLost", true}),
+                         ::testing::Values(ProgramEndCase{"Hangup", false}, ProgramEndCase{"DisplayLost", true},
+                                           ProgramEndCase{"HangupIgnored", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Refusals of one sender within a few seconds are logged as one line and
