@@ -824,11 +824,19 @@ TEST_P(SpoolerEnds, DropsWhatItsPortHoldsAndListsWhatTheCutterGot)
         return !GetParam().closeWaits
                || cutter.received().size() + cutter.waitingInput() + queuedToward(cutter.port()) == data.size() + 1;
     };
+    // The sum is read in three steps while the system moves bytes, and the
+    // end of the stream stops counting once the cutter's side has taken it:
+    // what was seen once is kept.
     const auto end = Clock::now() + std::chrono::seconds(30);
-    while ((cutter.waitingInput() == 0 || !handedOver()) && Clock::now() < end)
+    bool closeBegan = false;
+    while (Clock::now() < end) {
+        closeBegan = closeBegan || handedOver();
+        if (closeBegan && cutter.waitingInput() > 0)
+            break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_GT(cutter.waitingInput(), 0u);
-    ASSERT_TRUE(handedOver()) << "the spooler's close never began";
+    ASSERT_TRUE(closeBegan) << "the spooler's close never began";
 
     const auto signalled = Clock::now();
     if (GetParam().closeWaits) {
