@@ -190,9 +190,13 @@ wxAny readUnitSpin(tvUnitSpinCtrl& spin, bool convert, const ControlRules& r)
         return wxAny(spin.getValue());
     // The shown text, so that a typed but not yet committed number counts,
     // in the unit typed after it; without a length in it the held value
-    // stands.
+    // stands. A number in the shown unit is taken as it is, so that an
+    // unconverted read gives back exactly what the control shows.
+    const wxString typed = spin.getText();
+    if (const auto shown = readTypedNumber(typed, {r.unitSuffix}))
+        return wxAny(fromUnit(*shown, convert, r));
     const double unit = metricsFactor(r.metricsType);
-    if (const auto mm = readTypedLength(spin.getText(), unit))
+    if (const auto mm = readTypedLength(typed, unit))
         return wxAny(convert ? *mm : *mm / unit);
     return wxAny(fromUnit(spin.getValue(), convert, r));
 }

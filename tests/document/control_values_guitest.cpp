@@ -87,6 +87,10 @@ const GetRow kGetRows[] = {
     {"UnitSpin_Typed", Kind::UnitSpin, MM, "13,5", READ_TEXT, false, "real 13.5"},
     {"UnitSpin_TypedWithUnit", Kind::UnitSpin, MM, "13.5 mm", READ_REAL, false, "real 13.5"},
     {"UnitSpin_InchConverted", Kind::UnitSpin, IN, "1.0000 \"", READ_REAL, true, "real 25.4"},
+    // A length typed in another unit is read in that unit; one in the shown
+    // unit, unconverted, is exactly what was typed.
+    {"UnitSpin_MillimetresInAnInchField", Kind::UnitSpin, IN, "100mm", READ_REAL, true, "real 100"},
+    {"UnitSpin_UnconvertedAsTyped", Kind::UnitSpin, CM, "0.11 cm", READ_REAL, false, "real 0.11"},
     {"UnitSpin_NoNumberKeepsValue", Kind::UnitSpin, MM, "abc", READ_REAL, false, "real 0"},
     {"UnitSpin_NaNKeepsValue", Kind::UnitSpin, MM, "nan", READ_REAL, false, "real 0"},
     {"RealSpin_Converted", Kind::RealSpin, CM, "2.5", READ_REAL, true, "real 25"},
