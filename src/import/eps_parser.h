@@ -530,6 +530,11 @@ private:
     // one before, when the statement began there) has said.
     unsigned char m_statement = 0;
     bool m_statementCarried = false; // the statement began on the line before
+    // A PDF object written into PostScript (ps2write's and pdf2ps's
+    // resources, read from the file by their prolog) names an ASCII85
+    // filter: its "stream" is followed by ASCII85 data, as after the
+    // statement above.
+    bool m_objectAscii85 = false;
     bool m_statementBrace = false;   // a brace stood in the statement's lines
     bool m_lineHasBrace = false;
     std::size_t m_braceDepth = 0;  // procedure braces still open

@@ -156,6 +156,7 @@ void cEPSParser::startInput(std::FILE* stream)
     m_carried = 0;
     m_statement = 0;
     m_statementCarried = false;
+    m_objectAscii85 = false;
     m_statementBrace = false;
     m_imageFilterKey = false;
     m_imageAscii85 = false;
@@ -234,13 +235,30 @@ bool cEPSParser::endWord(const char* word, std::size_t length)
         if (std::memcmp(word, "currentfile", 11) == 0)
             m_statement = 1;
         break;
+    case 3:
+        if (std::memcmp(word, "obj", 3) == 0)
+            m_objectAscii85 = false;
+        break;
+    case 4:
+        if (std::memcmp(word, "/A85", 4) == 0)
+            m_objectAscii85 = true;
+        break;
     case 14:
-        if (m_statement == 1 && std::memcmp(word, "/ASCII85Decode", 14) == 0)
-            m_statement = 2;
+        if (std::memcmp(word, "/ASCII85Decode", 14) == 0) {
+            m_objectAscii85 = true;
+            if (m_statement == 1)
+                m_statement = 2;
+        }
         break;
     case 6:
-        if (m_statement == 2 && std::memcmp(word, "filter", 6) == 0)
+        if (m_statement == 2 && std::memcmp(word, "filter", 6) == 0) {
             m_statement = 3;
+        } else if (std::memcmp(word, "stream", 6) == 0) {
+            // An object's data under an ASCII85 filter, from the next line.
+            if (m_objectAscii85)
+                m_statement = 3;
+            m_objectAscii85 = false;
+        }
         break;
     default:
         break;

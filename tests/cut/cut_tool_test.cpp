@@ -988,7 +988,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ProducerFile("eps2write_shapes.eps").withoutGhostscript(),
                       ProducerFile("written_cutcontour_word.eps", 18).withText(),
                       ProducerFile("libreoffice-draw_text.pdf").withText(),
-                      ProducerFile("libreoffice-impress_slide.pdf").withText()),
+                      ProducerFile("libreoffice-impress_slide.pdf").withText(),
+                      // Its prolog holds the font as ASCII85 data, which was
+                      // read as code and hid the names that show the text.
+                      ProducerFile("pdf2ps_writer_untagged.ps").withText()),
     [](const auto& info) {
         std::string n = info.param.file;
         std::replace_if(n.begin(), n.end(), [](char c) { return c == '-' || c == '.'; }, '_');
