@@ -218,10 +218,10 @@ void cSVGParser::convert(svgImage& image)
             // has no place on the media: the path is left out.
             if (!std::all_of(sp.pts.begin(), sp.pts.end(), [](float v) { return std::isfinite(v); }))
                 continue;
-            // An open outline that encloses no area (a <line>, a path there
-            // and back) paints nothing with its fill alone, as rsvg draws
-            // it: it is cut only when stroked.
-            if (filled && !shape.stroked && !sp.closed && liesOnOneLine(sp, kOnOneLineMM))
+            // An outline that encloses no area (a <line>, a path there and
+            // back, closed or not) paints nothing with its fill alone, as
+            // rsvg draws it: it is cut only when stroked.
+            if (filled && !shape.stroked && liesOnOneLine(sp, kOnOneLineMM))
                 continue;
             cPath path;
             path.getNodes().reserve(2 + (n - 1) / 3);

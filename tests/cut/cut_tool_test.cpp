@@ -873,9 +873,9 @@ INSTANTIATE_TEST_SUITE_P(
 // write them, next to a 20 mm square: the open path lost its fill to the
 // open-path rule and was neither shown nor cut (a 20 mm cut), while the
 // design kept its size. The clip-art's flag and green are such paths. A
-// line, and an open path there and back, with the default fill and no
-// stroke enclose no area and paint nothing: each was closed back on itself
-// and cut there and back, a 70 mm cut. Stroked, the line is cut, also where
+// line, an open path there and back and a polygon closed on one line,
+// with the default fill and no stroke, enclose no area and paint nothing:
+// each was cut there and back, a 70 mm cut. Stroked, the line is cut, also where
 // its style gives a fill first (the reader then keeps the fill's colour).
 class CutToolSvg : public CutTool, public ::testing::WithParamInterface<const char*> {};
 
